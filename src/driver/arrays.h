@@ -1,0 +1,109 @@
+// The arrays of a run. main allocates them zero-filled, in three groups at
+// fixed points of the pipeline, and passes them explicitly to every phase.
+// Positions are computed in 64-bit arithmetic so that no product of settings
+// can overflow.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "config/params.h"
+#include "driver/kill.h"
+
+namespace veltro {
+
+// One record per individual, in data-file order. A column absent from the
+// data file leaves its field 0 (the label empty).
+struct IndividualInfo {
+  char label[12] = {};  // up to 11 characters and a terminating zero
+  int pop = 0;          // 1, 2: member of the first, second ancestral population; 3: admixed
+  int popflag = 0;
+  int phenotype = 0;    // 1: case; 0: control; other values: neither group
+};
+
+// A marker name: up to 14 characters and a terminating zero.
+using MarkerName = std::array<char, 15>;
+
+// Group 1, allocated before the data file is read. The genotypes themselves
+// (Genotypes, SavedGenotypes) are separate vectors owned by main, because the
+// simulation rewrites Genotypes while reading everything here.
+struct InputData {
+  std::vector<double> MapDistances;   // per locus: distance from the locus before; < 0: unlinked
+  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1]
+  std::vector<int> PhaseMixture;      // per individual, unphased diploid data only: 1 = mixture model
+  std::vector<MarkerName> MarkerNames;
+  std::vector<int> FixedAlleles;      // NONPOLYMORPHICMARKERS entries
+  std::vector<MarkerName> NonPolymorphicNames;
+  std::vector<IndividualInfo> Individuals;
+};
+
+// Genotypes (at GenotypeIndex) hold the file codes as read, then allele
+// indices 0..NumAlleles-1 or MISSING after the recoding, then simulated draws.
+
+// Allele recoding (group 2).
+struct AlleleCoding {
+  std::vector<int> Translation;  // locus * MAXALLELES + allele index: the file code
+  std::vector<int> NumAlleles;   // per locus: distinct non-missing codes
+};
+
+// The imported estimates (group 2).
+struct Estimates {
+  std::vector<double> R;  // per individual, the same rate for all
+  std::vector<double> Q;  // individual * MAXPOPS + population; element 1 = 1 - element 0
+  std::vector<double> P;  // FrequencyIndex(locus, population, allele)
+};
+
+// Position of (individual, line, locus) in the per-copy arrays.
+inline std::size_t GenotypeIndex(const Settings& s, std::int64_t n, std::int64_t line, std::int64_t l) {
+  return static_cast<std::size_t>((n * s.LINES + line) * s.NUMLOCI + l);
+}
+
+// Allele slots per (locus, population) in P. At least two, so that a
+// simulated allele index 1 always reads a frequency (0 where the estimates
+// set none), whatever MAXALLELES is.
+inline std::int64_t AlleleSlots(const Settings& s) { return std::max(s.MAXALLELES, 2); }
+
+inline std::size_t FrequencyIndex(const Settings& s, std::int64_t l, std::int64_t k, std::int64_t a) {
+  return static_cast<std::size_t>((l * s.MAXPOPS + k) * AlleleSlots(s) + a);
+}
+
+// Multiplies counts in 64 bits; a negative factor counts as 0, and a product
+// too large for 64 bits saturates (its allocation then fails cleanly).
+inline std::int64_t CountOf(std::initializer_list<std::int64_t> factors) {
+  const std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+  std::int64_t count = 1;
+  for (std::int64_t f : factors) {
+    f = std::max<std::int64_t>(f, 0);
+    count = (f != 0 && count > limit / f) ? limit : count * f;
+  }
+  return count;
+}
+
+// Sizes an array zero-filled. Returns false when the memory cannot be had.
+template <class T>
+bool TryAllocate(std::vector<T>& array, std::int64_t count) {
+  try {
+    array.assign(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), T{});
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  array.clear();
+  array.shrink_to_fit();
+  return false;
+}
+
+// Sizes an array zero-filled, or reports the failure and ends the run.
+template <class T>
+void Allocate(std::vector<T>& array, std::int64_t count) {
+  if (!TryAllocate(array, count)) OutOfMemory();
+}
+
+}  // namespace veltro

@@ -1,0 +1,22 @@
+#include "driver/kill.h"
+
+#include <cstdio>
+
+namespace veltro {
+
+void EndRun(int status) {
+  std::fflush(stdout);
+  throw RunExit{status};
+}
+
+void Kill() {
+  std::printf("\nExiting the program due to error(s) listed above.\n\n");
+  EndRun(1);
+}
+
+void OutOfMemory() {
+  std::printf("Error in assigning memory (not enough space?)\n");
+  Kill();
+}
+
+}  // namespace veltro

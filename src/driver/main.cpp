@@ -1,0 +1,3 @@
+#include "driver/kill.h"
+
+int main() { return 0; }
