@@ -1,3 +1,60 @@
-#include "driver/kill.h"
+// veltro: admixture mapping of disease genes from the ancestry of cases and
+// controls. Usage: see --help.
+#include <cstdio>
+#include <cstring>
+#include <new>
 
-int main() { return 0; }
+#include "driver/kill.h"
+#include "driver/pipeline.h"
+#include "driver/veltro.h"
+
+namespace {
+
+void PrintUsage() {
+  std::printf(
+      "Usage: veltro [options]\n"
+      "\n"
+      "Runs one admixture-mapping analysis in the working directory, which must hold:\n"
+      "  mainparams, extraparams  the parameter files (#define KEY value directives)\n"
+      "  the data file            named by INFILE (or -i)\n"
+      "  its results file         the data file name followed by \"_f\", with the\n"
+      "                           rate, ancestry proportions and allele frequencies\n"
+      "Results are written as series files named OUTFILE followed by _acas, _actr,\n"
+      "_test1, _test_ctr, _test2, _extrs1 and _extrs2.\n"
+      "\n"
+      "Options (each replaces the value of the parameter files):\n"
+      "  -m NAME    main parameter file (default mainparams)\n"
+      "  -e NAME    extra parameter file (default extraparams)\n"
+      "  -i FILE    data file (INFILE)\n"
+      "  -o STEM    stem of the output file names (OUTFILE)\n"
+      "  -K N       MAXPOPS      -L N  NUMLOCI    -N N  NUMINDS\n"
+      "  -T N       WHICHTEST (2: cases and controls)\n"
+      "  -R N       MCREPS       -H N  PHASED     -X N  EXTREMES\n"
+      "  --help     this text    --version  the version\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    PrintUsage();
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("Veltro %s\n", veltro::kVersionText);
+    return 0;
+  }
+  try {
+    return veltro::RunAnalysis(argc, argv);
+  } catch (const veltro::RunExit& exit) {
+    std::fflush(stdout);
+    return exit.status;
+  } catch (const std::bad_alloc&) {
+    // An allocation inside a phase rather than in the pipeline's own groups.
+    try {
+      veltro::OutOfMemory();
+    } catch (const veltro::RunExit& exit) {
+      return exit.status;
+    }
+  }
+}

@@ -1,0 +1,90 @@
+#include "driver/veltro.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace veltro {
+
+namespace {
+
+const char* const kRule = "-------------------------------------------------------------\n";  // 61 dashes
+
+template <class T>
+void Release(std::vector<T>& array, int& step) {
+  if (array.empty()) {
+    std::printf("free error %d\n", step++);
+    return;
+  }
+  std::printf("got here %d!!!\n", step++);
+  array.clear();
+  array.shrink_to_fit();
+}
+
+}  // namespace
+
+void Welcome(std::FILE* out) {
+  std::fprintf(out, "\n\n");
+  std::fprintf(out, "%s", kRule);
+  std::fprintf(out, "  Veltro %s \n", kVersionText);
+  std::fprintf(out, "  Software for Mapping by Admixture Linkage Disequilibrium  \n");
+  std::fprintf(out, "  Ancestry scans of admixed case-control cohorts \n");
+  std::fprintf(out, "%s", kRule);
+  std::fprintf(out, "\n\n");
+  std::fflush(out);
+}
+
+std::string FormatSeriesValue(double value) {
+  if (std::isnan(value)) return "  nan ";
+  if (std::isinf(value)) return value > 0 ? "  inf " : " -inf ";
+  char field[400];  // the widest finite double in fixed notation has 309 digits before the point
+  std::snprintf(field, sizeof field, "%5.5f ", value);
+  return field;
+}
+
+void SaveSeries(const std::string& name, const std::vector<double>& series, int count) {
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  if (file == nullptr) {
+    std::printf("Unable to create the output file \"%s\".\n", name.c_str());
+    Kill();
+  }
+  std::string line;
+  for (int i = 0; i < count; ++i) line += FormatSeriesValue(series[static_cast<size_t>(i)]);
+  line += "\n";
+  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+  if (std::fclose(file) != 0 || !written) {
+    std::printf("Unable to write the output file \"%s\".\n", name.c_str());
+    Kill();
+  }
+  std::printf("Output \"%s\" created.\n", name.c_str());
+}
+
+double FindAbsMax(const std::vector<double>& series, int count) {
+  double current = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const double value = series[static_cast<size_t>(i)];
+    if (std::fabs(value) > std::fabs(current)) current = value;
+  }
+  return current;
+}
+
+void FreeAll(const Settings& settings, const ReleasableArrays& arrays) {
+  int step = 0;
+  Release(*arrays.Genotypes, step);
+  Release(*arrays.MapDistances, step);
+  Release(*arrays.MarkerNames, step);
+  Release(*arrays.Individuals, step);
+  Release(*arrays.Translation, step);
+  Release(*arrays.NumAlleles, step);
+  Release(*arrays.AlleleAncestry, step);
+  Release(*arrays.R, step);
+  Release(*arrays.Q, step);
+  Release(*arrays.P, step);
+  if (settings.SITEBYSITE != 0) {
+    Release(*arrays.LocusPosteriors, step);
+  } else {
+    std::printf("free error %d\n", step++);
+  }
+  std::printf("got here right to the very end!!!\n");
+}
+
+}  // namespace veltro

@@ -1,0 +1,56 @@
+// Run driver: the output primitives of the pipeline (banner, series files,
+// genome-wide extreme) and the release on the allocation-failure path.
+//
+// Series file format: one line holding every value with "%5.5f " (five
+// decimals, each followed by a blank, the last one too), then a line feed.
+// Values that are not finite keep the field width and are spelled alike on
+// every platform: "  nan " (never signed), "  inf ", " -inf ".
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/arrays.h"
+
+namespace veltro {
+
+inline constexpr const char* kVersionText = "1.0 (September 2004)";
+
+// Writes the banner to out and flushes it.
+void Welcome(std::FILE* out);
+
+// Formats one series value as it appears in a series file, blank included.
+std::string FormatSeriesValue(double value);
+
+// Writes the first count values of series to the file name (replacing it),
+// then prints "Output \"name\" created.\n". A file that cannot be written is
+// reported by name, then Kill.
+void SaveSeries(const std::string& name, const std::vector<double>& series, int count);
+
+// The element of largest magnitude, with its sign; the first one wins a tie,
+// NaN never wins, and an empty series gives 0.0.
+double FindAbsMax(const std::vector<double>& series, int count);
+
+// The arrays released on the allocation-failure path, in release order.
+struct ReleasableArrays {
+  std::vector<int>* Genotypes;
+  std::vector<double>* MapDistances;
+  std::vector<MarkerName>* MarkerNames;
+  std::vector<IndividualInfo>* Individuals;
+  std::vector<int>* Translation;
+  std::vector<int>* NumAlleles;
+  std::vector<int>* AlleleAncestry;
+  std::vector<double>* R;
+  std::vector<double>* Q;
+  std::vector<double>* P;
+  std::vector<double>* LocusPosteriors;
+};
+
+// Releases the arrays in order, printing "got here N!!!\n" before each
+// release and "free error N\n" for one that was never obtained (empty);
+// LocusPosteriors is released only when SITEBYSITE is nonzero. Always
+// followed by Kill.
+void FreeAll(const Settings& settings, const ReleasableArrays& arrays);
+
+}  // namespace veltro

@@ -1,0 +1,40 @@
+// Parametric bootstrap of the null variance of a group's average ancestry.
+#pragma once
+
+#include <vector>
+
+#include "config/params.h"
+#include "driver/arrays.h"
+#include "model/hmm.h"
+#include "resampling/ran.h"
+
+namespace veltro {
+
+// Work arrays of the bootstrap, sized by the caller. H below is the number of
+// ancestry values per individual and locus: LINES for phased data, 1 for
+// unphased data (the probability of copy 1).
+struct BootstrapWork {
+  std::vector<double> ReplicateValues;         // (l * H + h) * MCREPS + r, the current member
+  std::vector<double> IndividualNullMean;      // (n * H + h) * NUMLOCI + l
+  std::vector<double> IndividualNullVariance;  // (n * H + h) * NUMLOCI + l
+};
+
+// Ancestry values per individual and locus: LINES for phased data, else 1.
+int ValuesPerLocus(const Settings& settings);
+
+// Mean and corrected sample variance (S2 - S1^2 / B) / (B - 1) of the B =
+// replicates values, with S1 and S2 the sums of the deviations from the mean
+// and of their squares. B = 1 gives a variance that is not a number.
+void ReplicateMoments(const double* values, int replicates, double& mean, double& variance);
+
+// For every individual whose phenotype is v, in file order: MCREPS times
+// simulate its genotypes under the null model and rerun the HMM; its mean and
+// sample variance per locus go to work. nullVariance[l] becomes the summed
+// member variances divided by (g * H)^2, g the group size. Prints the 0-based
+// index of every 10th member. Genotypes keep the last draw of each member.
+void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
+                      const InputData& data, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
+                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
+                      std::vector<double>& LocusPosteriors, BootstrapWork& work);
+
+}  // namespace veltro

@@ -1,0 +1,222 @@
+// End-to-end runs of the veltro binary on the small hand-checked fixture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::RunProgram;
+using testing_support::ScratchDir;
+
+const std::filesystem::path kSmall = std::filesystem::path(VELTRO_FIXTURES) / "small";
+const std::string kExit = "\nExiting the program due to error(s) listed above.\n\n";
+
+void CopySmallFixture(const ScratchDir& dir) {
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+}
+
+std::vector<double> ReadSeries(const ScratchDir& dir, const std::string& name) {
+  std::istringstream in(dir.Read(name));
+  std::vector<double> values;
+  for (double value; in >> value;) values.push_back(value);
+  return values;
+}
+
+// Per-locus group averages from the brute-force enumeration script, for
+// phenotype 1 (first line) and 0 (second line).
+std::vector<std::vector<double>> EnumeratedAncestry(const std::string& model) {
+  const std::string command = "python3 " + std::string(VELTRO_FIXTURES) + "/../e2e/enumerate_paths.py " +
+                              kSmall.string() + " " + model;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string text;
+  char buffer[512];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  std::vector<std::vector<double>> groups;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    int phenotype;
+    fields >> phenotype;
+    std::vector<double> means;
+    for (double mean; fields >> mean;) means.push_back(mean);
+    groups.push_back(means);
+  }
+  return groups;
+}
+
+// A series file holds five decimals: half a unit of the last one, plus the
+// single-precision group sums.
+void ExpectSeriesNear(const std::vector<double>& actual, const std::vector<double>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t l = 0; l < expected.size(); ++l) EXPECT_NEAR(actual[l], expected[l], 6e-6) << "locus " << l;
+}
+
+std::string Banner() {
+  const std::string rule(61, '-');
+  return "\n\n" + rule + "\n  Veltro 1.0 (September 2004) \n" +
+         "  Software for Mapping by Admixture Linkage Disequilibrium  \n" +
+         "  Ancestry scans of admixed case-control cohorts \n" + rule + "\n\n\n";
+}
+
+TEST(Pipeline, FullRunPrintsEveryPhaseInOrderAndWritesTheSevenSeries) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY);
+  const std::string expected =
+      Banner() +
+      "Individual     4\nMarkers        3\nPopulations    2\nJump rate      2.000000\n"
+      "\nReading data file \"smalldata\" ...\n\n"
+      "Number of alleles per locus: min= 2; ave=2.0; max= 2\n"
+      "\n\n--------------------------------------\n\n"
+      "Finished initialization. \n"
+      "Reading parameters from \"smalldata_ests\" ... \n"
+      "Done. [ R=2.000000, Q=0.537500 ]\n"
+      "Estimating ancestry proportions in cases ... \n"
+      "Output \"small_acas\" created.\n"
+      "Estimating ancestry proportions in controls ... \n"
+      "Output \"small_actr\" created.\n"
+      "Running parametric bootstrap in cases (20 reps) ... \n"
+      "Computing cases-only tests ... \n"
+      "Output \"small_test1\" created.\n"
+      "Running parametric bootstrap in controls (20 reps) ... \n"
+      "Computing control-only tests ... \n"
+      "Output \"small_test_ctr\" created.\n"
+      "Computing case-control tests ... \n"
+      "Output \"small_test2\" created.\n"
+      "Generating distribution of extreme values ... \n"
+      "Output \"small_extrs1\" created.\n"
+      "Output \"small_extrs2\" created.\n"
+      "\n All done. \n";
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.Read("smalldata_ests"),
+            "2.000000\n0.300000\n0.600000\n0.450000\n0.800000\n"
+            "0.200000\n0.800000\n0.700000\n0.300000\n"
+            "0.350000\n0.650000\n0.900000\n0.100000\n"
+            "0.500000\n0.500000\n0.150000\n0.850000\n");
+  for (const char* series : {"small_test1", "small_test_ctr", "small_test2"}) {
+    EXPECT_EQ(ReadSeries(dir, series).size(), 3u) << series;
+  }
+  for (const char* series : {"small_extrs1", "small_extrs2"}) EXPECT_EQ(ReadSeries(dir, series).size(), 3u);
+}
+
+TEST(Pipeline, GroupAncestryAgreesWithEnumerationOfAllPaths) {
+  struct Case {
+    const char* model;
+    const char* extraparams;
+  };
+  const Case cases[] = {
+      {"phased", "#define RANDOMIZE 0\n#define WHICHTEST 2\n#define MCREPS 2\n#define INFERLAMBDA 0\n"},
+      {"mixture", "#define PHASED 0\n#define MARKOVPHASE 0\n#define WHICHTEST 2\n#define MCREPS 2\n"
+                  "#define INFERLAMBDA 0\n"},
+      {"markov", "#define PHASED 0\n#define MARKOVPHASE 1\n#define WHICHTEST 2\n#define MCREPS 2\n"
+                 "#define INFERLAMBDA 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    ScratchDir dir;
+    CopySmallFixture(dir);
+    dir.Write("extraparams", c.extraparams);
+    const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto expected = EnumeratedAncestry(c.model);
+    ASSERT_EQ(expected.size(), 2u);
+    ExpectSeriesNear(ReadSeries(dir, "small_acas"), expected[0]);
+    ExpectSeriesNear(ReadSeries(dir, "small_actr"), expected[1]);
+  }
+}
+
+TEST(Pipeline, WhichTestAndExtremesChooseTheFilesWritten) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> written;
+  };
+  const Case cases[] = {
+      {{"-T", "0", "-X", "0"}, {"_acas", "_test1"}},
+      {{"-T", "1", "-X", "2"}, {"_acas", "_test1", "_extrs1"}},
+      {{"-T", "2", "-X", "0"}, {"_acas", "_actr", "_test1", "_test_ctr", "_test2"}},
+      {{"-T", "258", "-X", "1"}, {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"}},
+  };
+  const std::vector<std::string> all = {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options[1] + " " + c.options[3]);
+    ScratchDir dir;
+    CopySmallFixture(dir);
+    const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY, c.options);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string announced;
+    for (const std::string& suffix : c.written) announced += "Output \"small" + suffix + "\" created.\n";
+    std::string seen;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("Output \"", 0) == 0) seen += line + "\n";
+    }
+    EXPECT_EQ(seen, announced);
+    for (const std::string& suffix : all) {
+      const bool wanted = std::find(c.written.begin(), c.written.end(), suffix) != c.written.end();
+      EXPECT_EQ(dir.Exists("small" + suffix), wanted) << suffix;
+    }
+    const bool controls = c.options[1] == "258";
+    EXPECT_EQ(run.output.find("controls") != std::string::npos, controls);
+    EXPECT_EQ(run.output.find("extreme values") != std::string::npos, c.options[3] != "0");
+  }
+}
+
+TEST(Pipeline, SameInputsGiveByteIdenticalFiles) {
+  ScratchDir first, second;
+  CopySmallFixture(first);
+  CopySmallFixture(second);
+  ASSERT_EQ(RunProgram(first.path(), VELTRO_BINARY).status, 0);
+  ASSERT_EQ(RunProgram(second.path(), VELTRO_BINARY).status, 0);
+  for (const char* suffix : {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"}) {
+    EXPECT_EQ(first.Read(std::string("small") + suffix), second.Read(std::string("small") + suffix)) << suffix;
+  }
+}
+
+TEST(Pipeline, HelpAndVersionReadNoFile) {
+  ScratchDir empty;
+  const ProgramResult help = RunProgram(empty.path(), VELTRO_BINARY, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("Usage: veltro", 0), 0u);
+  const ProgramResult version = RunProgram(empty.path(), VELTRO_BINARY, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "Veltro 1.0 (September 2004)\n");
+}
+
+TEST(Pipeline, AMissingParameterFileEndsTheRunWithStatusOne) {
+  ScratchDir empty;
+  const ProgramResult run = RunProgram(empty.path(), VELTRO_BINARY);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, Banner() + "Can't open the file \"mainparams\".\n" + kExit);
+}
+
+TEST(Pipeline, EmptyParameterFilesReportEveryMissingSetting) {
+  ScratchDir dir;
+  dir.Write("mainparams", "");
+  dir.Write("extraparams", "");
+  const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, Banner() +
+                            "Need to specify the name of the data file\n"
+                            "Need to set NUMINDS>0 in the file mainparams\n"
+                            "Need to set NUMLOCI>0 in the file mainparams\n"
+                            "Need to set LABEL=0 or 1 in the file mainparams\n"
+                            "Need to set POPDATA=0 or 1 in the file mainparams\n"
+                            "Need to set POPFLAG=0 or 1 in the file mainparams\n"
+                            "Need to set PHENOTYPE=0 or 1 in the file mainparams\n"
+                            "Need to set EXTRACOLS>=0 in the file mainparams\n" +
+                            kExit);
+}
+
+}  // namespace
+}  // namespace veltro
