@@ -1,0 +1,92 @@
+// Cost of the per-individual work that dominates a run: one HMM analysis
+// under each ancestry model, and one null simulation, on 1000 loci.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "driver/arrays.h"
+#include "model/hmm.h"
+#include "resampling/ran.h"
+#include "resampling/simulate.h"
+
+namespace veltro {
+namespace {
+
+constexpr int kLoci = 1000;
+
+struct Fixture {
+  Settings s;
+  InputData data;
+  Estimates estimates;
+  std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
+  HmmWork work;
+  std::vector<double> LocusPosteriors;
+
+  Fixture(int phased, int phaseMixture) {
+    s.NUMINDS = 1;
+    s.NUMLOCI = kLoci;
+    s.LINES = 2;
+    s.MAXPOPS = 2;
+    s.MAXALLELES = 2;
+    s.MISSING = -9;
+    s.PHASED = phased;
+    RandomSource random;
+    data.Individuals.resize(1);
+    data.Individuals[0].pop = 3;
+    data.Individuals[0].phenotype = 1;
+    data.MapDistances.resize(kLoci);
+    for (int l = 0; l < kLoci; ++l) data.MapDistances[l] = l % 100 == 0 ? -1.0 : RandomReal(random, 0.0, 0.02);
+    data.PhaseInfo.assign(kLoci, 0.5);
+    data.PhaseMixture.assign(1, phaseMixture);
+    estimates.R.assign(1, 6.0);
+    estimates.Q = {0.3, 0.7};
+    estimates.P.assign(static_cast<size_t>(kLoci) * 2 * AlleleSlots(s), 0.0);
+    for (int l = 0; l < kLoci; ++l) {
+      for (int k = 0; k < 2; ++k) {
+        const double f = RandomReal(random, 0.05, 0.95);
+        estimates.P[FrequencyIndex(s, l, k, 0)] = f;
+        estimates.P[FrequencyIndex(s, l, k, 1)] = 1.0 - f;
+      }
+    }
+    Genotypes.resize(2 * kLoci);
+    for (int& g : Genotypes) g = RandomInteger(random, 0, 1);
+    SavedGenotypes = Genotypes;
+    AlleleAncestry.resize(2 * kLoci);
+    const size_t states = 2 * 2 * kLoci;
+    work.ForwardProbs.resize(states);
+    work.BackwardProbs.resize(states);
+    work.StatePosteriors.resize(states);
+    work.ScaleFactors.resize(phased ? 2 * kLoci : kLoci);
+    LocusPosteriors.resize(2 * 2 * kLoci);
+  }
+};
+
+void RunHmm(benchmark::State& state, int phased, int phaseMixture) {
+  Fixture f(phased, phaseMixture);
+  for (auto _ : state) {
+    MyHMM(f.s, 0, f.data, f.estimates, f.Genotypes, f.work, f.LocusPosteriors);
+    benchmark::DoNotOptimize(f.LocusPosteriors.data());
+  }
+}
+
+void BM_HmmPhased(benchmark::State& state) { RunHmm(state, 1, 0); }
+void BM_HmmUnphasedMixture(benchmark::State& state) { RunHmm(state, 0, 1); }
+void BM_HmmUnphasedMarkov(benchmark::State& state) { RunHmm(state, 0, 0); }
+
+void BM_SimulateData(benchmark::State& state) {
+  Fixture f(1, 0);
+  RandomSource random;
+  for (auto _ : state) {
+    SimulateData(f.s, random, 0, f.estimates, f.data, f.SavedGenotypes, f.Genotypes, f.AlleleAncestry);
+    benchmark::DoNotOptimize(f.Genotypes.data());
+  }
+}
+
+BENCHMARK(BM_HmmPhased);
+BENCHMARK(BM_HmmUnphasedMixture);
+BENCHMARK(BM_HmmUnphasedMarkov);
+BENCHMARK(BM_SimulateData);
+
+}  // namespace
+}  // namespace veltro
