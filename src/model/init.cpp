@@ -1,0 +1,109 @@
+#include "model/init.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "driver/kill.h"
+#include "input/datain.h"
+
+namespace veltro {
+
+namespace {
+
+bool ValidPopulation(const Settings& s, int pop) { return pop >= 1 && pop <= s.MAXPOPS; }
+
+void WarnRandomStarts(const Settings& s, int count) {
+  std::printf("WARNING: unable to initialize %d individuals to the predefined\n", count);
+  std::printf("populations because their population names were not in the range\n");
+  std::printf("{1..%d}.  These individuals were initialized at random.\n", s.MAXPOPS);
+}
+
+}  // namespace
+
+void InitializeZ(const Settings& s, RandomSource& random, const std::vector<int>& Genotypes,
+                 std::vector<int>& AlleleAncestry) {
+  for (int n = 0; n < s.NUMINDS; ++n) {
+    for (int line = 0; line < s.LINES; ++line) {
+      for (int l = 0; l < s.NUMLOCI; ++l) {
+        const std::size_t at = GenotypeIndex(s, n, line, l);
+        AlleleAncestry[at] = Genotypes[at] == s.MISSING ? -9 : RandomInteger(random, 0, s.MAXPOPS - 1);
+      }
+    }
+  }
+}
+
+void InitFromGeogPop(const Settings& s, RandomSource& random, const std::vector<int>& Genotypes,
+                     const std::vector<IndividualInfo>& Individuals, std::vector<int>& AlleleAncestry,
+                     bool messages) {
+  if (s.POPDATA == 0) {
+    InitializeZ(s, random, Genotypes, AlleleAncestry);
+    if (messages) std::printf("Starting from a random configuration because POP=0\n");
+    return;
+  }
+  int random_starts = 0;
+  for (int n = 0; n < s.NUMINDS; ++n) {
+    const int pop = Individuals[static_cast<std::size_t>(n)].pop;
+    bool drawn = false;
+    for (int line = 0; line < s.LINES; ++line) {
+      for (int l = 0; l < s.NUMLOCI; ++l) {
+        const std::size_t at = GenotypeIndex(s, n, line, l);
+        if (Genotypes[at] == s.MISSING) {
+          AlleleAncestry[at] = -9;
+        } else if (ValidPopulation(s, pop)) {
+          AlleleAncestry[at] = pop - 1;
+        } else {
+          AlleleAncestry[at] = RandomInteger(random, 0, s.MAXPOPS - 1);
+          drawn = true;
+        }
+      }
+    }
+    if (drawn) ++random_starts;
+  }
+  if (messages) {
+    std::printf("USING GIVEN POPULATION INFO TO SET INITIAL CONDITION\n");
+    if (random_starts > 0) WarnRandomStarts(s, random_starts);
+  }
+}
+
+void CheckPopPriors(const Settings& s, std::vector<IndividualInfo>& Individuals) {
+  if (s.MIGRPRIOR < 0.0 || s.MIGRPRIOR > 1.0) {
+    std::printf("MIGRPRIOR (which is currently set to %1.3f) must be in the range [0.0, 1.0]\n",
+                s.MIGRPRIOR);
+    Kill();
+  }
+  if (s.POPDATA == 0) {
+    std::printf("Can't apply USEPOPINFO because no POPDATA in input data file\n");
+    Kill();
+  }
+  for (int n = 0; n < s.NUMINDS; ++n) {
+    IndividualInfo& individual = Individuals[static_cast<std::size_t>(n)];
+    if (s.POPFLAG == 0) individual.popflag = 1;
+    if (individual.popflag != 0 && !ValidPopulation(s, individual.pop)) {
+      std::printf("Warning: population prior for individual %d is %d, which is not\n", n + 1,
+                  individual.pop);
+      std::printf("  in the range 1..%d.  Population prior for this individual will\n", s.MAXPOPS);
+      std::printf("  be ignored\n");
+      individual.popflag = 0;
+    }
+  }
+}
+
+void Initialization(Settings& settings, RandomSource& random, std::vector<int>& Genotypes,
+                    InputData& data, AlleleCoding& coding, std::vector<int>& AlleleAncestry) {
+  settings.MISSING = CountAlleles(settings, Genotypes, coding);
+  if (settings.STARTATPOPINFO != 0) {
+    InitFromGeogPop(settings, random, Genotypes, data.Individuals, AlleleAncestry, true);
+  } else {
+    InitializeZ(settings, random, Genotypes, AlleleAncestry);
+  }
+  if (settings.USEPOPINFO != 0) {
+    CheckPopPriors(settings, data.Individuals);
+    InitFromGeogPop(settings, random, Genotypes, data.Individuals, AlleleAncestry, false);
+  }
+  // The unphased linkage model uses no phase information from the file.
+  if (settings.LINKAGE != 0 && settings.PHASED == 0) {
+    std::fill(data.PhaseInfo.begin(), data.PhaseInfo.end(), 0.5);
+  }
+}
+
+}  // namespace veltro

@@ -1,0 +1,72 @@
+// Genotype simulation under the null model. Each allele copy's ancestry is a
+// two-state Markov chain along the map: a fresh state (1 with probability q,
+// the individual's proportion from the second population) at the first locus
+// and after every unlinked gap; between linked loci the previous state is kept
+// with probability c = exp(-R * d), else drawn afresh. The allele is then
+// drawn from the frequency of allele 0 in the population of that state.
+#include "resampling/simulate.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/kill.h"
+
+namespace veltro {
+
+namespace {
+
+[[noreturn]] void CannotSimulate(int n, int pop) {
+  std::printf(
+      "Cannot simulate individual %d: its population is %d, but the simulation needs population 1, 2 "
+      "or 3 for every individual analysed (a data file without a population column gives every "
+      "individual population 0).\n",
+      n + 1, pop);
+  Kill();
+}
+
+// Probability that copy `line` of individual n is in state 1 at locus l.
+// Reads the state just drawn at l - 1 for an admixed individual.
+double StateOneProbability(const Settings& s, int n, int line, int l, const Estimates& estimates,
+                           const InputData& data, const std::vector<int>& AlleleAncestry) {
+  const int pop = data.Individuals[static_cast<std::size_t>(n)].pop;
+  switch (pop) {
+    case 1:
+      return 0.0;
+    case 2:
+      return 1.0;
+    case 3: {
+      const double q = estimates.Q[static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.MAXPOPS + 1)];
+      if (l == 0) return q;
+      const double d = data.MapDistances[static_cast<std::size_t>(l)];
+      const double c = d < 0.0 ? 0.0 : std::exp(-estimates.R[static_cast<std::size_t>(n)] * d);
+      if (AlleleAncestry[GenotypeIndex(s, n, line, l - 1)] == 0) return (1 - c) * q;
+      return c + (1 - c) * q;
+    }
+    default:
+      CannotSimulate(n, pop);
+  }
+}
+
+}  // namespace
+
+void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
+                  const InputData& data, const std::vector<int>& SavedGenotypes,
+                  std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry) {
+  for (int line = 0; line < settings.LINES; ++line) {
+    for (int l = 0; l < settings.NUMLOCI; ++l) {
+      const double a = StateOneProbability(settings, n, line, l, estimates, data, AlleleAncestry);
+      const std::size_t at = GenotypeIndex(settings, n, line, l);
+      const int state = Binomial(random, 1, a);
+      AlleleAncestry[at] = state;
+      if (SavedGenotypes[at] == settings.MISSING) {
+        Genotypes[at] = settings.MISSING;
+        continue;
+      }
+      const double f = estimates.P[FrequencyIndex(settings, l, state, 0)];
+      Genotypes[at] = Binomial(random, 1, 1 - f);
+    }
+  }
+}
+
+}  // namespace veltro

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "model/init.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::RunCaptured;
+
+// RandomInteger(0, 1) on the unseeded sequence, from an independent
+// generator: state 1 exactly when the base draw is 16384 or more.
+class ReferenceStates {
+ public:
+  int Next() { return (engine_() >> 17) >= 16384 ? 1 : 0; }
+  // The base draw that follows, to compare generator positions.
+  int NextDraw() { return static_cast<int>(engine_() >> 17); }
+
+ private:
+  std::mt19937 engine_;
+};
+
+constexpr int kMissingCode = -9;
+
+// Three individuals, two copies, two loci; file codes with the missing code -9.
+// Individual 1 (pop 1) is valid; individuals 2 (pop 0) and 3 (pop 3) are not
+// valid for two populations. Individual 2 has one missing copy.
+struct SetUpRun {
+  Settings s;
+  std::vector<int> genotypes;
+  InputData data;
+  AlleleCoding coding;
+  std::vector<int> ancestry;
+  RandomSource random;
+
+  SetUpRun() {
+    s.NUMINDS = 3;
+    s.LINES = 2;
+    s.NUMLOCI = 2;
+    s.MAXPOPS = 2;
+    s.MISSING = kMissingCode;
+    s.MAXALLELES = 2;
+    s.POPDATA = 1;
+    s.MIGRPRIOR = 0.05;
+    // Genotype index order: individual, copy, locus.
+    genotypes = {11, 12, 12, 11, /**/ 11, -9, 12, 12, /**/ 12, 12, 11, 11};
+    data.Individuals.resize(3);
+    data.Individuals[0].pop = 1;
+    data.Individuals[1].pop = 0;
+    data.Individuals[2].pop = 3;
+    data.PhaseInfo = {0.1, 0.9, 0.3, 0.7, 1.0, 0.0};
+    coding.Translation.assign(4, 0);
+    coding.NumAlleles.assign(2, 0);
+    ancestry.assign(12, 0);
+  }
+
+  testing_support::CallResult Run() {
+    return RunCaptured([&] { Initialization(s, random, genotypes, data, coding, ancestry); });
+  }
+};
+
+// The states expected for individuals 2 and 3 (seven non-missing copies) when
+// each is drawn; individual 1 always gets population index 0.
+std::vector<int> Expected(const std::vector<int>& drawn) {
+  return {0, 0, 0, 0, drawn[0], -9, drawn[1], drawn[2], drawn[3], drawn[4], drawn[5], drawn[6]};
+}
+
+std::vector<int> Draw(ReferenceStates& reference, int count) {
+  std::vector<int> states;
+  for (int i = 0; i < count; ++i) states.push_back(reference.Next());
+  return states;
+}
+
+const char kUsingPopInfo[] = "USING GIVEN POPULATION INFO TO SET INITIAL CONDITION\n";
+const char kTwoAtRandom[] =
+    "WARNING: unable to initialize 2 individuals to the predefined\n"
+    "populations because their population names were not in the range\n"
+    "{1..2}.  These individuals were initialized at random.\n";
+
+TEST(Initialization, RecodesThenDrawsOneStatePerNonMissingCopy) {
+  SetUpRun set_up;
+  const auto result = set_up.Run();
+
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(set_up.s.MISSING, -9);
+  EXPECT_EQ(set_up.genotypes, (std::vector<int>{0, 0, 1, 1, 0, -9, 1, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(set_up.coding.NumAlleles, (std::vector<int>{2, 2}));
+
+  ReferenceStates reference;
+  const std::vector<int> d = Draw(reference, 11);
+  EXPECT_EQ(set_up.ancestry,
+            (std::vector<int>{d[0], d[1], d[2], d[3], d[4], -9, d[5], d[6], d[7], d[8], d[9], d[10]}));
+  EXPECT_EQ(set_up.random.BaseDraw(), reference.NextDraw());
+}
+
+TEST(Initialization, MissingTestUsesTheRecodedCode) {
+  // The file's missing code 0 is an allele index, so it is moved to -9 first;
+  // a recoded allele 0 must still draw a state.
+  SetUpRun set_up;
+  set_up.s.MISSING = 0;
+  set_up.genotypes = {0, 5, 5, 6, 0, 0, 6, 6, 5, 5, 5, 6};
+  set_up.Run();
+
+  EXPECT_EQ(set_up.s.MISSING, -9);
+  ReferenceStates reference;
+  const std::vector<int> d = Draw(reference, 9);
+  EXPECT_EQ(set_up.ancestry,
+            (std::vector<int>{-9, d[0], d[1], d[2], -9, -9, d[3], d[4], d[5], d[6], d[7], d[8]}));
+  EXPECT_EQ(set_up.random.BaseDraw(), reference.NextDraw());
+}
+
+TEST(Initialization, StartsFromPopulationInformation) {
+  struct Case {
+    const char* name;
+    int popdata;
+    int useinfo;
+    bool all_valid;
+    std::string output;
+    int draws;  // states drawn per invalid copy before the final ones
+  };
+  const Case cases[] = {
+      {"no POPDATA: random start", 0, 0, false, "Starting from a random configuration because POP=0\n", 0},
+      {"all valid: no draw", 1, 0, true, kUsingPopInfo, 0},
+      {"two invalid: drawn and reported", 1, 0, false, std::string(kUsingPopInfo) + kTwoAtRandom, 0},
+      {"with USEPOPINFO: drawn twice, second pass silent", 1, 1, false,
+       std::string(kUsingPopInfo) + kTwoAtRandom +
+           "Warning: population prior for individual 2 is 0, which is not\n"
+           "  in the range 1..2.  Population prior for this individual will\n"
+           "  be ignored\n"
+           "Warning: population prior for individual 3 is 3, which is not\n"
+           "  in the range 1..2.  Population prior for this individual will\n"
+           "  be ignored\n",
+       7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUpRun set_up;
+    set_up.s.STARTATPOPINFO = 1;
+    set_up.s.POPDATA = c.popdata;
+    set_up.s.USEPOPINFO = c.useinfo;
+    if (c.all_valid) {
+      set_up.data.Individuals[1].pop = 2;
+      set_up.data.Individuals[2].pop = 1;
+    }
+    const auto result = set_up.Run();
+    EXPECT_FALSE(result.ended);
+    EXPECT_EQ(result.output, c.output);
+
+    ReferenceStates reference;
+    if (c.popdata == 0) {
+      const std::vector<int> d = Draw(reference, 11);
+      EXPECT_EQ(set_up.ancestry,
+                (std::vector<int>{d[0], d[1], d[2], d[3], d[4], -9, d[5], d[6], d[7], d[8], d[9], d[10]}));
+    } else if (c.all_valid) {
+      EXPECT_EQ(set_up.ancestry, (std::vector<int>{0, 0, 0, 0, 1, -9, 1, 1, 0, 0, 0, 0}));
+    } else {
+      Draw(reference, c.draws);
+      EXPECT_EQ(set_up.ancestry, Expected(Draw(reference, 7)));
+    }
+    EXPECT_EQ(set_up.random.BaseDraw(), reference.NextDraw());
+  }
+}
+
+TEST(Initialization, UsePopInfoWithoutFlagColumnFlagsTheValidOnes) {
+  SetUpRun set_up;
+  set_up.s.USEPOPINFO = 1;
+  set_up.s.POPFLAG = 0;
+  const auto result = set_up.Run();
+
+  EXPECT_FALSE(result.ended);
+  EXPECT_EQ(set_up.data.Individuals[0].popflag, 1);
+  EXPECT_EQ(set_up.data.Individuals[1].popflag, 0);
+  EXPECT_EQ(set_up.data.Individuals[2].popflag, 0);
+  EXPECT_NE(result.output.find("population prior for individual 3 is 3"), std::string::npos);
+}
+
+TEST(Initialization, UsePopInfoWithFlagColumnWarnsOnlyFlaggedIndividuals) {
+  SetUpRun set_up;
+  set_up.s.USEPOPINFO = 1;
+  set_up.s.POPFLAG = 1;
+  set_up.data.Individuals[0].popflag = 1;
+  set_up.data.Individuals[1].popflag = 0;
+  set_up.data.Individuals[2].popflag = 1;
+  const auto result = set_up.Run();
+
+  EXPECT_EQ(result.output,
+            "Warning: population prior for individual 3 is 3, which is not\n"
+            "  in the range 1..2.  Population prior for this individual will\n"
+            "  be ignored\n");
+  EXPECT_EQ(set_up.data.Individuals[0].popflag, 1);
+  EXPECT_EQ(set_up.data.Individuals[2].popflag, 0);
+}
+
+TEST(Initialization, UsePopInfoStops) {
+  struct Case {
+    int popdata;
+    double migrprior;
+    std::string message;
+  };
+  const Case cases[] = {
+      {1, 1.5, "MIGRPRIOR (which is currently set to 1.500) must be in the range [0.0, 1.0]\n"},
+      {1, -0.25, "MIGRPRIOR (which is currently set to -0.250) must be in the range [0.0, 1.0]\n"},
+      {0, 0.05, "Can't apply USEPOPINFO because no POPDATA in input data file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    SetUpRun set_up;
+    set_up.s.USEPOPINFO = 1;
+    set_up.s.POPDATA = c.popdata;
+    set_up.s.MIGRPRIOR = c.migrprior;
+    const auto result = set_up.Run();
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, c.message + "\nExiting the program due to error(s) listed above.\n\n");
+  }
+}
+
+TEST(Initialization, PhaseInfoResetOnlyForUnphasedLinkage) {
+  struct Case {
+    int linkage;
+    int phased;
+    bool reset;
+  };
+  for (const Case& c : {Case{1, 0, true}, Case{1, 1, false}, Case{0, 0, false}}) {
+    SCOPED_TRACE("LINKAGE " + std::to_string(c.linkage) + " PHASED " + std::to_string(c.phased));
+    SetUpRun set_up;
+    set_up.s.LINKAGE = c.linkage;
+    set_up.s.PHASED = c.phased;
+    const std::vector<double> read = set_up.data.PhaseInfo;
+    set_up.Run();
+    EXPECT_EQ(set_up.data.PhaseInfo, c.reset ? std::vector<double>(6, 0.5) : read);
+  }
+}
+
+}  // namespace
+}  // namespace veltro

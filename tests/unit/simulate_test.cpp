@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "resampling/simulate.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::RunCaptured;
+
+constexpr int kMissingCode = -9;
+
+// Two individuals, two copies, four loci, biallelic. Individual 0 is the one
+// simulated; individual 1 must be left untouched. Copy 1 of individual 0 is
+// missing at locus 2.
+struct Fixture {
+  Settings s;
+  Estimates estimates;
+  InputData data;
+  std::vector<int> saved;
+  std::vector<int> genotypes;
+  std::vector<int> ancestry;
+  RandomSource random;
+
+  Fixture() {
+    s.NUMINDS = 2;
+    s.LINES = 2;
+    s.NUMLOCI = 4;
+    s.MAXPOPS = 2;
+    s.MAXALLELES = 2;
+    s.MISSING = kMissingCode;
+    estimates.R = {1.0, 1.0};
+    estimates.Q = {0.5, 0.5, 0.5, 0.5};
+    estimates.P.assign(static_cast<size_t>(s.NUMLOCI * s.MAXPOPS * 2), 0.5);
+    data.MapDistances = {0.0, 0.1, 0.2, 0.3};
+    data.Individuals.resize(2);
+    data.Individuals[0].pop = 3;
+    data.Individuals[1].pop = 3;
+    saved.assign(16, 1);
+    saved[GenotypeIndex(s, 0, 1, 2)] = kMissingCode;
+    genotypes.assign(16, 7);
+    ancestry.assign(16, 7);
+  }
+
+  void SetQ(double q) {
+    estimates.Q[0] = 1.0 - q;
+    estimates.Q[1] = q;
+  }
+  // Frequency of allele 0 in population k at every locus.
+  void SetFrequency(int k, double f) {
+    for (int l = 0; l < s.NUMLOCI; ++l) estimates.P[FrequencyIndex(s, l, k, 0)] = f;
+  }
+  void Simulate() { SimulateData(s, random, 0, estimates, data, saved, genotypes, ancestry); }
+  int State(int line, int l) const { return ancestry[GenotypeIndex(s, 0, line, l)]; }
+  int Allele(int line, int l) const { return genotypes[GenotypeIndex(s, 0, line, l)]; }
+};
+
+// The model's draws from an independent copy of the generator: rnd skips a
+// base draw of 0, and every base draw taken is counted.
+struct ReferenceDraws {
+  explicit ReferenceDraws(std::uint32_t seed) : engine(seed) {}
+  double Rnd() {
+    for (;;) {
+      const int k = static_cast<int>(engine() >> 17);
+      if (k != 0) return k / 32768.0;
+    }
+  }
+  int Bernoulli(double p) { return Rnd() < p ? 1 : 0; }
+  int NextDraw() { return static_cast<int>(engine() >> 17); }
+  std::mt19937 engine;
+};
+
+TEST(SimulateData, FixedStatesAndCertainAlleles) {
+  // Allele 0 has frequency 1.0 in the first population and 0.0 in the
+  // second, so the allele shows the state at every non-missing copy.
+  struct Case {
+    const char* name;
+    int pop;
+    double q;
+    int state;
+  };
+  const Case cases[] = {
+      {"pop 1", 1, 0.7, 0},
+      {"pop 2", 2, 0.3, 1},
+      {"admixed, q = 0", 3, 0.0, 0},
+      {"admixed, q = 1", 3, 1.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+      Fixture f;
+      f.random.Seed(seed);
+      f.data.Individuals[0].pop = c.pop;
+      f.SetQ(c.q);
+      f.data.MapDistances = {0.0, 0.01, -1.0, 50.0};
+      f.SetFrequency(0, 1.0);
+      f.SetFrequency(1, 0.0);
+      f.Simulate();
+      for (int line = 0; line < 2; ++line) {
+        for (int l = 0; l < 4; ++l) {
+          ASSERT_EQ(f.State(line, l), c.state) << "copy " << line << " locus " << l;
+          const bool missing = line == 1 && l == 2;
+          ASSERT_EQ(f.Allele(line, l), missing ? kMissingCode : c.state) << "copy " << line << " locus " << l;
+        }
+      }
+      // Only individual 0 is touched, and the saved data never.
+      for (size_t i = 8; i < 16; ++i) ASSERT_EQ(f.genotypes[i], 7);
+      for (size_t i = 8; i < 16; ++i) ASSERT_EQ(f.ancestry[i], 7);
+      ASSERT_EQ(f.saved[GenotypeIndex(f.s, 0, 1, 2)], kMissingCode);
+    }
+  }
+}
+
+TEST(SimulateData, ZeroRateCarriesTheFirstStateAlongTheCopy) {
+  int ones = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    Fixture f;
+    f.random.Seed(seed);
+    f.estimates.R = {0.0, 0.0};
+    for (int line = 0; line < 2; ++line) {
+      f.Simulate();
+      for (int l = 1; l < 4; ++l) ASSERT_EQ(f.State(line, l), f.State(line, 0));
+      ones += f.State(line, 0);
+    }
+  }
+  // Both first states occur (80 fair draws), so the carry is not a constant.
+  EXPECT_GT(ones, 0);
+  EXPECT_LT(ones, 80);
+}
+
+TEST(SimulateData, DrawsInTheStatedOrder) {
+  // Pick a seed whose first draws include a base draw of 0, which rnd
+  // discards: the count of base draws taken must still come out exact.
+  std::uint32_t seed = 1;
+  for (;; ++seed) {
+    std::mt19937 probe(seed);
+    bool zero = false;
+    for (int i = 0; i < 14; ++i) zero = zero || (probe() >> 17) == 0;
+    if (zero) break;
+  }
+  Fixture f;
+  f.random.Seed(seed);
+  const double q = 0.4;
+  f.SetQ(q);
+  f.estimates.R = {1.5, 1.5};
+  f.data.MapDistances = {9.0, 0.5, -1.0, 0.2};
+  for (int l = 0; l < 4; ++l) {
+    f.estimates.P[FrequencyIndex(f.s, l, 0, 0)] = 0.2 + 0.1 * l;
+    f.estimates.P[FrequencyIndex(f.s, l, 1, 0)] = 0.9 - 0.2 * l;
+  }
+  f.Simulate();
+
+  // Per copy, per locus: a state draw, then an allele draw unless missing.
+  ReferenceDraws reference(seed);
+  for (int line = 0; line < 2; ++line) {
+    int previous = 0;
+    for (int l = 0; l < 4; ++l) {
+      double a = q;
+      if (l > 0) {
+        const double d = f.data.MapDistances[static_cast<size_t>(l)];
+        const double c = d < 0.0 ? 0.0 : std::exp(-1.5 * d);
+        a = previous == 0 ? (1 - c) * q : c + (1 - c) * q;
+      }
+      const int state = reference.Bernoulli(a);
+      EXPECT_EQ(f.State(line, l), state) << "copy " << line << " locus " << l;
+      previous = state;
+      if (line == 1 && l == 2) {
+        EXPECT_EQ(f.Allele(line, l), kMissingCode);
+        continue;
+      }
+      const double freq = f.estimates.P[FrequencyIndex(f.s, l, state, 0)];
+      EXPECT_EQ(f.Allele(line, l), reference.Bernoulli(1 - freq)) << "copy " << line << " locus " << l;
+    }
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.random.BaseDraw(), reference.NextDraw());
+}
+
+TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
+  for (int pop : {0, 4, -1}) {
+    SCOPED_TRACE("pop " + std::to_string(pop));
+    Fixture f;
+    f.data.Individuals[1].pop = pop;
+    const auto result =
+        RunCaptured([&] { SimulateData(f.s, f.random, 1, f.estimates, f.data, f.saved, f.genotypes, f.ancestry); });
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output,
+              "Cannot simulate individual 2: its population is " + std::to_string(pop) +
+                  ", but the simulation needs population 1, 2 or 3 for every individual analysed "
+                  "(a data file without a population column gives every individual population 0).\n"
+                  "\nExiting the program due to error(s) listed above.\n\n");
+    // Nothing drawn, nothing written.
+    EXPECT_EQ(f.genotypes, std::vector<int>(16, 7));
+    EXPECT_EQ(f.ancestry, std::vector<int>(16, 7));
+    RandomSource untouched;
+    EXPECT_EQ(f.random.BaseDraw(), untouched.BaseDraw());
+  }
+}
+
+}  // namespace
+}  // namespace veltro
