@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "console.h"
+#include "estimates/parser.h"
+#include "scratch.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::CallResult;
+using testing_support::RunCaptured;
+using testing_support::ScratchDir;
+using testing_support::TextStream;
+
+struct Conversion {
+  CallResult call;        // console output and how the call ended
+  std::string estimates;  // what was written as the estimates file
+};
+
+Conversion Convert(const std::string& results) {
+  TextStream in(results);
+  std::FILE* out = std::tmpfile();
+  Conversion conversion;
+  conversion.call = RunCaptured([&] { ConvertResults(in.get(), out); });
+  std::rewind(out);
+  for (int c; (c = std::fgetc(out)) != EOF;) conversion.estimates.push_back(static_cast<char>(c));
+  std::fclose(out);
+  return conversion;
+}
+
+const char kHead[] =
+    "Clustering results\n"
+    "\n"
+    "3 individuals\n"
+    "2 loci\n"
+    "2 populations assumed\n"
+    "Mean value of r = 16777217\n"
+    "\n"
+    "Label (%Miss) Pop:  Inferred clusters\n";
+
+const char kConsole[] =
+    "Individual     3\n"
+    "Markers        2\n"
+    "Populations    2\n"
+    "Jump rate      16777217.000000\n";
+
+TEST(ConvertResults, WritesRateProportionsAndFrequenciesPopulationByPopulation) {
+  const std::string results = std::string(kHead) +
+                              "  1 (0) 1 :  0.990 0.010\n"
+                              "  2 (5) 2 :  0.010 0.990\n"
+                              "  3 (0) 3 :  0.250 0.750\n"
+                              "\n"
+                              "Locus 1 :\n"
+                              "2 alleles\n"
+                              "missing data 5%\n"
+                              "1 0.300 0.600\n"
+                              "2 0.700 0.400\n"
+                              "\n"
+                              "Locus 2 :\n"
+                              "3 alleles\n"
+                              "1 0.25 0.75\n"
+                              "2 16777217 0.125\n"
+                              "3 0.25 0.125\n"
+                              "\n"
+                              "Here ends the file\n"
+                              "4 alleles\n"
+                              "1 0.5 0.5\n";
+  const Conversion c = Convert(results);
+  EXPECT_FALSE(c.call.ended);
+  EXPECT_EQ(c.call.output, kConsole);
+  // The rate is converted at double precision, the frequencies at single
+  // precision (16777217 is not a float; it becomes 16777216).
+  EXPECT_EQ(c.estimates,
+            "16777217.000000\n"
+            "0\n1\n0.250000\n"
+            "0.300000\n0.700000\n0.600000\n0.400000\n"
+            "0.250000\n16777216.000000\n0.250000\n0.750000\n0.125000\n0.125000\n");
+}
+
+TEST(ConvertResults, LocusInProgressIsWrittenWhenTheFileEndsWithoutHere) {
+  const Conversion c = Convert(std::string(kHead) +
+                               "  1 (0) 3 : 0.5 0.5\n"
+                               "\n"
+                               "2 alleles\n"
+                               "1 0.25 0.75\n"
+                               "2 0.75 0.25\n");
+  EXPECT_FALSE(c.call.ended);
+  EXPECT_EQ(c.estimates, "16777217.000000\n0.500000\n0.250000\n0.750000\n0.750000\n0.250000\n");
+}
+
+TEST(ConvertResults, ThreePopulationsEndTheRunWithStatusOne) {
+  const Conversion c = Convert(
+      "4 individuals\n"
+      "2 loci\n"
+      "3 populations assumed\n"
+      "Mean value of r = 2.5\n");
+  EXPECT_TRUE(c.call.ended);
+  EXPECT_EQ(c.call.status, 1);
+  // Its own message only: no exit message of a fatal error.
+  EXPECT_EQ(c.call.output,
+            "Individual     4\n"
+            "Markers        2\n"
+            "Populations    3\n"
+            "\n\nThis version of Veltro could only handle MAXPOPS=2 case\n\n");
+  EXPECT_EQ(c.estimates, "");
+}
+
+TEST(ConvertResults, EachLineServesOneRuleAndThePopulationLineIsOptional) {
+  // The first line matches three rules but serves only the first, so its
+  // population count is never tested; huge counts saturate.
+  const Conversion c = Convert(
+      "4 individuals, 3 loci, 5 populations assumed\n"
+      "99999999999999999999 loci\n"
+      "Mean value of r = 0.0000004\n"
+      "Miss Pop\n"
+      "1 (0) 3 : 0.125\n");
+  EXPECT_FALSE(c.call.ended);
+  EXPECT_EQ(c.call.output,
+            "Individual     4\n"
+            "Markers        2147483647\n"
+            "Jump rate      0.000000\n");
+  EXPECT_EQ(c.estimates, "0.000000\n0.125000\n");
+}
+
+TEST(ConvertResults, LinesLongerThan255CharactersAreReadAsSeveralLines) {
+  // The first piece of a line is 255 characters; the rest is a line of its own.
+  const std::string filler(255, 'x');
+  const std::string row = "1 0.25 0.75";
+  const std::string longRow = row + std::string(255 - row.size(), ' ') + "2 0.5 0.5\n";
+  const Conversion c = Convert(filler + "12 individuals\n" +
+                               "2 loci\n"
+                               "Mean value of r = 1\n"
+                               "Miss Pop\n"
+                               "\n"
+                               "2 alleles\n" +
+                               longRow + "\nHere\n");
+  EXPECT_EQ(c.call.output,
+            "Individual     12\n"
+            "Markers        2\n"
+            "Jump rate      1.000000\n");
+  EXPECT_EQ(c.estimates, "1.000000\n0.250000\n0.500000\n0.750000\n0.500000\n");
+}
+
+// Wraps one line into a results file: the rate line or an ancestry line.
+std::string WithRateLine(const std::string& line) {
+  return "1 individual\n1 loci\n" + line + "Miss Pop\n";
+}
+std::string WithAncestryLine(const std::string& line) {
+  return "1 individual\n1 loci\nMean value of r = 1\nMiss Pop\n" + line + "\nHere\n";
+}
+
+struct LineCase {
+  const char* line;
+  const char* written;  // what the estimates file holds for it
+};
+
+TEST(ConvertResults, RateIsTheTextBetweenTheFirstTwoEqualsSigns) {
+  const LineCase cases[] = {
+      {"Mean value of r = 2.5000\n", "2.500000\n"},
+      {"Mean value of r = 0.0000004\n", "0.000000\n"},  // below half a millionth
+      {"Mean value of r =3.25= 7\n", "3.250000\n"},
+      {"Mean value of r: 1.5\n", "0.000000\n"},  // no "=": read as 0
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(Convert(WithRateLine(c.line)).estimates, c.written) << c.line;
+  }
+}
+
+TEST(ConvertResults, AncestryLineFollowsThePopulationFieldAndTheColonRule) {
+  const LineCase cases[] = {
+      {"5 (0) 1 : 0.3 0.7\n", "0\n"},
+      {"5 (0) 2 : 0.3 0.7\n", "1\n"},
+      {"5 (0) 1: 0.3 0.7\n", "0\n"},
+      {"5 (0) 3 : 0.25 0.75\n", "0.250000\n"},
+      {"5 (0) 3: 0.25 0.75\n", "0.250000\n"},
+      {"5 (0) 3 ::0.4:0.6\n", "0.400000\n"},
+      {"5 (0) 3 0.35 0.65\n", "0.350000\n"},
+      {"5 (0)\t1 : 0.3 0.7\n", "0.300000\n"},  // a tab joins "(0)" and "1": the third field is ":"
+      // Malformed lines: extra blanks before the colon are passed over, and a
+      // missing field or proportion reads as 0.
+      {"5 (0) 3  : 0.25 0.75\n", "0.250000\n"},
+      {"5 (0) 3 :\n", "0.000000\n"},
+      {"5 (0) 3\n", "0.000000\n"},
+      {"5 (0)\n", "0.000000\n"},
+  };
+  for (const LineCase& c : cases) {
+    EXPECT_EQ(Convert(WithAncestryLine(c.line)).estimates, std::string("1.000000\n") + c.written) << c.line;
+  }
+}
+
+TEST(ConvertResults, FrequencyTablesWithMissingFieldsOrSurplusRows) {
+  const std::string head = "1 individual\n1 loci\nMean value of r = 1\nMiss Pop\n\n";
+  // A short row reads its missing frequency as 0; rows beyond the count are
+  // ignored; rows the table lacks are written as 0.
+  EXPECT_EQ(Convert(head + "2 alleles\n1 0.5\n2 0.25 0.75\n3 0.9 0.9\n\n1 allele\n\nHere\n").estimates,
+            "1.000000\n0.500000\n0.250000\n0.000000\n0.750000\n0.000000\n0.000000\n");
+  EXPECT_EQ(Convert(head + "3 alleles\n1 0.5 0.5\n\nHere\n").estimates,
+            "1.000000\n0.500000\n0.000000\n0.000000\n0.500000\n0.000000\n0.000000\n");
+}
+
+TEST(ParseKinfoldOut, ConvertsNextToADataFileWithALongName) {
+  ScratchDir dir;
+  const std::string data = (dir.path() / (std::string(100, 'd') + ".txt")).string();
+  dir.Write(std::string(100, 'd') + ".txt_f", WithAncestryLine("1 (0) 3 : 0.5\n"));
+  const CallResult call = RunCaptured([&] { parseKinfoldOut(data); });
+  EXPECT_FALSE(call.ended);
+  EXPECT_EQ(call.output, "Individual     1\nMarkers        1\nJump rate      1.000000\n");
+  EXPECT_EQ(dir.Read(std::string(100, 'd') + ".txt_ests"), "1.000000\n0.500000\n");
+}
+
+TEST(ParseKinfoldOut, UnreadableResultsOrUnwritableEstimatesEndWithStatusOne) {
+  ScratchDir dir;
+  const std::string data = (dir.path() / "data").string();
+  CallResult call = RunCaptured([&] { parseKinfoldOut(data); });
+  EXPECT_TRUE(call.ended);
+  EXPECT_EQ(call.status, 1);
+  EXPECT_EQ(call.output, "Cannot open kinfold output file " + data + "_f\n");
+
+  dir.Write("data_f", WithAncestryLine("1 (0) 3 : 0.5\n"));
+  std::filesystem::create_directory(dir.path() / "data_ests");
+  call = RunCaptured([&] { parseKinfoldOut(data); });
+  EXPECT_TRUE(call.ended);
+  EXPECT_EQ(call.status, 1);
+  EXPECT_EQ(call.output, "Cannot open file for writing\n");
+}
+
+}  // namespace
+}  // namespace veltro
