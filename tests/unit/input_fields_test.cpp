@@ -1,0 +1,125 @@
+// Field-level behaviour of the data file reader: token widths, character
+// tests and conversions.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "input/diagnostics.h"
+#include "input/reader.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::RunCaptured;
+using testing_support::TextStream;
+
+struct WidthCase {
+  std::string text;
+  int width;
+  std::vector<std::string> tokens;  // every token read, in order
+};
+
+TEST(InputFields, ReadFieldCutsLongTokensWithoutShiftingTheNext) {
+  const std::vector<WidthCase> cases = {
+      {"abcdefghijklmn next", 11, {"abcdefghijk", "next"}},             // 14-character label
+      {"abcdefghijk next", 11, {"abcdefghijk", "next"}},                // exactly the width
+      {"1234567890123\t7", 9, {"123456789", "7"}},
+      {"markername_toolong m2", 14, {"markername_too", "m2"}},
+      {"  \n\t x", 9, {"x"}},
+      {"a\r\nb\r", 9, {"a\r", "b\r"}},                                   // CR belongs to the token
+      {std::string(100000, '5') + " 6", 9, {"555555555", "6"}},          // no line feed at all
+      {std::string("\0\xff x", 4), 9, {std::string("\0\xff", 2), "x"}},  // binary bytes kept
+      {"", 9, {}},
+      {" \n \n ", 9, {}},
+  };
+  for (const WidthCase& c : cases) {
+    TextStream stream(c.text);
+    std::vector<std::string> got;
+    std::string token = "untouched";
+    while (ReadField(stream.get(), c.width, token)) got.push_back(token);
+    EXPECT_EQ(got, c.tokens) << "input of " << c.text.size() << " bytes, width " << c.width;
+    EXPECT_EQ(token, got.empty() ? "untouched" : got.back()) << "the end of the file must leave the text alone";
+  }
+}
+
+struct IntCase {
+  std::string text;
+  int valid;
+  int value;
+};
+
+TEST(InputFields, IntegerTestAndConversion) {
+  const std::vector<IntCase> cases = {
+      {"-9", 1, -9},
+      {"999", 1, 999},
+      {"0", 1, 0},
+      {"--5", 1, 0},  // minus signs pass the test in any order
+      {"5-3", 1, 5},
+      {"-", 1, 0},
+      {"1.5", 0, 1},
+      {"+1", 0, 1},
+      {"abc", 0, 0},
+      {"12\r", 0, 12},
+      {"999999999", 1, 999999999},
+      {"-99999999", 1, -99999999},
+      {"99999999999999", 1, INT_MAX},  // longer than any field: saturates
+      {"-99999999999999", 1, INT_MIN},
+      {std::string("7\0", 2), 0, 7},  // a zero byte is not a digit
+      {"\xb5", 0, 0},
+  };
+  for (const IntCase& c : cases) {
+    int valid = -1;
+    const auto call = RunCaptured([&] { valid = CheckIfValidInt(c.text, 0, 0); });
+    EXPECT_EQ(valid, c.valid) << '"' << c.text << '"';
+    EXPECT_EQ(call.output.empty(), c.valid == 1) << '"' << c.text << '"';
+    EXPECT_EQ(DecimalInteger(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+struct RealCase {
+  std::string text;
+  int valid;
+  double value;
+};
+
+TEST(InputFields, RealTestAndConversion) {
+  const std::vector<RealCase> cases = {
+      {"0.5", 1, 0.5},   {".5", 1, 0.5},    {"1.0", 1, 1.0},     {"0", 1, 0.0},
+      {"1.01", 1, 1.01},  // passes the character test; the range is checked elsewhere
+      {"-0.25", 1, -0.25}, {".", 1, 0.0},   {"5e-1", 0, 0.5},    {"1..0", 0, 1.0},
+      {"0.5\r", 0, 0.5},   {"0x10", 0, 0.0}, {"inf", 0, 0.0},     {"nan", 0, 0.0},
+      {"2e", 0, 2.0},      {"+.5", 0, 0.5},  {"-", 1, 0.0},
+  };
+  for (const RealCase& c : cases) {
+    int valid = -1;
+    const auto call = RunCaptured([&] { valid = CheckIfValidDouble(c.text, 0, 0); });
+    EXPECT_EQ(valid, c.valid) << '"' << c.text << '"';
+    EXPECT_EQ(call.output.empty(), c.valid == 1) << '"' << c.text << '"';
+    EXPECT_DOUBLE_EQ(DecimalReal(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(InputFields, WarningTexts) {
+  EXPECT_EQ(RunCaptured([] { CheckIfValidInt("1.5", 2, 4); }).output,
+            "\nWARNING! Probable error in the input file.  \n"
+            "Individual 3, locus 5;  encountered the following data \n"
+            "\"1.5\" when expecting an integer\n\n");
+  EXPECT_EQ(RunCaptured([] { CheckIfValidDouble("5e-1", 0, 1); }).output,
+            "\nWARNING! Possible error in the input file.  Non-Real \n"
+            "number in an unexpected place: encountered 5e-1 while reading\n"
+            "the data for individual 1\n"
+            "and locus 2\n");
+  EXPECT_EQ(RunCaptured([] { Mismatch(6, "popflag"); }).output,
+            "\nWARNING! Possible error in the input file. The value of popflag\n"
+            "does not agree across lines for individual 7\n");
+  EXPECT_EQ(RunCaptured([] { ExtraData(); }).output,
+            "\n\nWARNING:  There may be more data in the input file\n"
+            "than indicated by the program constants.  Check the values\n"
+            "entered for NUMLOCI and NUMINDS, etc, in the program constants.\n\n\n");
+}
+
+}  // namespace
+}  // namespace veltro
