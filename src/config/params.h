@@ -119,7 +119,13 @@ void ReadFile(std::FILE* params, Settings& settings);
 // that fills the buffer has its remainder discarded up to the next separator.
 int ReadString(char* buffer, int length, std::FILE* stream);
 
-// Text-value reader: a value may hold blanks; "//" ends it, as does a line end.
+// Text-value reader: skips general white space (line ends included), then
+// stores at most length - 1 characters up to a line feed or carriage return
+// (consumed) or "//" (both slashes consumed, the rest of the line left in the
+// stream); blanks and tabs inside are kept, trailing white space removed.
+// Returns 0 and leaves buffer unchanged when nothing remains, else the stored
+// size including the terminating zero; a value that fills the buffer has its
+// remainder discarded up to the next blank, tab or line feed.
 int ReadSpaceString(char* buffer, int length, std::FILE* stream);
 
 // 1 for blank, tab or line feed (a carriage return is part of a word), else 0.
@@ -130,11 +136,14 @@ int Whitespace(int character);
 // an unreadable parameter file, a malformed option or a missing setting.
 void GetParams(int argc, char** argv, Settings& settings);
 
-// Reports every required setting left unset, then Kill if there was one.
+// Reports every required setting left unset (data file name, NUMINDS,
+// NUMLOCI, LABEL, POPDATA, POPFLAG, PHENOTYPE, EXTRACOLS, in that order), then
+// Kill if there was one.
 void CheckIfMissing(const Settings& settings);
 
 // Refuses unsupported combinations (first fatal rule only, through Kill),
-// prints the two warnings and resets SITEBYSITE without LINKAGE.
+// prints the two warnings and resets SITEBYSITE without LINKAGE. Last, refuses
+// PLOIDY below 1 and MAXPOPS other than 2, which would size the arrays wrongly.
 void CheckParamCombinations(Settings& settings);
 
 }  // namespace veltro

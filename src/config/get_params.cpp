@@ -1,0 +1,28 @@
+// The configuration step in its stages: defaults, main parameter file, extra
+// parameter file, command line, completeness check. A later stage overwrites
+// an earlier one.
+#include <cstdio>
+
+#include "config/command_line.h"
+#include "config/params.h"
+
+namespace veltro {
+namespace {
+
+void ReadParameterFile(int argc, char** argv, const char* option, Settings& settings) {
+  std::FILE* params = OpenFile(InputFileNames(argc, argv, option));
+  ReadFile(params, settings);
+  std::fclose(params);
+}
+
+}  // namespace
+
+void GetParams(int argc, char** argv, Settings& settings) {
+  PresetValues(settings);
+  ReadParameterFile(argc, argv, "-m", settings);
+  ReadParameterFile(argc, argv, "-e", settings);
+  CommandLineValues(argc, argv, settings);
+  CheckIfMissing(settings);
+}
+
+}  // namespace veltro
