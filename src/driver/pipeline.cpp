@@ -100,13 +100,8 @@ void AllocateModelArrays(const Settings& s, RunArrays& a) {
 }
 
 void AllocateAnalysisArrays(const Settings& s, RunArrays& a) {
-  const std::int64_t states = Unphased(s) ? CountOf({s.MAXPOPS, s.MAXPOPS, s.NUMLOCI})
-                                          : CountOf({s.MAXPOPS, s.NUMLOCI, s.LINES});
   const std::int64_t copies = ValuesPerLocus(s);
-  Allocate(a.hmm.ForwardProbs, states);
-  Allocate(a.hmm.BackwardProbs, states);
-  Allocate(a.hmm.StatePosteriors, states);
-  Allocate(a.hmm.ScaleFactors, CountOf({s.NUMLOCI, copies}));
+  AllocateHmmWork(s, a.hmm);
   Allocate(a.bootstrap.ReplicateValues, CountOf({copies, s.NUMLOCI, s.MCREPS}));
   Allocate(a.bootstrap.IndividualNullMean, CountOf({copies, s.NUMLOCI, s.NUMINDS}));
   Allocate(a.bootstrap.IndividualNullVariance, CountOf({copies, s.NUMLOCI, s.NUMINDS}));

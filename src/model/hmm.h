@@ -1,4 +1,33 @@
 // Ancestry HMM of one individual and the genome scan of a phenotype group.
+//
+// The model. The hidden state at locus l is the ancestral population of each
+// allele copy: a population k per copy for phased data (each copy a chain of
+// its own), the ordered pair (i, j) of the populations of copies 0 and 1 for
+// unphased diploid data. With c = exp(-R[n] d_l) (c = 0 when d_l < 0, an
+// unlinked locus) one copy moves by
+//     K_l(x -> y) = (1 - c) Q[n][y] + c [x == y].
+// Emissions: phased e_l(k) = P[l][k][g]; unphased, with the single-precision
+// factors f(k, a) = float(P[l][k][a]) and the alleles a0, a1 of copies 0, 1,
+//     listed(i, j) = f(i, a0) f(j, a1),   swapped(i, j) = f(i, a1) f(j, a0);
+// a MISSING allele gives factor 1. Per-locus phase mixture (PhaseMixture 1):
+//     T = K(i' -> i) K(j' -> j),  e = phi listed + (1 - phi) swapped;
+// Markov phase model (PhaseMixture not 1), phi = PhaseInfo[n][l]:
+//     T = phi K(i' -> i) K(j' -> j) + (1 - phi) K(j' -> i) K(i' -> j),
+//     and the listed term alone as emission, inside every term of the sums.
+//
+// Scaling. Forward: the unscaled values of a locus (prior times emission at
+// locus 0, sum over the previous locus times emission afterwards) sum to S_l;
+// ScaleFactors[l] = 1 / S_l and the stored values are multiplied by it.
+// Backward: the last locus holds ScaleFactors[L-1]; before it,
+//     B_l(s) = ScaleFactors[l] * sum_s' T_(l+1)(s -> s') e_(l+1)(s') B_(l+1)(s').
+// So F_l(s) B_l(s) sums to ScaleFactors[l] over s at every locus, and the
+// posterior of s is F_l(s) B_l(s) normalised over the locus.
+//
+// Precision. Phased data and the mixture model keep the running transition
+// sums of the forward pass in single precision (each term in double, the
+// sum rounded to float after every addition); the Markov model's forward sums
+// are double. Every backward sum is single precision. Products are evaluated
+// left to right with the transition and the emission formed first as units.
 #pragma once
 
 #include <vector>
@@ -8,7 +37,11 @@
 
 namespace veltro {
 
-// Work arrays of the individual being analysed, shared by every call.
+// Work arrays of the individual being analysed, shared by every call. Sizes:
+// phased data MAXPOPS * NUMLOCI * LINES for the three state arrays and
+// NUMLOCI * LINES scale factors; unphased data MAXPOPS * MAXPOPS * NUMLOCI
+// and NUMLOCI. Index of a state: phased (l * LINES + line) * MAXPOPS + k,
+// unphased (l * MAXPOPS + i) * MAXPOPS + j.
 struct HmmWork {
   std::vector<double> ForwardProbs;
   std::vector<double> BackwardProbs;
@@ -16,19 +49,52 @@ struct HmmWork {
   std::vector<double> ScaleFactors;
 };
 
+// Sizes the four work arrays zero-filled for the settings' layout (PHASED,
+// LINES, MAXPOPS, NUMLOCI). Reports a failed allocation and ends the run.
+void AllocateHmmWork(const Settings& settings, HmmWork& work);
+
+// Fills work.ForwardProbs and work.ScaleFactors for individual n from the
+// genotypes in Genotypes. Reads PhaseInfo and PhaseMixture for unphased data
+// only, which requires LINES == 2. Allele codes are MISSING or indices below
+// AlleleSlots(settings). A locus whose values sum to 0 gets an infinite scale
+// factor and makes the values from there on not numbers; nothing is checked.
+void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+               const std::vector<int>& Genotypes, HmmWork& work);
+
+// Fills work.BackwardProbs for individual n. Requires that MyForward has just
+// run for the same individual: it scales with work.ScaleFactors.
+void MyBackward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+                const std::vector<int>& Genotypes, HmmWork& work);
+
+// Fills work.StatePosteriors from the forward and backward values of
+// individual n: each locus (and copy) normalised to sum 1. When a locus has
+// no positive total it prints "Zero likelihood! \n\n" and a line naming the
+// individual and the first locus of that copy whose forward sum was not
+// positive (both counted from 1), then ends the run through Kill.
+void MyConditional(const Settings& settings, int n, HmmWork& work);
+
 // Analyses individual n on the genotypes now in Genotypes and writes its
 // block of LocusPosteriors. A zero likelihood ends the run through Kill.
+// With USEPOPINFO set and a nonzero popflag nothing is computed and the
+// block keeps what it held. Layout of the block: phased data at
+// GenotypeIndex(n, line, l) * MAXPOPS + k; unphased data the pair (i, j) of
+// copies 0 and 1 transposed, at ((n * MAXPOPS + j) * NUMLOCI + l) * MAXPOPS + i.
+// Uses no state but its arguments.
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
            const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors);
 
 // Posterior probability that a copy of individual n descends from population
 // 0 at locus l, read from LocusPosteriors: copy `line` for phased data; for
-// unphased data the probability of copy 1 (line is ignored).
+// unphased data the probability of copy 1 (line is ignored), summed in
+// double over copy 0's population in index order.
 double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& LocusPosteriors,
                                    int n, int line, int l);
 
 // Runs MyHMM for every individual whose phenotype is v, then writes the
-// group's average ancestry from population 0 per locus into groupAncestry.
+// group's average ancestry from population 0 per locus into groupAncestry
+// (NUMLOCI entries): a single-precision sum over the members (and copies)
+// divided in single precision by the member count (times LINES when phased).
+// Skipped members add 0 and still count; with no member every entry is NaN.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
                      HmmWork& work, std::vector<double>& LocusPosteriors);

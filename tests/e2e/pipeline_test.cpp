@@ -166,7 +166,7 @@ TEST(Pipeline, WhichTestAndExtremesChooseTheFilesWritten) {
       const bool wanted = std::find(c.written.begin(), c.written.end(), suffix) != c.written.end();
       EXPECT_EQ(dir.Exists("small" + suffix), wanted) << suffix;
     }
-    const bool controls = c.options[1] == "258";
+    const bool controls = c.options[1] == "2" || c.options[1] == "258";
     EXPECT_EQ(run.output.find("controls") != std::string::npos, controls);
     EXPECT_EQ(run.output.find("extreme values") != std::string::npos, c.options[3] != "0");
   }
