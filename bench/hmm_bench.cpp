@@ -53,11 +53,7 @@ struct Fixture {
     for (int& g : Genotypes) g = RandomInteger(random, 0, 1);
     SavedGenotypes = Genotypes;
     AlleleAncestry.resize(2 * kLoci);
-    const size_t states = 2 * 2 * kLoci;
-    work.ForwardProbs.resize(states);
-    work.BackwardProbs.resize(states);
-    work.StatePosteriors.resize(states);
-    work.ScaleFactors.resize(phased ? 2 * kLoci : kLoci);
+    AllocateHmmWork(s, work);
     LocusPosteriors.resize(2 * 2 * kLoci);
   }
 };
