@@ -1,15 +1,13 @@
 #include "resampling/bootstrap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "resampling/simulate.h"
 
 namespace veltro {
-
-namespace {
-
-}  // namespace
 
 void ReplicateMoments(const double* values, int replicates, double& mean, double& variance) {
   const double count = replicates;
