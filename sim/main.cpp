@@ -1,1 +1,53 @@
-int main() { return 0; }
+// veltro-sim: writes a simulated admixed case-control cohort as a complete,
+// runnable analysis folder with a known answer. Messages go to standard
+// output; a bad option or an unwritable folder ends with status 1.
+#include <cstdio>
+#include <string>
+
+#include "cohort.h"
+#include "options.h"
+#include "random.h"
+#include "writer.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::printf("veltro-sim: %s\nRun 'veltro-sim --help' for the options.\n", message.c_str());
+  return 1;
+}
+
+void Summarise(const veltro::sim::SimOptions& o, const veltro::sim::Cohort& cohort) {
+  std::printf("Wrote %s: %zu individuals (%d cases, %d controls, %d per parental population), %d markers.\n",
+              o.out.c_str(), cohort.individuals.size(), o.cases, o.controls, o.parental,
+              veltro::sim::LocusCount(cohort));
+  if (cohort.disease_locus < 0) {
+    std::printf("No disease locus (risk ratio 1).\n");
+    return;
+  }
+  const size_t l = static_cast<size_t>(cohort.disease_locus);
+  std::printf("Disease locus: chromosome %d at %s Morgans, risk ratio %g; nearest marker %zu (%s).\n",
+              o.disease_chromosome, veltro::sim::Millionths(std::llround(o.disease_position * veltro::sim::kMicro)).c_str(),
+              o.risk_ratio, l + 1, cohort.map.name[l].c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  veltro::sim::SimOptions options;
+  std::string error;
+  if (!veltro::sim::ParseOptions(argc, argv, options, error)) return Fail(error);
+  if (options.help) {
+    std::fputs(veltro::sim::UsageText(), stdout);
+    return 0;
+  }
+  if (!veltro::sim::CheckOptions(options, error)) return Fail(error);
+  if (!veltro::sim::PrepareFolder(options.out, options.force, error)) return Fail(error);
+  veltro::sim::SimRandom random(options.seed);
+  const veltro::sim::Cohort cohort = veltro::sim::SimulateCohort(options, random);
+  const veltro::sim::Estimates estimates = veltro::sim::MakeEstimates(cohort, options, random);
+  if (!veltro::sim::WriteFolder(options.out, veltro::sim::FolderFiles(options, cohort, estimates), error)) {
+    return Fail(error);
+  }
+  Summarise(options, cohort);
+  return 0;
+}

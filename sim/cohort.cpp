@@ -1,0 +1,403 @@
+#include "cohort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace veltro::sim {
+namespace {
+
+constexpr long long kLeastMillionths = 10000;  // kLeastFrequency in millionths
+
+// ---- Map ----
+
+MarkerMap BuildMap(const SimOptions& o, SimRandom& random) {
+  MarkerMap map;
+  for (int c = 0; c < o.chromosomes; ++c) {
+    const int markers = o.markers[static_cast<size_t>(c)];
+    const double length = o.chromosome_length[static_cast<size_t>(c)];
+    const long long end = std::llround(length * kMicro);
+    const double spacing = length / markers;
+    long long previous = 0;
+    for (int j = 0; j < markers; ++j) {
+      // Even spacing, each marker moved by up to a quarter of the spacing.
+      const double place = spacing * (j + 0.5 + 0.5 * (Uniform(random) - 0.5));
+      const long long micro = std::clamp(std::llround(place * kMicro), previous, end);
+      map.chromosome.push_back(c + 1);
+      map.position.push_back(micro);
+      map.name.push_back("c" + std::to_string(c + 1) + "_m" + std::to_string(j + 1));
+      previous = micro;
+    }
+  }
+  return map;
+}
+
+// ---- Allele frequencies ----
+
+// The difference of one marker: uniform around delta, symmetric so that its
+// mean is delta, and small enough that no frequency falls below the floor.
+double DrawDifference(double delta, double largest, SimRandom& random) {
+  const double u = Uniform(random);
+  if (delta >= largest) return largest;
+  const double half_width = std::min(delta / 2.0, largest - delta);
+  return delta + half_width * (2.0 * u - 1.0);
+}
+
+// Two alleles: the first allele's frequency differs by d between populations.
+void DrawBiallelic(double delta, SimRandom& random, std::vector<double>& freq) {
+  const double d = DrawDifference(delta, 1.0 - 2.0 * kLeastFrequency, random);
+  const double low = kLeastFrequency + d / 2.0;
+  const double high = 1.0 - kLeastFrequency - d / 2.0;
+  const double centre = low + (high - low) * Uniform(random);
+  const bool first_higher = Uniform(random) < 0.5;
+  const double p0 = first_higher ? centre + d / 2.0 : centre - d / 2.0;
+  const double p1 = first_higher ? centre - d / 2.0 : centre + d / 2.0;
+  freq.insert(freq.end(), {p0, p1, 1.0 - p0, 1.0 - p1});
+}
+
+// K alleles: a shared background (flat Dirichlet) with weight 1 - d', each
+// population putting the rest on an allele of its own. The total-variation
+// distance between the two populations is then d, as for two alleles.
+void DrawMultiallelic(int alleles, double delta, SimRandom& random, std::vector<double>& freq) {
+  const double spare = 1.0 - alleles * kLeastFrequency;
+  const double d = DrawDifference(delta, spare, random);
+  const double weight = std::min(d / spare, 1.0);
+  std::vector<double> background(static_cast<size_t>(alleles));
+  double total = 0.0;
+  for (double& b : background) total += (b = -std::log(OpenUniform(random)));
+  const int own0 = UniformIndex(random, alleles);
+  const int own1 = (own0 + 1 + UniformIndex(random, alleles - 1)) % alleles;
+  for (int a = 0; a < alleles; ++a) {
+    const double shared = (1.0 - weight) * background[static_cast<size_t>(a)] / total;
+    freq.push_back(kLeastFrequency + spare * (shared + (a == own0 ? weight : 0.0)));
+    freq.push_back(kLeastFrequency + spare * (shared + (a == own1 ? weight : 0.0)));
+  }
+}
+
+AlleleFrequencies DrawFrequencies(const SimOptions& o, int loci, SimRandom& random) {
+  AlleleFrequencies f;
+  for (int l = 0; l < loci; ++l) {
+    const bool multi = Uniform(random) < o.multiallelic_share;
+    const int alleles = multi ? 3 + UniformIndex(random, kMaxAlleles - 2) : 2;
+    f.offset.push_back(static_cast<int>(f.freq.size() / 2));
+    f.count.push_back(alleles);
+    if (multi) DrawMultiallelic(alleles, o.delta, random, f.freq);
+    else DrawBiallelic(o.delta, random, f.freq);
+  }
+  return f;
+}
+
+// ---- Ancestry along the map ----
+
+struct Layout {
+  std::vector<int> begin, end;  // locus range of each chromosome
+  bool has_disease = false;
+  int disease_chromosome = 0;   // from 0
+  long long disease_position = 0;
+};
+
+Layout MakeLayout(const SimOptions& o, const MarkerMap& map) {
+  Layout layout;
+  for (int l = 0; l < static_cast<int>(map.chromosome.size()); ++l) {
+    if (l == 0 || map.chromosome[static_cast<size_t>(l)] != map.chromosome[static_cast<size_t>(l - 1)]) {
+      layout.begin.push_back(l);
+      if (l > 0) layout.end.push_back(l);
+    }
+  }
+  layout.end.push_back(static_cast<int>(map.chromosome.size()));
+  layout.has_disease = o.risk_ratio != 1.0;
+  layout.disease_chromosome = o.disease_chromosome - 1;
+  layout.disease_position = std::llround(o.disease_position * kMicro);
+  return layout;
+}
+
+int FreshState(double q, SimRandom& random) { return Uniform(random) < q ? 0 : 1; }
+
+// One step of the process: kept with probability exp(-r d), else drawn afresh.
+int NextState(int previous, long long distance, double q, double rate, SimRandom& random) {
+  const double keep = std::exp(-rate * (static_cast<double>(distance) / kMicro));
+  if (Uniform(random) < keep) return previous;
+  return FreshState(q, random);
+}
+
+// Walks one chromosome copy from an anchor (a position and its state) to the
+// right end and then from the anchor to the left end; the process is
+// reversible, so both walks draw from the same kernel.
+void WalkFromAnchor(const MarkerMap& map, int begin, int end, long long anchor, int anchor_state, double q,
+                    double rate, SimRandom& random, int* states) {
+  int first_right = begin;
+  while (first_right < end && map.position[static_cast<size_t>(first_right)] < anchor) ++first_right;
+  long long at = anchor;
+  int state = anchor_state;
+  for (int l = first_right; l < end; ++l) {
+    state = NextState(state, map.position[static_cast<size_t>(l)] - at, q, rate, random);
+    at = map.position[static_cast<size_t>(l)];
+    states[l] = state;
+  }
+  at = anchor;
+  state = anchor_state;
+  for (int l = first_right - 1; l >= begin; --l) {
+    state = NextState(state, at - map.position[static_cast<size_t>(l)], q, rate, random);
+    at = map.position[static_cast<size_t>(l)];
+    states[l] = state;
+  }
+}
+
+// The ancestry of one admixed copy at every locus; disease_state is the
+// copy's state at the disease locus (ignored without one).
+void DrawCopyAncestry(const MarkerMap& map, const Layout& layout, double q, double rate, int disease_state,
+                      SimRandom& random, int* states) {
+  for (size_t c = 0; c < layout.begin.size(); ++c) {
+    const int begin = layout.begin[c];
+    const int end = layout.end[c];
+    if (layout.has_disease && static_cast<int>(c) == layout.disease_chromosome) {
+      WalkFromAnchor(map, begin, end, layout.disease_position, disease_state, q, rate, random, states);
+    } else {
+      // Anchored at the first marker, whose own step has distance 0 and so
+      // keeps the fresh state.
+      WalkFromAnchor(map, begin, end, map.position[static_cast<size_t>(begin)], FreshState(q, random), q, rate,
+                     random, states);
+    }
+  }
+}
+
+// ---- Individuals ----
+
+int DrawAllele(const AlleleFrequencies& f, int locus, int population, SimRandom& random) {
+  const int alleles = f.count[static_cast<size_t>(locus)];
+  double u = Uniform(random);
+  for (int a = 0; a < alleles - 1; ++a) {
+    u -= Frequency(f, locus, a, population);
+    if (u < 0.0) return a + 1;
+  }
+  return alleles;
+}
+
+double DrawProportion(const SimOptions& o, SimRandom& random) {
+  if (o.admixture_sd == 0.0) return o.admixture_mean;
+  const double m = o.admixture_mean;
+  const double k = m * (1.0 - m) / (o.admixture_sd * o.admixture_sd) - 1.0;
+  return Beta(random, m * k, (1.0 - m) * k);
+}
+
+struct Draw {
+  const SimOptions& options;
+  const MarkerMap& map;
+  const AlleleFrequencies& freqs;
+  const Layout& layout;
+  int loci;
+};
+
+// Alleles of both copies from their ancestry states, then the missing
+// genotypes, then (unphased) the order of the two alleles of each genotype.
+void DrawGenotypes(const Draw& draw, const std::vector<int>& states, SimRandom& random, int* copy0, int* copy1,
+                   std::vector<char>& missing) {
+  for (int l = 0; l < draw.loci; ++l) copy0[l] = DrawAllele(draw.freqs, l, states[static_cast<size_t>(l)], random);
+  for (int l = 0; l < draw.loci; ++l)
+    copy1[l] = DrawAllele(draw.freqs, l, states[static_cast<size_t>(draw.loci + l)], random);
+  for (int l = 0; l < draw.loci; ++l) {
+    missing[static_cast<size_t>(l)] = draw.options.missing_rate > 0.0 && Uniform(random) < draw.options.missing_rate;
+    if (!draw.options.phased && Uniform(random) < 0.5) std::swap(copy0[l], copy1[l]);
+  }
+}
+
+// An admixed individual; a case is accepted with probability proportional to
+// its risk, RR to the number of first-population copies at the disease locus.
+double DrawAdmixedStates(const Draw& draw, bool is_case, SimRandom& random, std::vector<int>& states) {
+  const double rr = draw.options.risk_ratio;
+  const double most = std::max(1.0, rr) * std::max(1.0, rr);
+  for (;;) {
+    const double q = DrawProportion(draw.options, random);
+    int at_locus[2] = {0, 0};
+    if (draw.layout.has_disease) {
+      at_locus[0] = FreshState(q, random);
+      at_locus[1] = FreshState(q, random);
+      if (is_case) {
+        const int first_copies = (at_locus[0] == 0) + (at_locus[1] == 0);
+        const double risk = first_copies == 0 ? 1.0 : (first_copies == 1 ? rr : rr * rr);
+        if (!(Uniform(random) < risk / most)) continue;
+      }
+    }
+    for (int copy = 0; copy < 2; ++copy) {
+      DrawCopyAncestry(draw.map, draw.layout, q, draw.options.generations, at_locus[copy], random,
+                       &states[static_cast<size_t>(copy * draw.loci)]);
+    }
+    return q;
+  }
+}
+
+void AddIndividual(const Draw& draw, Individual person, SimRandom& random, Cohort& cohort,
+                   std::vector<char>& missing) {
+  std::vector<int> states(static_cast<size_t>(2 * draw.loci), person.pop == 2 ? 1 : 0);
+  if (person.pop == 3) person.q = DrawAdmixedStates(draw, person.phenotype == 1, random, states);
+  const size_t n = cohort.individuals.size();
+  cohort.alleles.resize((n + 1) * 2 * static_cast<size_t>(draw.loci));
+  missing.resize((n + 1) * static_cast<size_t>(draw.loci));
+  std::vector<char> row(static_cast<size_t>(draw.loci));
+  int* copy0 = &cohort.alleles[n * 2 * static_cast<size_t>(draw.loci)];
+  DrawGenotypes(draw, states, random, copy0, copy0 + draw.loci, row);
+  std::copy(row.begin(), row.end(), missing.begin() + static_cast<std::ptrdiff_t>(n * draw.loci));
+  cohort.individuals.push_back(person);
+}
+
+// Blanks the missing genotypes, keeping at least one observed genotype per
+// locus so that every locus has an allele to estimate.
+void ApplyMissing(std::vector<char>& missing, int locus_count, Cohort& cohort) {
+  const size_t loci = static_cast<size_t>(locus_count);
+  const size_t people = cohort.individuals.size();
+  for (size_t l = 0; l < loci; ++l) {
+    bool any_observed = false;
+    for (size_t n = 0; n < people && !any_observed; ++n) any_observed = !missing[n * loci + l];
+    if (!any_observed) missing[l] = 0;
+  }
+  for (size_t n = 0; n < people; ++n) {
+    for (size_t l = 0; l < loci; ++l) {
+      if (!missing[n * loci + l]) continue;
+      cohort.alleles[(n * 2) * loci + l] = kMissingCode;
+      cohort.alleles[(n * 2 + 1) * loci + l] = kMissingCode;
+    }
+  }
+}
+
+int NearestMarker(const MarkerMap& map, const Layout& layout) {
+  int best = -1;
+  long long best_gap = 0;
+  const int c = layout.disease_chromosome;
+  for (int l = layout.begin[static_cast<size_t>(c)]; l < layout.end[static_cast<size_t>(c)]; ++l) {
+    const long long gap = std::llabs(map.position[static_cast<size_t>(l)] - layout.disease_position);
+    if (best < 0 || gap < best_gap) {
+      best = l;
+      best_gap = gap;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+double MapDistance(const MarkerMap& map, int locus) {
+  const size_t l = static_cast<size_t>(locus);
+  if (locus == 0 || map.chromosome[l] != map.chromosome[l - 1]) return -1.0;
+  return static_cast<double>(map.position[l] - map.position[l - 1]) / kMicro;
+}
+
+double Frequency(const AlleleFrequencies& f, int locus, int allele, int population) {
+  return f.freq[static_cast<size_t>((f.offset[static_cast<size_t>(locus)] + allele) * 2 + population)];
+}
+
+int LocusCount(const Cohort& cohort) { return static_cast<int>(cohort.map.chromosome.size()); }
+
+Cohort SimulateCohort(const SimOptions& options, SimRandom& random) {
+  Cohort cohort;
+  cohort.map = BuildMap(options, random);
+  const int loci = LocusCount(cohort);
+  cohort.freqs = DrawFrequencies(options, loci, random);
+  const Layout layout = MakeLayout(options, cohort.map);
+  const Draw draw{options, cohort.map, cohort.freqs, layout, loci};
+  std::vector<char> missing;
+  for (int i = 1; i <= options.cases; ++i) AddIndividual(draw, {"case" + std::to_string(i), 3, 1, 0.0}, random, cohort, missing);
+  for (int i = 1; i <= options.controls; ++i) AddIndividual(draw, {"ctrl" + std::to_string(i), 3, 0, 0.0}, random, cohort, missing);
+  for (int i = 1; i <= options.parental; ++i) AddIndividual(draw, {"p1_" + std::to_string(i), 1, kMissingCode, 1.0}, random, cohort, missing);
+  for (int i = 1; i <= options.parental; ++i) AddIndividual(draw, {"p2_" + std::to_string(i), 2, kMissingCode, 0.0}, random, cohort, missing);
+  ApplyMissing(missing, loci, cohort);
+  if (layout.has_disease) cohort.disease_locus = NearestMarker(cohort.map, layout);
+  return cohort;
+}
+
+// ---- Estimates ----
+
+std::vector<int> FirstOccurrenceCodes(const Cohort& cohort, int locus) {
+  const size_t loci = static_cast<size_t>(LocusCount(cohort));
+  std::vector<int> codes;
+  for (size_t copy = 0; copy < 2 * cohort.individuals.size(); ++copy) {
+    const int code = cohort.alleles[copy * loci + static_cast<size_t>(locus)];
+    if (code != kMissingCode && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+  }
+  return codes;
+}
+
+std::string Millionths(long long value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%s%lld.%06lld", value < 0 ? "-" : "", std::llabs(value) / kMicro,
+                std::llabs(value) % kMicro);
+  return buffer;
+}
+
+float PrintedFloatSum(const std::vector<long long>& millionths) {
+  float sum = 0.0f;
+  for (long long value : millionths) {
+    const float read = std::strtof(Millionths(value).c_str(), nullptr);
+    sum = static_cast<float>(static_cast<double>(sum) + static_cast<double>(read));
+  }
+  return sum;
+}
+
+std::vector<long long> PrintableFrequencies(const std::vector<double>& frequencies) {
+  double total = 0.0;
+  for (double f : frequencies) total += f;
+  std::vector<long long> micro;
+  long long sum = 0;
+  for (double f : frequencies) {
+    micro.push_back(std::max(kLeastMillionths, std::llround(f / total * kMicro)));
+    sum += micro.back();
+  }
+  const auto largest = std::max_element(micro.begin(), micro.end()) - micro.begin();
+  micro[static_cast<size_t>(largest)] += kMicro - sum;
+  if (PrintedFloatSum(micro) == 1.0f) return micro;
+  // The decimal sum is exact but the float sum is not: move a few millionths
+  // between the last allele and another until the float rounding comes out.
+  const size_t last = micro.size() - 1;
+  for (long long step = 1; step <= 1000; ++step) {
+    for (size_t partner = 0; partner < last; ++partner) {
+      for (long long sign : {1LL, -1LL}) {
+        std::vector<long long> trial = micro;
+        trial[last] += sign * step;
+        trial[partner] -= sign * step;
+        if (trial[last] < kLeastMillionths || trial[partner] < kLeastMillionths) continue;
+        if (PrintedFloatSum(trial) == 1.0f) return trial;
+      }
+    }
+  }
+  throw std::logic_error("no frequencies with an exact single-precision sum");
+}
+
+Estimates MakeEstimates(const Cohort& cohort, const SimOptions& options, SimRandom& random) {
+  const double noise = options.estimation_noise;
+  Estimates e;
+  e.rate = options.generations;
+  if (noise > 0.0) e.rate *= std::exp(noise * Normal(random));
+  for (const Individual& person : cohort.individuals) {
+    double q = person.q;
+    if (noise > 0.0 && person.pop == 3) q += noise * Normal(random);
+    e.q.push_back(std::clamp(std::llround(q * kMicro), 1000LL, 999000LL));
+  }
+  const int loci = LocusCount(cohort);
+  const size_t copies = 2 * cohort.individuals.size();
+  for (int l = 0; l < loci; ++l) {
+    const std::vector<int> codes = FirstOccurrenceCodes(cohort, l);
+    e.offset.push_back(static_cast<int>(e.code.size()));
+    e.code.insert(e.code.end(), codes.begin(), codes.end());
+    int missing = 0;
+    for (size_t copy = 0; copy < copies; ++copy) missing += cohort.alleles[copy * loci + l] == kMissingCode;
+    e.missing_copies.push_back(missing);
+    std::vector<long long> columns[2];
+    for (int pop = 0; pop < 2; ++pop) {
+      std::vector<double> values;
+      for (int code : codes) {
+        double f = Frequency(cohort.freqs, l, code - 1, pop);
+        if (noise > 0.0) f = std::max(kLeastFrequency, f + noise * Normal(random));
+        values.push_back(f);
+      }
+      columns[pop] = PrintableFrequencies(values);
+    }
+    for (size_t k = 0; k < codes.size(); ++k) {
+      e.freq.push_back(columns[0][k]);
+      e.freq.push_back(columns[1][k]);
+    }
+  }
+  return e;
+}
+
+}  // namespace veltro::sim

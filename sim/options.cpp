@@ -1,0 +1,338 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace veltro::sim {
+namespace {
+
+// Whole-text conversions: "12x", "" and out-of-range values are refused.
+bool ParseInteger(const std::string& text, long long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool ParseInt(const std::string& text, int& value) {
+  long long wide = 0;
+  if (!ParseInteger(text, wide) || wide < -2147483647LL || wide > 2147483647LL) return false;
+  value = static_cast<int>(wide);
+  return true;
+}
+
+bool ParseSeed(const std::string& text, std::uint64_t& value) {
+  if (text.empty() || text[0] == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoull(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool ParseReal(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+// A comma-separated list of one or more values.
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == ',') parts.emplace_back();
+    else parts.back() += c;
+  }
+  return parts;
+}
+
+bool ParseRealList(const std::string& text, std::vector<double>& values) {
+  values.clear();
+  for (const std::string& part : SplitCommas(text)) {
+    double value = 0.0;
+    if (!ParseReal(part, value)) return false;
+    values.push_back(value);
+  }
+  return true;
+}
+
+bool ParseIntList(const std::string& text, std::vector<int>& values) {
+  values.clear();
+  for (const std::string& part : SplitCommas(text)) {
+    int value = 0;
+    if (!ParseInt(part, value)) return false;
+    values.push_back(value);
+  }
+  return true;
+}
+
+bool IsFlag(const std::string& name) { return name == "phased" || name == "force" || name == "help"; }
+
+void ApplyFlag(const std::string& name, SimOptions& options) {
+  if (name == "phased") options.phased = true;
+  if (name == "force") options.force = true;
+  if (name == "help") options.help = true;
+}
+
+// Sets one option that takes a value. Returns 0 when set, 1 when the value is
+// malformed, 2 when the name is unknown.
+int ApplyValue(const std::string& name, const std::string& value, SimOptions& o) {
+  auto result = [](bool ok) { return ok ? 0 : 1; };
+  if (name == "out") return result(!value.empty() && (o.out = value, true));
+  if (name == "seed") return result(ParseSeed(value, o.seed));
+  if (name == "cases") return result(ParseInt(value, o.cases));
+  if (name == "controls") return result(ParseInt(value, o.controls));
+  if (name == "chromosomes") return result(ParseInt(value, o.chromosomes) && (o.chromosomes_given = true));
+  if (name == "chromosome-length") return result(ParseRealList(value, o.chromosome_length));
+  if (name == "markers") return result(ParseIntList(value, o.markers));
+  if (name == "delta") return result(ParseReal(value, o.delta));
+  if (name == "multiallelic-share") return result(ParseReal(value, o.multiallelic_share));
+  if (name == "admixture-mean") return result(ParseReal(value, o.admixture_mean));
+  if (name == "admixture-sd") return result(ParseReal(value, o.admixture_sd));
+  if (name == "parental") return result(ParseInt(value, o.parental));
+  if (name == "generations") return result(ParseReal(value, o.generations));
+  if (name == "disease-chromosome") return result(ParseInt(value, o.disease_chromosome));
+  if (name == "disease-position")
+    return result(ParseReal(value, o.disease_position) && (o.disease_position_given = true));
+  if (name == "risk-ratio") return result(ParseReal(value, o.risk_ratio));
+  if (name == "missing-rate") return result(ParseReal(value, o.missing_rate));
+  if (name == "estimation-noise") return result(ParseReal(value, o.estimation_noise));
+  if (name == "mcreps") return result(ParseInt(value, o.mcreps));
+  if (name == "extremes") return result(ParseInt(value, o.extremes));
+  return 2;
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+// Range checks, each with a message naming the option and the value found.
+bool CheckCount(const char* name, long long value, long long least, long long most, std::string& error) {
+  if (value < 0) {
+    error = std::string("--") + name + " must not be negative (got " + std::to_string(value) + ")";
+    return false;
+  }
+  if (value < least || value > most) {
+    error = std::string("--") + name + " must lie in " + std::to_string(least) + ".." + std::to_string(most) +
+            " (got " + std::to_string(value) + ")";
+    return false;
+  }
+  return true;
+}
+
+std::string RealText(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
+  return buffer;
+}
+
+bool CheckProportion(const char* name, double value, std::string& error) {
+  if (value >= 0.0 && value <= 1.0) return true;
+  error = std::string("--") + name + " must lie in [0, 1] (got " + RealText(value) + ")";
+  return false;
+}
+
+// One value for every chromosome, or exactly one per chromosome.
+template <typename T>
+bool ExpandPerChromosome(const char* name, std::vector<T>& values, int chromosomes, std::string& error) {
+  if (values.size() == 1) values.assign(static_cast<size_t>(chromosomes), values[0]);
+  if (values.size() == static_cast<size_t>(chromosomes)) return true;
+  error = std::string("--") + name + " lists " + std::to_string(values.size()) + " values for " +
+          std::to_string(chromosomes) + " chromosomes";
+  return false;
+}
+
+bool CheckMap(SimOptions& o, std::string& error) {
+  if (!o.chromosomes_given) {
+    if (o.chromosome_length.size() > 1) o.chromosomes = static_cast<int>(o.chromosome_length.size());
+    else if (o.markers.size() > 1) o.chromosomes = static_cast<int>(o.markers.size());
+  }
+  if (!CheckCount("chromosomes", o.chromosomes, 1, 1000, error)) return false;
+  if (!ExpandPerChromosome("chromosome-length", o.chromosome_length, o.chromosomes, error)) return false;
+  if (!ExpandPerChromosome("markers", o.markers, o.chromosomes, error)) return false;
+  long long loci = 0;
+  for (int c = 0; c < o.chromosomes; ++c) {
+    const double length = o.chromosome_length[static_cast<size_t>(c)];
+    // Below 10 Morgans every distance prints in the 9 characters the data reader keeps.
+    if (!(length > 0.0 && length < 10.0)) {
+      error = "--chromosome-length must lie above 0 and below 10 Morgans (got " + RealText(length) + ")";
+      return false;
+    }
+    if (!CheckCount("markers", o.markers[static_cast<size_t>(c)], 1, 100000, error)) return false;
+    loci += o.markers[static_cast<size_t>(c)];
+  }
+  if (loci > 2147483647LL) {
+    error = "--markers: too many markers in all";
+    return false;
+  }
+  return true;
+}
+
+bool CheckDisease(SimOptions& o, std::string& error) {
+  if (o.disease_chromosome < 1 || o.disease_chromosome > o.chromosomes) {
+    error = "--disease-chromosome must name a chromosome 1.." + std::to_string(o.chromosomes) + " (got " +
+            std::to_string(o.disease_chromosome) + ")";
+    return false;
+  }
+  const double length = o.chromosome_length[static_cast<size_t>(o.disease_chromosome - 1)];
+  if (!o.disease_position_given) o.disease_position = length / 2.0;
+  if (!(o.disease_position >= 0.0 && o.disease_position <= length)) {
+    error = "--disease-position " + RealText(o.disease_position) + " is off the map: chromosome " +
+            std::to_string(o.disease_chromosome) + " runs from 0 to " + RealText(length) + " Morgans";
+    return false;
+  }
+  if (!(o.risk_ratio > 0.0)) {
+    error = "--risk-ratio must be above 0 (got " + RealText(o.risk_ratio) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool CheckCohort(const SimOptions& o, std::string& error) {
+  if (!CheckCount("cases", o.cases, 1, 1000000, error)) return false;
+  if (!CheckCount("controls", o.controls, 0, 1000000, error)) return false;
+  if (!CheckCount("parental", o.parental, 0, 1000000, error)) return false;
+  if (!CheckProportion("admixture-mean", o.admixture_mean, error)) return false;
+  const double spread = o.admixture_mean * (1.0 - o.admixture_mean);
+  if (!(o.admixture_sd >= 0.0) || (o.admixture_sd > 0.0 && !(o.admixture_sd * o.admixture_sd < spread))) {
+    error = "--admixture-sd must be 0, or above 0 and below sqrt(mean * (1 - mean)) = " +
+            RealText(std::sqrt(spread)) + " (got " + RealText(o.admixture_sd) + ")";
+    return false;
+  }
+  if (!(o.generations >= 0.0)) {
+    error = "--generations must not be negative (got " + RealText(o.generations) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool CheckMarkersAndRun(const SimOptions& o, std::string& error) {
+  if (!CheckProportion("delta", o.delta, error)) return false;
+  if (!CheckProportion("multiallelic-share", o.multiallelic_share, error)) return false;
+  if (!CheckProportion("missing-rate", o.missing_rate, error)) return false;
+  if (!CheckProportion("estimation-noise", o.estimation_noise, error)) return false;
+  // The bootstrap variance needs at least two replicates.
+  if (!CheckCount("mcreps", o.mcreps, 2, 100000000, error)) return false;
+  if (!CheckCount("extremes", o.extremes, 0, 100000000, error)) return false;
+  return true;
+}
+
+bool CheckSize(const SimOptions& o, std::string& error) {
+  long long loci = 0;
+  for (int m : o.markers) loci += m;
+  const long long individuals = static_cast<long long>(o.cases) + o.controls + 2LL * o.parental;
+  // Keeps the analysis's genotype arrays (and ours) within a few gigabytes.
+  if (individuals * 2 * loci > 400000000LL) {
+    error = "the cohort is too large: " + std::to_string(individuals) + " individuals at " +
+            std::to_string(loci) + " markers (at most 2e8 genotypes)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
+      error = "unexpected argument " + Quote(word) + " (options begin with --)";
+      return false;
+    }
+    std::string name = word.substr(2);
+    std::string value;
+    const size_t equals = name.find('=');
+    const bool inline_value = equals != std::string::npos;
+    if (inline_value) {
+      value = name.substr(equals + 1);
+      name.erase(equals);
+    }
+    if (IsFlag(name)) {
+      if (inline_value) {
+        error = "--" + name + " takes no value";
+        return false;
+      }
+      ApplyFlag(name, options);
+      continue;
+    }
+    if (!inline_value) {
+      if (i + 1 >= argc) {
+        error = (ApplyValue(name, "", options) == 2 ? "unknown option " + Quote(word)
+                                                     : "--" + name + " needs a value");
+        return false;
+      }
+      value = argv[++i];
+    }
+    const int outcome = ApplyValue(name, value, options);
+    if (outcome == 2) {
+      error = "unknown option " + Quote("--" + name);
+      return false;
+    }
+    if (outcome == 1) {
+      error = "--" + name + ": " + Quote(value) + " is not a valid value";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckOptions(SimOptions& options, std::string& error) {
+  if (options.out.empty()) {
+    error = "--out DIR is required: the folder to write the analysis into";
+    return false;
+  }
+  return CheckCohort(options, error) && CheckMap(options, error) && CheckDisease(options, error) &&
+         CheckMarkersAndRun(options, error) && CheckSize(options, error);
+}
+
+const char* UsageText() {
+  return "Usage: veltro-sim --out DIR [options]\n"
+         "\n"
+         "Simulates an admixed case-control cohort with a known answer and writes a\n"
+         "complete analysis folder into DIR: mainparams, extraparams, the data file\n"
+         "'cohort', the clustering results 'cohort_f' and a 'truth' file. Run veltro\n"
+         "inside DIR to analyse it.\n"
+         "\n"
+         "Cohort:\n"
+         "  --seed N                seed of the simulation (1)\n"
+         "  --cases N               admixed cases, phenotype 1 (200)\n"
+         "  --controls N            admixed population controls, phenotype 0; 0 runs a\n"
+         "                          cases-only analysis (200)\n"
+         "  --parental N            unscored individuals of each ancestral population,\n"
+         "                          pop 1 and pop 2 (0)\n"
+         "  --admixture-mean X      mean proportion of ancestry from the first\n"
+         "                          population (0.5)\n"
+         "  --admixture-sd X        its standard deviation; proportions are Beta (0.15)\n"
+         "  --generations R         ancestry switching rate per Morgan, the rate r of the\n"
+         "                          analysis (10)\n"
+         "Map and markers:\n"
+         "  --chromosomes N         chromosome count (3)\n"
+         "  --chromosome-length L   Morgans, one value or a comma list (1)\n"
+         "  --markers N             markers per chromosome, one value or a comma list (100)\n"
+         "  --delta X               mean allele-frequency difference between the\n"
+         "                          populations (0.4)\n"
+         "  --multiallelic-share X  share of markers with 3 to 6 alleles (0)\n"
+         "  --missing-rate X        probability that a genotype is missing (0)\n"
+         "  --phased                write phased haplotypes (default: unphased genotypes)\n"
+         "Disease locus:\n"
+         "  --disease-chromosome N  chromosome of the disease locus (1)\n"
+         "  --disease-position X    its position in Morgans (middle of that chromosome)\n"
+         "  --risk-ratio X          relative risk per copy of first-population ancestry\n"
+         "                          at the locus; 1 means no disease locus (2)\n"
+         "Analysis settings written:\n"
+         "  --estimation-noise X    sd of noise added to the written proportions and\n"
+         "                          frequencies; the rate is scaled by exp(X * N(0,1)) (0)\n"
+         "  --mcreps N              bootstrap replicates, MCREPS (100)\n"
+         "  --extremes N            null data sets for genome-wide extremes, EXTREMES (0)\n"
+         "Output:\n"
+         "  --out DIR               folder to write (created if needed; required)\n"
+         "  --force                 overwrite files that already exist in DIR\n"
+         "  --help                  show this text\n"
+         "\n"
+         "Values may also be given as --name=value. The same options and seed give\n"
+         "byte-identical files on every platform.\n";
+}
+
+}  // namespace veltro::sim
