@@ -25,10 +25,7 @@ void CopySmallFixture(const ScratchDir& dir) {
 }
 
 std::vector<double> ReadSeries(const ScratchDir& dir, const std::string& name) {
-  std::istringstream in(dir.Read(name));
-  std::vector<double> values;
-  for (double value; in >> value;) values.push_back(value);
-  return values;
+  return testing_support::Numbers(dir.Read(name));
 }
 
 // Per-locus group averages from the brute-force enumeration script, for

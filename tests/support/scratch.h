@@ -37,8 +37,9 @@ class ScratchDir {
     std::filesystem::copy_file(source, path_ / name, std::filesystem::copy_options::overwrite_existing);
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
+  std::string Read(const std::string& name) const { return ReadFile(path_ / name); }
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -47,6 +48,14 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// The blank-separated numbers of a text, such as a series file.
+inline std::vector<double> Numbers(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<double> values;
+  for (double value; in >> value;) values.push_back(value);
+  return values;
+}
 
 struct ProgramResult {
   std::string output;  // standard output
