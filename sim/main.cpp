@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cohort.h"
+#include "estimates.h"
 #include "options.h"
 #include "random.h"
 #include "writer.h"

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cohort.h"
+#include "estimates.h"
 #include "options.h"
 
 namespace veltro::sim {

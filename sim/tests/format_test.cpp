@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cohort.h"
+#include "estimates.h"
 #include "options.h"
 #include "random.h"
 #include "writer.h"
