@@ -40,7 +40,7 @@ bool ParseReal(const std::string& text, double& value) {
   return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 
-// A comma-separated list of one or more values.
+// The parts of a comma-separated list.
 std::vector<std::string> SplitCommas(const std::string& text) {
   std::vector<std::string> parts(1);
   for (char c : text) {
@@ -50,21 +50,13 @@ std::vector<std::string> SplitCommas(const std::string& text) {
   return parts;
 }
 
-bool ParseRealList(const std::string& text, std::vector<double>& values) {
+// A list of one or more values, each read by parse.
+template <typename T>
+bool ParseList(const std::string& text, bool (*parse)(const std::string&, T&), std::vector<T>& values) {
   values.clear();
   for (const std::string& part : SplitCommas(text)) {
-    double value = 0.0;
-    if (!ParseReal(part, value)) return false;
-    values.push_back(value);
-  }
-  return true;
-}
-
-bool ParseIntList(const std::string& text, std::vector<int>& values) {
-  values.clear();
-  for (const std::string& part : SplitCommas(text)) {
-    int value = 0;
-    if (!ParseInt(part, value)) return false;
+    T value{};
+    if (!parse(part, value)) return false;
     values.push_back(value);
   }
   return true;
@@ -87,8 +79,8 @@ int ApplyValue(const std::string& name, const std::string& value, SimOptions& o)
   if (name == "cases") return result(ParseInt(value, o.cases));
   if (name == "controls") return result(ParseInt(value, o.controls));
   if (name == "chromosomes") return result(ParseInt(value, o.chromosomes) && (o.chromosomes_given = true));
-  if (name == "chromosome-length") return result(ParseRealList(value, o.chromosome_length));
-  if (name == "markers") return result(ParseIntList(value, o.markers));
+  if (name == "chromosome-length") return result(ParseList(value, ParseReal, o.chromosome_length));
+  if (name == "markers") return result(ParseList(value, ParseInt, o.markers));
   if (name == "delta") return result(ParseReal(value, o.delta));
   if (name == "multiallelic-share") return result(ParseReal(value, o.multiallelic_share));
   if (name == "admixture-mean") return result(ParseReal(value, o.admixture_mean));
@@ -183,8 +175,10 @@ bool CheckDisease(SimOptions& o, std::string& error) {
             std::to_string(o.disease_chromosome) + " runs from 0 to " + RealText(length) + " Morgans";
     return false;
   }
-  if (!(o.risk_ratio > 0.0)) {
-    error = "--risk-ratio must be above 0 (got " + RealText(o.risk_ratio) + ")";
+  // Cases are drawn by rejection, accepted at a rate down to min(RR, 1/RR)^2
+  // when every copy has the same ancestry; the bounds keep it away from 0.
+  if (!(o.risk_ratio >= 0.01 && o.risk_ratio <= 100.0)) {
+    error = "--risk-ratio must lie in [0.01, 100] (got " + RealText(o.risk_ratio) + ")";
     return false;
   }
   return true;
@@ -320,7 +314,7 @@ const char* UsageText() {
          "  --disease-chromosome N  chromosome of the disease locus (1)\n"
          "  --disease-position X    its position in Morgans (middle of that chromosome)\n"
          "  --risk-ratio X          relative risk per copy of first-population ancestry\n"
-         "                          at the locus; 1 means no disease locus (2)\n"
+         "                          at the locus, 0.01 to 100; 1: no disease locus (2)\n"
          "Analysis settings written:\n"
          "  --estimation-noise X    sd of noise added to the written proportions and\n"
          "                          frequencies; the rate is scaled by exp(X * N(0,1)) (0)\n"
