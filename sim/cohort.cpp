@@ -273,12 +273,6 @@ int NearestMarker(const MarkerMap& map, const Layout& layout) {
 
 }  // namespace
 
-double MapDistance(const MarkerMap& map, int locus) {
-  const size_t l = static_cast<size_t>(locus);
-  if (locus == 0 || map.chromosome[l] != map.chromosome[l - 1]) return -1.0;
-  return static_cast<double>(map.position[l] - map.position[l - 1]) / kMicro;
-}
-
 double Frequency(const AlleleFrequencies& f, int locus, int allele, int population) {
   return f.freq[static_cast<size_t>((f.offset[static_cast<size_t>(locus)] + allele) * 2 + population)];
 }

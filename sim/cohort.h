@@ -25,10 +25,6 @@ struct MarkerMap {
   std::vector<std::string> name;        // at most 14 characters
 };
 
-// The distance row of the data file: -1 (unlinked) at the first marker of a
-// chromosome, else the distance from the previous marker in Morgans.
-double MapDistance(const MarkerMap& map, int locus);
-
 struct AlleleFrequencies {
   std::vector<int> count;    // alleles per locus; allele a has file code a + 1
   std::vector<int> offset;   // per locus: index of its allele 0 in freq / 2

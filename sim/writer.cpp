@@ -43,6 +43,8 @@ std::string Percent(long long part, long long whole) {
   return std::to_string(permille / 10) + "." + std::to_string(permille % 10);
 }
 
+// The distance row of the data file: -1 (unlinked) at the first marker of a
+// chromosome, else the distance from the previous marker in Morgans.
 std::string MapDistanceText(const MarkerMap& map, int locus) {
   const size_t l = static_cast<size_t>(locus);
   if (locus == 0 || map.chromosome[l] != map.chromosome[l - 1]) return "-1";
