@@ -3,5 +3,6 @@
 # one run (as ratios): the machine's speed varies from run to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install-build-deps.sh --bench
 cmake --workflow --preset bench >/dev/null
 ./build/bench/bench/veltro_bench "$@"
