@@ -1,6 +1,7 @@
 #include "config/command_line.h"
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <variant>
 
@@ -72,7 +73,10 @@ std::string InputFileNames(int argc, char** argv, const std::string& option) {
 }
 
 std::FILE* OpenFile(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "r");
+  // A folder opens for reading here but yields no characters: it would pass
+  // for an empty parameter file and leave every setting at its default.
+  std::error_code ignored;
+  std::FILE* file = std::filesystem::is_directory(name, ignored) ? nullptr : std::fopen(name.c_str(), "r");
   if (file == nullptr) {
     std::printf("Can't open the file \"%s\".\n", name.c_str());
     Kill();

@@ -23,7 +23,7 @@ namespace veltro {
 // option, "mainparams" for "-m" and "extraparams" for "-e". No length limit.
 std::string InputFileNames(int argc, char** argv, const std::string& option);
 
-// Opens name for reading. If it cannot be opened, prints
+// Opens name for reading. If it cannot be opened or is a folder, prints
 // "Can't open the file \"%s\".\n" and calls Kill.
 std::FILE* OpenFile(const std::string& name);
 

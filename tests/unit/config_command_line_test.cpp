@@ -193,6 +193,7 @@ TEST(GetParams, StopsOnAParameterFileThatCannotBeOpened) {
       {true, {}, "Can't open the file \"extraparams\".\n"},
       {true, {"-m", "-e", "mainparams"}, "Can't open the file \"\".\n"},
       {true, {"-e", "no such"}, "Can't open the file \"no such\".\n"},
+      {true, {"-e", "."}, "Can't open the file \".\".\n"},  // a folder is no parameter file
   };
   for (const auto& row : rows) {
     std::filesystem::remove(here.dir().path() / "mainparams");
