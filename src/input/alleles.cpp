@@ -49,7 +49,7 @@ int FindMaxAlleles(const Settings& s, const std::vector<int>& Genotypes) {
   // Only the count matters here, so a set replaces the list search; the count
   // is the same as the first-occurrence numbering of CountAlleles gives.
   std::unordered_set<int> seen;
-  int smallest = s.LINES * s.NUMINDS;
+  std::int64_t smallest = CountOf({s.LINES, s.NUMINDS});
   int largest = 0;
   std::int64_t total = 0;
   for (int l = 0; l < s.NUMLOCI; ++l) {
@@ -61,11 +61,11 @@ int FindMaxAlleles(const Settings& s, const std::vector<int>& Genotypes) {
       }
     }
     const int count = static_cast<int>(seen.size());
-    smallest = std::min(smallest, count);
+    smallest = std::min<std::int64_t>(smallest, count);
     largest = std::max(largest, count);
     total += count;
   }
-  std::printf("Number of alleles per locus: min=%2d; ave=%2.1f; max=%2d\n", smallest,
+  std::printf("Number of alleles per locus: min=%2lld; ave=%2.1f; max=%2d\n", static_cast<long long>(smallest),
               static_cast<double>(total) / static_cast<double>(s.NUMLOCI), largest);
   return largest;
 }

@@ -58,13 +58,14 @@ void PrintSomeData(const Settings& settings, const std::vector<int>& Genotypes,
   if (inds <= 3 * static_cast<std::int64_t>(settings.LINES)) {
     for (std::int64_t i = 0; i < inds; ++i) PrintIndividual(settings, Genotypes, Individuals, i, out);
   } else {
-    // The first four, then the last two; with fewer than six individuals the
-    // two blocks overlap, and each individual is listed once.
+    // The first four, the separator, then the last two; with fewer than six
+    // individuals the two blocks overlap, and each individual is listed once.
     const std::int64_t head = std::min<std::int64_t>(4, inds);
     for (std::int64_t i = 0; i < head; ++i) PrintIndividual(settings, Genotypes, Individuals, i, out);
-    const std::int64_t tail = std::max(head, inds - 2);
-    if (tail < inds) std::fprintf(out, "\n      *******   \n\n");
-    for (std::int64_t i = tail; i < inds; ++i) PrintIndividual(settings, Genotypes, Individuals, i, out);
+    std::fprintf(out, "\n      *******   \n\n");
+    for (std::int64_t i = std::max(head, inds - 2); i < inds; ++i) {
+      PrintIndividual(settings, Genotypes, Individuals, i, out);
+    }
   }
   std::fprintf(out, "\n");
 }

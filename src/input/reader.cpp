@@ -22,6 +22,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "driver/kill.h"
 #include "input/datain.h"
@@ -98,9 +100,12 @@ RowColumns ReadRowColumns(const Settings& s, DataInput& input, std::int64_t i, b
   if (s.POPDATA != 0) row.pop = ReadCheckedInteger(s, input, i, s.NUMLOCI, valid);
   if (s.POPFLAG != 0) row.popflag = ReadCheckedInteger(s, input, i, s.NUMLOCI, valid);
   if (s.PHENOTYPE != 0) row.phenotype = ReadCheckedInteger(s, input, i, s.NUMLOCI, valid);
-  // A missing extra column is found by the next read that requires a field.
+  // A missing extra column is found by the next read that requires a field;
+  // once the file has ended, skipping the rest of a large count is pointless.
   std::string skipped;
-  for (int e = 0; e < s.EXTRACOLS; ++e) ReadField(input.INPUT, kSkippedWidth, skipped);
+  for (int e = 0; e < s.EXTRACOLS; ++e) {
+    if (!ReadField(input.INPUT, kSkippedWidth, skipped)) break;
+  }
   return row;
 }
 
@@ -119,7 +124,7 @@ void CompareColumns(const Settings& s, const RowColumns& row, const IndividualIn
       valid = false;
     }
   };
-  differs(s.LABEL != 0, std::memcmp(row.label, record.label, sizeof record.label) != 0, "label");
+  differs(s.LABEL != 0, std::strcmp(row.label, record.label) != 0, "label");
   differs(s.POPDATA != 0, row.pop != record.pop, "pop");
   differs(s.POPFLAG != 0, row.popflag != record.popflag, "popflag");
   differs(s.PHENOTYPE != 0, row.phenotype != record.phenotype, "phenotype");
@@ -257,7 +262,9 @@ void OpenData(const std::string& path, DataInput& input) {
   input.Close();
   input.path = path;
   input.INPUT = std::fopen(path.c_str(), "r");
-  if (input.INPUT == nullptr) {
+  // A folder opens on some systems but reads as an empty file.
+  std::error_code ignored;
+  if (input.INPUT == nullptr || std::filesystem::is_directory(path, ignored)) {
     std::printf("Unable to open the file %s.\n", path.c_str());
     Kill();
   }

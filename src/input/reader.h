@@ -58,7 +58,8 @@ int DecimalInteger(const std::string& text);
 double DecimalReal(const std::string& text);
 
 // Opens path for reading as input.INPUT, closing what it held, and records
-// the path. Prints "Unable to open the file %s.\n" and calls Kill on failure.
+// the path. Prints "Unable to open the file %s.\n" and calls Kill when the
+// file cannot be opened or is a folder.
 void OpenData(const std::string& path, DataInput& input);
 
 // Reads the whole data file from input.INPUT into data and Genotypes, whose

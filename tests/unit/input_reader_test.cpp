@@ -2,6 +2,8 @@
 // and the console output of malformed files, layout report included.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -341,14 +343,54 @@ TEST(ReadInputFile, HostileInputEndsCleanly) {
   EXPECT_EQ(ReadText(s, std::string(200000, '1')).Genotypes[0], 111111111);
 }
 
-TEST(ReadInputFile, MissingFile) {
-  Settings s = Base(1, 1, 1);
-  InputData data;
-  data.Individuals.resize(1);
-  std::vector<int> genotypes(1);
-  const CallResult got = RunCaptured([&] { ReadInputFile(s, "no/such/file", data, genotypes); });
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.output, std::string("Unable to open the file no/such/file.\n\n") + kExit + "\n\n");
+// Skipping extra columns stops at the end of the file, so a count far beyond
+// the file's size still ends at once with the early-end message.
+TEST(ReadInputFile, HugeExtraColumnCountEndsAtTheEndOfTheFile) {
+  Settings s = Base(1, 2, 1);
+  s.LABEL = 1;
+  s.EXTRACOLS = INT_MAX;
+  const auto start = std::chrono::steady_clock::now();
+  const Loaded got = ReadText(s, "x 1 2\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(got.call.status, 1);
+  const std::vector<std::string> head = {
+      "",
+      "",
+      "WARNING:  Unexpected end of input file.  The details of the",
+      "input file are set in mainparams.  I ran out of data while reading",
+      "the data for individual 1.",
+      "",
+      kDashes,
+      "There were errors in the input file (listed above). According to ",
+      "\"mainparams\" the input file should contain  1 rows with 2147483650 entries .",  // 1 + (2^31 - 1) + 2
+  };
+  const std::vector<std::string> lines = Lines(got.call.output);
+  ASSERT_GE(lines.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
+  EXPECT_NE(got.call.output.find("\n        3:   1\n"), std::string::npos) << got.call.output;
+}
+
+// Labels agree when they agree as text, up to their terminating zero.
+TEST(ReadInputFile, LabelsAreComparedAsText) {
+  Settings s = Base(1, 1, 2);
+  s.LABEL = 1;
+  const Loaded got = ReadText(s, std::string("a\0b 1\na\0c 2\n", 12));
+  EXPECT_FALSE(got.call.ended) << got.call.output;
+  EXPECT_EQ(got.call.output, "");
+  EXPECT_STREQ(got.data.Individuals[0].label, "a");
+}
+
+TEST(ReadInputFile, UnopenableFile) {
+  ScratchDir dir;
+  for (const std::string& path : {std::string("no/such/file"), dir.path().string()}) {
+    Settings s = Base(1, 1, 1);
+    InputData data;
+    data.Individuals.resize(1);
+    std::vector<int> genotypes(1);
+    const CallResult got = RunCaptured([&] { ReadInputFile(s, path, data, genotypes); });
+    EXPECT_EQ(got.status, 1) << path;
+    EXPECT_EQ(got.output, "Unable to open the file " + path + ".\n\n" + kExit + "\n\n");
+  }
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST(Listing, WhichIndividualsAreListed) {
     std::string shown;  // individual numbers of the rows, '*' for the separator
   };
   const std::vector<Case> cases = {
-      {3, 1, "123"},       {4, 1, "1234"},       {5, 1, "1234*5"},      {6, 1, "1234*56"},
+      {3, 1, "123"},       {4, 1, "1234*"},      {5, 1, "1234*5"},      {6, 1, "1234*56"},
       {7, 1, "1234*67"},   {6, 2, "112233445566"}, {7, 2, "11223344*6677"},
   };
   for (const Case& c : cases) {
