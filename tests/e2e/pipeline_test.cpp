@@ -28,16 +28,22 @@ std::vector<double> ReadSeries(const ScratchDir& dir, const std::string& name) {
   return testing_support::Numbers(dir.Read(name));
 }
 
-// Per-locus group averages from the brute-force enumeration script, for
-// phenotype 1 (first line) and 0 (second line).
-std::vector<std::vector<double>> EnumeratedAncestry(const std::string& model) {
-  const std::string command = "python3 " + std::string(VELTRO_FIXTURES) + "/../e2e/enumerate_paths.py " +
-                              kSmall.string() + " " + model;
+// Standard output of one of the Python scripts beside these tests.
+std::string ScriptOutput(const std::string& script, const std::string& arguments) {
+  const std::string command =
+      "python3 " + std::string(VELTRO_FIXTURES) + "/../e2e/" + script + " " + arguments;
   FILE* pipe = popen(command.c_str(), "r");
   std::string text;
   char buffer[512];
   for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
   EXPECT_EQ(pclose(pipe), 0) << command;
+  return text;
+}
+
+// Per-locus group averages from the brute-force enumeration script, for
+// phenotype 1 (first line) and 0 (second line).
+std::vector<std::vector<double>> EnumeratedAncestry(const std::string& model) {
+  const std::string text = ScriptOutput("enumerate_paths.py", kSmall.string() + " " + model);
   std::vector<std::vector<double>> groups;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
@@ -130,6 +136,39 @@ TEST(Pipeline, GroupAncestryAgreesWithEnumerationOfAllPaths) {
     ASSERT_EQ(expected.size(), 2u);
     ExpectSeriesNear(ReadSeries(dir, "small_acas"), expected[0]);
     ExpectSeriesNear(ReadSeries(dir, "small_actr"), expected[1]);
+  }
+}
+
+// Every series file, digit for digit, against a reimplementation of the
+// analysis in Python (its own generator, single-precision rounding and draw
+// order), which pins the bootstraps and the extreme-value replicates too.
+TEST(Pipeline, EverySeriesFileMatchesAnIndependentReanalysis) {
+  const std::string replicates = "#define RANDOMIZE 0\n#define MCREPS 20\n#define EXTREMES 3\n";
+  const struct {
+    const char* name;
+    std::string extraparams;
+  } cases[] = {
+      {"phased, cases and controls", replicates + "#define WHICHTEST 2\n"},
+      {"phased, cases only", replicates + "#define WHICHTEST 1\n"},
+      {"unphased mixture", replicates + "#define WHICHTEST 2\n#define PHASED 0\n#define MARKOVPHASE 0\n"},
+      {"unphased Markov phase", replicates + "#define WHICHTEST 2\n#define PHASED 0\n#define MARKOVPHASE 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    CopySmallFixture(dir);
+    dir.Write("extraparams", c.extraparams + "#define INFERLAMBDA 0\n");
+    const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream expected(ScriptOutput("reference_run.py", testing_support::ShellQuote(dir.path().string())));
+    int files = 0;
+    for (std::string line; std::getline(expected, line); ++files) {
+      const size_t tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos) << line;
+      const std::string name = "small" + line.substr(0, tab);
+      EXPECT_EQ(dir.Read(name), line.substr(tab + 1) + "\n") << name;
+    }
+    EXPECT_EQ(files, c.extraparams.find("WHICHTEST 2") != std::string::npos ? 7 : 3);
   }
 }
 
