@@ -206,7 +206,7 @@ int RunAnalysis(int argc, char** argv) {
   Settings settings;
   GetParams(argc, argv, settings);
   CheckParamCombinations(settings);
-  parseKinfoldOut(settings.DATAFILE);
+  parseKinfoldOut(settings, settings.DATAFILE);
   const OutputNames names = BuildOutputNames(settings);
 
   RandomSource random;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,12 +149,6 @@ void FlushLocus(LocusInProgress& locus, std::FILE* estimates) {
   locus = LocusInProgress();
 }
 
-void StartLocus(const std::string& line, LocusInProgress& locus) {
-  locus = LocusInProgress();
-  locus.active = true;
-  locus.alleles = std::max(IntegerFromText(Before(line, "allele").c_str()), 0);
-}
-
 // One row of a frequency table; a missing field reads as 0, and rows beyond
 // the allele count are ignored.
 void ReadFrequencyRow(const std::string& line, LocusInProgress& locus) {
@@ -164,13 +159,39 @@ void ReadFrequencyRow(const std::string& line, LocusInProgress& locus) {
 }
 
 struct Converter {
-  std::FILE* estimates = nullptr;
+  Converter(const Settings& data, const std::string& resultsName, std::FILE* out)
+      : settings(data), name(resultsName), estimates(out) {}
+
+  const Settings& settings;
+  const std::string& name;  // of the results file, for messages
+  std::FILE* estimates;
   Stage stage = kBeforeIndividuals;
   LocusInProgress locus;
+  int loci = 0;  // frequency tables begun
   bool done = false;
 
   void Line(const std::string& line);
+  void StartLocus(const std::string& line);
 };
+
+// A locus of the data has at most one allele per copy, so a larger count
+// cannot describe it; written out, it would only fill the estimates file
+// with zeros (billions of lines for a count near the int range).
+void Converter::StartLocus(const std::string& line) {
+  const int alleles = std::max(IntegerFromText(Before(line, "allele").c_str()), 0);
+  ++loci;
+  const std::int64_t copies = CountOf({settings.NUMINDS, settings.LINES});
+  if (alleles > copies) {
+    std::printf(
+        "The kinfold output file %s gives %d alleles for locus %d, more than the %lld allele copies per locus "
+        "of the data (%d individuals x %d); it does not match the data file.\n",
+        name.c_str(), alleles, loci, static_cast<long long>(copies), settings.NUMINDS, settings.LINES);
+    EndRun(1);
+  }
+  locus = LocusInProgress();
+  locus.active = true;
+  locus.alleles = alleles;
+}
 
 void Converter::Line(const std::string& line) {
   if (stage == kBeforeIndividuals && Contains(line, "individual")) {
@@ -205,7 +226,7 @@ void Converter::Line(const std::string& line) {
     if (Contains(line, "Here")) {
       done = true;
     } else {
-      StartLocus(line, locus);
+      StartLocus(line);
       stage = kFrequencyTable;
     }
   } else if (stage == kFrequencyTable) {
@@ -219,9 +240,8 @@ void Converter::Line(const std::string& line) {
 
 }  // namespace
 
-void ConvertResults(std::FILE* results, std::FILE* estimates) {
-  Converter converter;
-  converter.estimates = estimates;
+void ConvertResults(const Settings& settings, std::FILE* results, const std::string& name, std::FILE* estimates) {
+  Converter converter(settings, name, estimates);
   char piece[256];
   while (!converter.done && std::fgets(piece, sizeof piece, results) != nullptr) {
     converter.Line(piece);
@@ -230,7 +250,7 @@ void ConvertResults(std::FILE* results, std::FILE* estimates) {
   FlushLocus(converter.locus, estimates);
 }
 
-void parseKinfoldOut(const std::string& dataFile) {
+void parseKinfoldOut(const Settings& settings, const std::string& dataFile) {
   const std::string resultsName = dataFile + "_f";
   File results(std::fopen(resultsName.c_str(), "r"));
   if (!results) {
@@ -243,7 +263,7 @@ void parseKinfoldOut(const std::string& dataFile) {
     std::printf("Cannot open file for writing\n");
     EndRun(1);
   }
-  ConvertResults(results.get(), estimates.get());
+  ConvertResults(settings, results.get(), resultsName, estimates.get());
 }
 
 }  // namespace veltro

@@ -14,19 +14,22 @@ namespace veltro {
 // estimates file (dataFile + "_ests"). File names may be of any length. Its
 // own errors end the run with status 1 through EndRun, without the Kill
 // message: the results file cannot be opened, the estimates file cannot be
-// created, or the results file assumes other than 2 populations.
-void parseKinfoldOut(const std::string& dataFile);
+// created, the results file assumes other than 2 populations, or it gives a
+// locus more alleles than NUMINDS x LINES (settings).
+void parseKinfoldOut(const Settings& settings, const std::string& dataFile);
 
 // The converter's core: reads the results file from results (in pieces of at
 // most 255 characters, as a line-based reader with a 256-byte buffer does),
 // writes the estimates to estimates and prints the counts and the rate it
-// finds. Neither stream is closed. A locus still in progress at the end of
-// the results file is written before returning. A population count other
-// than 2 prints its message and ends the run through EndRun(1).
+// finds. Neither stream is closed; name is used in messages only. A locus
+// still in progress at the end of the results file is written before
+// returning. A population count other than 2, or an allele count above the
+// allele copies per locus of the data (NUMINDS x LINES), prints its message
+// and ends the run through EndRun(1).
 // Malformed lines are read without failing: a field that is missing reads as
 // 0 (an ancestry line with fewer than three fields writes 0.000000), and rows
 // beyond a locus's allele count are ignored.
-void ConvertResults(std::FILE* results, std::FILE* estimates);
+void ConvertResults(const Settings& settings, std::FILE* results, const std::string& name, std::FILE* estimates);
 
 // Reads R, Q and P (allocated by the caller) from the estimates file at path,
 // prints the summary and the frequency-sum warnings, and writes "debugdatain".

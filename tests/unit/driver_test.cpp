@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -91,6 +92,21 @@ TEST(Kill, PrintsTheExitMessageAndEndsWithStatusOne) {
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output, "\nExiting the program due to error(s) listed above.\n\n");
+}
+
+TEST(Allocate, AnArrayBeyondMemoryIsReportedThenTheRunEnds) {
+  // Three int-sized factors saturate beyond any vector's reach.
+  const std::int64_t huge = CountOf({2147483647, 2147483647, 2147483647});
+  std::vector<double> array(3, 1.0);
+  EXPECT_FALSE(TryAllocate(array, huge));
+  EXPECT_TRUE(array.empty());
+  const auto call = RunCaptured([&] { Allocate(array, huge); });
+  EXPECT_TRUE(call.ended);
+  EXPECT_EQ(call.status, 1);
+  EXPECT_EQ(call.output,
+            "Error in assigning memory (not enough space?)\n\nExiting the program due to error(s) listed above.\n\n");
+  EXPECT_TRUE(TryAllocate(array, CountOf({4, -1})));  // a negative factor counts as 0
+  EXPECT_TRUE(array.empty());
 }
 
 TEST(FreeAll, ReportsEachReleaseAndEachAbsentArray) {

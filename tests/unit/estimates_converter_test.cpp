@@ -21,11 +21,19 @@ struct Conversion {
   std::string estimates;  // what was written as the estimates file
 };
 
-Conversion Convert(const std::string& results) {
+// The data's shape: individuals and allele copies per locus.
+Settings DataShape(int individuals, int copies) {
+  Settings settings;
+  settings.NUMINDS = individuals;
+  settings.LINES = copies;
+  return settings;
+}
+
+Conversion Convert(const std::string& results, const Settings& data = DataShape(4, 2)) {
   TextStream in(results);
   std::FILE* out = std::tmpfile();
   Conversion conversion;
-  conversion.call = RunCaptured([&] { ConvertResults(in.get(), out); });
+  conversion.call = RunCaptured([&] { ConvertResults(data, in.get(), "run_f", out); });
   std::rewind(out);
   for (int c; (c = std::fgetc(out)) != EOF;) conversion.estimates.push_back(static_cast<char>(c));
   std::fclose(out);
@@ -202,11 +210,34 @@ TEST(ConvertResults, FrequencyTablesWithMissingFieldsOrSurplusRows) {
             "1.000000\n0.500000\n0.000000\n0.000000\n0.500000\n0.000000\n0.000000\n");
 }
 
+TEST(ConvertResults, AnAlleleCountBeyondTheCopiesOfTheDataEndsTheRunWithStatusOne) {
+  // Three diploid individuals: at most 6 alleles per locus.
+  const std::string head = "3 individuals\n1 loci\nMean value of r = 1\nMiss Pop\n\n1 allele\n1 1 1\n\n";
+  const std::string refusal = " alleles for locus 2, more than the 6 allele copies per locus of the data "
+                              "(3 individuals x 2); it does not match the data file.\n";
+  const std::string console = "Individual     3\nMarkers        1\nJump rate      1.000000\n";
+  struct Case {
+    const char* table;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"6 alleles\n1 0.5 0.5\n\nHere\n", console},
+      {"7 alleles\n1 0.5 0.5\n\nHere\n", console + "The kinfold output file run_f gives 7" + refusal},
+      {"99999999999 alleles\n\nHere\n", console + "The kinfold output file run_f gives 2147483647" + refusal},
+  };
+  for (const Case& c : cases) {
+    const Conversion conversion = Convert(head + c.table, DataShape(3, 2));
+    ASSERT_EQ(conversion.call.output, c.output) << c.table;  // stop before the huge count if unrefused
+    EXPECT_EQ(conversion.call.ended, c.output != console);
+    EXPECT_EQ(conversion.call.status, conversion.call.ended ? 1 : 0);
+  }
+}
+
 TEST(ParseKinfoldOut, ConvertsNextToADataFileWithALongName) {
   ScratchDir dir;
   const std::string data = (dir.path() / (std::string(100, 'd') + ".txt")).string();
   dir.Write(std::string(100, 'd') + ".txt_f", WithAncestryLine("1 (0) 3 : 0.5\n"));
-  const CallResult call = RunCaptured([&] { parseKinfoldOut(data); });
+  const CallResult call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data); });
   EXPECT_FALSE(call.ended);
   EXPECT_EQ(call.output, "Individual     1\nMarkers        1\nJump rate      1.000000\n");
   EXPECT_EQ(dir.Read(std::string(100, 'd') + ".txt_ests"), "1.000000\n0.500000\n");
@@ -215,14 +246,14 @@ TEST(ParseKinfoldOut, ConvertsNextToADataFileWithALongName) {
 TEST(ParseKinfoldOut, UnreadableResultsOrUnwritableEstimatesEndWithStatusOne) {
   ScratchDir dir;
   const std::string data = (dir.path() / "data").string();
-  CallResult call = RunCaptured([&] { parseKinfoldOut(data); });
+  CallResult call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data); });
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output, "Cannot open kinfold output file " + data + "_f\n");
 
   dir.Write("data_f", WithAncestryLine("1 (0) 3 : 0.5\n"));
   std::filesystem::create_directory(dir.path() / "data_ests");
-  call = RunCaptured([&] { parseKinfoldOut(data); });
+  call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data); });
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output, "Cannot open file for writing\n");
