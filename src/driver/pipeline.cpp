@@ -6,6 +6,7 @@
 
 #include "config/params.h"
 #include "driver/arrays.h"
+#include "driver/run_arrays.h"
 #include "driver/veltro.h"
 #include "estimates/parser.h"
 #include "input/datain.h"
@@ -41,78 +42,6 @@ OutputNames BuildOutputNames(const Settings& s) {
 }
 
 bool BothGroups(const Settings& s) { return s.WHICHTEST == 2; }
-bool Unphased(const Settings& s) { return s.PHASED == 0; }
-
-// Every array of the run, owned here for the whole run.
-struct RunArrays {
-  InputData data;
-  std::vector<int> Genotypes;
-  std::vector<int> SavedGenotypes;
-  AlleleCoding coding;
-  std::vector<int> AlleleAncestry;
-  Estimates estimates;
-  std::vector<double> LocusPosteriors;
-  HmmWork hmm;
-  BootstrapWork bootstrap;
-  std::vector<double> CaseAncestry, CaseNullVariance, ControlAncestry, ControlNullVariance;
-  std::vector<double> ControlTest, CaseTest, CaseControlTest;
-  std::vector<double> CaseExtremes, CaseControlExtremes;
-};
-
-void AllocateInputArrays(const Settings& s, RunArrays& a) {
-  const std::int64_t copies = CountOf({s.LINES, s.NUMLOCI, s.NUMINDS});
-  Allocate(a.data.MapDistances, s.NUMLOCI);
-  Allocate(a.data.PhaseInfo, CountOf({s.NUMLOCI, s.NUMINDS}));
-  if (s.LINES == 2 && Unphased(s)) {
-    Allocate(a.data.PhaseMixture, s.NUMINDS);
-    for (int& model : a.data.PhaseMixture) model = s.MARKOVPHASE == 0 ? 1 : 0;
-  }
-  Allocate(a.data.MarkerNames, s.NUMLOCI);
-  Allocate(a.Genotypes, copies);
-  Allocate(a.SavedGenotypes, copies);
-  if (s.NONPOLYMORPHICMARKERS > 0) {
-    Allocate(a.data.FixedAlleles, s.NONPOLYMORPHICMARKERS);
-    Allocate(a.data.NonPolymorphicNames, s.NONPOLYMORPHICMARKERS);
-  }
-  Allocate(a.data.Individuals, s.NUMINDS);
-}
-
-std::int64_t LocusPosteriorCount(const Settings& s) {
-  if (s.LINKAGE != 0 && Unphased(s)) return CountOf({s.NUMINDS, s.MAXPOPS, s.NUMLOCI, s.MAXPOPS});
-  return CountOf({s.NUMINDS, s.LINES, s.NUMLOCI, s.MAXPOPS});
-}
-
-// All of the group is attempted; a failure releases what was obtained.
-void AllocateModelArrays(const Settings& s, RunArrays& a) {
-  bool obtained = TryAllocate(a.coding.Translation, CountOf({s.NUMLOCI, s.MAXALLELES}));
-  obtained = TryAllocate(a.coding.NumAlleles, s.NUMLOCI) && obtained;
-  obtained = TryAllocate(a.AlleleAncestry, CountOf({s.NUMINDS, s.LINES, s.NUMLOCI})) && obtained;
-  obtained = TryAllocate(a.estimates.Q, CountOf({s.NUMINDS, s.MAXPOPS})) && obtained;
-  obtained = TryAllocate(a.estimates.P, CountOf({s.NUMLOCI, s.MAXPOPS, AlleleSlots(s)})) && obtained;
-  obtained = TryAllocate(a.estimates.R, s.NUMINDS) && obtained;
-  obtained = TryAllocate(a.LocusPosteriors, LocusPosteriorCount(s)) && obtained;
-  if (obtained) return;
-  std::printf("Error in assigning memory (not enough space?)\n");
-  FreeAll(s, ReleasableArrays{&a.Genotypes, &a.data.MapDistances, &a.data.MarkerNames, &a.data.Individuals,
-                              &a.coding.Translation, &a.coding.NumAlleles, &a.AlleleAncestry, &a.estimates.R,
-                              &a.estimates.Q, &a.estimates.P, &a.LocusPosteriors});
-  Kill();
-}
-
-void AllocateAnalysisArrays(const Settings& s, RunArrays& a) {
-  const std::int64_t copies = ValuesPerLocus(s);
-  AllocateHmmWork(s, a.hmm);
-  Allocate(a.bootstrap.ReplicateValues, CountOf({copies, s.NUMLOCI, s.MCREPS}));
-  Allocate(a.bootstrap.IndividualNullMean, CountOf({copies, s.NUMLOCI, s.NUMINDS}));
-  Allocate(a.bootstrap.IndividualNullVariance, CountOf({copies, s.NUMLOCI, s.NUMINDS}));
-  for (std::vector<double>* series : {&a.CaseAncestry, &a.CaseNullVariance, &a.ControlAncestry,
-                                      &a.ControlNullVariance, &a.ControlTest, &a.CaseTest, &a.CaseControlTest}) {
-    Allocate(*series, s.NUMLOCI);
-  }
-  Allocate(a.CaseExtremes, s.EXTREMES);
-  Allocate(a.CaseControlExtremes, s.EXTREMES);
-}
-
 void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a) {
   GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, a.LocusPosteriors);
 }

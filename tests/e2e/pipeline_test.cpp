@@ -208,6 +208,69 @@ TEST(Pipeline, WhichTestAndExtremesChooseTheFilesWritten) {
   }
 }
 
+// Failures in the middle of a run: each names its cause, ends with status 1
+// through the usual exit text, and leaves the files written before it.
+TEST(Pipeline, FailuresMidRunEndWithStatusOne) {
+  struct Case {
+    const char* name;
+    std::string from, to;  // one edit of a fixture file
+    const char* file;
+    std::vector<std::string> options;
+    std::string message;
+    std::vector<std::string> kept;  // series files written before the failure
+  };
+  const Case cases[] = {
+      {"arrays beyond memory", "", "", "", {"-N", "2000000000", "-L", "2000000000"},
+       "Error in assigning memory (not enough space?)\n", {}},
+      // Allele 1 of locus 1, carried by individual 1, has frequency 0 in both populations.
+      {"zero likelihood", "   1   0.200 0.700\n   2   0.800 0.300", "   1   0.000 0.000\n   2   1.000 1.000",
+       "smalldata_f", {}, "Zero likelihood! \n\nIndividual 1, locus 1: ", {}},
+      // Individual 2 (a case) has population 5: its bootstrap cannot start.
+      {"population outside 1 to 3", "ind2 3 1", "ind2 5 1", "smalldata", {},
+       "Cannot simulate individual 2: its population is 5", {"_acas", "_actr"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    CopySmallFixture(dir);
+    if (!c.from.empty()) {
+      std::string text = dir.Read(c.file);
+      for (size_t at; (at = text.find(c.from)) != std::string::npos;) text.replace(at, c.from.size(), c.to);
+      dir.Write(c.file, text);
+    }
+    const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY, c.options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    ASSERT_GE(run.output.size(), kExit.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - kExit.size()), kExit);
+    for (const char* suffix : {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"}) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), suffix) != c.kept.end();
+      EXPECT_EQ(dir.Exists(std::string("small") + suffix), kept) << suffix;
+    }
+  }
+}
+
+// Every locus with a single allele: MAXALLELES is 1, while the simulation and
+// the model still address two alleles per locus.
+TEST(Pipeline, SingleAlleleLociRunToTheEnd) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  dir.Write("smalldata",
+            "m1 m2 m3\n-1 0.05 0.4\n"
+            "ind1 3 1 7 7 7\nind1 3 1 7 7 -9\nind2 3 1 7 7 7\nind2 3 1 7 7 7\n"
+            "ind3 3 0 7 7 7\nind3 3 0 7 7 7\nind4 3 0 7 -9 7\nind4 3 0 7 7 7\n");
+  std::string results = dir.Read("smalldata_f");
+  results = results.substr(0, results.find("Locus 1 :"));
+  for (const char* missing : {"0.0", "6.2", "6.2"}) {
+    results += std::string("Locus : \n1 alleles\n") + missing + "% missing data\n   7   1.000 1.000\n\n";
+  }
+  dir.Write("smalldata_f", results + "Here the file ends.\n");
+  const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Number of alleles per locus: min= 1; ave=1.0; max= 1"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n All done. \n"), std::string::npos);
+}
+
 TEST(Pipeline, SameInputsGiveByteIdenticalFiles) {
   ScratchDir first, second;
   CopySmallFixture(first);

@@ -1,0 +1,124 @@
+#include "driver/run_arrays.h"
+
+#include <cstdio>
+
+#include "driver/veltro.h"
+
+namespace veltro {
+namespace {
+
+bool Unphased(const Settings& s) { return s.PHASED == 0; }
+
+std::int64_t LocusPosteriorCount(const Settings& s) {
+  if (s.LINKAGE != 0 && Unphased(s)) return CountOf({s.NUMINDS, s.MAXPOPS, s.NUMLOCI, s.MAXPOPS});
+  return CountOf({s.NUMINDS, s.LINES, s.NUMLOCI, s.MAXPOPS});
+}
+
+// The arrays of each group with their element counts, in allocation order,
+// handed to an action: measuring, allocating, or trying to allocate.
+template <class Action>
+void VisitInputArrays(const Settings& s, RunArrays& a, Action& act) {
+  const std::int64_t copies = CountOf({s.LINES, s.NUMLOCI, s.NUMINDS});
+  act(a.data.MapDistances, s.NUMLOCI);
+  act(a.data.PhaseInfo, CountOf({s.NUMLOCI, s.NUMINDS}));
+  if (s.LINES == 2 && Unphased(s)) act(a.data.PhaseMixture, s.NUMINDS);
+  act(a.data.MarkerNames, s.NUMLOCI);
+  act(a.Genotypes, copies);
+  act(a.SavedGenotypes, copies);
+  if (s.NONPOLYMORPHICMARKERS > 0) {
+    act(a.data.FixedAlleles, s.NONPOLYMORPHICMARKERS);
+    act(a.data.NonPolymorphicNames, s.NONPOLYMORPHICMARKERS);
+  }
+  act(a.data.Individuals, s.NUMINDS);
+}
+
+template <class Action>
+void VisitModelArrays(const Settings& s, RunArrays& a, Action& act) {
+  act(a.coding.Translation, CountOf({s.NUMLOCI, s.MAXALLELES}));
+  act(a.coding.NumAlleles, s.NUMLOCI);
+  act(a.AlleleAncestry, CountOf({s.NUMINDS, s.LINES, s.NUMLOCI}));
+  act(a.estimates.Q, CountOf({s.NUMINDS, s.MAXPOPS}));
+  act(a.estimates.P, CountOf({s.NUMLOCI, s.MAXPOPS, AlleleSlots(s)}));
+  act(a.estimates.R, s.NUMINDS);
+  act(a.LocusPosteriors, LocusPosteriorCount(s));
+}
+
+template <class Action>
+void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
+  const std::int64_t copies = ValuesPerLocus(s);
+  act(a.bootstrap.ReplicateValues, CountOf({copies, s.NUMLOCI, s.MCREPS}));
+  act(a.bootstrap.IndividualNullMean, CountOf({copies, s.NUMLOCI, s.NUMINDS}));
+  act(a.bootstrap.IndividualNullVariance, CountOf({copies, s.NUMLOCI, s.NUMINDS}));
+  for (std::vector<double>* series : {&a.CaseAncestry, &a.CaseNullVariance, &a.ControlAncestry,
+                                      &a.ControlNullVariance, &a.ControlTest, &a.CaseTest, &a.CaseControlTest}) {
+    act(*series, s.NUMLOCI);
+  }
+  act(a.CaseExtremes, s.EXTREMES);
+  act(a.CaseControlExtremes, s.EXTREMES);
+}
+
+struct Measure {
+  std::int64_t bytes = 0;
+  template <class T>
+  void operator()(const std::vector<T>&, std::int64_t count) {
+    bytes = SumOfBytes(bytes, CountOf({count, static_cast<std::int64_t>(sizeof(T))}));
+  }
+};
+
+struct AllocateEach {
+  template <class T>
+  void operator()(std::vector<T>& array, std::int64_t count) {
+    Allocate(array, count);
+  }
+};
+
+// Attempts every array; obtained turns false at the first failure.
+struct TryEach {
+  bool obtained = true;
+  template <class T>
+  void operator()(std::vector<T>& array, std::int64_t count) {
+    obtained = TryAllocate(array, count) && obtained;
+  }
+};
+
+enum class Group { kInput, kModel, kAnalysis };
+
+// Whether the arrays of every group up to and including the last one fit in
+// memory together.
+bool FitsThrough(Group last, const Settings& s, RunArrays& a) {
+  Measure measure;
+  VisitInputArrays(s, a, measure);
+  if (last != Group::kInput) VisitModelArrays(s, a, measure);
+  if (last == Group::kAnalysis) VisitAnalysisArrays(s, a, measure);
+  return FitsInMemory(measure.bytes);
+}
+
+}  // namespace
+
+void AllocateInputArrays(const Settings& s, RunArrays& a) {
+  if (!FitsThrough(Group::kInput, s, a)) OutOfMemory();
+  AllocateEach allocate;
+  VisitInputArrays(s, a, allocate);
+  for (int& model : a.data.PhaseMixture) model = s.MARKOVPHASE == 0 ? 1 : 0;
+}
+
+void AllocateModelArrays(const Settings& s, RunArrays& a) {
+  TryEach attempt;
+  if (FitsThrough(Group::kModel, s, a)) VisitModelArrays(s, a, attempt);
+  else attempt.obtained = false;
+  if (attempt.obtained) return;
+  std::printf("Error in assigning memory (not enough space?)\n");
+  FreeAll(s, ReleasableArrays{&a.Genotypes, &a.data.MapDistances, &a.data.MarkerNames, &a.data.Individuals,
+                              &a.coding.Translation, &a.coding.NumAlleles, &a.AlleleAncestry, &a.estimates.R,
+                              &a.estimates.Q, &a.estimates.P, &a.LocusPosteriors});
+  Kill();
+}
+
+void AllocateAnalysisArrays(const Settings& s, RunArrays& a) {
+  if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
+  AllocateHmmWork(s, a.hmm);
+  AllocateEach allocate;
+  VisitAnalysisArrays(s, a, allocate);
+}
+
+}  // namespace veltro

@@ -1,0 +1,44 @@
+// Every array of a run, owned by the pipeline for the whole run, and the
+// three allocation groups that size them at fixed points of the run.
+#pragma once
+
+#include <vector>
+
+#include "config/params.h"
+#include "driver/arrays.h"
+#include "model/hmm.h"
+#include "resampling/bootstrap.h"
+
+namespace veltro {
+
+struct RunArrays {
+  InputData data;
+  std::vector<int> Genotypes;
+  std::vector<int> SavedGenotypes;
+  AlleleCoding coding;
+  std::vector<int> AlleleAncestry;
+  Estimates estimates;
+  std::vector<double> LocusPosteriors;
+  HmmWork hmm;
+  BootstrapWork bootstrap;
+  std::vector<double> CaseAncestry, CaseNullVariance, ControlAncestry, ControlNullVariance;
+  std::vector<double> ControlTest, CaseTest, CaseControlTest;
+  std::vector<double> CaseExtremes, CaseControlExtremes;
+};
+
+// Each group is first measured with the groups before it: when they cannot
+// fit in the machine's memory together, the group is refused before any of
+// it is zero-filled, which would only page the machine to a standstill (or
+// have the process killed) before an allocation failed. A refusal or a failed allocation prints "Error in
+// assigning memory (not enough space?)\n" and ends the run through Kill.
+
+// Group 1, before the data file is read; fills PhaseMixture.
+void AllocateInputArrays(const Settings& settings, RunArrays& arrays);
+
+// Group 2, after MAXALLELES is known. On failure, FreeAll before Kill.
+void AllocateModelArrays(const Settings& settings, RunArrays& arrays);
+
+// Group 3, after the set-up: the HMM and bootstrap work and the series.
+void AllocateAnalysisArrays(const Settings& settings, RunArrays& arrays);
+
+}  // namespace veltro
