@@ -327,7 +327,8 @@ const char* UsageText() {
          "  --help                  show this text\n"
          "\n"
          "Values may also be given as --name=value. The same options and seed give\n"
-         "byte-identical files on every platform.\n";
+         "byte-identical files: the generator and its transforms are the program's\n"
+         "own, not the standard library's.\n";
 }
 
 }  // namespace veltro::sim

@@ -1,7 +1,7 @@
 // Random draws of the simulator. The engine is std::mt19937_64, whose output
 // sequence is fixed by the C++ standard; every transform on top of it is
 // written out here (no std:: distributions, whose output differs between
-// standard libraries), so one seed gives the same cohort everywhere.
+// standard libraries), so one seed gives the same cohort with any of them.
 #pragma once
 
 #include <cstdint>
