@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "scratch.h"
 
 namespace veltro {
@@ -18,7 +19,9 @@ using testing_support::RunProgram;
 using testing_support::ScratchDir;
 
 const std::filesystem::path kSmall = std::filesystem::path(VELTRO_FIXTURES) / "small";
-const std::string kExit = "\nExiting the program due to error(s) listed above.\n\n";
+const std::string& kExit = testing_support::kExitText;
+const std::vector<std::string> kSeriesSuffixes = {"_acas",  "_actr",   "_test1", "_test_ctr",
+                                                 "_test2", "_extrs1", "_extrs2"};
 
 void CopySmallFixture(const ScratchDir& dir) {
   for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
@@ -183,7 +186,6 @@ TEST(Pipeline, WhichTestAndExtremesChooseTheFilesWritten) {
       {{"-T", "2", "-X", "0"}, {"_acas", "_actr", "_test1", "_test_ctr", "_test2"}},
       {{"-T", "258", "-X", "1"}, {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"}},
   };
-  const std::vector<std::string> all = {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[1] + " " + c.options[3]);
     ScratchDir dir;
@@ -198,7 +200,7 @@ TEST(Pipeline, WhichTestAndExtremesChooseTheFilesWritten) {
       if (line.rfind("Output \"", 0) == 0) seen += line + "\n";
     }
     EXPECT_EQ(seen, announced);
-    for (const std::string& suffix : all) {
+    for (const std::string& suffix : kSeriesSuffixes) {
       const bool wanted = std::find(c.written.begin(), c.written.end(), suffix) != c.written.end();
       EXPECT_EQ(dir.Exists("small" + suffix), wanted) << suffix;
     }
@@ -243,9 +245,9 @@ TEST(Pipeline, FailuresMidRunEndWithStatusOne) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     ASSERT_GE(run.output.size(), kExit.size());
     EXPECT_EQ(run.output.substr(run.output.size() - kExit.size()), kExit);
-    for (const char* suffix : {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"}) {
+    for (const std::string& suffix : kSeriesSuffixes) {
       const bool kept = std::find(c.kept.begin(), c.kept.end(), suffix) != c.kept.end();
-      EXPECT_EQ(dir.Exists(std::string("small") + suffix), kept) << suffix;
+      EXPECT_EQ(dir.Exists("small" + suffix), kept) << suffix;
     }
   }
 }
@@ -277,8 +279,8 @@ TEST(Pipeline, SameInputsGiveByteIdenticalFiles) {
   CopySmallFixture(second);
   ASSERT_EQ(RunProgram(first.path(), VELTRO_BINARY).status, 0);
   ASSERT_EQ(RunProgram(second.path(), VELTRO_BINARY).status, 0);
-  for (const char* suffix : {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"}) {
-    EXPECT_EQ(first.Read(std::string("small") + suffix), second.Read(std::string("small") + suffix)) << suffix;
+  for (const std::string& suffix : kSeriesSuffixes) {
+    EXPECT_EQ(first.Read("small" + suffix), second.Read("small" + suffix)) << suffix;
   }
 }
 
@@ -305,16 +307,7 @@ TEST(Pipeline, EmptyParameterFilesReportEveryMissingSetting) {
   dir.Write("extraparams", "");
   const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, Banner() +
-                            "Need to specify the name of the data file\n"
-                            "Need to set NUMINDS>0 in the file mainparams\n"
-                            "Need to set NUMLOCI>0 in the file mainparams\n"
-                            "Need to set LABEL=0 or 1 in the file mainparams\n"
-                            "Need to set POPDATA=0 or 1 in the file mainparams\n"
-                            "Need to set POPFLAG=0 or 1 in the file mainparams\n"
-                            "Need to set PHENOTYPE=0 or 1 in the file mainparams\n"
-                            "Need to set EXTRACOLS>=0 in the file mainparams\n" +
-                            kExit);
+  EXPECT_EQ(run.output, Banner() + testing_support::kEverySettingMissing + kExit);
 }
 
 }  // namespace

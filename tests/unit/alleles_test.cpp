@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "input/datain.h"
+#include "messages.h"
 
 namespace veltro {
 namespace {
@@ -100,8 +101,8 @@ TEST(CountAlleles, CountAboveMaxAllelesIsAProgramError) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output,
             "maxk = 3, MAXALLELES = 2\n"
-            "Program error in function CountAlleles\n"
-            "\nExiting the program due to error(s) listed above.\n\n");
+            "Program error in function CountAlleles\n" +
+            testing_support::kExitText);
   EXPECT_EQ(coding.Translation, (std::vector<int>{1, 0, 4, 5}));
 }
 

@@ -5,6 +5,7 @@
 #include "config/params.h"
 #include "config_settings_probe.h"
 #include "console.h"
+#include "messages.h"
 
 namespace veltro {
 namespace {
@@ -13,7 +14,7 @@ using testing_support::PresetSettings;
 using testing_support::RunCaptured;
 using testing_support::TextStream;
 
-const char kExit[] = "\nExiting the program due to error(s) listed above.\n\n";
+const std::string& kExit = testing_support::kExitText;
 
 // Defaults plus the settings a run must give: passes both checks.
 Settings RunnableSettings() {

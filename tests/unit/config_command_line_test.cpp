@@ -8,6 +8,7 @@
 #include "config/params.h"
 #include "config_settings_probe.h"
 #include "console.h"
+#include "messages.h"
 #include "scratch.h"
 
 namespace veltro {
@@ -18,7 +19,7 @@ using testing_support::RunCaptured;
 using testing_support::ScratchDir;
 using testing_support::SettingsDifferences;
 
-const char kExit[] = "\nExiting the program due to error(s) listed above.\n\n";
+const std::string& kExit = testing_support::kExitText;
 
 // An argument list as main receives it, the program name first.
 class Arguments {
@@ -217,15 +218,7 @@ TEST(GetParams, EmptyFilesReportEveryMissingSetting) {
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output,
-            std::string("Need to specify the name of the data file\n"
-                        "Need to set NUMINDS>0 in the file mainparams\n"
-                        "Need to set NUMLOCI>0 in the file mainparams\n"
-                        "Need to set LABEL=0 or 1 in the file mainparams\n"
-                        "Need to set POPDATA=0 or 1 in the file mainparams\n"
-                        "Need to set POPFLAG=0 or 1 in the file mainparams\n"
-                        "Need to set PHENOTYPE=0 or 1 in the file mainparams\n"
-                        "Need to set EXTRACOLS>=0 in the file mainparams\n") +
-                kExit);
+            testing_support::kEverySettingMissing + kExit);
 }
 
 }  // namespace

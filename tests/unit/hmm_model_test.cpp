@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "hmm_fixture.h"
+#include "messages.h"
 #include "model/hmm.h"
 #include "model/kernel.h"
 
@@ -259,8 +260,8 @@ TEST(MyHMM, ZeroLikelihoodNamesTheIndividualAndLocusThenKills) {
               "Zero likelihood! \n\n"
               "Individual 2, locus 2: the genotypes there have probability 0 under the estimates (an "
               "observed allele "
-              "has frequency 0 in both populations at that locus?).\n"
-              "\nExiting the program due to error(s) listed above.\n\n")
+              "has frequency 0 in both populations at that locus?).\n" +
+              testing_support::kExitText)
         << "model " << model;
   }
 }

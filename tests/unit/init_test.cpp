@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console.h"
+#include "messages.h"
 #include "model/init.h"
 
 namespace veltro {
@@ -215,7 +216,7 @@ TEST(Initialization, UsePopInfoStops) {
     const auto result = set_up.Run();
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, c.message + "\nExiting the program due to error(s) listed above.\n\n");
+    EXPECT_EQ(result.output, c.message + testing_support::kExitText);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console.h"
+#include "messages.h"
 #include "resampling/simulate.h"
 
 namespace veltro {
@@ -192,8 +193,8 @@ TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
     EXPECT_EQ(result.output,
               "Cannot simulate individual 2: its population is " + std::to_string(pop) +
                   ", but the simulation needs population 1, 2 or 3 for every individual analysed "
-                  "(a data file without a population column gives every individual population 0).\n"
-                  "\nExiting the program due to error(s) listed above.\n\n");
+                  "(a data file without a population column gives every individual population 0).\n" +
+                  testing_support::kExitText);
     // Nothing drawn, nothing written.
     EXPECT_EQ(f.genotypes, std::vector<int>(16, 7));
     EXPECT_EQ(f.ancestry, std::vector<int>(16, 7));
