@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/arrays.h"
+#include "base/arrays.h"
 #include "model/hmm.h"
 #include "resampling/ran.h"
 #include "resampling/simulate.h"

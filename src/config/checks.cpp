@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "config/params.h"
-#include "driver/kill.h"
+#include "base/kill.h"
 
 namespace veltro {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "config/key_table.h"
 #include "config/params.h"
-#include "driver/kill.h"
+#include "base/kill.h"
 
 namespace veltro {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 #include "driver/pipeline.h"
 #include "driver/veltro.h"
 
@@ -30,13 +30,17 @@ void PrintUsage() {
       "  -K N       MAXPOPS      -L N  NUMLOCI    -N N  NUMINDS\n"
       "  -T N       WHICHTEST (2: cases and controls)\n"
       "  -R N       MCREPS       -H N  PHASED     -X N  EXTREMES\n"
-      "  --help     this text    --version  the version\n");
+      "  --threads N  worker threads (default: every core the process may use;\n"
+      "             also from the VELTRO_THREADS environment variable)\n"
+      "  --help, -h this text    --version  the version\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+  // -h is the short form: taken as no option at all it would run a whole
+  // analysis and overwrite the folder's outputs.
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     PrintUsage();
     return 0;
   }

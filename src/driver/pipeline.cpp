@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "config/params.h"
-#include "driver/arrays.h"
+#include "config/run_options.h"
+#include "base/arrays.h"
 #include "driver/run_arrays.h"
 #include "driver/veltro.h"
 #include "estimates/parser.h"
@@ -132,6 +133,7 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
 
 int RunAnalysis(int argc, char** argv) {
   Welcome(stdout);
+  [[maybe_unused]] const RunOptions options = TakeRunOptions(argc, argv);
   Settings settings;
   GetParams(argc, argv, settings);
   CheckParamCombinations(settings);

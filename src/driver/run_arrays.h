@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config/params.h"
-#include "driver/arrays.h"
+#include "base/arrays.h"
 #include "model/hmm.h"
 #include "resampling/bootstrap.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/arrays.h"
+#include "base/arrays.h"
 
 namespace veltro {
 

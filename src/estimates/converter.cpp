@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 #include "estimates/parser.h"
 
 namespace veltro {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 #include "estimates/parser.h"
 
 namespace veltro {

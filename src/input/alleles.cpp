@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 #include "input/datain.h"
 
 namespace veltro {

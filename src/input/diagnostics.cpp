@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 
 namespace veltro {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/params.h"
-#include "driver/arrays.h"
+#include "base/arrays.h"
 #include "input/reader.h"
 
 namespace veltro {

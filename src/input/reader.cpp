@@ -25,7 +25,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 #include "input/datain.h"
 #include "input/diagnostics.h"
 

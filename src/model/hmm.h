@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "config/params.h"
-#include "driver/arrays.h"
+#include "base/arrays.h"
 
 namespace veltro {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 #include "input/datain.h"
 
 namespace veltro {

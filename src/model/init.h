@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "config/params.h"
-#include "driver/arrays.h"
+#include "base/arrays.h"
 #include "resampling/ran.h"
 
 namespace veltro {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 #include "model/hmm.h"
 #include "model/kernel.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 
 namespace veltro {
 

@@ -286,9 +286,11 @@ TEST(Pipeline, SameInputsGiveByteIdenticalFiles) {
 
 TEST(Pipeline, HelpAndVersionReadNoFile) {
   ScratchDir empty;
-  const ProgramResult help = RunProgram(empty.path(), VELTRO_BINARY, {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("Usage: veltro", 0), 0u);
+  for (const char* option : {"--help", "-h"}) {
+    const ProgramResult help = RunProgram(empty.path(), VELTRO_BINARY, {option});
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.output.rfind("Usage: veltro", 0), 0u) << option;
+  }
   const ProgramResult version = RunProgram(empty.path(), VELTRO_BINARY, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, "Veltro 1.0 (September 2004)\n");

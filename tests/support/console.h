@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/kill.h"
+#include "base/kill.h"
 
 namespace veltro::testing_support {
 

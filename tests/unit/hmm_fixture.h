@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/params.h"
-#include "driver/arrays.h"
+#include "base/arrays.h"
 #include "model/hmm.h"
 
 namespace veltro::testing_support {

@@ -1,4 +1,4 @@
-#include "driver/kill.h"
+#include "base/kill.h"
 
 #include <cstdio>
 

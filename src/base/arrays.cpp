@@ -1,4 +1,4 @@
-#include "driver/arrays.h"
+#include "base/arrays.h"
 
 #include <unistd.h>
 

@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "config/params.h"
-#include "driver/kill.h"
+#include "base/settings.h"
+#include "base/kill.h"
 
 namespace veltro {
 

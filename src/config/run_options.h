@@ -1,0 +1,20 @@
+// Options of an analysis that no parameter key sets: long options ("--NAME
+// VALUE"), taken out of the argument list before the parameter files and the
+// short options are read, so that the specified command line sees exactly
+// what it would see without them.
+#pragma once
+
+namespace veltro {
+
+struct RunOptions {
+  int threads = 0;  // --threads N or VELTRO_THREADS; 0: every core the process may use
+};
+
+// Removes each long option this table knows, with its value, from argv and
+// returns their values; argc shrinks to match and argv stays null-terminated.
+// Arguments it does not know stay where they are. A known option without a
+// value, or with a value that is not a number in range, prints
+// "Option --NAME needs VALUES, not \"TEXT\".\n" and calls Kill.
+RunOptions TakeRunOptions(int& argc, char** argv);
+
+}  // namespace veltro

@@ -1,0 +1,77 @@
+#include "config/run_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::RunCaptured;
+
+// An argv that TakeRunOptions may rewrite, with the words it keeps.
+struct Arguments {
+  explicit Arguments(std::vector<std::string> words) : words_(std::move(words)) {
+    for (std::string& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(words_.size()); }
+  char** argv() { return pointers_.data(); }
+  std::vector<std::string> Kept(int argc) const {
+    return std::vector<std::string>(pointers_.begin(), pointers_.begin() + argc);
+  }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
+TEST(RunOptions, LongOptionsAreTakenOutAndTheRestKeepsItsOrder) {
+  unsetenv("VELTRO_THREADS");
+  Arguments args({"veltro", "-R", "5", "--threads", "3", "-o", "out", "--other"});
+  int argc = args.argc();
+  const RunOptions options = TakeRunOptions(argc, args.argv());
+  EXPECT_EQ(options.threads, 3);
+  EXPECT_EQ(args.Kept(argc), (std::vector<std::string>{"veltro", "-R", "5", "-o", "out", "--other"}));
+  EXPECT_EQ(args.argv()[argc], nullptr);
+}
+
+TEST(RunOptions, EnvironmentGivesTheThreadsAndTheOptionWins) {
+  setenv("VELTRO_THREADS", "2", 1);
+  Arguments plain({"veltro"});
+  int argc = plain.argc();
+  EXPECT_EQ(TakeRunOptions(argc, plain.argv()).threads, 2);
+  Arguments given({"veltro", "--threads", "4"});
+  argc = given.argc();
+  EXPECT_EQ(TakeRunOptions(argc, given.argv()).threads, 4);
+  unsetenv("VELTRO_THREADS");
+}
+
+TEST(RunOptions, BadValuesAreRefusedWithTheOptionNamed) {
+  unsetenv("VELTRO_THREADS");
+  const struct {
+    std::vector<std::string> words;
+    std::string message;
+  } cases[] = {
+      {{"veltro", "--threads"}, "Option --threads needs a whole number, not \"\".\n"},
+      {{"veltro", "--threads", "0"}, "Option --threads needs a whole number from 1 to 4096, not \"0\".\n"},
+      {{"veltro", "--threads", "2x"}, "Option --threads needs a whole number from 1 to 4096, not \"2x\".\n"},
+      {{"veltro", "--threads", "99999999999999999999"},
+       "Option --threads needs a whole number from 1 to 4096, not \"99999999999999999999\".\n"},
+  };
+  for (const auto& c : cases) {
+    Arguments args(c.words);
+    int argc = args.argc();
+    const auto result = RunCaptured([&] { TakeRunOptions(argc, args.argv()); });
+    EXPECT_TRUE(result.ended);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, c.message + "\nExiting the program due to error(s) listed above.\n\n");
+  }
+}
+
+}  // namespace
+}  // namespace veltro
