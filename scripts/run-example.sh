@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
+./scripts/install-build-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target veltro >/dev/null
 
