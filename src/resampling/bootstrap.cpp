@@ -29,9 +29,10 @@ namespace {
 
 // All MCREPS replicates of member n, then its moments.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
-                     const std::vector<int>& NumAlleles, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
-                     std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
-                     std::vector<double>& LocusPosteriors, BootstrapWork& work) {
+                     const std::vector<int>& NumAlleles, const Estimates& estimates,
+                     const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                     std::vector<int>& AlleleAncestry, HmmWork& hmmWork, std::vector<double>& LocusPosteriors,
+                     BootstrapWork& work) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
   for (std::int64_t r = 0; r < replicates; ++r) {
@@ -59,7 +60,8 @@ int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? set
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
+                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                      std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
                       std::vector<double>& LocusPosteriors, BootstrapWork& work) {
   int groupSize = 0;
   for (const IndividualInfo& individual : data.Individuals) {
@@ -74,8 +76,8 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       std::fflush(stdout);
       progress = 0;
     }
-    BootstrapMember(s, random, n, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry, hmmWork,
-                    LocusPosteriors, work);
+    BootstrapMember(s, random, n, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry,
+                    hmmWork, LocusPosteriors, work);
   }
 
   const int copies = ValuesPerLocus(s);
