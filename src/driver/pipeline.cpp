@@ -36,7 +36,7 @@ void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, 
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
                RunArrays& a) {
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.estimates, a.SavedGenotypes, a.Genotypes,
+  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes, a.Genotypes,
                    a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap);
 }
 
@@ -46,7 +46,7 @@ void ExtremeReplicate(const Settings& s, RandomSource& random, int k, RunArrays&
   for (int n = 0; n < s.NUMINDS; ++n) {
     const int phenotype = a.data.Individuals[static_cast<size_t>(n)].phenotype;
     if (phenotype == kCases || (phenotype == kControls && BothGroups(s))) {
-      SimulateData(s, random, n, a.estimates, a.data, a.SavedGenotypes, a.Genotypes, a.AlleleAncestry);
+      SimulateData(s, random, n, a.estimates, a.data, a.coding.NumAlleles, a.SavedGenotypes, a.Genotypes, a.AlleleAncestry);
     }
   }
   ScanGroup(s, kCases, a.CaseAncestry, a);
