@@ -28,10 +28,6 @@ std::string FormatSeriesValue(double value);
 // reported by name, then Kill.
 void SaveSeries(const std::string& name, const std::vector<double>& series, int count);
 
-// The element of largest magnitude, with its sign; the first one wins a tie,
-// NaN never wins, and an empty series gives 0.0.
-double FindAbsMax(const std::vector<double>& series, int count);
-
 // The arrays released on the allocation-failure path, in release order.
 struct ReleasableArrays {
   std::vector<int>* Genotypes;

@@ -30,6 +30,10 @@ double rnd(RandomSource& random) {
   return value;
 }
 
+void SkipRnd(RandomSource& random, std::int64_t calls) {
+  for (std::int64_t call = 0; call < calls; ++call) rnd(random);
+}
+
 int Binomial(RandomSource& random, int n, double p) {
   int count = 0;
   for (int trial = 0; trial < n; ++trial) {

@@ -36,4 +36,7 @@ double rnd(RandomSource& random);
 // draws nothing; a p that is not a number counts no trial.
 int Binomial(RandomSource& random, int n, double p);
 
+// Advances the generator exactly as `calls` calls of rnd() would.
+void SkipRnd(RandomSource& random, std::int64_t calls);
+
 }  // namespace veltro
