@@ -38,13 +38,13 @@ struct BootstrapSlot {
 // All MCREPS replicates of member n, drawn from random, then its variance
 // per locus and copy.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
-                     const Estimates& estimates, const std::vector<int>& SavedGenotypes,
-                     std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
+                     const std::vector<int>& NumAlleles, const Estimates& estimates,
+                     const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
                      std::vector<double>& LocusPosteriors, BootstrapWork& work, std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
   for (std::int64_t r = 0; r < replicates; ++r) {
-    SimulateData(s, random, n, estimates, data, SavedGenotypes, Genotypes, AlleleAncestry);
+    SimulateData(s, random, n, estimates, data, NumAlleles, SavedGenotypes, Genotypes, AlleleAncestry);
     MyHMM(s, n, data, estimates, Genotypes, hmmWork, LocusPosteriors);
     for (int l = 0; l < s.NUMLOCI; ++l) {
       for (int h = 0; h < copies; ++h) {
@@ -66,10 +66,10 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
 int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? settings.LINES : 1; }
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
-                      const InputData& data, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
-                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry,
-                      std::vector<HmmWork>& hmmWorkers, std::vector<double>& LocusPosteriors,
-                      std::vector<BootstrapWork>& workers) {
+                      const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
+                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                      std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
+                      std::vector<double>& LocusPosteriors, std::vector<BootstrapWork>& workers) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
@@ -85,7 +85,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         const size_t w = static_cast<size_t>(worker);
-        BootstrapMember(s, slot.random, slot.member, data, estimates, SavedGenotypes, Genotypes, AlleleAncestry,
+        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry,
                         hmmWorkers[w], LocusPosteriors, workers[w], slot.variances);
       },
       [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {

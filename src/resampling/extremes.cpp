@@ -100,8 +100,8 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
       },
       [&](std::int64_t, ExtremeSlot& slot, int worker) {
         const int n = slot.individual;
-        SimulateData(s, slot.random, n, model.estimates, model.data, model.SavedGenotypes, Genotypes,
-                     AlleleAncestry);
+        SimulateData(s, slot.random, n, model.estimates, model.data, model.NumAlleles, model.SavedGenotypes,
+                     Genotypes, AlleleAncestry);
         MyHMM(s, n, model.data, model.estimates, Genotypes, workers[static_cast<std::size_t>(worker)],
               LocusPosteriors);
         MemberAncestryTerms(s, n, LocusPosteriors, slot.terms);
