@@ -5,6 +5,8 @@
 #include <new>
 
 #include "base/kill.h"
+#include "base/output_file.h"
+#include "driver/interruption.h"
 #include "driver/pipeline.h"
 #include "driver/veltro.h"
 #include "prepare/prepare.h"
@@ -54,8 +56,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) return veltro::prepare::RunPrepare(argc, argv);
+  veltro::OutputRegistry outputs;
+  const veltro::InterruptionWatch watch(outputs);
   try {
-    return veltro::RunAnalysis(argc, argv);
+    return veltro::RunAnalysis(argc, argv, outputs);
   } catch (const veltro::RunExit& exit) {
     std::fflush(stdout);
     return exit.status;

@@ -33,8 +33,8 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // member variances divided by (g * H)^2, g the group size. Prints the 0-based
 // index of every 10th member. Genotypes keep the last draw of each member.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
-                      const InputData& data, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
-                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
+                      const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
+                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
                       std::vector<double>& LocusPosteriors, BootstrapWork& work);
 
 }  // namespace veltro
