@@ -40,10 +40,12 @@ const LongOption kLongOptions[] = {
     {"threads", [](const char* name, const char* value, RunOptions& o) {
        o.threads = static_cast<int>(WholeNumber(name, value, 1, 4096));
      }},
-    {"permutations", [](const char* name, const char* value, RunOptions& o) {
+    {"permutations",
+     [](const char* name, const char* value, RunOptions& o) {
        o.permutations = static_cast<int>(WholeNumber(name, value, 1, 100000000));
      }},
-    {"permutation-seed", [](const char* name, const char* value, RunOptions& o) {
+    {"permutation-seed",
+     [](const char* name, const char* value, RunOptions& o) {
        o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
      }},
     {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},

@@ -10,9 +10,9 @@ namespace veltro {
 
 struct RunOptions {
   int threads = 0;  // --threads N or VELTRO_THREADS; 0: every core the process may use
-  int permutations = 0;                // --permutations N: case-control labellings; 0: no permutation test
-  std::uint32_t permutationSeed = 1;   // --permutation-seed N: the labellings' own generator
-  bool estimateRate = false;           // --estimate-rate: the rate r from the data, not the results file
+  int permutations = 0;               // --permutations N: case-control labellings; 0: no permutation test
+  std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator
+  bool estimateRate = false;          // --estimate-rate: the rate r from the data, not the results file
 };
 
 // Removes each long option this table knows, with its value, from argv and

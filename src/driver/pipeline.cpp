@@ -64,7 +64,8 @@ void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const Output
 
 // The rate that fits the data best replaces the results file's for the
 // whole run.
-void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRegistry& outputs, RunArrays& a) {
+void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRegistry& outputs,
+                     RunArrays& a) {
   std::printf("Estimating the rate from the data ... \n");
   const RateEstimate estimate =
       EstimateRate(s, RateMembers(s, a.data), a.data, a.estimates, a.Genotypes, a.hmm);
@@ -143,8 +144,8 @@ int RunAnalysis(int argc, char** argv, OutputRegistry& outputs) {
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
   std::vector<std::string> written = FilesTheRunWrites(settings, names);
   for (const std::string& file : FilesTheOptionsWrite(options, optionNames)) written.push_back(file);
-  RefuseOutputCollisions(written,
-                         InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
+  RefuseOutputCollisions(
+      written, InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
   const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
 
   RandomSource random;

@@ -25,9 +25,14 @@ struct LikelihoodSlot {
 // Evaluates the likelihood at rate and records the point.
 class Profile {
  public:
-  Profile(const Settings& s, const std::vector<int>& members, const InputData& data, const Estimates& estimates,
-          const std::vector<int>& Genotypes, std::vector<HmmWork>& workers)
-      : s_(s), members_(members), data_(data), estimates_(estimates), genotypes_(Genotypes), workers_(workers) {}
+  Profile(const Settings& s, const std::vector<int>& members, const InputData& data,
+          const Estimates& estimates, const std::vector<int>& Genotypes, std::vector<HmmWork>& workers)
+      : s_(s),
+        members_(members),
+        data_(data),
+        estimates_(estimates),
+        genotypes_(Genotypes),
+        workers_(workers) {}
 
   double At(double rate) {
     const double value = CohortLogLikelihood(s_, rate, members_, data_, estimates_, genotypes_, workers_);
@@ -73,9 +78,9 @@ std::vector<int> RateMembers(const Settings& s, const InputData& data) {
   return members;
 }
 
-double CohortLogLikelihood(const Settings& s, double rate, const std::vector<int>& members, const InputData& data,
-                           const Estimates& estimates, const std::vector<int>& Genotypes,
-                           std::vector<HmmWork>& workers) {
+double CohortLogLikelihood(const Settings& s, double rate, const std::vector<int>& members,
+                           const InputData& data, const Estimates& estimates,
+                           const std::vector<int>& Genotypes, std::vector<HmmWork>& workers) {
   Estimates atRate = estimates;
   std::fill(atRate.R.begin(), atRate.R.end(), rate);
   std::vector<LikelihoodSlot> slots(4 * workers.size());
@@ -84,7 +89,8 @@ double CohortLogLikelihood(const Settings& s, double rate, const std::vector<int
       static_cast<int>(workers.size()), static_cast<std::int64_t>(members.size()), slots,
       [&](std::int64_t i, LikelihoodSlot& slot) { slot.member = members[static_cast<std::size_t>(i)]; },
       [&](std::int64_t, LikelihoodSlot& slot, int worker) {
-        slot.value = LogLikelihood(s, slot.member, data, atRate, Genotypes, workers[static_cast<std::size_t>(worker)]);
+        slot.value =
+            LogLikelihood(s, slot.member, data, atRate, Genotypes, workers[static_cast<std::size_t>(worker)]);
       },
       [&](std::int64_t, LikelihoodSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);

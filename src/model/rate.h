@@ -18,7 +18,7 @@ struct RatePoint {
 };
 
 struct RateEstimate {
-  double rate = 0.0;             // the point of largest likelihood evaluated
+  double rate = 0.0;               // the point of largest likelihood evaluated
   std::vector<RatePoint> profile;  // every point evaluated, by increasing rate
 };
 
@@ -30,8 +30,8 @@ std::vector<int> RateMembers(const Settings& settings, const InputData& data);
 // Sum over members, in order, of LogLikelihood with every R set to rate;
 // members run on as many threads as there are buffers in workers.
 double CohortLogLikelihood(const Settings& settings, double rate, const std::vector<int>& members,
-                           const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
-                           std::vector<HmmWork>& workers);
+                           const InputData& data, const Estimates& estimates,
+                           const std::vector<int>& Genotypes, std::vector<HmmWork>& workers);
 
 // Evaluates 25 rates spaced evenly in log from 1 to 100, then narrows the
 // pair of intervals around the best of them by golden-section search in

@@ -16,7 +16,9 @@ namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
-bool IsMember(const IndividualInfo& individual) { return individual.phenotype == 1 || individual.phenotype == 0; }
+bool IsMember(const IndividualInfo& individual) {
+  return individual.phenotype == 1 || individual.phenotype == 0;
+}
 
 // Uniform on 0 .. bound - 1 from whole 32-bit words: the words below 2^32
 // mod bound are drawn again, so that every value is equally likely.
@@ -54,7 +56,9 @@ void ForEachPermutation(const MemberAncestry& ancestry, int permutations, std::u
         slot.labels = ancestry.isCase;
         Shuffle(engine, slot.labels);
       },
-      [&](std::int64_t, PermutationSlot& slot, int) { CaseControlDifference(ancestry, slot.labels, slot.difference); },
+      [&](std::int64_t, PermutationSlot& slot, int) {
+        CaseControlDifference(ancestry, slot.labels, slot.difference);
+      },
       [&](std::int64_t, PermutationSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
         visit(slot.difference);
@@ -74,7 +78,8 @@ MemberAncestry KeepMemberAncestry(const Settings& s, const InputData& data,
     kept.isCase.push_back(individual.phenotype == 1 ? 1 : 0);
     for (int l = 0; l < s.NUMLOCI; ++l) {
       double sum = 0.0;
-      for (int line = 0; line < copies; ++line) sum += AncestryFromFirstPopulation(s, LocusPosteriors, n, line, l);
+      for (int line = 0; line < copies; ++line)
+        sum += AncestryFromFirstPopulation(s, LocusPosteriors, n, line, l);
       kept.values.push_back(static_cast<float>(sum / copies));
     }
   }
