@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest and Python 3; with
-# --bench also Google Benchmark.
+# --bench also Google Benchmark, with --clang also clang++.
 set -euo pipefail
 
 missing=()
@@ -11,6 +11,9 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v python3 >/dev/null || missing+=(python3)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
+if [ "${1:-}" = --clang ]; then
+  command -v clang++ >/dev/null || missing+=(clang)
+fi
 if [ "${1:-}" = --bench ]; then
   [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] ||
     dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)

@@ -13,6 +13,7 @@
 #include "input/datain.h"
 #include "model/hmm.h"
 #include "model/init.h"
+#include "model/retention.h"
 #include "resampling/bootstrap.h"
 #include "resampling/ran.h"
 #include "resampling/simulate.h"
@@ -88,6 +89,7 @@ void ReadAndPrepare(Settings& s, RandomSource& random, const OutputNames& names,
   AllocateAnalysisArrays(s, a);
   a.SavedGenotypes = a.Genotypes;
   ReadParameters(s, names.estimates, a.coding, a.data.Individuals, a.estimates);
+  a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
 }
 
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, RunArrays& a) {

@@ -10,8 +10,9 @@
 namespace veltro {
 
 // Replaces individual n's entries of Genotypes and AlleleAncestry by a fresh
-// draw from its Q (element 1 only), R and the frequency of allele 0 in P,
-// keeping the missing pattern of SavedGenotypes (only compared with MISSING).
+// draw from its Q (element 1 only), estimates.Retention (tabulated from its R
+// over the map) and the frequency of allele 0 in P, keeping the missing
+// pattern of SavedGenotypes (only compared with MISSING).
 // Copies in order, loci in map order within a copy; at each one Binomial(1, .)
 // draws the ancestry state, then, unless the copy is missing, the allele
 // (0 or 1). Touches no other individual and keeps no state between calls.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console.h"
+#include "model/retention.h"
 #include "resampling/bootstrap.h"
 
 namespace veltro {
@@ -56,11 +57,8 @@ struct Cohort {
     Genotypes.assign(copies, 0);
     SavedGenotypes.assign(copies, 0);
     AlleleAncestry.assign(copies, 0);
-    const size_t states = 2 * 2 * 3;
-    hmm.ForwardProbs.assign(states, 0.0);
-    hmm.BackwardProbs.assign(states, 0.0);
-    hmm.StatePosteriors.assign(states, 0.0);
-    hmm.ScaleFactors.assign(phased ? 6 : 3, 0.0);
+    estimates.Retention = RetentionTable(2.0, data.MapDistances);
+    AllocateHmmWork(s, hmm);
     LocusPosteriors.assign(static_cast<size_t>(individuals) * 2 * 3 * 2, 0.0);
     const size_t values = static_cast<size_t>(ValuesPerLocus(s)) * 3;
     work.ReplicateValues.assign(values * static_cast<size_t>(std::max(replicates, 0)), 0.0);
