@@ -5,6 +5,8 @@
 #include <new>
 
 #include "base/kill.h"
+#include "base/output_file.h"
+#include "driver/interruption.h"
 #include "driver/pipeline.h"
 #include "driver/veltro.h"
 
@@ -48,11 +50,19 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
+  veltro::OutputRegistry outputs;
+  const veltro::InterruptionWatch watch(outputs);
   try {
-    return veltro::RunAnalysis(argc, argv);
+    return veltro::RunAnalysis(argc, argv, outputs);
   } catch (const veltro::RunExit& exit) {
     std::fflush(stdout);
     return exit.status;
+  } catch (const veltro::DeferredFailure& failure) {
+    try {
+      veltro::Kill(failure);
+    } catch (const veltro::RunExit& exit) {
+      return exit.status;
+    }
   } catch (const std::bad_alloc&) {
     // An allocation inside a phase rather than in the pipeline's own groups.
     try {

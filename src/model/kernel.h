@@ -51,10 +51,10 @@ inline bool NormaliseProducts(const double (&product)[States], double (&posterio
   return true;
 }
 
-// Prints "Zero likelihood! \n\n" and a line naming individual n and the locus
-// where copy's likelihood vanished: the first locus whose scale factor (of
-// the `loci` in `scale`) is not a positive finite number, else failedLocus,
-// where normalising failed first. Then ends the run through Kill.
+// Ends the run with a DeferredFailure: "Zero likelihood! \n\n" and a line
+// naming individual n and the locus where the copy's likelihood vanished: the
+// first locus whose scale factor (of the `loci` in `scale`) is not a positive
+// finite number, else failedLocus, where normalising failed first.
 [[noreturn]] void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus);
 
 // Position in LocusPosteriors of the pair (i, j) of copies 0 and 1 of an

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "base/kill.h"
 #include "model/hmm.h"
@@ -34,12 +34,10 @@ int OriginOfZeroLikelihood(const double* scale, int loci, int failedLocus) {
 }  // namespace
 
 void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus) {
-  std::printf("Zero likelihood! \n\n");
-  std::printf(
-      "Individual %d, locus %d: the genotypes there have probability 0 under the estimates (an observed "
-      "allele has frequency 0 in both populations at that locus?).\n",
-      n + 1, OriginOfZeroLikelihood(scale, loci, failedLocus) + 1);
-  Kill();
+  FailLater("Zero likelihood! \n\nIndividual " + std::to_string(n + 1) + ", locus " +
+            std::to_string(OriginOfZeroLikelihood(scale, loci, failedLocus) + 1) +
+            ": the genotypes there have probability 0 under the estimates (an observed allele has "
+            "frequency 0 in both populations at that locus?).\n");
 }
 
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,

@@ -65,10 +65,14 @@ struct HmmCase {
   }
   double PhaseOf(int n, int l) const { return data.PhaseInfo[static_cast<std::size_t>(n * s.NUMLOCI + l)]; }
 
-  // Tabulates the retention from individual n's rate, as a run does once
-  // from the rate all its individuals share, then analyses n.
-  void Run(int n) {
+  // The retention table from individual n's rate, as a run tabulates it once
+  // from the rate all its individuals share.
+  void TabulateRetention(int n) {
     est.Retention = RetentionTable(est.R[static_cast<std::size_t>(n)], data.MapDistances);
+  }
+
+  void Run(int n) {
+    TabulateRetention(n);
     MyHMM(s, n, data, est, Genotypes, work, LocusPosteriors);
   }
 
