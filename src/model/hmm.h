@@ -57,6 +57,23 @@ struct HmmWork {
 // NUMLOCI). Reports a failed allocation and ends the run.
 void AllocateHmmWork(const Settings& settings, HmmWork& work);
 
+// Fills work.ForwardProbs and work.ScaleFactors for individual n from the
+// genotypes in Genotypes. Reads PhaseInfo and PhaseMixture for unphased data
+// only, which requires LINES == 2. Allele codes are MISSING or indices below
+// AlleleSlots(settings); estimates.Retention tabulated from R[n] (a trial
+// rate needs its own table). A locus whose values sum to 0 gets an infinite
+// scale factor and makes the values from there on not numbers; nothing is
+// checked.
+void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+               const std::vector<int>& Genotypes, HmmWork& work);
+
+// Log-likelihood of individual n's genotypes in Genotypes: runs MyForward
+// and returns minus the sum, in order, of the logs of all its scale factors
+// (copy by copy for phased data). A locus of probability 0 gives -infinity
+// or a value that is not a number.
+double LogLikelihood(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+                     const std::vector<int>& Genotypes, HmmWork& work);
+
 // Analyses individual n on the genotypes now in Genotypes and writes its
 // block of LocusPosteriors. A zero likelihood ends the run with a
 // DeferredFailure naming the individual and locus.

@@ -70,6 +70,12 @@ inline const double* ProportionsOf(const Settings& s, const Estimates& e, int n)
   return e.Q.data() + static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.MAXPOPS);
 }
 
+// The forward pass of individual n (MyForward).
+void PhasedForward(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes,
+                   HmmWork& work);
+void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e,
+                     const std::vector<int>& Genotypes, HmmWork& work);
+
 // The two passes and the posteriors of individual n, written to its block of
 // LocusPosteriors (layouts in model/hmm.h); a zero likelihood ends the run.
 void PhasedHMM(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes, HmmWork& work,

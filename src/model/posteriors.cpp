@@ -40,6 +40,15 @@ void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus) {
             "frequency 0 in both populations at that locus?).\n");
 }
 
+void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+               const std::vector<int>& Genotypes, HmmWork& work) {
+  if (settings.PHASED != 0) {
+    PhasedForward(settings, n, estimates, Genotypes, work);
+  } else {
+    UnphasedForward(settings, n, data, estimates, Genotypes, work);
+  }
+}
+
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
            const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors) {
   if (settings.USEPOPINFO != 0 && data.Individuals[static_cast<std::size_t>(n)].popflag != 0) return;

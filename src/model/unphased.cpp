@@ -209,22 +209,32 @@ int BackwardPairs(const PairInputs& in, const double* F, const double* scale, do
   return failed;
 }
 
+PairInputs InputsOf(const Settings& s, int n, const InputData& data, const Estimates& e,
+                    const std::vector<int>& Genotypes) {
+  const double* q = ProportionsOf(s, e, n);
+  const std::size_t row = static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.NUMLOCI);
+  return PairInputs{Genotypes.data() + GenotypeIndex(s, n, 0, 0),
+                    Genotypes.data() + GenotypeIndex(s, n, 1, 0),
+                    e.P.data(),
+                    AlleleSlots(s),
+                    s.MISSING,
+                    e.Retention.data(),
+                    data.PhaseInfo.data() + row,
+                    {q[0], q[1]},
+                    s.NUMLOCI,
+                    data.PhaseMixture[static_cast<std::size_t>(n)] == 1};
+}
+
 }  // namespace
+
+void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e,
+                     const std::vector<int>& Genotypes, HmmWork& work) {
+  ForwardPairs(InputsOf(s, n, data, e, Genotypes), work.ForwardProbs.data(), work.ScaleFactors.data());
+}
 
 void UnphasedHMM(const Settings& s, int n, const InputData& data, const Estimates& e,
                  const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors) {
-  const double* q = ProportionsOf(s, e, n);
-  const std::size_t row = static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.NUMLOCI);
-  const PairInputs in{Genotypes.data() + GenotypeIndex(s, n, 0, 0),
-                      Genotypes.data() + GenotypeIndex(s, n, 1, 0),
-                      e.P.data(),
-                      AlleleSlots(s),
-                      s.MISSING,
-                      e.Retention.data(),
-                      data.PhaseInfo.data() + row,
-                      {q[0], q[1]},
-                      s.NUMLOCI,
-                      data.PhaseMixture[static_cast<std::size_t>(n)] == 1};
+  const PairInputs in = InputsOf(s, n, data, e, Genotypes);
   double* const blocks[2] = {LocusPosteriors.data() + PairPosterior(s, n, 0, 0, 0),
                              LocusPosteriors.data() + PairPosterior(s, n, 0, 1, 0)};
   ForwardPairs(in, work.ForwardProbs.data(), work.ScaleFactors.data());

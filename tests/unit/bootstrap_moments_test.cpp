@@ -70,8 +70,8 @@ struct Cohort {
 
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
-             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes, Genotypes,
-                              AlleleAncestry, hmm, LocusPosteriors, work);
+             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes,
+                              Genotypes, AlleleAncestry, hmm, LocusPosteriors, work);
            })
         .output;
   }
