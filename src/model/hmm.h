@@ -62,6 +62,13 @@ void AllocateHmmWork(const Settings& settings, HmmWork& work);
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                const std::vector<int>& Genotypes, HmmWork& work);
 
+// Log-likelihood of individual n's genotypes in Genotypes: runs MyForward
+// and returns minus the sum, in order, of the logs of all its scale factors
+// (each copy's for phased data). A locus of probability 0 gives -infinity or
+// a value that is not a number.
+double LogLikelihood(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+                     const std::vector<int>& Genotypes, HmmWork& work);
+
 // Fills work.BackwardProbs for individual n. Requires that MyForward has just
 // run for the same individual: it scales with work.ScaleFactors.
 void MyBackward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,

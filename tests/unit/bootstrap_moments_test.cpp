@@ -74,8 +74,8 @@ struct Cohort {
 
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
-             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes, Genotypes,
-                              AlleleAncestry, hmm, LocusPosteriors, work);
+             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes,
+                              Genotypes, AlleleAncestry, hmm, LocusPosteriors, work);
            })
         .output;
   }
