@@ -63,6 +63,12 @@ int main(int argc, char** argv) {
   } catch (const veltro::RunExit& exit) {
     std::fflush(stdout);
     return exit.status;
+  } catch (const veltro::DeferredFailure& failure) {
+    try {
+      veltro::Kill(failure);
+    } catch (const veltro::RunExit& exit) {
+      return exit.status;
+    }
   } catch (const std::bad_alloc&) {
     // An allocation inside a phase rather than in the pipeline's own groups.
     try {
