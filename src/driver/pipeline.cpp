@@ -20,6 +20,7 @@
 #include "model/hmm.h"
 #include "model/init.h"
 #include "model/rate.h"
+#include "model/retention.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
 #include "resampling/permutation.h"
@@ -60,6 +61,7 @@ void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const Output
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
+  a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
 }
 
 // The rate that fits the data best replaces the results file's for the
@@ -73,6 +75,7 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
   std::printf("Rate used for this run: %.4f (the results file gave %.4f).\n", estimate.rate,
               a.estimates.R.empty() ? 0.0 : a.estimates.R[0]);
   std::fill(a.estimates.R.begin(), a.estimates.R.end(), estimate.rate);
+  a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
 }
 
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,

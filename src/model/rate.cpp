@@ -7,6 +7,7 @@
 
 #include "base/kill.h"
 #include "base/ordered_run.h"
+#include "model/retention.h"
 
 namespace veltro {
 
@@ -83,6 +84,7 @@ double CohortLogLikelihood(const Settings& s, double rate, const std::vector<int
                            const std::vector<int>& Genotypes, std::vector<HmmWork>& workers) {
   Estimates atRate = estimates;
   std::fill(atRate.R.begin(), atRate.R.end(), rate);
+  atRate.Retention = RetentionTable(rate, data.MapDistances);
   std::vector<LikelihoodSlot> slots(4 * workers.size());
   double sum = 0.0;
   RunInOrder(
