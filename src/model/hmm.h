@@ -50,6 +50,10 @@ struct HmmWork {
   std::vector<double> ScaleFactors;
 };
 
+// Entries of each of the three state arrays, and of ScaleFactors.
+std::int64_t HmmStateCount(const Settings& settings);
+std::int64_t HmmScaleCount(const Settings& settings);
+
 // Sizes the four work arrays zero-filled for the settings' layout (PHASED,
 // LINES, MAXPOPS, NUMLOCI). Reports a failed allocation and ends the run.
 void AllocateHmmWork(const Settings& settings, HmmWork& work);

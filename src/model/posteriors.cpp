@@ -11,14 +11,19 @@
 
 namespace veltro {
 
+std::int64_t HmmStateCount(const Settings& s) {
+  return s.PHASED != 0 ? CountOf({s.MAXPOPS, s.NUMLOCI, s.LINES}) : CountOf({s.MAXPOPS, s.MAXPOPS, s.NUMLOCI});
+}
+
+std::int64_t HmmScaleCount(const Settings& s) {
+  return s.PHASED != 0 ? CountOf({s.NUMLOCI, s.LINES}) : CountOf({s.NUMLOCI});
+}
+
 void AllocateHmmWork(const Settings& s, HmmWork& work) {
-  const bool phased = s.PHASED != 0;
-  const std::int64_t states =
-      phased ? CountOf({s.MAXPOPS, s.NUMLOCI, s.LINES}) : CountOf({s.MAXPOPS, s.MAXPOPS, s.NUMLOCI});
-  Allocate(work.ForwardProbs, states);
-  Allocate(work.BackwardProbs, states);
-  Allocate(work.StatePosteriors, states);
-  Allocate(work.ScaleFactors, phased ? CountOf({s.NUMLOCI, s.LINES}) : CountOf({s.NUMLOCI}));
+  Allocate(work.ForwardProbs, HmmStateCount(s));
+  Allocate(work.BackwardProbs, HmmStateCount(s));
+  Allocate(work.StatePosteriors, HmmStateCount(s));
+  Allocate(work.ScaleFactors, HmmScaleCount(s));
 }
 
 namespace {
