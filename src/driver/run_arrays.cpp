@@ -47,9 +47,7 @@ void VisitModelArrays(const Settings& s, RunArrays& a, Action& act) {
 template <class Action>
 void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
   for (HmmWork& work : a.hmm) {
-    for (std::vector<double>* states : {&work.ForwardProbs, &work.BackwardProbs, &work.StatePosteriors}) {
-      act(*states, HmmStateCount(s));
-    }
+    act(work.ForwardProbs, HmmStateCount(s));
     act(work.ScaleFactors, HmmScaleCount(s));
   }
   for (BootstrapWork& work : a.bootstrap) {

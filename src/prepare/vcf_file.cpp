@@ -42,8 +42,8 @@ struct RecordReader {
       phase[sample] = now;
       first_phase_record[sample] = number;
     } else if (phase[sample] != now) {
-      throw PrepareError(Where(number, record) + "sample " + header->samples[sample] + " has a " +
-                         (phased ? "phased" : "unphased") + " call, but its call at record " +
+      throw PrepareError(Where(number, record) + "sample " + header->samples[sample] + " has " +
+                         (phased ? "a phased" : "an unphased") + " call, but its call at record " +
                          std::to_string(first_phase_record[sample]) + " was " + (phased ? "unphased" : "phased") +
                          "; a sample's calls must be all phased or all unphased");
     }
@@ -77,6 +77,8 @@ struct RecordReader {
 }  // namespace
 
 InputData ReadVcf(const std::string& path) {
+  // Every problem is reported in our own words, on standard output.
+  hts_set_log_level(HTS_LOG_OFF);
   if (std::filesystem::is_directory(path)) throw PrepareError("cannot open " + path + ": it is a folder");
   std::unique_ptr<htsFile, HtsCloser> file(hts_open(path.c_str(), "r"));
   if (!file) throw PrepareError("cannot open " + path);
