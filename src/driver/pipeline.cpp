@@ -47,7 +47,7 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
 
 void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const OutputNames& names,
                     const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a) {
-  AllocateInputArrays(s, a);
+  AllocateInputArrays(s, threads, a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
   s.MAXALLELES = FindMaxAlleles(s, a.Genotypes);
@@ -56,7 +56,7 @@ void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const Output
   Initialization(s, random, a.Genotypes, a.data, a.coding, a.AlleleAncestry);
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
-  AllocateAnalysisArrays(s, threads, a);
+  AllocateAnalysisArrays(s, a);
   a.SavedGenotypes = a.Genotypes;
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
