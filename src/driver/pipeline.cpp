@@ -17,6 +17,7 @@
 #include "input/datain.h"
 #include "model/hmm.h"
 #include "model/init.h"
+#include "model/retention.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
 #include "resampling/ran.h"
@@ -56,6 +57,7 @@ void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const Output
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
+  a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
 }
 
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
