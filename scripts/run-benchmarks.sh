@@ -6,3 +6,4 @@ cd "$(dirname "$0")/.."
 ./scripts/install-build-deps.sh --bench
 cmake --workflow --preset bench >/dev/null
 ./build/bench/bench/veltro_bench "$@"
+./build/bench/bench/veltro_prepare_bench
