@@ -150,18 +150,25 @@ TEST(Guards, AnOutputNamedLikeAnInputIsRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(dir.Exists("x_acas_ests"));
 }
 
-// A write that fails (here every write: no file may grow) is reported by
-// name; nothing is left half-written.
+// A write that fails is reported by name, and the run ends like the
+// converter's other errors; nothing is left half-written.
 TEST(Guards, AFailedWriteIsNamed) {
-  ScratchDir dir;
-  CopyFolder(kSmall, dir);
-  const ProgramResult run =
-      RunProgram(dir.path(), "/bin/sh", {"-c", "ulimit -f 0; trap '' XFSZ; exec \"$0\"", VELTRO_BINARY});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("Unable to write the estimates file \"smalldata_ests\".\n"), std::string::npos)
-      << run.output;
-  EXPECT_FALSE(dir.Exists("smalldata_ests"));
-  EXPECT_TRUE(LeftTemporaries(dir).empty());
+  ScratchDir full;  // no file may grow: every write fails
+  CopyFolder(kSmall, full);
+  const ProgramResult limited =
+      RunProgram(full.path(), "/bin/sh", {"-c", "ulimit -f 0; trap '' XFSZ; exec \"$0\"", VELTRO_BINARY});
+  EXPECT_FALSE(full.Exists("smalldata_ests"));
+  EXPECT_TRUE(LeftTemporaries(full).empty());
+  ScratchDir linked;  // the estimates file a link to a full device
+  CopyFolder(kSmall, linked);
+  std::filesystem::create_symlink("/dev/full", linked.path() / "smalldata_ests");
+  const ProgramResult device = RunProgram(linked.path(), VELTRO_BINARY);
+  for (const ProgramResult& run : {limited, device}) {
+    EXPECT_EQ(run.status, 1);
+    const std::string end = "Unable to write the estimates file \"smalldata_ests\".\n";
+    ASSERT_GE(run.output.size(), end.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end) << run.output;
+  }
 }
 
 // Runs veltro in dir with its output in dir/console, signals it once the

@@ -94,6 +94,26 @@ TEST(OutputFile, WritesThroughALinkAndKeepsPermissions) {
                 std::filesystem::perms::group_read);
 }
 
+// Renaming a file over a device would replace the device: it is written in
+// place, and its write errors still show.
+TEST(OutputFile, ADeviceIsWrittenInPlace) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    std::filesystem::create_symlink(device, dir.path() / (std::string("to") + (device + 5)));
+  }
+  OutputFile null((dir.path() / "tonull").string(), registry);
+  std::fputs("gone\n", null.stream());
+  EXPECT_TRUE(null.Commit());
+  OutputFile full((dir.path() / "tofull").string(), registry);
+  ASSERT_NE(full.stream(), nullptr);
+  std::fputs("never\n", full.stream());
+  EXPECT_FALSE(full.Commit());
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    EXPECT_TRUE(std::filesystem::is_character_file(device)) << device;
+  }
+}
+
 TEST(OutputRegistry, RemovesTheTemporariesInProgress) {
   ScratchDir dir;
   OutputRegistry registry;
