@@ -9,6 +9,7 @@
 #include "driver/interruption.h"
 #include "driver/pipeline.h"
 #include "driver/veltro.h"
+#include "prepare/prepare.h"
 
 namespace {
 
@@ -34,7 +35,11 @@ void PrintUsage() {
       "  -R N       MCREPS       -H N  PHASED     -X N  EXTREMES\n"
       "  --threads N  worker threads (default: every core the process may use;\n"
       "             also from the VELTRO_THREADS environment variable)\n"
-      "  --help, -h this text    --version  the version\n");
+      "  --help, -h this text    --version  the version\n"
+      "\n"
+      "Other commands:\n"
+      "  veltro prepare ...  writes a run folder from PLINK or VCF genotypes and\n"
+      "                      .Q/.P estimates (veltro prepare --help)\n");
 }
 
 }  // namespace
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) return veltro::prepare::RunPrepare(argc, argv);
   veltro::OutputRegistry outputs;
   const veltro::InterruptionWatch watch(outputs);
   try {
@@ -57,6 +63,12 @@ int main(int argc, char** argv) {
   } catch (const veltro::RunExit& exit) {
     std::fflush(stdout);
     return exit.status;
+  } catch (const veltro::DeferredFailure& failure) {
+    try {
+      veltro::Kill(failure);
+    } catch (const veltro::RunExit& exit) {
+      return exit.status;
+    }
   } catch (const std::bad_alloc&) {
     // An allocation inside a phase rather than in the pipeline's own groups.
     try {

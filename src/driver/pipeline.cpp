@@ -17,9 +17,10 @@
 #include "input/datain.h"
 #include "model/hmm.h"
 #include "model/init.h"
+#include "model/retention.h"
 #include "resampling/bootstrap.h"
+#include "resampling/extremes.h"
 #include "resampling/ran.h"
-#include "resampling/simulate.h"
 #include "resampling/statistics.h"
 
 namespace veltro {
@@ -36,34 +37,12 @@ void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, 
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
                RunArrays& a) {
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes, a.Genotypes,
-                   a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap);
+  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes,
+                   a.Genotypes, a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap);
 }
 
-// One simulated data set under the null model, rescanned and retested with
-// the null variances of the observed data; keeps its genome-wide extremes.
-void ExtremeReplicate(const Settings& s, RandomSource& random, int k, RunArrays& a) {
-  for (int n = 0; n < s.NUMINDS; ++n) {
-    const int phenotype = a.data.Individuals[static_cast<size_t>(n)].phenotype;
-    if (phenotype == kCases || (phenotype == kControls && BothGroups(s))) {
-      SimulateData(s, random, n, a.estimates, a.data, a.coding.NumAlleles, a.SavedGenotypes, a.Genotypes, a.AlleleAncestry);
-    }
-  }
-  ScanGroup(s, kCases, a.CaseAncestry, a);
-  if (BothGroups(s)) ScanGroup(s, kControls, a.ControlAncestry, a);
-  const double caseMean = GenomeMean(a.CaseAncestry);
-  const double controlMean = GenomeMean(a.ControlAncestry);
-  GetTest1(a.CaseTest, caseMean, a.CaseAncestry, a.CaseNullVariance);
-  a.CaseExtremes[static_cast<size_t>(k)] = FindAbsMax(a.CaseTest, s.NUMLOCI);
-  if (BothGroups(s)) {
-    GetTest2(a.CaseControlTest, caseMean, controlMean, a.CaseAncestry, a.ControlAncestry, a.CaseNullVariance,
-             a.ControlNullVariance);
-    a.CaseControlExtremes[static_cast<size_t>(k)] = FindAbsMax(a.CaseControlTest, s.NUMLOCI);
-  }
-}
-
-void ReadAndPrepare(Settings& s, RandomSource& random, const OutputNames& names, const ResultsLayout& results,
-                    OutputRegistry& outputs, RunArrays& a) {
+void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const OutputNames& names,
+                    const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a) {
   AllocateInputArrays(s, a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
@@ -73,11 +52,12 @@ void ReadAndPrepare(Settings& s, RandomSource& random, const OutputNames& names,
   Initialization(s, random, a.Genotypes, a.data, a.coding, a.AlleleAncestry);
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
-  AllocateAnalysisArrays(s, a);
+  AllocateAnalysisArrays(s, threads, a);
   a.SavedGenotypes = a.Genotypes;
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
+  a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
 }
 
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
@@ -116,7 +96,10 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
                    RunArrays& a) {
   if (s.EXTREMES <= 0) return;
   std::printf("Generating distribution of extreme values ... \n");
-  for (int k = 0; k < s.EXTREMES; ++k) ExtremeReplicate(s, random, k, a);
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.SavedGenotypes, a.CaseNullVariance,
+                        a.ControlNullVariance};
+  GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.CaseExtremes,
+              a.CaseControlExtremes);
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
 }
@@ -125,7 +108,7 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
 
 int RunAnalysis(int argc, char** argv, OutputRegistry& outputs) {
   Welcome(stdout);
-  [[maybe_unused]] const RunOptions options = TakeRunOptions(argc, argv);
+  const RunOptions options = TakeRunOptions(argc, argv);
   Settings settings;
   GetParams(argc, argv, settings);
   CheckParamCombinations(settings);
@@ -136,7 +119,7 @@ int RunAnalysis(int argc, char** argv, OutputRegistry& outputs) {
 
   RandomSource random;
   RunArrays arrays;
-  ReadAndPrepare(settings, random, names, results, outputs, arrays);
+  ReadAndPrepare(settings, WorkerThreads(options), random, names, results, outputs, arrays);
   Analyse(settings, random, names, outputs, arrays);
   ExtremeValues(settings, random, names, outputs, arrays);
   std::printf("\n All done. \n");
