@@ -72,6 +72,8 @@ MemberAncestry KeepMemberAncestry(const Settings& s, const InputData& data,
   MemberAncestry kept;
   kept.loci = s.NUMLOCI;
   const int copies = s.PHASED != 0 ? s.LINES : 1;
+  const auto members = std::count_if(data.Individuals.begin(), data.Individuals.end(), IsMember);
+  kept.values.reserve(static_cast<std::size_t>(members) * static_cast<std::size_t>(s.NUMLOCI));
   for (int n = 0; n < s.NUMINDS; ++n) {
     const IndividualInfo& individual = data.Individuals[static_cast<std::size_t>(n)];
     if (!IsMember(individual)) continue;

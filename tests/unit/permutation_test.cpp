@@ -18,6 +18,47 @@ MemberAncestry Members(std::vector<char> isCase, int loci, std::vector<float> va
   return m;
 }
 
+TEST(KeepMemberAncestry, CasesAndControlsInFileOrderWithTheirCopiesAveraged) {
+  // Three individuals, two loci, two copies, two populations; individual 1
+  // (phenotype 2) is in neither group. Phased: the population-0 posterior of
+  // copy `line` at (n, line, l); the member's value is the mean of its copies.
+  Settings s;
+  s.NUMINDS = 3;
+  s.NUMLOCI = 2;
+  s.LINES = 2;
+  s.MAXPOPS = 2;
+  s.PHASED = 1;
+  InputData data;
+  data.Individuals.resize(3);
+  data.Individuals[0].phenotype = 1;
+  data.Individuals[1].phenotype = 2;
+  data.Individuals[2].phenotype = 0;
+  std::vector<double> posteriors(3 * 2 * 2 * 2, 0.0);
+  const double first[3][2][2] = {{{0.25, 0.5}, {0.75, 1.0}}, {{0.9, 0.9}, {0.9, 0.9}}, {{0.0, 0.5}, {1.0, 0.25}}};
+  for (int n = 0; n < 3; ++n) {
+    for (int line = 0; line < 2; ++line) {
+      for (int l = 0; l < 2; ++l) posteriors[GenotypeIndex(s, n, line, l) * 2] = first[n][line][l];
+    }
+  }
+  const MemberAncestry phased = KeepMemberAncestry(s, data, posteriors);
+  EXPECT_EQ(phased.loci, 2);
+  EXPECT_EQ(phased.isCase, (std::vector<char>{1, 0}));
+  EXPECT_EQ(phased.values, (std::vector<float>{0.5f, 0.75f, 0.5f, 0.375f}));
+
+  // Unphased: the probability that copy 1 is from population 0, the entries
+  // (i, 0) of the pair block summed over i: 0.125 + 0.25 at every locus here.
+  s.PHASED = 0;
+  std::vector<double> pairs(3 * 2 * 2 * 2, 0.0625);
+  for (int n = 0; n < 3; ++n) {
+    for (int l = 0; l < 2; ++l) {
+      pairs[static_cast<size_t>(((n * 2 + 0) * 2 + l) * 2 + 0)] = 0.125;
+      pairs[static_cast<size_t>(((n * 2 + 0) * 2 + l) * 2 + 1)] = 0.25;
+    }
+  }
+  const MemberAncestry unphased = KeepMemberAncestry(s, data, pairs);
+  EXPECT_EQ(unphased.values, (std::vector<float>(4, 0.375f)));
+}
+
 TEST(CaseControlDifference, GroupMeansApartWithTheGenomeMeanRemoved) {
   // Cases 0 and 2, controls 1 and 3, two loci. Locus 0: cases 0.5, 0.75
   // (mean 0.625), controls 0.25, 0.25: D = 0.375. Locus 1: cases 1, 0.5
