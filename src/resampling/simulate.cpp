@@ -44,8 +44,8 @@ inline double StateOneProbability(const SimulationInputs& in, int l, int previou
   if (in.pop == 2) return 1.0;
   if (l == 0) return in.q;
   const double c = in.retention[l];
-  if (previous == 0) return (1 - c) * in.q;
-  return c + (1 - c) * in.q;
+  const double redrawn = (1 - c) * in.q;
+  return previous == 0 ? redrawn : c + redrawn;
 }
 
 // One copy: its states and alleles locus by locus, the allele skipped where
@@ -61,7 +61,11 @@ void SimulateCopy(const SimulationInputs& in, RandomSource& random, const int* s
       continue;
     }
     const double* frequencies = in.P + (std::int64_t{l} * 2 + state) * in.slots;
-    genotypes[l] = AlleleFromDraw(rnd(random), frequencies, in.numAlleles[l]);
+    const double u = rnd(random);
+    // A biallelic locus, AlleleFromDraw's first two steps, without a branch
+    // on the draw that the processor could not predict.
+    const int alleles = in.numAlleles[l];
+    genotypes[l] = alleles <= 2 ? (u < 1 - frequencies[0] ? 1 : 0) : AlleleFromDraw(u, frequencies, alleles);
   }
 }
 
