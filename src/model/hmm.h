@@ -36,7 +36,6 @@
 // table (Estimates::Retention).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -87,27 +86,12 @@ double LogLikelihood(const Settings& settings, int n, const InputData& data, con
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
            const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors);
 
-// Position in LocusPosteriors of the pair (i, j) of copies 0 and 1 of an
-// unphased individual n at locus l: stored transposed, copy 1's population
-// first.
-inline std::size_t PairPosterior(const Settings& s, std::int64_t n, std::int64_t i, std::int64_t j,
-                                 std::int64_t l) {
-  return static_cast<std::size_t>(((n * s.MAXPOPS + j) * s.NUMLOCI + l) * s.MAXPOPS + i);
-}
-
 // Posterior probability that a copy of individual n descends from population
 // 0 at locus l, read from LocusPosteriors: copy `line` for phased data; for
 // unphased data the probability of copy 1 (line is ignored), summed in
 // double over copy 0's population in index order.
-// Inline: the bootstrap reads one per copy, locus and replicate.
-inline double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& LocusPosteriors,
-                                          int n, int line, int l) {
-  if (settings.PHASED != 0)
-    return LocusPosteriors[GenotypeIndex(settings, n, line, l) * static_cast<std::size_t>(settings.MAXPOPS)];
-  double sum = 0.0;
-  for (int i = 0; i < settings.MAXPOPS; ++i) sum += LocusPosteriors[PairPosterior(settings, n, i, 0, l)];
-  return sum;
-}
+double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& LocusPosteriors,
+                                   int n, int line, int l);
 
 // The values one member adds to its group's single-precision sum at each
 // locus, in the order the sum takes them: phased data the ancestry from

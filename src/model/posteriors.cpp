@@ -59,4 +59,13 @@ void MyHMM(const Settings& settings, int n, const InputData& data, const Estimat
   }
 }
 
+double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& LocusPosteriors,
+                                   int n, int line, int l) {
+  if (settings.PHASED != 0)
+    return LocusPosteriors[GenotypeIndex(settings, n, line, l) * static_cast<std::size_t>(settings.MAXPOPS)];
+  double sum = 0.0;
+  for (int i = 0; i < settings.MAXPOPS; ++i) sum += LocusPosteriors[PairPosterior(settings, n, i, 0, l)];
+  return sum;
+}
+
 }  // namespace veltro
