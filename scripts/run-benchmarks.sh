@@ -22,6 +22,7 @@ fi
 ./scripts/install-build-deps.sh --bench
 cmake --workflow --preset bench >/dev/null
 ./build/bench/bench/veltro_bench
+./build/bench/bench/veltro_prepare_bench
 
 previous=$(mktemp -d)
 trap 'git worktree remove --force "$previous/source" >/dev/null 2>&1 || true; rm -rf "$previous"' EXIT
