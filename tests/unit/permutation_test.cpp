@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "model/hmm.h"
+
 namespace veltro {
 namespace {
 
@@ -18,45 +20,50 @@ MemberAncestry Members(std::vector<char> isCase, int loci, std::vector<float> va
   return m;
 }
 
-TEST(KeepMemberAncestry, CasesAndControlsInFileOrderWithTheirCopiesAveraged) {
-  // Three individuals, two loci, two copies, two populations; individual 1
-  // (phenotype 2) is in neither group. Phased: the population-0 posterior of
-  // copy `line` at (n, line, l); the member's value is the mean of its copies.
+TEST(AppendMemberAncestry, TheMeanOfThePhasedCopiesOrTheUnphasedCopyOne) {
+  // Two loci, two copies, two populations. Phased posteriors of one
+  // individual at (line * NUMLOCI + l) * 2 + k: copy 0 holds 0.25, 0.5 and
+  // copy 1 0.75, 1.0 for population 0, so the means are 0.5 and 0.75.
   Settings s;
-  s.NUMINDS = 3;
   s.NUMLOCI = 2;
   s.LINES = 2;
   s.MAXPOPS = 2;
   s.PHASED = 1;
-  InputData data;
-  data.Individuals.resize(3);
-  data.Individuals[0].phenotype = 1;
-  data.Individuals[1].phenotype = 2;
-  data.Individuals[2].phenotype = 0;
-  std::vector<double> posteriors(3 * 2 * 2 * 2, 0.0);
-  const double first[3][2][2] = {{{0.25, 0.5}, {0.75, 1.0}}, {{0.9, 0.9}, {0.9, 0.9}}, {{0.0, 0.5}, {1.0, 0.25}}};
-  for (int n = 0; n < 3; ++n) {
-    for (int line = 0; line < 2; ++line) {
-      for (int l = 0; l < 2; ++l) posteriors[GenotypeIndex(s, n, line, l) * 2] = first[n][line][l];
-    }
+  std::vector<double> posteriors(8, 0.0);
+  const double first[2][2] = {{0.25, 0.5}, {0.75, 1.0}};
+  for (int line = 0; line < 2; ++line) {
+    for (int l = 0; l < 2; ++l) posteriors[static_cast<size_t>((line * 2 + l) * 2)] = first[line][l];
   }
-  const MemberAncestry phased = KeepMemberAncestry(s, data, posteriors);
-  EXPECT_EQ(phased.loci, 2);
-  EXPECT_EQ(phased.isCase, (std::vector<char>{1, 0}));
-  EXPECT_EQ(phased.values, (std::vector<float>{0.5f, 0.75f, 0.5f, 0.375f}));
+  std::vector<float> kept = {9.0f};
+  AppendMemberAncestry(s, posteriors, kept);
+  EXPECT_EQ(kept, (std::vector<float>{9.0f, 0.5f, 0.75f}));
 
   // Unphased: the probability that copy 1 is from population 0, the entries
-  // (i, 0) of the pair block summed over i: 0.125 + 0.25 at every locus here.
+  // (i, 0) of the pair block, at (j * NUMLOCI + l) * 2 + i, summed over i:
+  // 0.125 + 0.25 at both loci.
   s.PHASED = 0;
-  std::vector<double> pairs(3 * 2 * 2 * 2, 0.0625);
-  for (int n = 0; n < 3; ++n) {
-    for (int l = 0; l < 2; ++l) {
-      pairs[static_cast<size_t>(((n * 2 + 0) * 2 + l) * 2 + 0)] = 0.125;
-      pairs[static_cast<size_t>(((n * 2 + 0) * 2 + l) * 2 + 1)] = 0.25;
-    }
+  std::vector<double> pairs(8, 0.0625);
+  for (int l = 0; l < 2; ++l) {
+    pairs[static_cast<size_t>(l * 2 + 0)] = 0.125;
+    pairs[static_cast<size_t>(l * 2 + 1)] = 0.25;
   }
-  const MemberAncestry unphased = KeepMemberAncestry(s, data, pairs);
-  EXPECT_EQ(unphased.values, (std::vector<float>(4, 0.375f)));
+  kept.clear();
+  AppendMemberAncestry(s, pairs, kept);
+  EXPECT_EQ(kept, (std::vector<float>{0.375f, 0.375f}));
+}
+
+TEST(KeepMemberAncestry, CasesAndControlsInterleavedInFileOrder) {
+  // Individuals: control, case, neither (phenotype 2), case, control.
+  Settings s;
+  s.NUMLOCI = 2;
+  InputData data;
+  data.Individuals.resize(5);
+  const int phenotypes[] = {0, 1, 2, 1, 0};
+  for (int n = 0; n < 5; ++n) data.Individuals[static_cast<size_t>(n)].phenotype = phenotypes[n];
+  const MemberAncestry m = KeepMemberAncestry(s, data, {1, 2, 3, 4}, {5, 6, 7, 8});
+  EXPECT_EQ(m.loci, 2);
+  EXPECT_EQ(m.isCase, (std::vector<char>{0, 1, 1, 0}));
+  EXPECT_EQ(m.values, (std::vector<float>{5, 6, 1, 2, 3, 4, 7, 8}));
 }
 
 TEST(CaseControlDifference, GroupMeansApartWithTheGenomeMeanRemoved) {
