@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest and Python 3; with
-# --bench also Google Benchmark.
+# --bench also Google Benchmark; with --fuzz also clang and its libFuzzer
+# runtime.
 set -euo pipefail
 
 missing=()
@@ -14,6 +15,12 @@ command -v python3 >/dev/null || missing+=(python3)
 if [ "${1:-}" = --bench ]; then
   [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] ||
     dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)
+fi
+
+if [ "${1:-}" = --fuzz ]; then
+  command -v clang++ >/dev/null || missing+=(clang)
+  [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null | head -1)" ] ||
+    dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
