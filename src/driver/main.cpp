@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/kill.h"
+#include "check/check.h"
 #include "driver/pipeline.h"
 #include "driver/veltro.h"
 
@@ -32,7 +33,11 @@ void PrintUsage() {
       "  -R N       MCREPS       -H N  PHASED     -X N  EXTREMES\n"
       "  --threads N  worker threads (default: every core the process may use;\n"
       "             also from the VELTRO_THREADS environment variable)\n"
-      "  --help, -h this text    --version  the version\n");
+      "  --help, -h this text    --version  the version\n"
+      "\n"
+      "veltro check [options]: reads the run folder as the analysis would, without\n"
+      "running it or writing anything, and prints each problem once with its count\n"
+      "and a fix; exit status 0 when the run would start cleanly, 1 otherwise.\n");
 }
 
 }  // namespace
@@ -48,6 +53,7 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
   try {
     return veltro::RunAnalysis(argc, argv);
   } catch (const veltro::RunExit& exit) {
