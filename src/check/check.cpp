@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "base/kill.h"
 #include "check/data_findings.h"
@@ -16,9 +17,9 @@ namespace {
 
 // The settings as the analysis takes them; their own messages say what is
 // wrong when they are refused.
-bool ReadSettings(int& argc, char** argv, Settings& settings) {
+bool ReadSettings(int& argc, char** argv, Settings& settings, RunOptions& options) {
   try {
-    TakeRunOptions(argc, argv);
+    options = TakeRunOptions(argc, argv);
     GetParams(argc, argv, settings);
     CheckParamCombinations(settings);
     return true;
@@ -32,12 +33,14 @@ bool ReadSettings(int& argc, char** argv, Settings& settings) {
 int RunCheck(int argc, char** argv) {
   Findings findings;
   Settings settings;
-  if (!ReadSettings(argc, argv, settings)) {
+  RunOptions options;
+  if (!ReadSettings(argc, argv, settings, options)) {
     findings.Error(InputFileNames(argc, argv, "-m"), "the settings are refused (see the message above)",
                    "mend the parameter files or the command line as the message says");
     return PrintFindings(findings, stdout);
   }
-  const DataScan data = ScanDataFile(settings, settings.DATAFILE);
+  const int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+  const DataScan data = ScanDataFile(settings, settings.DATAFILE, threads);
   const bool dataRead = CheckDataFile(settings, data, findings);
   const ResultsScan results = ScanResultsFile(settings.DATAFILE + "_f");
   CheckResultsFile(settings, results, findings);

@@ -112,31 +112,58 @@ std::string ColumnFix(const Settings& s, const DataScan& scan, const Shape& shap
 }
 
 // The layout problems, from the lines of the file; false when there was one.
+// NUMLOCI as every header row and the rows of individuals give it alike, or
+// -1 when they do not agree.
+std::int64_t LociThatFit(const Shape& shape, const Layout& layout) {
+  const std::int64_t codes = shape.width - layout.columns;
+  if (shape.rows > 0 && (codes <= 0 || codes % layout.copiesPerRow != 0)) return -1;
+  std::int64_t loci = shape.rows > 0 ? codes / layout.copiesPerRow : -1;
+  for (std::int64_t entries : shape.headerEntries) {
+    if (loci != -1 && entries != loci) return -1;
+    loci = entries;
+  }
+  return loci;
+}
+
+std::string HeaderRows(const Settings& s, const Shape& shape) {
+  std::string rows = shape.headerLines.size() > 1 ? "lines " : "line ";
+  for (std::size_t k = 0; k < shape.headerLines.size(); ++k) {
+    rows += (k > 0 ? " and " : "") + std::to_string(shape.headerLines[k]);
+  }
+  const bool both = s.MARKERNAMES != 0 && s.MAPDISTANCES != 0;
+  return rows + " (the " + (both ? "marker names and map distances" : s.MARKERNAMES != 0 ? "marker names" : "map distances") + ")";
+}
+
+// The layout problems, from the lines of the file; false when there was one.
 bool CheckShape(const Settings& s, const DataScan& scan, Findings& findings) {
   const std::string& name = s.DATAFILE;
   const Layout layout = LayoutOf(s);
   const Shape shape = ShapeOf(scan, layout);
   const std::size_t before = findings.list.size();
-  for (std::size_t k = 0; k < shape.headerEntries.size(); ++k) {
-    if (shape.headerEntries[k] == s.NUMLOCI) continue;
-    const bool names = k == 0 && s.MARKERNAMES != 0;
-    const bool rowsAgree = shape.width == layout.RowWidth(shape.headerEntries[k]);
-    findings.Error(name,
-                   "line " + std::to_string(shape.headerLines[k]) + " (the " +
-                       (names ? "marker names" : "map distances") + ") holds " +
-                       std::to_string(shape.headerEntries[k]) + " entries where NUMLOCI is " +
-                       std::to_string(s.NUMLOCI),
-                   rowsAgree ? "set NUMLOCI " + std::to_string(shape.headerEntries[k]) +
-                                   " (the rows of individuals agree)"
-                             : "give the row one entry per locus");
-  }
   const std::int64_t wantedWidth = layout.RowWidth(s.NUMLOCI);
   const std::int64_t wantedRows = layout.rowsPerIndividual * s.NUMINDS;
+  const std::int64_t loci = LociThatFit(shape, layout);
+  bool lociFix = false;
+  if (loci > 0 && loci != s.NUMLOCI && !shape.headerEntries.empty()) {
+    lociFix = true;
+    findings.Error(name,
+                   HeaderRows(s, shape) + " and the rows of individuals hold " + std::to_string(loci) +
+                       " loci where NUMLOCI is " + std::to_string(s.NUMLOCI),
+                   "set NUMLOCI " + std::to_string(loci));
+  } else {
+    for (std::size_t k = 0; k < shape.headerEntries.size(); ++k) {
+      if (shape.headerEntries[k] == s.NUMLOCI) continue;
+      const bool names = k == 0 && s.MARKERNAMES != 0;
+      findings.Error(name,
+                     "line " + std::to_string(shape.headerLines[k]) + " (the " +
+                         (names ? "marker names" : "map distances") + ") holds " +
+                         std::to_string(shape.headerEntries[k]) + " entries where NUMLOCI is " +
+                         std::to_string(s.NUMLOCI),
+                     "give the row one entry per locus");
+    }
+  }
   bool oneRowFix = false;
-  if (shape.width != wantedWidth && shape.rows > 0) {
-    const std::int64_t codes = shape.width - layout.columns;
-    const std::int64_t loci = codes / layout.copiesPerRow;
-    const bool headerAgrees = shape.headerEntries.empty() || shape.headerEntries[0] == loci;
+  if (shape.width != wantedWidth && shape.rows > 0 && !lociFix) {
     const std::string found = "the rows of individuals hold " + std::to_string(shape.width) +
                               " entries where the settings call for " + std::to_string(wantedWidth);
     if (s.LINES > 1 && s.ONEROWPERIND == 0 && shape.width == layout.columns + s.LINES * std::int64_t{s.NUMLOCI} &&
@@ -147,8 +174,7 @@ bool CheckShape(const Settings& s, const DataScan& scan, Findings& findings) {
                shape.rows == std::int64_t{s.NUMINDS} * s.LINES) {
       oneRowFix = true;
       findings.Error(name, found + ": each allele copy stands on a row of its own", "set ONEROWPERIND 0");
-    } else if (codes > 0 && codes % layout.copiesPerRow == 0 && loci != s.NUMLOCI && headerAgrees &&
-               !shape.headerEntries.empty()) {
+    } else if (loci > 0 && loci != s.NUMLOCI) {
       findings.Error(name, found + ": " + std::to_string(loci) + " loci", "set NUMLOCI " + std::to_string(loci));
     } else {
       const std::int64_t columns = shape.width - layout.copiesPerRow * s.NUMLOCI;

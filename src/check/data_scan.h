@@ -60,9 +60,13 @@ struct DataScan {
   std::vector<std::vector<int>> alleleCodes;  // per locus, in order of first appearance, missing code left out
 };
 
-// Scans the data file at path as the settings describe it. opened is false
-// when the file cannot be read.
-DataScan ScanDataFile(const Settings& settings, const std::string& path);
+// Scans the data file at path as the settings describe it, a large file in
+// up to threads parts at once. opened is false when the file cannot be read.
+DataScan ScanDataFile(const Settings& settings, const std::string& path, int threads);
+
+// The same in exactly parts parts (fewer when the file has fewer lines),
+// each of whole lines; the result does not depend on parts.
+DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, int parts);
 
 // Entries the settings call for in the whole data file.
 std::int64_t ExpectedEntries(const Settings& settings);

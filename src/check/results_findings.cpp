@@ -50,14 +50,17 @@ struct ValueTally {
     }
   }
 
-  void Report(const std::string& file, const char* kind, const char* range, Findings& findings) const {
+  // kind: the singular and plural of what the values are, with their verb.
+  void Report(const std::string& file, const char* kind, const char* kinds, const char* range,
+              Findings& findings) const {
     if (notNumbers > 0) {
-      findings.Error(file, Count(notNumbers, kind, kind) + " not a number, first " + firstNotNumber,
+      findings.Error(file, Count(notNumbers, kind, kinds) + " not a number, first " + firstNotNumber,
                      std::string("write a decimal number ") + range);
     }
     if (outOfRange > 0) {
-      findings.Error(file, Count(outOfRange, kind, kind) + " out of range " + range + ", first " + firstOutOfRange,
-                     "the results do not come from a finished clustering run of this data; rerun it");
+      findings.Error(file,
+                     Count(outOfRange, kind, kinds) + " out of range (" + range + "), first " + firstOutOfRange,
+                     "these are not the results of a clustering run of this data; run it again");
     }
   }
 };
@@ -84,9 +87,9 @@ void CheckValues(const Settings& s, const ResultsScan& results, Findings& findin
       frequencies.Judge(locus.second[a], 0.0, 1.0, where + ", population 2");
     }
   }
-  rate.Report(file, "rate is", "from 0 to 10000", findings);
-  proportions.Report(file, "ancestry proportions are", "from 0 to 1", findings);
-  frequencies.Report(file, "allele frequencies are", "from 0 to 1", findings);
+  rate.Report(file, "rate is", "rates are", "from 0 to 10000", findings);
+  proportions.Report(file, "ancestry proportion is", "ancestry proportions are", "from 0 to 1", findings);
+  frequencies.Report(file, "allele frequency is", "allele frequencies are", "from 0 to 1", findings);
 }
 
 }  // namespace
