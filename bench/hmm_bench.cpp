@@ -7,6 +7,7 @@
 
 #include "base/arrays.h"
 #include "model/hmm.h"
+#include "model/retention.h"
 #include "resampling/ran.h"
 #include "resampling/simulate.h"
 
@@ -19,6 +20,7 @@ struct Fixture {
   Settings s;
   InputData data;
   Estimates estimates;
+  std::vector<int> NumAlleles = std::vector<int>(kLoci, 2);
   std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
   HmmWork work;
   std::vector<double> LocusPosteriors;
@@ -40,6 +42,7 @@ struct Fixture {
     data.PhaseInfo.assign(kLoci, 0.5);
     data.PhaseMixture.assign(1, phaseMixture);
     estimates.R.assign(1, 6.0);
+    estimates.Retention = RetentionTable(6.0, data.MapDistances);
     estimates.Q = {0.3, 0.7};
     estimates.P.assign(static_cast<size_t>(kLoci) * 2 * AlleleSlots(s), 0.0);
     for (int l = 0; l < kLoci; ++l) {
@@ -74,7 +77,8 @@ void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
   RandomSource random;
   for (auto _ : state) {
-    SimulateData(f.s, random, 0, f.estimates, f.data, f.SavedGenotypes, f.Genotypes, f.AlleleAncestry);
+    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.SavedGenotypes, f.Genotypes,
+                 f.AlleleAncestry);
     benchmark::DoNotOptimize(f.Genotypes.data());
   }
 }

@@ -58,6 +58,10 @@ struct Estimates {
   std::vector<double> R;  // per individual, the same rate for all
   std::vector<double> Q;  // individual * MAXPOPS + population; element 1 = 1 - element 0
   std::vector<double> P;  // FrequencyIndex(locus, population, allele)
+  // Per locus: probability that a copy keeps its ancestry from the locus
+  // before, exp(-R * distance), 0 where unlinked. Derived from R and the map
+  // once per run (model/retention.h), read by the HMM and the simulation.
+  std::vector<double> Retention;
 };
 
 // Position of (individual, line, locus) in the per-copy arrays.

@@ -5,9 +5,12 @@
 #include <new>
 
 #include "base/kill.h"
+#include "base/output_file.h"
 #include "check/check.h"
+#include "driver/interruption.h"
 #include "driver/pipeline.h"
 #include "driver/veltro.h"
+#include "prepare/prepare.h"
 
 namespace {
 
@@ -35,9 +38,13 @@ void PrintUsage() {
       "             also from the VELTRO_THREADS environment variable)\n"
       "  --help, -h this text    --version  the version\n"
       "\n"
-      "veltro check [options]: reads the run folder as the analysis would, without\n"
-      "running it or writing anything, and prints each problem once with its count\n"
-      "and a fix; exit status 0 when the run would start cleanly, 1 otherwise.\n");
+      "Other commands:\n"
+      "  veltro prepare ...  writes a run folder from PLINK or VCF genotypes and\n"
+      "                      .Q/.P estimates (veltro prepare --help)\n"
+      "  veltro check [options]  reads the run folder as the analysis would, without\n"
+      "                      running it or writing anything, and prints each problem\n"
+      "                      once with its count and a fix; exit status 0 when the\n"
+      "                      run would start cleanly, 1 otherwise\n");
 }
 
 }  // namespace
@@ -53,12 +60,21 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) return veltro::prepare::RunPrepare(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
+  veltro::OutputRegistry outputs;
+  const veltro::InterruptionWatch watch(outputs);
   try {
-    return veltro::RunAnalysis(argc, argv);
+    return veltro::RunAnalysis(argc, argv, outputs);
   } catch (const veltro::RunExit& exit) {
     std::fflush(stdout);
     return exit.status;
+  } catch (const veltro::DeferredFailure& failure) {
+    try {
+      veltro::Kill(failure);
+    } catch (const veltro::RunExit& exit) {
+      return exit.status;
+    }
   } catch (const std::bad_alloc&) {
     // An allocation inside a phase rather than in the pipeline's own groups.
     try {

@@ -1,10 +1,13 @@
 // The whole analysis of one invocation, from the banner to "All done.".
 #pragma once
 
+#include "base/output_file.h"
+
 namespace veltro {
 
 // Runs the analysis in the working directory with the program's arguments
 // and returns 0 when it completes. Fatal errors end it with a RunExit.
-int RunAnalysis(int argc, char** argv);
+// Every file it writes goes through outputs, which lists them afterwards.
+int RunAnalysis(int argc, char** argv, OutputRegistry& outputs);
 
 }  // namespace veltro

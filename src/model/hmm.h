@@ -21,15 +21,22 @@
 // Backward: the last locus holds ScaleFactors[L-1]; before it,
 //     B_l(s) = ScaleFactors[l] * sum_s' T_(l+1)(s -> s') e_(l+1)(s') B_(l+1)(s').
 // So F_l(s) B_l(s) sums to ScaleFactors[l] over s at every locus, and the
-// posterior of s is F_l(s) B_l(s) normalised over the locus.
+// posterior of s is F_l(s) B_l(s) normalised over the locus (the products
+// first divided by 1e-50 when their sum is below it).
 //
 // Precision. Phased data and the mixture model keep the running transition
 // sums of the forward pass in single precision (each term in double, the
 // sum rounded to float after every addition); the Markov model's forward sums
 // are double. Every backward sum is single precision. Products are evaluated
 // left to right with the transition and the emission formed first as units.
+//
+// The kernels are written for the two populations the run allows: the
+// backward values of a locus are held only while the posteriors of that
+// locus are formed, and the retention probabilities come from the run's
+// table (Estimates::Retention).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "config/params.h"
@@ -37,49 +44,45 @@
 
 namespace veltro {
 
-// Work arrays of the individual being analysed, shared by every call. Sizes:
-// phased data MAXPOPS * NUMLOCI * LINES for the three state arrays and
-// NUMLOCI * LINES scale factors; unphased data MAXPOPS * MAXPOPS * NUMLOCI
-// and NUMLOCI. Index of a state: phased (l * LINES + line) * MAXPOPS + k,
-// unphased (l * MAXPOPS + i) * MAXPOPS + j.
+// Work arrays of the individual being analysed, reused by every call.
+// Phased data: ForwardProbs at (line * NUMLOCI + l) * 2 + k, ScaleFactors at
+// line * NUMLOCI + l. Unphased data: ForwardProbs at l * 4 + 2 i + j for the
+// pair (i, j) of copies 0 and 1, ScaleFactors at l.
 struct HmmWork {
   std::vector<double> ForwardProbs;
-  std::vector<double> BackwardProbs;
-  std::vector<double> StatePosteriors;
   std::vector<double> ScaleFactors;
 };
 
-// Sizes the four work arrays zero-filled for the settings' layout (PHASED,
-// LINES, MAXPOPS, NUMLOCI). Reports a failed allocation and ends the run.
+// Sizes the work arrays zero-filled for the settings' layout (PHASED, LINES,
+// NUMLOCI). Reports a failed allocation and ends the run.
 void AllocateHmmWork(const Settings& settings, HmmWork& work);
 
 // Fills work.ForwardProbs and work.ScaleFactors for individual n from the
 // genotypes in Genotypes. Reads PhaseInfo and PhaseMixture for unphased data
 // only, which requires LINES == 2. Allele codes are MISSING or indices below
-// AlleleSlots(settings). A locus whose values sum to 0 gets an infinite scale
-// factor and makes the values from there on not numbers; nothing is checked.
+// AlleleSlots(settings); estimates.Retention tabulated from R[n] (a trial
+// rate needs its own table). A locus whose values sum to 0 gets an infinite
+// scale factor and makes the values from there on not numbers; nothing is
+// checked.
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                const std::vector<int>& Genotypes, HmmWork& work);
 
-// Fills work.BackwardProbs for individual n. Requires that MyForward has just
-// run for the same individual: it scales with work.ScaleFactors.
-void MyBackward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-                const std::vector<int>& Genotypes, HmmWork& work);
-
-// Fills work.StatePosteriors from the forward and backward values of
-// individual n: each locus (and copy) normalised to sum 1. When a locus has
-// no positive total it prints "Zero likelihood! \n\n" and a line naming the
-// individual and the first locus of that copy whose forward sum was not
-// positive (both counted from 1), then ends the run through Kill.
-void MyConditional(const Settings& settings, int n, HmmWork& work);
+// Log-likelihood of individual n's genotypes in Genotypes: runs MyForward
+// and returns minus the sum, in order, of the logs of all its scale factors
+// (copy by copy for phased data). A locus of probability 0 gives -infinity
+// or a value that is not a number.
+double LogLikelihood(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+                     const std::vector<int>& Genotypes, HmmWork& work);
 
 // Analyses individual n on the genotypes now in Genotypes and writes its
-// block of LocusPosteriors. A zero likelihood ends the run through Kill.
+// block of LocusPosteriors. A zero likelihood ends the run with a
+// DeferredFailure naming the individual and locus.
 // With USEPOPINFO set and a nonzero popflag nothing is computed and the
 // block keeps what it held. Layout of the block: phased data at
 // GenotypeIndex(n, line, l) * MAXPOPS + k; unphased data the pair (i, j) of
 // copies 0 and 1 transposed, at ((n * MAXPOPS + j) * NUMLOCI + l) * MAXPOPS + i.
-// Uses no state but its arguments.
+// Requires MAXPOPS 2 and estimates.Retention tabulated from R[n] over the
+// map (RetentionTable). Uses no state but its arguments.
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
            const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors);
 
@@ -90,13 +93,38 @@ void MyHMM(const Settings& settings, int n, const InputData& data, const Estimat
 double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& LocusPosteriors,
                                    int n, int line, int l);
 
-// Runs MyHMM for every individual whose phenotype is v, then writes the
-// group's average ancestry from population 0 per locus into groupAncestry
-// (NUMLOCI entries): a single-precision sum over the members (and copies)
+// The values one member adds to its group's single-precision sum at each
+// locus, in the order the sum takes them: phased data the ancestry from
+// population 0 of each copy (LINES values), unphased data the entries (i, 0)
+// of the member's block for i in order (MAXPOPS values).
+int AncestryTermsPerLocus(const Settings& settings);
+
+// Reads individual n's block of LocusPosteriors into terms, NUMLOCI times
+// AncestryTermsPerLocus values, locus by locus.
+void MemberAncestryTerms(const Settings& settings, int n, const std::vector<double>& LocusPosteriors,
+                         std::vector<double>& terms);
+
+// Adds one member's terms to the per-locus sums, each addition rounded to
+// float. Called member by member in file order.
+void AddAncestryTerms(const Settings& settings, const std::vector<double>& terms, std::vector<float>& sums);
+
+// The group's average per locus: each sum divided in single precision by the
+// member count (times LINES when phased); NaN everywhere without members.
+void GroupAncestry(const Settings& settings, const std::vector<float>& sums, std::int64_t members,
+                   std::vector<double>& groupAncestry);
+
+// The individuals whose phenotype is v, in file order.
+std::vector<int> GroupMembers(const InputData& data, int v);
+
+// Runs MyHMM for every individual whose phenotype is v, on as many threads as
+// there are work buffers in workers, then writes the group's average
+// ancestry from population 0 per locus into groupAncestry (NUMLOCI entries):
+// a single-precision sum over the members (and copies) in file order,
 // divided in single precision by the member count (times LINES when phased).
 // Skipped members add 0 and still count; with no member every entry is NaN.
+// The first zero likelihood in file order ends the run, as with one thread.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
-                     HmmWork& work, std::vector<double>& LocusPosteriors);
+                     std::vector<HmmWork>& workers, std::vector<double>& LocusPosteriors);
 
 }  // namespace veltro

@@ -1,13 +1,21 @@
 // Random numbers. Every draw of a run comes from one generator, owned by main
-// and passed to whatever draws: std::mt19937 (default seed 5489 when not
-// seeded), reduced to a base draw 0..32767 by keeping its top 15 bits, so a run
-// with RANDOMIZE 0 gives the same files on every platform.
+// and passed to whatever draws: the 32-bit Mersenne Twister (the sequence of
+// std::mt19937, default seed 5489 when not seeded), reduced to a base draw
+// 0..32767 by keeping its top 15 bits, so a run with RANDOMIZE 0 gives the
+// same files on every platform. The draw helpers are inline: the simulation
+// makes several per allele copy, locus and replicate.
 #pragma once
 
 #include <cstdint>
 #include <random>
 
 namespace veltro {
+
+// The engine of std::mt19937 with its state held in 32-bit words: the same
+// sequence, without the 64-bit words some standard libraries store it in.
+using MersenneTwister32 =
+    std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7, 0x9d2c5680,
+                                 15, 0xefc60000, 18, 1812433253>;
 
 class RandomSource {
  public:
@@ -17,23 +25,46 @@ class RandomSource {
   int BaseDraw() { return static_cast<int>(engine_() >> 17); }
 
  private:
-  std::mt19937 engine_;
+  MersenneTwister32 engine_;
 };
 
 // Seeds the generator with the calendar time in whole seconds.
 void Randomize(RandomSource& random);
 
+// 32768 whatever the platform's own generator range is.
+inline constexpr double kDrawDivisor = 32767.0 + 1.0;
+
 // One base draw k: low + (k / 32768) * (high - low).
-double RandomReal(RandomSource& random, double low, double high);
+inline double RandomReal(RandomSource& random, double low, double high) {
+  return low + (random.BaseDraw() / kDrawDivisor) * (high - low);
+}
 
 // One base draw k: low + trunc((k / 32768) * (high - low + 1)).
-int RandomInteger(RandomSource& random, int low, int high);
+inline int RandomInteger(RandomSource& random, int low, int high) {
+  const double span = static_cast<double>(high) - static_cast<double>(low) + 1.0;
+  return low + static_cast<int>((random.BaseDraw() / kDrawDivisor) * span);
+}
 
 // RandomReal(0, 1), drawn again while it is 0.0 or 1.0.
-double rnd(RandomSource& random);
+inline double rnd(RandomSource& random) {
+  double value;
+  do {
+    value = RandomReal(random, 0.0, 1.0);
+  } while (value == 0.0 || value == 1.0);
+  return value;
+}
 
 // n trials, each one rnd() counted when strictly below p. Binomial(0, p)
 // draws nothing; a p that is not a number counts no trial.
-int Binomial(RandomSource& random, int n, double p);
+inline int Binomial(RandomSource& random, int n, double p) {
+  int count = 0;
+  for (int trial = 0; trial < n; ++trial) {
+    if (rnd(random) < p) ++count;
+  }
+  return count;
+}
+
+// Advances the generator exactly as `calls` calls of rnd() would.
+void SkipRnd(RandomSource& random, std::int64_t calls);
 
 }  // namespace veltro

@@ -3,12 +3,14 @@
 // the individual's proportion from the second population) at the first locus
 // and after every unlinked gap; between linked loci the previous state is kept
 // with probability c = exp(-R * d), else drawn afresh. The allele is then
-// drawn from the frequency of allele 0 in the population of that state.
+// drawn from the frequencies of that state's population with one uniform u:
+// allele 0 when u >= 1 - f0, otherwise, at a locus with K > 2 alleles, u is
+// split over alleles 1 .. K-1 in proportion to their frequencies, so that a
+// multi-allelic locus is simulated from the same frequencies the HMM scores.
 #include "resampling/simulate.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "base/kill.h"
 
@@ -17,12 +19,9 @@ namespace veltro {
 namespace {
 
 [[noreturn]] void CannotSimulate(int n, int pop) {
-  std::printf(
-      "Cannot simulate individual %d: its population is %d, but the simulation needs population 1, 2 "
-      "or 3 for every individual analysed (a data file without a population column gives every "
-      "individual population 0).\n",
-      n + 1, pop);
-  Kill();
+  FailLater("Cannot simulate individual " + std::to_string(n + 1) + ": its population is " + std::to_string(pop) +
+            ", but the simulation needs population 1, 2 or 3 for every individual analysed (a data file "
+            "without a population column gives every individual population 0).\n");
 }
 
 // Probability that copy `line` of individual n is in state 1 at locus l.
@@ -38,8 +37,7 @@ double StateOneProbability(const Settings& s, int n, int line, int l, const Esti
     case 3: {
       const double q = estimates.Q[static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.MAXPOPS + 1)];
       if (l == 0) return q;
-      const double d = data.MapDistances[static_cast<std::size_t>(l)];
-      const double c = d < 0.0 ? 0.0 : std::exp(-estimates.R[static_cast<std::size_t>(n)] * d);
+      const double c = estimates.Retention[static_cast<std::size_t>(l)];
       if (AlleleAncestry[GenotypeIndex(s, n, line, l - 1)] == 0) return (1 - c) * q;
       return c + (1 - c) * q;
     }
@@ -50,9 +48,38 @@ double StateOneProbability(const Settings& s, int n, int line, int l, const Esti
 
 }  // namespace
 
+std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& SavedGenotypes) {
+  std::int64_t draws = 0;
+  for (int line = 0; line < settings.LINES; ++line) {
+    for (int l = 0; l < settings.NUMLOCI; ++l)
+      draws += SavedGenotypes[GenotypeIndex(settings, n, line, l)] == settings.MISSING ? 1 : 2;
+  }
+  return draws;
+}
+
+void CheckSimulationPopulation(const InputData& data, int n) {
+  const int pop = data.Individuals[static_cast<std::size_t>(n)].pop;
+  if (pop < 1 || pop > 3) CannotSimulate(n, pop);
+}
+
+int AlleleFromDraw(double u, const double* frequencies, int alleles) {
+  const double f0 = frequencies[0];
+  if (!(u < 1 - f0)) return 0;
+  if (alleles <= 2) return 1;
+  double total = 0.0;
+  for (int a = 1; a < alleles; ++a) total += frequencies[a];
+  double partial = 0.0;
+  for (int j = 1; j <= alleles - 2; ++j) {
+    partial += frequencies[j];
+    if (u < (1 - f0) * partial / total) return j;
+  }
+  return alleles - 1;
+}
+
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
-                  const InputData& data, const std::vector<int>& SavedGenotypes,
-                  std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry) {
+                  const InputData& data, const std::vector<int>& NumAlleles,
+                  const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                  std::vector<int>& AlleleAncestry) {
   for (int line = 0; line < settings.LINES; ++line) {
     for (int l = 0; l < settings.NUMLOCI; ++l) {
       const double a = StateOneProbability(settings, n, line, l, estimates, data, AlleleAncestry);
@@ -63,8 +90,8 @@ void SimulateData(const Settings& settings, RandomSource& random, int n, const E
         Genotypes[at] = settings.MISSING;
         continue;
       }
-      const double f = estimates.P[FrequencyIndex(settings, l, state, 0)];
-      Genotypes[at] = Binomial(random, 1, 1 - f);
+      const double* frequencies = &estimates.P[FrequencyIndex(settings, l, state, 0)];
+      Genotypes[at] = AlleleFromDraw(rnd(random), frequencies, NumAlleles[static_cast<std::size_t>(l)]);
     }
   }
 }

@@ -72,11 +72,11 @@ struct ReferenceModel {
     return PairTransition(l, from / M, from % M, to / M, to % M) * PairEmission(l, to / M, to % M);
   }
 
-  StateTable Enumerate(int line) const {
+  // Calls visit(path, weight) for every ancestry path of copy `line`.
+  template <class Visit>
+  void ForEachPath(int line, Visit visit) const {
     const int L = c.s.NUMLOCI;
     const int S = States();
-    StateTable mass(static_cast<std::size_t>(L), std::vector<long double>(static_cast<std::size_t>(S), 0.0L));
-    long double total = 0;
     std::vector<int> path(static_cast<std::size_t>(L), 0);
     long paths = 1;
     for (int l = 0; l < L; ++l) paths *= S;
@@ -86,11 +86,28 @@ struct ReferenceModel {
       long double weight = Start(line, path[0]);
       for (int l = 1; l < L; ++l)
         weight *= Step(line, l, path[static_cast<std::size_t>(l - 1)], path[static_cast<std::size_t>(l)]);
+      visit(path, weight);
+    }
+  }
+
+  // Probability of the copy's (or the pair's) alleles: the sum over paths.
+  long double Likelihood(int line) const {
+    long double total = 0;
+    ForEachPath(line, [&](const std::vector<int>&, long double weight) { total += weight; });
+    return total;
+  }
+
+  StateTable Enumerate(int line) const {
+    const int L = c.s.NUMLOCI;
+    StateTable mass(static_cast<std::size_t>(L),
+                    std::vector<long double>(static_cast<std::size_t>(States()), 0.0L));
+    long double total = 0;
+    ForEachPath(line, [&](const std::vector<int>& path, long double weight) {
       total += weight;
       for (int l = 0; l < L; ++l)
         mass[static_cast<std::size_t>(l)][static_cast<std::size_t>(path[static_cast<std::size_t>(l)])] +=
             weight;
-    }
+    });
     for (auto& locus : mass) {
       for (auto& value : locus) value /= total;
     }
@@ -176,7 +193,9 @@ TEST_P(RandomModel, PosteriorsMatchEnumerationOfAllPaths) {
   }
 }
 
-TEST_P(RandomModel, EachLocusSumsToOneAndForwardTimesBackwardToTheScaleFactor) {
+// The backward values are not kept; the forward values of a locus are kept
+// scaled, so they sum to one like the posteriors.
+TEST_P(RandomModel, EachLocusSumsToOneInPosteriorsAndScaledForwardValues) {
   HmmCase c = RandomCase(GetParam(), 23);
   const int states = c.Phased() ? c.M() : c.M() * c.M();
   const int copies = c.Phased() ? c.s.LINES : 1;
@@ -184,26 +203,40 @@ TEST_P(RandomModel, EachLocusSumsToOneAndForwardTimesBackwardToTheScaleFactor) {
     c.Run(n);
     for (int line = 0; line < copies; ++line) {
       for (int l = 0; l < c.s.NUMLOCI; ++l) {
-        const std::size_t first = static_cast<std::size_t>((l * copies + line) * states);
-        double posterior = 0, product = 0;
+        const std::size_t first = static_cast<std::size_t>((line * c.s.NUMLOCI + l) * states);
+        double posterior = 0, forward = 0;
         for (int st = 0; st < states; ++st) {
-          posterior += c.work.StatePosteriors[first + static_cast<std::size_t>(st)];
-          product += c.work.ForwardProbs[first + static_cast<std::size_t>(st)] *
-                     c.work.BackwardProbs[first + static_cast<std::size_t>(st)];
+          posterior += c.Phased() ? c.CopyPosterior(n, line, l, st) : c.PairPosterior(n, st / 2, st % 2, l);
+          forward += c.work.ForwardProbs[first + static_cast<std::size_t>(st)];
         }
         EXPECT_NEAR(posterior, 1.0, 1e-12) << "locus " << l << " copy " << line;
-        const double scale = c.work.ScaleFactors[static_cast<std::size_t>(l * copies + line)];
-        EXPECT_NEAR(product / scale, 1.0, 1e-6) << "locus " << l << " copy " << line;
+        EXPECT_NEAR(forward, 1.0, 1e-12) << "locus " << l << " copy " << line;
       }
     }
+  }
+}
+
+TEST_P(RandomModel, LogLikelihoodIsTheLogOfTheSumOverAllPaths) {
+  // Phased copies are independent chains, so their log-likelihoods add. The
+  // single-precision sums leave a relative error of a few times 1e-7 in each
+  // scale factor, so a few times 1e-6 in all.
+  HmmCase c = RandomCase(GetParam(), 29);
+  for (int n = 0; n < c.s.NUMINDS; ++n) {
+    const ReferenceModel reference{c, n};
+    c.TabulateRetention(n);
+    long double expected = 0;
+    for (int line = 0; line < (c.Phased() ? c.s.LINES : 1); ++line)
+      expected += std::log(reference.Likelihood(line));
+    EXPECT_NEAR(LogLikelihood(c.s, n, c.data, c.est, c.Genotypes, c.work), static_cast<double>(expected),
+                5e-6)
+        << "individual " << n;
   }
 }
 
 TEST_P(RandomModel, AnIndividualGetsTheSameBitsAloneAsAfterAnother) {
   HmmCase alone = RandomCase(GetParam(), 37);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (auto* array : {&alone.work.ForwardProbs, &alone.work.BackwardProbs, &alone.work.StatePosteriors,
-                      &alone.work.ScaleFactors}) {
+  for (auto* array : {&alone.work.ForwardProbs, &alone.work.ScaleFactors}) {
     array->assign(array->size(), nan);
   }
   alone.Run(1);
@@ -211,8 +244,6 @@ TEST_P(RandomModel, AnIndividualGetsTheSameBitsAloneAsAfterAnother) {
   after.Run(0);
   after.Run(1);
   EXPECT_EQ(alone.work.ForwardProbs, after.work.ForwardProbs);
-  EXPECT_EQ(alone.work.BackwardProbs, after.work.BackwardProbs);
-  EXPECT_EQ(alone.work.StatePosteriors, after.work.StatePosteriors);
   EXPECT_EQ(alone.work.ScaleFactors, after.work.ScaleFactors);
   const std::size_t block = alone.LocusPosteriors.size() / 2;
   for (std::size_t at = block; at < 2 * block; ++at) {
@@ -222,9 +253,9 @@ TEST_P(RandomModel, AnIndividualGetsTheSameBitsAloneAsAfterAnother) {
 
 INSTANTIATE_TEST_SUITE_P(Models, RandomModel,
                          ::testing::Values(Model{"PhasedDiploid", 2, 2, -1},
-                                           Model{"PhasedHaploidThreePops", 1, 3, -1},
+                                           Model{"PhasedHaploid", 1, 2, -1},
                                            Model{"PhasedTriploid", 3, 2, -1}, Model{"Mixture", 2, 2, 1},
-                                           Model{"Markov", 2, 2, 0}, Model{"MarkovThreePops", 2, 3, 0}),
+                                           Model{"Markov", 2, 2, 0}),
                          [](const ::testing::TestParamInfo<Model>& info) { return info.param.name; });
 
 TEST(MarkovPhaseModel, PhaseOneEverywhereMatchesTheMixtureModel) {

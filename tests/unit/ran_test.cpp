@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -24,6 +25,21 @@ TEST(RandomSource, BaseDrawsAreTopFifteenBitsOfTheDefaultSequence) {
   EXPECT_EQ(reference(), 3499211612u);  // the standard's published first output for seed 5489
   for (int draw : ReferenceDraws(1000)) {
     ASSERT_EQ(random.BaseDraw(), draw);
+  }
+}
+
+TEST(RandomSource, EngineOverThirtyTwoBitWordsIsTheStandardSequence) {
+  MersenneTwister32 engine;
+  engine.discard(9999);
+  EXPECT_EQ(engine(), 4123659995u);  // the standard's required 10000th output of the default seed
+
+  // Seeded streams, including the seeds a clock gives, match the 64-bit
+  // word engine draw for draw.
+  for (std::uint32_t seed : {0u, 1u, 5489u, 1766000000u, 0xffffffffu}) {
+    RandomSource random;
+    random.Seed(seed);
+    std::mt19937 reference(seed);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(random.BaseDraw(), static_cast<int>(reference() >> 17)) << seed;
   }
 }
 
