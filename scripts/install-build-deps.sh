@@ -1,15 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
-<<<<<<< HEAD
-# the machine lacks: a compiler, CMake, Ninja, GoogleTest and Python 3; with
-# --bench also Google Benchmark; with --fuzz also clang and its libFuzzer
-# runtime.
-=======
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare`, found with pkg-config) and plink2 (its
 # conversion tests); with --bench also Google Benchmark, with --clang also
-# clang++.
->>>>>>> main
+# clang++, with --fuzz also clang++ and its libFuzzer runtime.
 set -euo pipefail
 
 missing=()
@@ -29,7 +23,6 @@ if [ "${1:-}" = --bench ]; then
   [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] ||
     dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)
 fi
-
 if [ "${1:-}" = --fuzz ]; then
   command -v clang++ >/dev/null || missing+=(clang)
   [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null | head -1)" ] ||

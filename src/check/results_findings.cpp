@@ -1,95 +1,117 @@
 #include "check/results_findings.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
-#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
-#include "input/reader.h"
+#include "estimates/allele_match.h"
+#include "estimates/number_text.h"
+#include "estimates/ranges.h"
 
 namespace veltro::check {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Decimal text as the estimates file holds it: sign, digits with an optional
-// fraction, optional exponent. "n/a", "0x10" or "inf" are not.
-bool IsDecimal(const std::string& word) {
-  std::size_t at = 0;
-  if (at < word.size() && (word[at] == '+' || word[at] == '-')) ++at;
-  std::size_t digits = 0;
-  for (; at < word.size() && IsDigit(word[at]); ++at) ++digits;
-  if (at < word.size() && word[at] == '.') {
-    for (++at; at < word.size() && IsDigit(word[at]); ++at) ++digits;
-  }
-  if (digits == 0) return false;
-  if (at < word.size() && (word[at] == 'e' || word[at] == 'E')) {
-    std::size_t exponent = 0;
-    if (++at < word.size() && (word[at] == '+' || word[at] == '-')) ++at;
-    for (; at < word.size() && IsDigit(word[at]); ++at) ++exponent;
-    if (exponent == 0) return false;
-  }
-  return at == word.size();
+// A value as the run ends up holding it: converted from the results file's
+// text, written to the estimates file with "%f", read back at single
+// precision. Frequencies are held at single precision before they are written.
+float AsRead(double value) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%f", value);
+  return std::strtof(text, nullptr);
 }
 
-// Values of one kind that are not numbers, or out of their range.
-struct ValueTally {
-  std::int64_t notNumbers = 0;
-  std::int64_t outOfRange = 0;
-  std::string firstNotNumber, firstOutOfRange;  // "VALUE (WHERE)"
-
-  void Judge(const std::string& value, double low, double high, const std::string& where) {
-    if (!IsDecimal(value)) {
-      if (notNumbers++ == 0) firstNotNumber = "\"" + value + "\" (" + where + ")";
-      return;
-    }
-    const double number = std::strtod(value.c_str(), nullptr);
-    if (!(number >= low && number <= high)) {
-      if (outOfRange++ == 0) firstOutOfRange = value + " (" + where + ")";
-    }
+// The words of one kind that are not numbers.
+struct WordTally {
+  long long count = 0;
+  std::string first;  // "TEXT" (WHERE)
+  void Judge(bool number, const std::string& word, const std::string& where) {
+    if (!number && count++ == 0) first = "\"" + word + "\" (" + where + ")";
   }
-
-  // kind: the singular and plural of what the values are, with their verb.
-  void Report(const std::string& file, const char* kind, const char* kinds, const char* range,
+  void Report(const std::string& file, const char* kind, const char* kinds, const char* wanted,
               Findings& findings) const {
-    if (notNumbers > 0) {
-      findings.Error(file, Count(notNumbers, kind, kinds) + " not a number, first " + firstNotNumber,
-                     std::string("write a decimal number ") + range);
-    }
-    if (outOfRange > 0) {
-      findings.Error(file,
-                     Count(outOfRange, kind, kinds) + " out of range (" + range + "), first " + firstOutOfRange,
-                     "these are not the results of a clustering run of this data; run it again");
-    }
+    if (count == 0) return;
+    findings.Error(file, Count(count, kind, kinds) + " not " + wanted + ", first " + first,
+                   std::string("write ") + wanted + " there");
   }
 };
 
-// The rate is a number of ancestry switches per Morgan: beyond this it is
-// no admixture history, and it must fit in single precision.
-constexpr double kLargestRate = 1.0e4;
-
-void CheckValues(const Settings& s, const ResultsScan& results, Findings& findings) {
-  const std::string file = s.DATAFILE + "_f";
-  ValueTally rate, proportions, frequencies;
-  if (results.rateFound) rate.Judge(results.rate, 0.0, kLargestRate, "the rate");
+void CheckWords(const std::string& file, const ResultsScan& results, Findings& findings) {
+  WordTally rate, proportions, codes, frequencies;
+  rate.Judge(IsDecimal(results.rate), results.rate, "the rate");
   for (std::size_t n = 0; n < results.ancestry.size(); ++n) {
     const AncestryLine& line = results.ancestry[n];
     if (line.population == 1 || line.population == 2) continue;
-    proportions.Judge(line.proportion, 0.0, 1.0,
+    proportions.Judge(IsDecimal(line.proportion), line.proportion,
                       "individual " + std::to_string(n + 1) + ", line " + std::to_string(line.line));
   }
-  for (std::size_t l = 0; l < results.loci.size(); ++l) {
-    const ResultsLocus& locus = results.loci[l];
+  for (std::size_t l = 0; l < results.layout.loci.size(); ++l) {
+    const ResultsLocus& locus = results.layout.loci[l];
+    const FrequencyRows& rows = results.frequencies[l];
     for (std::size_t a = 0; a < locus.codes.size(); ++a) {
       const std::string where = "locus " + std::to_string(l + 1) + ", allele " + locus.codes[a];
-      frequencies.Judge(locus.first[a], 0.0, 1.0, where + ", population 1");
-      frequencies.Judge(locus.second[a], 0.0, 1.0, where + ", population 2");
+      codes.Judge(IsWholeNumber(locus.codes[a]), locus.codes[a], "locus " + std::to_string(l + 1));
+      frequencies.Judge(IsDecimal(rows.first[a]), rows.first[a], where + ", population 1");
+      frequencies.Judge(IsDecimal(rows.second[a]), rows.second[a], where + ", population 2");
     }
   }
-  rate.Report(file, "rate is", "rates are", "from 0 to 10000", findings);
-  proportions.Report(file, "ancestry proportion is", "ancestry proportions are", "from 0 to 1", findings);
-  frequencies.Report(file, "allele frequency is", "allele frequencies are", "from 0 to 1", findings);
+  rate.Report(file, "rate is", "rates are", "a number", findings);
+  proportions.Report(file, "ancestry proportion is", "ancestry proportions are", "a number", findings);
+  codes.Report(file, "allele code is", "allele codes are", "a whole number", findings);
+  frequencies.Report(file, "allele frequency is", "allele frequencies are", "a number", findings);
+}
+
+// The estimates file the run would write, and the coding that lays it out
+// locus by locus as the results file lists the alleles.
+struct Converted {
+  Settings settings;
+  AlleleCoding coding;
+  std::vector<float> values;
+};
+
+Converted Convert(const Settings& s, const ResultsScan& results) {
+  Converted c;
+  c.settings = s;
+  c.settings.NUMINDS = static_cast<int>(results.ancestry.size());
+  c.settings.NUMLOCI = static_cast<int>(results.layout.loci.size());
+  c.settings.MAXPOPS = 2;
+  c.settings.MAXALLELES = 0;
+  for (const ResultsLocus& locus : results.layout.loci) {
+    c.settings.MAXALLELES = std::max(c.settings.MAXALLELES, static_cast<int>(locus.codes.size()));
+  }
+  c.values.push_back(AsRead(std::strtod(results.rate.c_str(), nullptr)));
+  for (const AncestryLine& line : results.ancestry) {
+    const bool given = line.population == 1 || line.population == 2;
+    c.values.push_back(given ? static_cast<float>(line.population - 1)
+                             : AsRead(std::strtod(line.proportion.c_str(), nullptr)));
+  }
+  c.coding.Translation.assign(static_cast<std::size_t>(c.settings.NUMLOCI) *
+                                  static_cast<std::size_t>(std::max(c.settings.MAXALLELES, 1)), 0);
+  for (std::size_t l = 0; l < results.layout.loci.size(); ++l) {
+    const ResultsLocus& locus = results.layout.loci[l];
+    c.coding.NumAlleles.push_back(static_cast<int>(locus.codes.size()));
+    for (std::size_t a = 0; a < locus.codes.size(); ++a) {
+      c.coding.Translation[l * static_cast<std::size_t>(c.settings.MAXALLELES) + a] =
+          static_cast<int>(std::strtol(locus.codes[a].c_str(), nullptr, 10));
+    }
+    for (const std::vector<std::string>* column : {&results.frequencies[l].first, &results.frequencies[l].second}) {
+      for (const std::string& word : *column) {
+        c.values.push_back(AsRead(static_cast<float>(std::strtod(word.c_str(), nullptr))));
+      }
+    }
+  }
+  return c;
+}
+
+void CheckRanges(const std::string& file, const Settings& s, const ResultsScan& results, Findings& findings) {
+  const Converted c = Convert(s, results);
+  const std::vector<OutOfRange> out = EstimatesOutOfRange(c.settings, c.coding, c.values, {});
+  if (out.empty()) return;
+  char value[64];
+  std::snprintf(value, sizeof value, "%g", out[0].value);
+  findings.Error(file,
+                 Count(static_cast<long long>(out.size()), "estimate lies", "estimates lie") +
+                     " outside its range, first " + out[0].what + ": " + value + " (valid " + out[0].range + ")",
+                 "these are not the results of a clustering run of this data; run it again");
 }
 
 }  // namespace
@@ -100,16 +122,6 @@ void CheckResultsFile(const Settings& s, const ResultsScan& results, Findings& f
     findings.Error(file, "the clustering results file cannot be opened",
                    "put the clustering program's results for " + s.DATAFILE + " beside it, named " + file);
     return;
-  }
-  if (results.carriageReturnLines > 0) {
-    findings.Error(file,
-                   Count(results.carriageReturnLines, "line ends", "lines end") +
-                       " with a carriage return (Windows line ends)",
-                   "convert the file to Unix line ends, for example: sed -i 's/\\r$//' " + file);
-  }
-  if (results.tabLines > 0) {
-    findings.Error(file, Count(results.tabLines, "line", "lines") + " of the ancestry table hold tabs",
-                   "separate the fields of the ancestry table with blanks");
   }
   if (results.populations != 2) {
     findings.Error(file, "the results assume " + std::to_string(results.populations) + " populations",
@@ -126,100 +138,59 @@ void CheckResultsFile(const Settings& s, const ResultsScan& results, Findings& f
                        " individuals where NUMINDS is " + std::to_string(s.NUMINDS),
                    "use the results of a clustering run on this data file");
   }
-  if (results.loci.size() != static_cast<std::size_t>(s.NUMLOCI)) {
-    findings.Error(file,
-                   "the file gives frequencies for " + std::to_string(results.loci.size()) +
-                       " loci where NUMLOCI is " + std::to_string(s.NUMLOCI),
-                   "use the results of a clustering run on this data file");
-  }
-  CheckValues(s, results, findings);
+  const std::size_t before = findings.list.size();
+  CheckWords(file, results, findings);
+  if (findings.list.size() == before) CheckRanges(file, s, results, findings);
 }
-
-namespace {
-
-std::string Joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
-  return text;
-}
-
-std::vector<std::string> AsText(const std::vector<int>& codes) {
-  std::vector<std::string> text;
-  for (int code : codes) text.push_back(std::to_string(code));
-  return text;
-}
-
-// A results-file code as the data file's integer; false when it is none.
-bool CodeOf(const std::string& word, int& code) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  const long value = std::strtol(word.c_str(), &end, 10);
-  if (*end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
-  code = static_cast<int>(value);
-  return true;
-}
-
-struct LocusTally {
-  std::int64_t count = 0;
-  std::string first;
-  void Add(const std::string& example) {
-    if (count++ == 0) first = example;
-  }
-};
-
-}  // namespace
 
 void CompareWithData(const Settings& s, const DataScan& data, const ResultsScan& results, Findings& findings) {
-  if (!results.opened || results.loci.size() != static_cast<std::size_t>(s.NUMLOCI)) return;
+  if (!results.opened || !results.rateFound) return;
   const std::string file = s.DATAFILE + "_f";
-  LocusTally differentCodes, otherOrder, otherNames;
-  for (std::size_t l = 0; l < results.loci.size(); ++l) {
-    const ResultsLocus& locus = results.loci[l];
-    const std::vector<int>& dataCodes = data.alleleCodes[l];
+  Settings settings = s;
+  AlleleCoding coding;
+  settings.MAXALLELES = 0;
+  for (const std::vector<int>& codes : data.alleleCodes) {
+    settings.MAXALLELES = std::max(settings.MAXALLELES, static_cast<int>(codes.size()));
+  }
+  for (const std::vector<int>& codes : data.alleleCodes) {
+    coding.NumAlleles.push_back(static_cast<int>(codes.size()));
+    std::vector<int> row = codes;
+    row.resize(static_cast<std::size_t>(settings.MAXALLELES), 0);
+    coding.Translation.insert(coding.Translation.end(), row.begin(), row.end());
+  }
+  std::vector<MarkerName> names(data.markerNames.size());
+  for (std::size_t l = 0; l < names.size(); ++l) {
+    names[l].fill('\0');
+    data.markerNames[l].copy(names[l].data(), names[l].size() - 1);
+  }
+  const std::vector<std::string> mismatches =
+      AlleleMismatches(settings, results.layout, coding, names, s.DATAFILE, file);
+  if (!mismatches.empty()) {
+    findings.Error(file,
+                   Count(static_cast<long long>(mismatches.size()), "mismatch", "mismatches") +
+                       " with the data file, first: " + mismatches[0],
+                   "use the results of a clustering run on this data file");
+    return;
+  }
+  // The run matches the rows by code, so another order is safe; said here
+  // because a hand-made results file listed by code is often not what was meant.
+  long long reordered = 0;
+  std::string first;
+  for (std::size_t l = 0; l < results.layout.loci.size() && l < data.alleleCodes.size(); ++l) {
     std::vector<int> codes;
-    bool integers = true;
-    for (const std::string& word : locus.codes) {
-      int code = 0;
-      integers = CodeOf(word, code) && integers;
-      codes.push_back(code);
-    }
-    const std::string where = "locus " + std::to_string(l + 1) +
-                              (l < data.markerNames.size() ? " (" + data.markerNames[l] + ")" : std::string());
-    const std::string example = where + ": the data file has " + Joined(AsText(dataCodes)) +
-                                ", the results file " + Joined(locus.codes);
-    if (integers && codes == dataCodes) {
-      // Same codes in the same order: nothing to say.
-    } else if (std::vector<int> a = codes, b = dataCodes;
-               integers && (std::sort(a.begin(), a.end()), std::sort(b.begin(), b.end()), a == b)) {
-      otherOrder.Add(example);
-    } else {
-      differentCodes.Add(example);
-    }
-    if (s.MARKERNAMES != 0 && !locus.name.empty() && l < data.markerNames.size() &&
-        locus.name.substr(0, static_cast<std::size_t>(kNameWidth)) != data.markerNames[l]) {
-      otherNames.Add("locus " + std::to_string(l + 1) + ": \"" + data.markerNames[l] + "\" in the data file, \"" +
-                     locus.name + "\" in the results file");
+    for (const std::string& code : results.layout.loci[l].codes) codes.push_back(std::atoi(code.c_str()));
+    if (codes == data.alleleCodes[l]) continue;
+    if (reordered++ == 0) {
+      first = "locus " + std::to_string(l + 1);
+      for (int code : codes) first += " " + std::to_string(code);
     }
   }
-  if (differentCodes.count > 0) {
-    findings.Error(file,
-                   Count(differentCodes.count, "locus has", "loci have") +
-                       " allele codes that differ from the data file's, first " + differentCodes.first,
-                   "use the results of a clustering run on this data file, with the same allele codes");
-  }
-  if (otherOrder.count > 0) {
-    findings.Error(file,
-                   Count(otherOrder.count, "locus lists", "loci list") +
-                       " its allele codes in another order than their first appearance in the data file, first " +
-                       otherOrder.first,
-                   "list each locus's alleles in the order they first appear in the data file, as the clustering "
-                   "program writes them");
-  }
-  if (otherNames.count > 0) {
-    findings.Error(file,
-                   Count(otherNames.count, "marker name differs", "marker names differ") +
-                       " from the data file's, first " + otherNames.first,
-                   "use the results of a clustering run on this data file, with the loci in the same order");
+  if (reordered > 0) {
+    findings.Warning(file,
+                     Count(reordered, "locus lists", "loci list") +
+                         " its alleles in another order than their first appearance in the data file (first: " +
+                         first + "); the run matches them by code",
+                     "nothing, if the codes are right; the clustering program lists them in order of appearance");
   }
 }
 

@@ -38,14 +38,8 @@ class ResultsReader {
   explicit ResultsReader(ResultsScan& out) : out_(out) {}
 
   void Line(std::string line, std::int64_t number) {
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-      ++out_.carriageReturnLines;
-    }
-    if (line.find('\t') != std::string::npos) {
-      if (stage_ == kAncestry) ++out_.tabLines;
-      for (char& c : line) c = c == '\t' ? ' ' : c;
-    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (char& c : line) c = c == '\t' ? ' ' : c;
     switch (stage_) {
       case kCounts:
         if (!sawIndividuals_) {
@@ -64,7 +58,7 @@ class ResultsReader {
         Ancestry(line, number);
         break;
       case kBetweenLoci:
-        BetweenLoci(line, number);
+        BetweenLoci(line);
         break;
       case kFrequencies:
         Frequencies(line);
@@ -99,11 +93,15 @@ class ResultsReader {
     out_.ancestry.push_back({number, std::atoi(third.c_str()), AfterColon(line)});
   }
 
-  void BetweenLoci(const std::string& line, std::int64_t number) {
+  void BetweenLoci(const std::string& line) {
     if (Contains(line, "Here")) {
       stage_ = kDone;
     } else if (Contains(line, "allele")) {
-      out_.loci.push_back({number, pendingName_, {}, {}, {}});
+      ResultsLocus locus;
+      locus.name = pendingName_;
+      locus.alleles = std::atoll(line.substr(0, line.find("allele")).c_str());
+      out_.layout.loci.push_back(locus);
+      out_.frequencies.emplace_back();
       pendingName_.clear();
       stage_ = kFrequencies;
     } else if (Contains(line, "Locus")) {
@@ -117,11 +115,13 @@ class ResultsReader {
       return;
     }
     if (Contains(line, "missing")) return;
+    ResultsLocus& locus = out_.layout.loci.back();
+    // Rows beyond the declared count are not read.
+    if (static_cast<long long>(locus.codes.size()) >= locus.alleles) return;
     const std::vector<std::string> words = Words(line);
-    ResultsLocus& locus = out_.loci.back();
     locus.codes.push_back(WordAt(words, 0));
-    locus.first.push_back(WordAt(words, 1));
-    locus.second.push_back(WordAt(words, 2));
+    out_.frequencies.back().first.push_back(WordAt(words, 1));
+    out_.frequencies.back().second.push_back(WordAt(words, 2));
   }
 
   ResultsScan& out_;

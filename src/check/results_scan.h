@@ -1,12 +1,14 @@
 // The clustering program's results file as `veltro check` reads it: the
 // lines the converter uses, in the converter's order, kept as text so that
-// each value can be judged (a number? in range?) and each locus's allele
-// codes and marker name compared with the data file.
+// each value can be judged (a number? in range?), and each locus's codes and
+// marker name in the form the run matches them to the data's alleles.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "estimates/parser.h"
 
 namespace veltro::check {
 
@@ -16,26 +18,23 @@ struct AncestryLine {
   std::string proportion;  // the word after the colon
 };
 
-struct ResultsLocus {
-  std::int64_t line;  // of its "alleles" line
-  std::string name;   // after the colon of the "Locus" line before it; may be empty
-  std::vector<std::string> codes, first, second;  // per allele row: the code and both frequencies
+// A locus's frequencies as written in its rows, both populations.
+struct FrequencyRows {
+  std::vector<std::string> first, second;
 };
 
 struct ResultsScan {
   bool opened = false;
-  std::int64_t carriageReturnLines = 0;
-  std::int64_t tabLines = 0;  // ancestry lines holding a tab
-  int populations = 2;        // as declared; 2 when not declared
+  int populations = 2;  // as declared; 2 when not declared
   bool rateFound = false;
   std::string rate;
   std::vector<AncestryLine> ancestry;
-  std::vector<ResultsLocus> loci;
+  ResultsLayout layout;                    // per locus: name, declared count, codes
+  std::vector<FrequencyRows> frequencies;  // per locus, one per code
 };
 
-// Reads the results file at path. Tabs count as blanks and carriage returns
-// at line ends are dropped (both counted), so that the rest can be judged
-// apart from them. opened is false when the file cannot be read.
+// Reads the results file at path as the converter reads it (tabs like
+// blanks, CR LF like LF). opened is false when the file cannot be read.
 ResultsScan ScanResultsFile(const std::string& path);
 
 }  // namespace veltro::check
