@@ -181,8 +181,10 @@ void CompareWithData(const Settings& s, const DataScan& data, const ResultsScan&
     for (const std::string& code : results.layout.loci[l].codes) codes.push_back(std::atoi(code.c_str()));
     if (codes == data.alleleCodes[l]) continue;
     if (reordered++ == 0) {
-      first = "locus " + std::to_string(l + 1);
+      first = "locus " + std::to_string(l + 1) + " lists";
       for (int code : codes) first += " " + std::to_string(code);
+      first += ", the data file has";
+      for (int code : data.alleleCodes[l]) first += " " + std::to_string(code);
     }
   }
   if (reordered > 0) {

@@ -114,43 +114,47 @@ const std::vector<CheckCase>& Cases() {
        "test (WHICHTEST 2)"},
       {"an allele code the results file lacks",
        [](const ScratchDir& d) { WriteResults(d, "   2   0.800 0.300", "   3   0.800 0.300"); }, {}, 1,
-       "error: smalldata_f: 1 locus has allele codes that differ from the data file's, first locus 1 (m1): the "
-       "data file has 1 2, the results file 1 3"},
+       "error: smalldata_f: 1 mismatch with the data file, first: Locus 1 (marker m1): the results file smalldata_f "
+       "gives the allele codes 1 3, the data file smalldata has 1 2; code 3 is not in the data file; code 2 is "
+       "missing from the results file."},
       {"allele codes in another order",
        [](const ScratchDir& d) {
          WriteResults(d, "   1   0.200 0.700\n   2   0.800 0.300", "   2   0.800 0.300\n   1   0.200 0.700");
        },
-       {}, 1,
-       "error: smalldata_f: 1 locus lists its allele codes in another order than their first appearance in the "
-       "data file, first locus 1 (m1): the data file has 1 2, the results file 2 1"},
+       {}, 0,
+       "warning: smalldata_f: 1 locus lists its alleles in another order than their first appearance in the data "
+       "file (first: locus 1 lists 2 1, the data file has 1 2); the run matches them by code"},
       {"marker names that differ",
        [](const ScratchDir& d) {
          WriteResults(d, "Locus 1 :", "Locus 1 : m1");
          WriteResults(d, "Locus 2 :", "Locus 2 : mX");
        },
        {}, 1,
-       "error: smalldata_f: 1 marker name differs from the data file's, first locus 2: \"m2\" in the data file, "
-       "\"mX\" in the results file"},
+       "error: smalldata_f: 1 mismatch with the data file, first: Locus 2 (marker m2): the results file smalldata_f "
+       "names the marker \"mX\", the data file smalldata \"m2\"."},
       {"a proportion above 1", [](const ScratchDir& d) { WriteResults(d, ":  0.300 0.700", ":  1.050 -0.050"); },
        {}, 1,
-       "error: smalldata_f: 1 ancestry proportion is out of range (from 0 to 1), first 1.050 (individual 1, "
-       "line 10)"},
+       "error: smalldata_f: 1 estimate lies outside its range, first the ancestry proportion of individual 1: 1.05 "
+       "(valid from 0 to 1)"},
       {"a frequency that is not a number",
        [](const ScratchDir& d) { WriteResults(d, "   2   0.500 0.850", "   2   0.500 n/a"); }, {}, 1,
        "error: smalldata_f: 1 allele frequency is not a number, first \"n/a\" (locus 3, allele 2, population 2)"},
       {"a negative rate", [](const ScratchDir& d) { WriteResults(d, "r = 2.0000", "r = -0.1"); }, {}, 1,
-       "error: smalldata_f: 1 rate is out of range (from 0 to 10000), first -0.1 (the rate)"},
+       "error: smalldata_f: 1 estimate lies outside its range, first the rate: -0.1 (valid from 0 to 1000000)"},
+      // The run reads these two as it reads the file without them.
       {"Windows line ends in the results file",
-       [](const ScratchDir& d) { d.Write("smalldata_f", Replaced(d.Read("smalldata_f"), "\n", "\r\n")); }, {}, 1,
-       "error: smalldata_f: 35 lines end with a carriage return (Windows line ends)"},
-      {"tabs in the ancestry table", [](const ScratchDir& d) { WriteResults(d, "    3 :  ", "\t3\t:\t"); }, {}, 1,
-       "error: smalldata_f: 4 lines of the ancestry table hold tabs"},
+       [](const ScratchDir& d) { d.Write("smalldata_f", Replaced(d.Read("smalldata_f"), "\n", "\r\n")); }, {}, 0,
+       "veltro check: 0 errors, 0 warnings; the run would start cleanly."},
+      {"tabs in the ancestry table", [](const ScratchDir& d) { WriteResults(d, "    3 :  ", "\t3\t:\t"); }, {}, 0,
+       "veltro check: 0 errors, 0 warnings; the run would start cleanly."},
       {"an output that is an input",
        [](const ScratchDir& d) {
          std::filesystem::rename(d.path() / "smalldata", d.path() / "x_acas");
          std::filesystem::rename(d.path() / "smalldata_f", d.path() / "x_acas_f");
        },
-       {"-i", "x_acas", "-o", "x"}, 1, "error: x_acas: the run would write this file, which is the data file x_acas"},
+       {"-i", "x_acas", "-o", "x"}, 1,
+       "error: OUTFILE x: The output file \"x_acas\" is the same file as the data file \"x_acas\", which the run "
+       "would overwrite."},
       {"series files of an earlier run",
        [](const ScratchDir& d) {
          d.Write("small_actr", "0.5 \n");
