@@ -105,8 +105,8 @@ std::string ColumnFix(const Settings& s, const DataScan& scan, const Shape& shap
   }
   if (found < wanted && s.PHENOTYPE != 0) {
     return "if the phenotype column is missing, add it (1 case, 0 control) after the population, or set "
-           "PHENOTYPE 0; otherwise set the switches (" + ColumnSwitches(s) + ") to count " +
-           std::to_string(found) + " columns";
+           "PHENOTYPE 0; otherwise set the switches (" +
+           ColumnSwitches(s) + ") to count " + std::to_string(found) + " columns";
   }
   return "set the switches (" + ColumnSwitches(s) + ") to count " + std::to_string(found) + " columns";
 }
@@ -131,7 +131,11 @@ std::string HeaderRows(const Settings& s, const Shape& shape) {
     rows += (k > 0 ? " and " : "") + std::to_string(shape.headerLines[k]);
   }
   const bool both = s.MARKERNAMES != 0 && s.MAPDISTANCES != 0;
-  return rows + " (the " + (both ? "marker names and map distances" : s.MARKERNAMES != 0 ? "marker names" : "map distances") + ")";
+  return rows + " (the " +
+         (both                 ? "marker names and map distances"
+          : s.MARKERNAMES != 0 ? "marker names"
+                               : "map distances") +
+         ")";
 }
 
 // The layout problems, from the lines of the file; false when there was one.
@@ -233,8 +237,8 @@ void CheckLineEnds(const Settings& s, const DataScan& scan, Findings& findings) 
 void CheckFields(const Settings& s, const DataScan& scan, Findings& findings) {
   if (scan.letterAlleles.count > 0) {
     findings.Error(s.DATAFILE,
-                   Count(scan.letterAlleles.count, "allele code is", "allele codes are") +
-                       " written with letters " + FirstOf(scan.letterAlleles) + "; they would all read as 0",
+                   Count(scan.letterAlleles.count, "allele code is", "allele codes are") + " written with letters " +
+                       FirstOf(scan.letterAlleles) + "; they would all read as 0",
                    "recode the alleles to integers (for example A C G T as 1 2 3 4)");
   }
   if (scan.otherNonIntegers.count > 0) {
@@ -257,8 +261,7 @@ void CheckMap(const Settings& s, const DataScan& scan, Findings& findings) {
     const bool swapped = s.MARKERNAMES != 0 && scan.numericMarkerNames == s.NUMLOCI;
     if (swapped) {
       findings.Error(s.DATAFILE,
-                     "the first row holds numbers and the second " +
-                         Count(scan.wordDistances.count, "word", "words") +
+                     "the first row holds numbers and the second " + Count(scan.wordDistances.count, "word", "words") +
                          " " + FirstOf(scan.wordDistances) + ": the marker-name and map-distance rows are swapped",
                      "put the row of marker names first and the row of map distances second");
     } else {

@@ -489,7 +489,8 @@ void CountPart(std::FILE* file, Part& part, std::int64_t& entries, std::int64_t&
   bool lineHasEntry = false;
   std::fseek(file, static_cast<long>(part.begin), SEEK_SET);
   for (std::int64_t left = part.end - part.begin; left > 0;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
     const std::size_t got = std::fread(block.data(), 1, want, file);
     if (got == 0) break;
     left -= static_cast<std::int64_t>(got);
@@ -512,7 +513,8 @@ void ScanPart(const Settings& settings, std::FILE* file, Part& part, bool last) 
   std::vector<unsigned char> block(1 << 20);
   std::fseek(file, static_cast<long>(part.begin), SEEK_SET);
   for (std::int64_t left = part.end - part.begin; left > 0;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
     const std::size_t got = std::fread(block.data(), 1, want, file);
     if (got == 0) break;
     left -= static_cast<std::int64_t>(got);

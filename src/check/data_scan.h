@@ -53,9 +53,9 @@ struct DataScan {
   TokenTally wordDistances;  // distances that are not numbers
   std::int64_t cases = 0;
   std::int64_t controls = 0;
-  TokenTally otherPhenotypes;  // phenotype codes other than 1 and 0
-  TokenTally letterAlleles;    // allele codes written with letters
-  TokenTally otherNonIntegers; // other integer fields that are not integers
+  TokenTally otherPhenotypes;   // phenotype codes other than 1 and 0
+  TokenTally letterAlleles;     // allele codes written with letters
+  TokenTally otherNonIntegers;  // other integer fields that are not integers
   TokenTally phaseOutOfRange;
   std::vector<std::vector<int>> alleleCodes;  // per locus, in order of first appearance, missing code left out
 };

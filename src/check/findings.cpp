@@ -23,8 +23,7 @@ int PrintFindings(const Findings& findings, std::FILE* out) {
   }
   const long long warnings = static_cast<long long>(findings.list.size()) - errors;
   std::fprintf(out, "veltro check: %s, %s; the run would %s.\n", Count(errors, "error", "errors").c_str(),
-               Count(warnings, "warning", "warnings").c_str(),
-               errors == 0 ? "start cleanly" : "not start cleanly");
+               Count(warnings, "warning", "warnings").c_str(), errors == 0 ? "start cleanly" : "not start cleanly");
   return errors == 0 ? 0 : 1;
 }
 

@@ -11,8 +11,8 @@ namespace veltro::check {
 namespace {
 
 std::vector<std::string> EverySeriesName(const OutputNames& names) {
-  return {names.caseAncestry, names.controlAncestry,  names.caseTest,    names.controlTest,
-          names.caseControlTest, names.caseExtremes, names.caseControlExtremes};
+  return {names.caseAncestry,    names.controlAncestry, names.caseTest,           names.controlTest,
+          names.caseControlTest, names.caseExtremes,    names.caseControlExtremes};
 }
 
 bool Exists(const std::string& name) {
@@ -27,7 +27,8 @@ void CheckOutputs(const Settings& s, const std::string& mainParams, const std::s
   const OutputNames names = BuildOutputNames(s);
   const std::vector<std::string> written = FilesTheRunWrites(s, names);
   for (const std::string& collision : OutputCollisions(written, InputsOfTheRun(s, mainParams, extraParams))) {
-    findings.Error("OUTFILE " + s.OUTFILE, collision, "choose an OUTFILE (-o) or a data file name whose outputs fall on no input");
+    findings.Error("OUTFILE " + s.OUTFILE, collision,
+                   "choose an OUTFILE (-o) or a data file name whose outputs fall on no input");
   }
   std::string stale;
   long long staleCount = 0;

@@ -84,8 +84,8 @@ Converted Convert(const Settings& s, const ResultsScan& results) {
     c.values.push_back(given ? static_cast<float>(line.population - 1)
                              : AsRead(std::strtod(line.proportion.c_str(), nullptr)));
   }
-  c.coding.Translation.assign(static_cast<std::size_t>(c.settings.NUMLOCI) *
-                                  static_cast<std::size_t>(std::max(c.settings.MAXALLELES, 1)), 0);
+  c.coding.Translation.assign(
+      static_cast<std::size_t>(c.settings.NUMLOCI) * static_cast<std::size_t>(std::max(c.settings.MAXALLELES, 1)), 0);
   for (std::size_t l = 0; l < results.layout.loci.size(); ++l) {
     const ResultsLocus& locus = results.layout.loci[l];
     c.coding.NumAlleles.push_back(static_cast<int>(locus.codes.size()));
@@ -190,8 +190,8 @@ void CompareWithData(const Settings& s, const DataScan& data, const ResultsScan&
   if (reordered > 0) {
     findings.Warning(file,
                      Count(reordered, "locus lists", "loci list") +
-                         " its alleles in another order than their first appearance in the data file (first: " +
-                         first + "); the run matches them by code",
+                         " its alleles in another order than their first appearance in the data file (first: " + first +
+                         "); the run matches them by code",
                      "nothing, if the codes are right; the clustering program lists them in order of appearance");
   }
 }

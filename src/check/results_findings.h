@@ -16,7 +16,6 @@ void CheckResultsFile(const Settings& settings, const ResultsScan& results, Find
 
 // Each locus's allele codes and marker name against the data file's; data
 // must have been read in the settings' layout.
-void CompareWithData(const Settings& settings, const DataScan& data, const ResultsScan& results,
-                     Findings& findings);
+void CompareWithData(const Settings& settings, const DataScan& data, const ResultsScan& results, Findings& findings);
 
 }  // namespace veltro::check

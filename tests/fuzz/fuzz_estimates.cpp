@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   veltro::AlleleCoding coding;
   for (int l = 0; l < s.NUMLOCI; ++l) coding.NumAlleles.push_back(prefix.Pick(0, 5));
   for (int alleles : coding.NumAlleles) s.MAXALLELES = std::max(s.MAXALLELES, alleles);
+  for (int l = 0; l < s.NUMLOCI; ++l) {
+    for (int a = 0; a < s.MAXALLELES; ++a) coding.Translation.push_back(10 + a);  // the file codes, for messages
+  }
   std::vector<veltro::IndividualInfo> individuals(static_cast<std::size_t>(s.NUMINDS));
   for (veltro::IndividualInfo& individual : individuals) individual.popflag = prefix.Pick(0, 2);
 

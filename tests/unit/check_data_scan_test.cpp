@@ -97,8 +97,10 @@ void ExpectSameScan(const DataScan& a, const DataScan& b) {
   EXPECT_EQ(a.distances, b.distances);
   EXPECT_EQ(a.cases, b.cases);
   EXPECT_EQ(a.controls, b.controls);
-  for (auto [x, y] : {std::pair{&a.otherPhenotypes, &b.otherPhenotypes}, {&a.letterAlleles, &b.letterAlleles},
-                      {&a.otherNonIntegers, &b.otherNonIntegers}, {&a.phaseOutOfRange, &b.phaseOutOfRange}}) {
+  for (auto [x, y] : {std::pair{&a.otherPhenotypes, &b.otherPhenotypes},
+                      {&a.letterAlleles, &b.letterAlleles},
+                      {&a.otherNonIntegers, &b.otherNonIntegers},
+                      {&a.phaseOutOfRange, &b.phaseOutOfRange}}) {
     EXPECT_EQ(x->count, y->count);
     EXPECT_EQ(x->first.individual, y->first.individual);
     EXPECT_EQ(x->first.locus, y->first.locus);
@@ -108,8 +110,8 @@ void ExpectSameScan(const DataScan& a, const DataScan& b) {
 }
 
 TEST(CheckDataScan, PartsScannedApartGiveTheWholeFilesScan) {
-  const Layout layouts[] = {{"one row per copy", 0, 0, 0}, {"one row per individual", 1, 0, 2},
-                            {"phase rows", 0, 1, 1}};
+  const Layout layouts[] = {
+      {"one row per copy", 0, 0, 0}, {"one row per individual", 1, 0, 2}, {"phase rows", 0, 1, 1}};
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
     const Settings s = SettingsFor(layout);
