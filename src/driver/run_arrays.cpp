@@ -2,17 +2,13 @@
 
 #include <cstdio>
 
+#include "base/memory_limit.h"
 #include "driver/veltro.h"
 
 namespace veltro {
 namespace {
 
 bool Unphased(const Settings& s) { return s.PHASED == 0; }
-
-std::int64_t LocusPosteriorCount(const Settings& s) {
-  if (s.LINKAGE != 0 && Unphased(s)) return CountOf({s.NUMINDS, s.MAXPOPS, s.NUMLOCI, s.MAXPOPS});
-  return CountOf({s.NUMINDS, s.LINES, s.NUMLOCI, s.MAXPOPS});
-}
 
 // The arrays of each group with their element counts, in allocation order,
 // handed to an action: measuring, allocating, or trying to allocate.
@@ -40,11 +36,15 @@ void VisitModelArrays(const Settings& s, RunArrays& a, Action& act) {
   act(a.estimates.Q, CountOf({s.NUMINDS, s.MAXPOPS}));
   act(a.estimates.P, CountOf({s.NUMLOCI, s.MAXPOPS, AlleleSlots(s)}));
   act(a.estimates.R, s.NUMINDS);
-  act(a.LocusPosteriors, LocusPosteriorCount(s));
 }
 
 template <class Action>
 void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
+  for (HmmWork& work : a.hmm) {
+    act(work.ForwardProbs, HmmStateCount(s));
+    act(work.ScaleFactors, HmmScaleCount(s));
+    act(work.Posteriors, HmmPosteriorCount(s));
+  }
   for (BootstrapWork& work : a.bootstrap) {
     act(work.ReplicateValues, CountOf({ValuesPerLocus(s), s.NUMLOCI, s.MCREPS}));
   }
@@ -80,22 +80,26 @@ struct TryEach {
   }
 };
 
-enum class Group { kInput, kModel, kAnalysis };
+enum class Group { kModel, kAnalysis };
 
-// Whether the arrays of every group up to and including the last one fit in
-// memory together.
+// Whether the arrays of the input group and of every later group up to and
+// including the last one fit in memory together.
 bool FitsThrough(Group last, const Settings& s, RunArrays& a) {
   Measure measure;
   VisitInputArrays(s, a, measure);
-  if (last != Group::kInput) VisitModelArrays(s, a, measure);
+  VisitModelArrays(s, a, measure);
   if (last == Group::kAnalysis) VisitAnalysisArrays(s, a, measure);
   return FitsInMemory(measure.bytes);
 }
 
 }  // namespace
 
-void AllocateInputArrays(const Settings& s, RunArrays& a) {
-  if (!FitsThrough(Group::kInput, s, a)) OutOfMemory();
+void AllocateInputArrays(const Settings& s, int threads, RunArrays& a) {
+  // The whole run is measured before the data file is read, with the fewest
+  // alleles a locus can take: a run that cannot fit stops at once.
+  a.hmm.resize(static_cast<std::size_t>(threads));
+  a.bootstrap.resize(static_cast<std::size_t>(threads));
+  if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
   AllocateEach allocate;
   VisitInputArrays(s, a, allocate);
   for (int& model : a.data.PhaseMixture) model = s.MARKOVPHASE == 0 ? 1 : 0;
@@ -107,17 +111,17 @@ void AllocateModelArrays(const Settings& s, RunArrays& a) {
   else attempt.obtained = false;
   if (attempt.obtained) return;
   std::printf("Error in assigning memory (not enough space?)\n");
+  // Posteriors are held per thread, one individual at a time (group 3): at
+  // this point none has been obtained.
+  std::vector<double> noPosteriors;
   FreeAll(s, ReleasableArrays{&a.Genotypes, &a.data.MapDistances, &a.data.MarkerNames, &a.data.Individuals,
                               &a.coding.Translation, &a.coding.NumAlleles, &a.AlleleAncestry, &a.estimates.R,
-                              &a.estimates.Q, &a.estimates.P, &a.LocusPosteriors});
+                              &a.estimates.Q, &a.estimates.P, &noPosteriors});
   Kill();
 }
 
-void AllocateAnalysisArrays(const Settings& s, int threads, RunArrays& a) {
-  a.hmm.resize(static_cast<std::size_t>(threads));
-  a.bootstrap.resize(static_cast<std::size_t>(threads));
+void AllocateAnalysisArrays(const Settings& s, RunArrays& a) {
   if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
-  for (HmmWork& work : a.hmm) AllocateHmmWork(s, work);
   AllocateEach allocate;
   VisitAnalysisArrays(s, a, allocate);
 }
