@@ -166,7 +166,7 @@ const std::vector<CheckCase>& Cases() {
        {},
        1,
        "error: smalldata_f: 1 estimate lies outside its range, first the ancestry proportion of individual 1: 1.05 "
-       "(valid from 0 to 1)"},
+       "(valid between 0 and 1)"},
       {"a frequency that is not a number",
        [](const ScratchDir& d) { WriteResults(d, "   2   0.500 0.850", "   2   0.500 n/a"); },
        {},
@@ -176,7 +176,7 @@ const std::vector<CheckCase>& Cases() {
        [](const ScratchDir& d) { WriteResults(d, "r = 2.0000", "r = -0.1"); },
        {},
        1,
-       "error: smalldata_f: 1 estimate lies outside its range, first the rate: -0.1 (valid from 0 to 1000000)"},
+       "error: smalldata_f: 1 estimate lies outside its range, first the rate: -0.1 (valid between 0 and 1000000)"},
       // The run reads these two as it reads the file without them.
       {"Windows line ends in the results file",
        [](const ScratchDir& d) { d.Write("smalldata_f", Replaced(d.Read("smalldata_f"), "\n", "\r\n")); },

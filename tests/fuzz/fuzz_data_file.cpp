@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   veltro::fuzzing::ExpectCleanEnd([&] {
     veltro::RunArrays a;
-    veltro::AllocateInputArrays(s, a);
+    veltro::AllocateInputArrays(s, 1, a);
     veltro::ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
     s.MAXALLELES = veltro::FindMaxAlleles(s, a.Genotypes);
     veltro::AllocateModelArrays(s, a);
