@@ -4,6 +4,7 @@
 #include <htslib/vcf.h>
 
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <memory>
 
@@ -69,7 +70,10 @@ struct RecordReader {
       const auto copy = [](int32_t allele) {
         return bcf_gt_is_missing(allele) ? kNoAllele : (bcf_gt_allele(allele) == 0 ? kAllele1 : kAllele2);
       };
-      out[n] = missing ? GenotypeByte(kNoAllele, kNoAllele) : GenotypeByte(copy(a), copy(b));
+      std::uint8_t first = copy(a), second = copy(b);
+      // An unphased call's listed order means nothing: allele 1 first, as from a .bed.
+      if (!bcf_gt_is_phased(b) && first > second) std::swap(first, second);
+      out[n] = missing ? GenotypeByte(kNoAllele, kNoAllele) : GenotypeByte(first, second);
     }
   }
 };

@@ -104,6 +104,14 @@ TEST(Prepare, PlinkAndVcfGiveTheSimulatorsDataAndSeries) {
   ExpectSameSeries(dir, "sim", "from_plink");
 }
 
+TEST(Prepare, UnphasedVcfInAnyListedOrderGivesThePlinkFolder) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);  // alleles of each genotype listed in random order
+  ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "from_plink")).status, 0);
+  ASSERT_EQ(Prepare(dir, VcfArgs(dir, "from_vcf")).status, 0);
+  EXPECT_EQ(FolderContents(dir.path() / "from_vcf"), FolderContents(dir.path() / "from_plink"));
+}
+
 TEST(Prepare, PhasedVcfKeepsTheHaplotypes) {
   ScratchDir dir;
   std::vector<std::string> args = kCohort;
