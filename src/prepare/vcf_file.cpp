@@ -87,7 +87,10 @@ InputData ReadVcf(const std::string& path) {
   std::unique_ptr<htsFile, HtsCloser> file(hts_open(path.c_str(), "r"));
   if (!file) throw PrepareError("cannot open " + path);
   std::unique_ptr<bcf_hdr_t, HtsCloser> header(bcf_hdr_read(file.get()));
-  if (!header) throw PrepareError(path + ": not a VCF or BCF file (no header could be read)");
+  if (!header) {
+    throw PrepareError(path + ": no VCF or BCF header could be read (a malformed header line, or a sample name "
+                       "repeated on the #CHROM line)");
+  }
   if (bcf_hdr_id2int(header.get(), BCF_DT_ID, "GT") < 0) {
     throw PrepareError(path + ": the header declares no GT field; genotypes are read from GT");
   }
