@@ -195,6 +195,11 @@ TEST(Prepare, Plink2ConversionToVcfAndBackGivesTheSameFolder) {
   const ProgramResult result = Prepare(dir, args);
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(FolderContents(dir.path() / "round_trip"), FolderContents(dir.path() / "direct"));
+  // plink2's VCF decodes the simulator's .bed independently of our reader.
+  std::vector<std::string> from_vcf = VcfArgs(dir, "from_plink2_vcf");
+  from_vcf[2] = "converted.vcf";
+  ASSERT_EQ(Prepare(dir, from_vcf).status, 0);
+  EXPECT_EQ(FolderContents(dir.path() / "from_plink2_vcf"), FolderContents(dir.path() / "direct"));
 }
 
 // ---- Bad inputs ----
