@@ -48,11 +48,11 @@ double StateOneProbability(const Settings& s, int n, int line, int l, const Esti
 
 }  // namespace
 
-std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& SavedGenotypes) {
+std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& Genotypes) {
   std::int64_t draws = 0;
   for (int line = 0; line < settings.LINES; ++line) {
     for (int l = 0; l < settings.NUMLOCI; ++l)
-      draws += SavedGenotypes[GenotypeIndex(settings, n, line, l)] == settings.MISSING ? 1 : 2;
+      draws += Genotypes[GenotypeIndex(settings, n, line, l)] == settings.MISSING ? 1 : 2;
   }
   return draws;
 }
@@ -77,8 +77,7 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles) {
 }
 
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
-                  const InputData& data, const std::vector<int>& NumAlleles,
-                  const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                  const InputData& data, const std::vector<int>& NumAlleles, std::vector<int>& Genotypes,
                   std::vector<int>& AlleleAncestry) {
   for (int line = 0; line < settings.LINES; ++line) {
     for (int l = 0; l < settings.NUMLOCI; ++l) {
@@ -86,10 +85,7 @@ void SimulateData(const Settings& settings, RandomSource& random, int n, const E
       const std::size_t at = GenotypeIndex(settings, n, line, l);
       const int state = Binomial(random, 1, a);
       AlleleAncestry[at] = state;
-      if (SavedGenotypes[at] == settings.MISSING) {
-        Genotypes[at] = settings.MISSING;
-        continue;
-      }
+      if (Genotypes[at] == settings.MISSING) continue;
       const double* frequencies = &estimates.P[FrequencyIndex(settings, l, state, 0)];
       Genotypes[at] = AlleleFromDraw(rnd(random), frequencies, NumAlleles[static_cast<std::size_t>(l)]);
     }
