@@ -4,10 +4,14 @@
 // what it would see without them.
 #pragma once
 
+#include <cstdint>
+
 namespace veltro {
 
 struct RunOptions {
   int threads = 0;  // --threads N or VELTRO_THREADS; 0: every core the process may use
+  bool hasSeed = false;     // --seed N given: it seeds the generator, whatever RANDOMIZE says
+  std::uint32_t seed = 0;   // 0 .. 4294967295
 };
 
 // Removes each long option this table knows, with its value, from argv and

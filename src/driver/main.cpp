@@ -7,6 +7,7 @@
 #include "base/kill.h"
 #include "driver/pipeline.h"
 #include "driver/veltro.h"
+#include "report/report.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ void PrintUsage() {
       "  -R N       MCREPS       -H N  PHASED     -X N  EXTREMES\n"
       "  --threads N  worker threads (default: every core the process may use;\n"
       "             also from the VELTRO_THREADS environment variable)\n"
+      "  --seed N   seed of the random generator (0 to 4294967295), over RANDOMIZE\n"
+      "\n"
+      "A completed run also writes OUTFILE.log, OUTFILE_results.tsv, OUTFILE_summary.txt,\n"
+      "Manhattan and QQ plots (OUTFILE_*.svg) and OUTFILE_report.html.\n"
+      "  veltro report [DIR [OUTFILE]]  writes them again from the files of the run in DIR\n"
       "  --help, -h this text    --version  the version\n");
 }
 
@@ -44,6 +50,7 @@ int main(int argc, char** argv) {
     PrintUsage();
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "report") == 0) return veltro::ReportCommand(argc - 1, argv + 1);
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;

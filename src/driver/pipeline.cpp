@@ -1,13 +1,17 @@
 #include "driver/pipeline.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
+#include "config/command_line.h"
 #include "config/params.h"
 #include "config/run_options.h"
 #include "base/arrays.h"
 #include "driver/run_arrays.h"
+#include "driver/run_recorder.h"
 #include "driver/veltro.h"
 #include "estimates/parser.h"
 #include "input/datain.h"
@@ -43,14 +47,37 @@ OutputNames BuildOutputNames(const Settings& s) {
 }
 
 bool BothGroups(const Settings& s) { return s.WHICHTEST == 2; }
+
+int GroupSize(const InputData& data, int phenotype) {
+  int size = 0;
+  for (const IndividualInfo& individual : data.Individuals) size += individual.phenotype == phenotype ? 1 : 0;
+  return size;
+}
+
+void Save(RunRecorder& recorder, const std::string& name, const std::vector<double>& series, int count) {
+  SaveSeries(name, series, count);
+  recorder.Wrote(name);
+}
+
+// --seed wins over RANDOMIZE; with neither the generator keeps its default.
+void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& random, RunRecorder& recorder) {
+  if (options.hasSeed) {
+    random.Seed(options.seed);
+    recorder.Seeded(options.seed, "option");
+  } else if (s.RANDOMIZE != 0) {
+    recorder.Seeded(Randomize(random), "clock");
+  }
+}
 void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a) {
   GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, a.LocusPosteriors);
 }
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
                RunArrays& a) {
+  Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
+                 GroupSize(a.data, phenotype));
   GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.estimates, a.SavedGenotypes, a.Genotypes,
-                   a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap);
+                   a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap, &meter);
 }
 
 // One simulated data set under the null model, rescanned and retested with
@@ -75,78 +102,115 @@ void ExtremeReplicate(const Settings& s, RandomSource& random, int k, RunArrays&
   }
 }
 
-void ReadAndPrepare(Settings& s, RandomSource& random, const OutputNames& names, RunArrays& a) {
+void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
+                    RunArrays& a, RunRecorder& recorder) {
+  recorder.Phase("data file");
   AllocateInputArrays(s, a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
+  recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
   s.MAXALLELES = FindMaxAlleles(s, a.Genotypes);
+  recorder.Phase("set-up");
   AllocateModelArrays(s, a);
-  if (s.RANDOMIZE != 0) Randomize(random);
+  SeedGenerator(s, options, random, recorder);
   Initialization(s, random, a.Genotypes, a.data, a.coding, a.AlleleAncestry);
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
   AllocateAnalysisArrays(s, a);
   a.SavedGenotypes = a.Genotypes;
   ReadParameters(s, names.estimates, a.coding, a.data.Individuals, a.estimates);
+  recorder.Wrote("debugdatain");
+  recorder.FinalSettings(s);
 }
 
-void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, RunArrays& a) {
+void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, RunArrays& a,
+             RunRecorder& recorder) {
+  recorder.Phase("genome scan");
   std::printf("Estimating ancestry proportions in cases ... \n");
   ScanGroup(s, kCases, a.CaseAncestry, a);
-  SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI);
+  Save(recorder, names.caseAncestry, a.CaseAncestry, s.NUMLOCI);
   if (BothGroups(s)) {
     std::printf("Estimating ancestry proportions in controls ... \n");
     ScanGroup(s, kControls, a.ControlAncestry, a);
-    SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI);
+    Save(recorder, names.controlAncestry, a.ControlAncestry, s.NUMLOCI);
   }
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
 
+  recorder.Phase("bootstrap and tests");
   std::printf("Running parametric bootstrap in cases (%d reps) ... \n", s.MCREPS);
   Bootstrap(s, random, kCases, a.CaseNullVariance, a);
   std::printf("Computing cases-only tests ... \n");
   GetTest1(a.CaseTest, caseMean, a.CaseAncestry, a.CaseNullVariance);
-  SaveSeries(names.caseTest, a.CaseTest, s.NUMLOCI);
+  Save(recorder, names.caseTest, a.CaseTest, s.NUMLOCI);
 
   if (BothGroups(s)) {
     std::printf("Running parametric bootstrap in controls (%d reps) ... \n", s.MCREPS);
     Bootstrap(s, random, kControls, a.ControlNullVariance, a);
     std::printf("Computing control-only tests ... \n");
     GetTest1(a.ControlTest, controlMean, a.ControlAncestry, a.ControlNullVariance);
-    SaveSeries(names.controlTest, a.ControlTest, s.NUMLOCI);
+    Save(recorder, names.controlTest, a.ControlTest, s.NUMLOCI);
     std::printf("Computing case-control tests ... \n");
     GetTest2(a.CaseControlTest, caseMean, controlMean, a.CaseAncestry, a.ControlAncestry, a.CaseNullVariance,
              a.ControlNullVariance);
-    SaveSeries(names.caseControlTest, a.CaseControlTest, s.NUMLOCI);
+    Save(recorder, names.caseControlTest, a.CaseControlTest, s.NUMLOCI);
   }
 }
 
-void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names, RunArrays& a) {
+void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names, RunArrays& a,
+                   RunRecorder& recorder) {
   if (s.EXTREMES <= 0) return;
+  recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
-  for (int k = 0; k < s.EXTREMES; ++k) ExtremeReplicate(s, random, k, a);
-  SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES);
-  if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES);
+  {
+    Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
+    for (int k = 0; k < s.EXTREMES; ++k) {
+      ExtremeReplicate(s, random, k, a);
+      meter.Step();
+    }
+  }
+  Save(recorder, names.caseExtremes, a.CaseExtremes, s.EXTREMES);
+  if (BothGroups(s)) Save(recorder, names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES);
+}
+
+int RunPhases(int argc, char** argv, RunRecorder& recorder) {
+  Welcome(stdout);
+  const RunOptions options = TakeRunOptions(argc, argv);
+  Settings settings;
+  GetParams(argc, argv, settings);
+  recorder.Configured(settings, options.threads);
+  recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
+  CheckParamCombinations(settings);
+  recorder.Phase("results file");
+  parseKinfoldOut(settings, settings.DATAFILE);
+  const OutputNames names = BuildOutputNames(settings);
+  recorder.Wrote(names.estimates);
+
+  RandomSource random;
+  RunArrays arrays;
+  ReadAndPrepare(settings, options, random, names, arrays, recorder);
+  Analyse(settings, random, names, arrays, recorder);
+  ExtremeValues(settings, random, names, arrays, recorder);
+  std::printf("\n All done. \n");
+  std::fflush(stdout);
+  recorder.Complete();
+  return 0;
 }
 
 }  // namespace
 
 int RunAnalysis(int argc, char** argv) {
-  Welcome(stdout);
-  [[maybe_unused]] const RunOptions options = TakeRunOptions(argc, argv);
-  Settings settings;
-  GetParams(argc, argv, settings);
-  CheckParamCombinations(settings);
-  parseKinfoldOut(settings, settings.DATAFILE);
-  const OutputNames names = BuildOutputNames(settings);
-
-  RandomSource random;
-  RunArrays arrays;
-  ReadAndPrepare(settings, random, names, arrays);
-  Analyse(settings, random, names, arrays);
-  ExtremeValues(settings, random, names, arrays);
-  std::printf("\n All done. \n");
-  return 0;
+  RunRecorder recorder(argc, argv);
+  try {
+    return RunPhases(argc, argv, recorder);
+  } catch (const RunExit& exit) {
+    recorder.Ended(exit.status, exit.status == 0 ? "ended early with status 0 (the reason is on the console)"
+                                                 : "ended by an error (the reason is on the console)");
+    throw;
+  } catch (const std::bad_alloc&) {
+    recorder.Ended(1, "out of memory");
+    throw;
+  }
 }
 
 }  // namespace veltro

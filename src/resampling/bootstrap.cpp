@@ -60,7 +60,7 @@ int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? set
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
                       std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
-                      std::vector<double>& LocusPosteriors, BootstrapWork& work) {
+                      std::vector<double>& LocusPosteriors, BootstrapWork& work, Progress* meter) {
   int groupSize = 0;
   for (const IndividualInfo& individual : data.Individuals) {
     if (individual.phenotype == v) ++groupSize;
@@ -76,6 +76,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
     }
     BootstrapMember(s, random, n, data, estimates, SavedGenotypes, Genotypes, AlleleAncestry, hmmWork,
                     LocusPosteriors, work);
+    if (meter != nullptr) meter->Step();
   }
 
   const int copies = ValuesPerLocus(s);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/progress.h"
 #include "config/params.h"
 #include "base/arrays.h"
 #include "model/hmm.h"
@@ -32,9 +33,10 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // sample variance per locus go to work. nullVariance[l] becomes the summed
 // member variances divided by (g * H)^2, g the group size. Prints the 0-based
 // index of every 10th member. Genotypes keep the last draw of each member.
+// meter, when given, advances one step per member.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
                       std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
-                      std::vector<double>& LocusPosteriors, BootstrapWork& work);
+                      std::vector<double>& LocusPosteriors, BootstrapWork& work, Progress* meter = nullptr);
 
 }  // namespace veltro

@@ -1,0 +1,127 @@
+#include "driver/run_recorder.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "driver/veltro.h"
+#include "report/file_digest.h"
+#include "report/report.h"
+#include "report/text_file.h"
+
+namespace veltro {
+namespace {
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+long PeakMemoryKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;  // kibibytes on Linux
+}
+
+}  // namespace
+
+RunRecorder::RunRecorder(int argc, char** argv) {
+  log_.version = kVersionText;
+  log_.command.assign(argv, argv + argc);
+  std::error_code error;
+  log_.folder = std::filesystem::current_path(error).string();
+  log_.started = UtcNow();
+  log_.seedSource = "default";
+  log_.seed = 5489;  // the generator's own default seed
+}
+
+void RunRecorder::Configured(const Settings& settings, int threads) {
+  configured_ = true;
+  logName_ = settings.OUTFILE + ".log";
+  log_.threads = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  FinalSettings(settings);
+}
+
+void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings) {
+  for (const std::string& name : {mainParams, extraParams, settings.DATAFILE, settings.DATAFILE + "_f",
+                                  std::string("markers.tsv"), std::string("samples.tsv")}) {
+    const FileDigest digest = DigestFile(name);
+    if (digest.readable) log_.inputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+  }
+}
+
+void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
+  log_.seed = seed;
+  log_.seedSource = source;
+}
+
+void RunRecorder::Groups(int cases, int controls) {
+  log_.cases = cases;
+  log_.controls = controls;
+}
+
+void RunRecorder::EndPhase() {
+  if (phase_.empty()) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart_).count();
+  log_.phases.push_back(PhaseRecord{phase_, seconds});
+  phase_.clear();
+}
+
+void RunRecorder::Phase(const char* name) {
+  EndPhase();
+  phase_ = name;
+  phaseStart_ = std::chrono::steady_clock::now();
+}
+
+void RunRecorder::Wrote(const std::string& name) {
+  const FileDigest digest = DigestFile(name);
+  for (FileRecord& record : log_.outputs) {
+    if (record.name == name) {
+      record = FileRecord{name, digest.bytes, digest.crc32};
+      return;
+    }
+  }
+  log_.outputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+}
+
+void RunRecorder::FinalSettings(const Settings& settings) { log_.settings = SettingRecords(settings); }
+
+void RunRecorder::WriteLog() {
+  log_.ended = UtcNow();
+  log_.peakMemoryKib = PeakMemoryKib();
+  ReplaceFile(logName_, FormatRunLog(log_));
+}
+
+void RunRecorder::Complete() {
+  EndPhase();
+  log_.status = 0;
+  log_.ending = "complete";
+  log_.message = "All done.";
+  WriteLog();
+  Phase("report");
+  std::vector<std::string> written;
+  log_.reportError = WriteReport(".", logName_, written);
+  for (const std::string& name : written) Wrote(name);
+  EndPhase();
+  WriteLog();
+}
+
+void RunRecorder::Ended(int status, const std::string& message) {
+  if (!configured_) return;
+  const std::string during = phase_.empty() ? "" : " during \"" + phase_ + "\"";
+  EndPhase();
+  log_.status = status;
+  const bool interrupted = status == 130 || status == 143;
+  log_.ending = interrupted ? "interrupted" : status == 0 ? "stopped" : "failed";
+  log_.message = message + during;
+  WriteLog();
+}
+
+}  // namespace veltro
