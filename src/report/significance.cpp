@@ -18,6 +18,13 @@ std::vector<double> Finite(const std::vector<double>& values) {
   return finite;
 }
 
+// The middle value, or the mean of the two middle values; values is sorted.
+double Median(std::vector<double>& values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
 }  // namespace
 
 double TwoSidedNormalP(double z) {
@@ -48,21 +55,15 @@ double GenomicInflation(const std::vector<double>& z) {
   std::vector<double> squares;
   for (double value : Finite(z)) squares.push_back(value * value);
   if (squares.empty()) return kNaN;
-  std::sort(squares.begin(), squares.end());
-  const std::size_t n = squares.size();
-  const double median = n % 2 == 1 ? squares[n / 2] : (squares[n / 2 - 1] + squares[n / 2]) / 2.0;
-  return median / 0.455;
+  return Median(squares) / 0.455;
 }
 
-double Spread(const std::vector<double>& z) {
-  const std::vector<double> finite = Finite(z);
+double RobustSpread(const std::vector<double>& z) {
+  std::vector<double> finite = Finite(z);
   if (finite.size() < 2) return kNaN;
-  double mean = 0.0;
-  for (double value : finite) mean += value;
-  mean /= static_cast<double>(finite.size());
-  double squares = 0.0;
-  for (double value : finite) squares += (value - mean) * (value - mean);
-  return std::sqrt(squares / static_cast<double>(finite.size() - 1));
+  const double centre = Median(finite);
+  for (double& value : finite) value = std::fabs(value - centre);
+  return 1.4826 * Median(finite);
 }
 
 }  // namespace veltro

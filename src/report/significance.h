@@ -29,7 +29,9 @@ double GenomeWideThreshold(const std::vector<double>& nullMaxima, int denominato
 // with one degree of freedom); NaN without any.
 double GenomicInflation(const std::vector<double>& z);
 
-// Sample standard deviation of the finite z; NaN with fewer than two.
-double Spread(const std::vector<double>& z);
+// 1.4826 times the median absolute deviation of the finite z from their
+// median: their standard deviation when they are normal, unmoved by the few
+// loci of a real signal; NaN with fewer than two.
+double RobustSpread(const std::vector<double>& z);
 
 }  // namespace veltro

@@ -146,11 +146,11 @@ std::vector<std::string> RunWarnings(const RunResults& results) {
                        " controls, but WHICHTEST is not 2: they were not analysed.");
   }
   for (const Statistic& statistic : results.statistics) {
-    const double spread = Spread(statistic.z);
+    const double spread = RobustSpread(statistic.z);
     if (std::isnan(spread)) {
       warnings.push_back("The " + statistic.title + " statistic is a finite number at fewer than two loci.");
     } else if (statistic.z.size() >= kFewestLociForSpread && (spread < kLowSpread || spread > kHighSpread)) {
-      warnings.push_back("The " + statistic.title + " statistic has a standard deviation of " +
+      warnings.push_back("The " + statistic.title + " statistic has a spread (1.4826 x median absolute deviation) of " +
                          FormatValue("%.2f", spread) +
                          " over the genome, far from 1: its null variance is misjudged (too few MCREPS?) or "
                          "the estimates do not fit the data.");

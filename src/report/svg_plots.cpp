@@ -156,7 +156,7 @@ std::string EscapeXml(const std::string& text) {
     else if (c == '<') out += "&lt;";
     else if (c == '>') out += "&gt;";
     else if (c == '"') out += "&quot;";
-    else if (static_cast<unsigned char>(c) < 0x20) out += ' ';
+    else if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') out += ' ';
     else out += c;
   }
   return out;
@@ -207,27 +207,32 @@ std::string ManhattanSvg(const RunResults& results, const Statistic& statistic) 
 std::string QqSvg(const RunResults& results) {
   const Frame f{440, 440, 60, 20, 30, 45};
   std::vector<std::vector<double>> observed;  // -log10 p of each statistic, largest first
-  double highest = 0.0;
+  double highestObserved = 0.0, highestExpected = 0.0;
   for (const Statistic& statistic : results.statistics) {
     std::vector<double> values;
     for (double z : statistic.z) {
       if (std::isfinite(z)) values.push_back(MinusLog10P(z));
     }
     std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
-    if (!values.empty()) highest = std::max({highest, values.front(), std::log10(2.0 * values.size())});
+    if (!values.empty()) {
+      highestObserved = std::max(highestObserved, values.front());
+      highestExpected = std::max(highestExpected, std::log10(2.0 * static_cast<double>(values.size())));
+    }
     observed.push_back(values);
   }
-  const double high = AxisTop(highest);
+  const double xHigh = AxisTop(highestExpected);
+  const double yHigh = AxisTop(std::max(highestObserved, highestExpected));
   std::string svg = Open(f, "QQ plot of the per-locus p-values");
-  svg += YAxis(f, high, "observed -log10 p");
-  svg += XAxis(f, high, "expected -log10 p");
-  svg += Line(f.X(0, high), f.Y(0, high), f.X(high, high), f.Y(high, high), "stroke=\"#888888\"");
+  svg += YAxis(f, yHigh, "observed -log10 p");
+  svg += XAxis(f, xHigh, "expected -log10 p");
+  const double diagonal = std::min(xHigh, yHigh);
+  svg += Line(f.X(0, xHigh), f.Y(0, yHigh), f.X(diagonal, xHigh), f.Y(diagonal, yHigh), "stroke=\"#888888\"");
   for (std::size_t s = 0; s < observed.size(); ++s) {
     const std::vector<double>& values = observed[s];
     const char* colour = kStatisticColours[s % 3];
     for (std::size_t i = 0; i < values.size(); ++i) {
       const double expected = -std::log10((static_cast<double>(i) + 0.5) / static_cast<double>(values.size()));
-      svg += Dot(f.X(expected, high), f.Y(values[i], high), colour);
+      svg += Dot(f.X(expected, xHigh), f.Y(values[i], yHigh), colour);
     }
     const double y = f.top + 14 + 16 * static_cast<double>(s);
     svg += Dot(f.left + 14, y - 4, colour);
