@@ -19,6 +19,7 @@ struct Fixture {
   Settings s;
   InputData data;
   Estimates estimates;
+  std::vector<int> NumAlleles = std::vector<int>(kLoci, 2);
   std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
   HmmWork work;
   std::vector<double> LocusPosteriors;
@@ -74,7 +75,7 @@ void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
   RandomSource random;
   for (auto _ : state) {
-    SimulateData(f.s, random, 0, f.estimates, f.data, f.SavedGenotypes, f.Genotypes, f.AlleleAncestry);
+    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.SavedGenotypes, f.Genotypes, f.AlleleAncestry);
     benchmark::DoNotOptimize(f.Genotypes.data());
   }
 }

@@ -71,6 +71,12 @@ void CheckParamCombinations(Settings& s) {
     std::printf("Veltro handles exactly two ancestral populations: MAXPOPS must be 2, not %d\n", s.MAXPOPS);
     Kill();
   }
+  // A negative count of replicates leaves the null variances at zero, so
+  // every statistic would be infinite.
+  if (s.MCREPS < 0) {
+    std::printf("MCREPS (bootstrap replicates per individual) must be 0 or more, not %d\n", s.MCREPS);
+    Kill();
+  }
 }
 
 }  // namespace veltro

@@ -42,11 +42,14 @@ int GeneralWhitespace(int character) {
          character == '\v' || character == '\f';
 }
 
-bool ReadIntNumber(std::FILE* stream, int& value) {
+bool ReadIntNumber(std::FILE* stream, int& value, std::string* tooLarge) {
+  if (tooLarge != nullptr) tooLarge->clear();
   int c = SkipGeneralWhitespace(stream);
+  std::string text;
   bool negative = false;
   if (c == '+' || c == '-') {
     negative = c == '-';
+    text.push_back(static_cast<char>(c));
     c = std::fgetc(stream);
   }
   // Magnitude held one past INT_MAX so that INT_MIN fits; beyond that the
@@ -57,6 +60,7 @@ bool ReadIntNumber(std::FILE* stream, int& value) {
   bool too_large = false;
   while (IsDigit(c)) {
     any_digit = true;
+    text.push_back(static_cast<char>(c));
     if (!too_large) {
       magnitude = magnitude * 10 + (c - '0');
       too_large = magnitude > limit;
@@ -64,12 +68,15 @@ bool ReadIntNumber(std::FILE* stream, int& value) {
     c = std::fgetc(stream);
   }
   PushBack(c, stream);
-  if (!any_digit || too_large || (!negative && magnitude == limit)) return false;
+  too_large = too_large || (!negative && magnitude == limit);
+  if (too_large && tooLarge != nullptr) *tooLarge = text;
+  if (!any_digit || too_large) return false;
   value = static_cast<int>(negative ? -magnitude : magnitude);
   return true;
 }
 
-bool ReadDoubleNumber(std::FILE* stream, double& value) {
+bool ReadDoubleNumber(std::FILE* stream, double& value, std::string* tooLarge) {
+  if (tooLarge != nullptr) tooLarge->clear();
   std::string text;
   int c = SkipGeneralWhitespace(stream);
   if (c == '+' || c == '-') {
@@ -101,7 +108,10 @@ bool ReadDoubleNumber(std::FILE* stream, double& value) {
   if (!complete) return false;
   errno = 0;
   const double converted = std::strtod(text.c_str(), nullptr);
-  if (errno == ERANGE && std::isinf(converted)) return false;
+  if (errno == ERANGE && std::isinf(converted)) {
+    if (tooLarge != nullptr) *tooLarge = text;
+    return false;
+  }
   value = converted;
   return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace veltro {
 
@@ -15,14 +16,16 @@ int GeneralWhitespace(int character);
 // left in the stream. Returns true and sets value when digits were read and
 // the number fits an int; otherwise returns false and leaves value alone (the
 // characters of an out-of-range number are consumed, as is a lone sign).
-bool ReadIntNumber(std::FILE* stream, int& value);
+// When tooLarge is given, it receives the text of a number that was read
+// whole but does not fit, and is emptied otherwise.
+bool ReadIntNumber(std::FILE* stream, int& value, std::string* tooLarge = nullptr);
 
 // As ReadIntNumber for a decimal floating-point number: sign, digits with an
 // optional '.', then an optional exponent (e or E, sign, digits). Characters
 // that start but do not complete a number ("1e", "-", ".") are consumed and
 // give false. A finite value beyond the range of a double is refused;
 // underflow gives the nearest representable value. Infinity, NaN and
-// hexadecimal forms are not numbers here.
-bool ReadDoubleNumber(std::FILE* stream, double& value);
+// hexadecimal forms are not numbers here. tooLarge as for ReadIntNumber.
+bool ReadDoubleNumber(std::FILE* stream, double& value, std::string* tooLarge = nullptr);
 
 }  // namespace veltro

@@ -7,6 +7,7 @@
 // tab or line feed only: a carriage return is part of the word before it.
 // Numbers are read like "%d" and "%lf"; a text value runs to the line end or
 // to "//", with trailing white space removed.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "config/number_reader.h"
 #include "config/param_file.h"
 #include "config/params.h"
+#include "base/kill.h"
 
 namespace veltro {
 namespace {
@@ -30,24 +32,43 @@ void DiscardRestOfWord(std::FILE* stream) {
   }
 }
 
-void ReadValueInto(int& setting, std::FILE* params) {
-  int value = 0;
-  if (ReadIntNumber(params, value)) setting = value;
+// A number read whole that does not fit its setting would otherwise leave
+// the default in place without a word (a huge NUMINDS then reads as unset).
+[[noreturn]] void RefuseTooLarge(const std::string& key, const std::string& text, const char* range) {
+  std::printf("The value %.40s of %s in a parameter file does not fit its type (%s); it is refused.\n",
+              text.c_str(), key.c_str(), range);
+  Kill();
 }
 
-void ReadValueInto(std::int8_t& setting, std::FILE* params) {
+constexpr const char* kIntRange = "a whole number from -2147483648 to 2147483647";
+
+void ReadValueInto(int& setting, const std::string& key, std::FILE* params) {
   int value = 0;
-  if (ReadIntNumber(params, value)) setting = LowByte(value);
+  std::string tooLarge;
+  if (ReadIntNumber(params, value, &tooLarge)) setting = value;
+  if (!tooLarge.empty()) RefuseTooLarge(key, tooLarge, kIntRange);
 }
 
-void ReadValueInto(double& setting, std::FILE* params) {
+void ReadValueInto(std::int8_t& setting, const std::string& key, std::FILE* params) {
+  int value = setting;
+  ReadValueInto(value, key, params);
+  setting = LowByte(value);
+}
+
+void ReadValueInto(double& setting, const std::string& key, std::FILE* params) {
   double value = 0.0;
-  if (ReadDoubleNumber(params, value)) setting = value;
+  std::string tooLarge;
+  if (ReadDoubleNumber(params, value, &tooLarge)) setting = value;
+  if (!tooLarge.empty()) RefuseTooLarge(key, tooLarge, "a finite double-precision number");
 }
 
-void ReadValueInto(std::string& setting, std::FILE* params) {
+// A NUL byte ends the value; blanks before it are trailing blanks too.
+void ReadValueInto(std::string& setting, const std::string&, std::FILE* params) {
   char buffer[kTextBuffer];
-  if (ReadSpaceString(buffer, kTextBuffer, params) > 0) setting = buffer;
+  if (ReadSpaceString(buffer, kTextBuffer, params) == 0) return;
+  std::string value = buffer;
+  while (!value.empty() && GeneralWhitespace(static_cast<unsigned char>(value.back()))) value.pop_back();
+  setting = value;
 }
 
 }  // namespace
@@ -99,7 +120,7 @@ void SetValue(const std::string& key, std::FILE* params, Settings& settings) {
     std::printf("Warning:  Ignoring unrecognized parameter name (%s)\n", key.c_str());
     return;
   }
-  std::visit([&](auto field) { ReadValueInto(settings.*field, params); }, entry->field);
+  std::visit([&](auto field) { ReadValueInto(settings.*field, key, params); }, entry->field);
 }
 
 void GetParamValue(std::FILE* params, Settings& settings) {

@@ -20,7 +20,9 @@ void PresetValues(Settings& settings);
 
 // Reads a parameter file to its end, applying every "#define KEY value"
 // directive in file order. Unknown keys are reported and skipped; a value that
-// cannot be read leaves its setting unchanged.
+// cannot be read leaves its setting unchanged; a number read whole that does
+// not fit its setting's type is reported with its key, then Kill. A text value
+// ends at a NUL byte, and trailing white space is removed after that cut.
 void ReadFile(std::FILE* params, Settings& settings);
 
 // Word reader shared with the data file: skips blanks, tabs and line feeds,
@@ -54,7 +56,8 @@ void CheckIfMissing(const Settings& settings);
 
 // Refuses unsupported combinations (first fatal rule only, through Kill),
 // prints the two warnings and resets SITEBYSITE without LINKAGE. Last, refuses
-// PLOIDY below 1 and MAXPOPS other than 2, which would size the arrays wrongly.
+// PLOIDY below 1 and MAXPOPS other than 2, which would size the arrays wrongly,
+// and a negative MCREPS.
 void CheckParamCombinations(Settings& settings);
 
 }  // namespace veltro

@@ -5,7 +5,10 @@
 #include <new>
 
 #include "base/kill.h"
+#include "base/output_file.h"
+#include "driver/interruption.h"
 #include "driver/pipeline.h"
+#include "driver/run_recorder.h"
 #include "driver/veltro.h"
 #include "report/report.h"
 
@@ -55,8 +58,11 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
+  veltro::OutputRegistry outputs;
+  veltro::RunRecorder recorder(argc, argv, outputs);
+  const veltro::InterruptionWatch watch(outputs, recorder);
   try {
-    return veltro::RunAnalysis(argc, argv);
+    return veltro::RunAnalysis(argc, argv, outputs, recorder);
   } catch (const veltro::RunExit& exit) {
     std::fflush(stdout);
     return exit.status;

@@ -7,12 +7,15 @@
 
 #include "base/progress.h"
 #include "config/command_line.h"
+#include "config/output_names.h"
 #include "config/params.h"
 #include "config/run_options.h"
 #include "base/arrays.h"
+#include "base/output_file.h"
 #include "driver/run_arrays.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
+#include "estimates/allele_match.h"
 #include "estimates/parser.h"
 #include "input/datain.h"
 #include "model/hmm.h"
@@ -29,34 +32,12 @@ namespace {
 constexpr int kCases = 1;
 constexpr int kControls = 0;
 
-struct OutputNames {
-  std::string estimates;
-  std::string caseAncestry;
-  std::string controlAncestry;
-  std::string caseTest;
-  std::string controlTest;
-  std::string caseControlTest;
-  std::string caseExtremes;
-  std::string caseControlExtremes;
-};
-
-OutputNames BuildOutputNames(const Settings& s) {
-  return OutputNames{s.DATAFILE + "_ests", s.OUTFILE + "_acas",    s.OUTFILE + "_actr",
-                     s.OUTFILE + "_test1", s.OUTFILE + "_test_ctr", s.OUTFILE + "_test2",
-                     s.OUTFILE + "_extrs1", s.OUTFILE + "_extrs2"};
-}
-
 bool BothGroups(const Settings& s) { return s.WHICHTEST == 2; }
 
 int GroupSize(const InputData& data, int phenotype) {
   int size = 0;
   for (const IndividualInfo& individual : data.Individuals) size += individual.phenotype == phenotype ? 1 : 0;
   return size;
-}
-
-void Save(RunRecorder& recorder, const std::string& name, const std::vector<double>& series, int count) {
-  SaveSeries(name, series, count);
-  recorder.Wrote(name);
 }
 
 // --seed wins over RANDOMIZE; with neither the generator keeps its default.
@@ -76,7 +57,7 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
                RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.estimates, a.SavedGenotypes, a.Genotypes,
+  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes, a.Genotypes,
                    a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap, &meter);
 }
 
@@ -86,7 +67,7 @@ void ExtremeReplicate(const Settings& s, RandomSource& random, int k, RunArrays&
   for (int n = 0; n < s.NUMINDS; ++n) {
     const int phenotype = a.data.Individuals[static_cast<size_t>(n)].phenotype;
     if (phenotype == kCases || (phenotype == kControls && BothGroups(s))) {
-      SimulateData(s, random, n, a.estimates, a.data, a.SavedGenotypes, a.Genotypes, a.AlleleAncestry);
+      SimulateData(s, random, n, a.estimates, a.data, a.coding.NumAlleles, a.SavedGenotypes, a.Genotypes, a.AlleleAncestry);
     }
   }
   ScanGroup(s, kCases, a.CaseAncestry, a);
@@ -103,7 +84,7 @@ void ExtremeReplicate(const Settings& s, RandomSource& random, int k, RunArrays&
 }
 
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
-                    RunArrays& a, RunRecorder& recorder) {
+                    const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a, RunRecorder& recorder) {
   recorder.Phase("data file");
   AllocateInputArrays(s, a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
@@ -118,21 +99,22 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   std::printf("Finished initialization. \n");
   AllocateAnalysisArrays(s, a);
   a.SavedGenotypes = a.Genotypes;
-  ReadParameters(s, names.estimates, a.coding, a.data.Individuals, a.estimates);
-  recorder.Wrote("debugdatain");
+  const std::vector<int> rowOfAllele =
+      MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
+  ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
   recorder.FinalSettings(s);
 }
 
-void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, RunArrays& a,
-             RunRecorder& recorder) {
+void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
+             RunArrays& a, RunRecorder& recorder) {
   recorder.Phase("genome scan");
   std::printf("Estimating ancestry proportions in cases ... \n");
   ScanGroup(s, kCases, a.CaseAncestry, a);
-  Save(recorder, names.caseAncestry, a.CaseAncestry, s.NUMLOCI);
+  SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI, outputs);
   if (BothGroups(s)) {
     std::printf("Estimating ancestry proportions in controls ... \n");
     ScanGroup(s, kControls, a.ControlAncestry, a);
-    Save(recorder, names.controlAncestry, a.ControlAncestry, s.NUMLOCI);
+    SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
@@ -142,23 +124,23 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
   Bootstrap(s, random, kCases, a.CaseNullVariance, a);
   std::printf("Computing cases-only tests ... \n");
   GetTest1(a.CaseTest, caseMean, a.CaseAncestry, a.CaseNullVariance);
-  Save(recorder, names.caseTest, a.CaseTest, s.NUMLOCI);
+  SaveSeries(names.caseTest, a.CaseTest, s.NUMLOCI, outputs);
 
   if (BothGroups(s)) {
     std::printf("Running parametric bootstrap in controls (%d reps) ... \n", s.MCREPS);
     Bootstrap(s, random, kControls, a.ControlNullVariance, a);
     std::printf("Computing control-only tests ... \n");
     GetTest1(a.ControlTest, controlMean, a.ControlAncestry, a.ControlNullVariance);
-    Save(recorder, names.controlTest, a.ControlTest, s.NUMLOCI);
+    SaveSeries(names.controlTest, a.ControlTest, s.NUMLOCI, outputs);
     std::printf("Computing case-control tests ... \n");
     GetTest2(a.CaseControlTest, caseMean, controlMean, a.CaseAncestry, a.ControlAncestry, a.CaseNullVariance,
              a.ControlNullVariance);
-    Save(recorder, names.caseControlTest, a.CaseControlTest, s.NUMLOCI);
+    SaveSeries(names.caseControlTest, a.CaseControlTest, s.NUMLOCI, outputs);
   }
 }
 
-void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names, RunArrays& a,
-                   RunRecorder& recorder) {
+void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
+                   RunArrays& a, RunRecorder& recorder) {
   if (s.EXTREMES <= 0) return;
   recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
@@ -169,11 +151,11 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
       meter.Step();
     }
   }
-  Save(recorder, names.caseExtremes, a.CaseExtremes, s.EXTREMES);
-  if (BothGroups(s)) Save(recorder, names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES);
+  SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
+  if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
 }
 
-int RunPhases(int argc, char** argv, RunRecorder& recorder) {
+int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
   Welcome(stdout);
   const RunOptions options = TakeRunOptions(argc, argv);
   Settings settings;
@@ -181,16 +163,17 @@ int RunPhases(int argc, char** argv, RunRecorder& recorder) {
   recorder.Configured(settings, options.threads);
   recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
   CheckParamCombinations(settings);
-  recorder.Phase("results file");
-  parseKinfoldOut(settings, settings.DATAFILE);
   const OutputNames names = BuildOutputNames(settings);
-  recorder.Wrote(names.estimates);
+  RefuseOutputCollisions(FilesTheRunWrites(settings, names),
+                         InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
+  recorder.Phase("results file");
+  const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
 
   RandomSource random;
   RunArrays arrays;
-  ReadAndPrepare(settings, options, random, names, arrays, recorder);
-  Analyse(settings, random, names, arrays, recorder);
-  ExtremeValues(settings, random, names, arrays, recorder);
+  ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
+  Analyse(settings, random, names, outputs, arrays, recorder);
+  ExtremeValues(settings, random, names, outputs, arrays, recorder);
   std::printf("\n All done. \n");
   std::fflush(stdout);
   recorder.Complete();
@@ -199,10 +182,9 @@ int RunPhases(int argc, char** argv, RunRecorder& recorder) {
 
 }  // namespace
 
-int RunAnalysis(int argc, char** argv) {
-  RunRecorder recorder(argc, argv);
+int RunAnalysis(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
   try {
-    return RunPhases(argc, argv, recorder);
+    return RunPhases(argc, argv, outputs, recorder);
   } catch (const RunExit& exit) {
     recorder.Ended(exit.status, exit.status == 0 ? "ended early with status 0 (the reason is on the console)"
                                                  : "ended by an error (the reason is on the console)");

@@ -1,7 +1,6 @@
 #include "driver/run_recorder.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -32,7 +31,7 @@ long PeakMemoryKib() {
 
 }  // namespace
 
-RunRecorder::RunRecorder(int argc, char** argv) {
+RunRecorder::RunRecorder(int argc, char** argv, OutputRegistry& outputs) : outputs_(outputs) {
   log_.version = kVersionText;
   log_.command.assign(argv, argv + argc);
   std::error_code error;
@@ -43,13 +42,15 @@ RunRecorder::RunRecorder(int argc, char** argv) {
 }
 
 void RunRecorder::Configured(const Settings& settings, int threads) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   configured_ = true;
   logName_ = settings.OUTFILE + ".log";
   log_.threads = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
-  FinalSettings(settings);
+  log_.settings = SettingRecords(settings);
 }
 
 void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   for (const std::string& name : {mainParams, extraParams, settings.DATAFILE, settings.DATAFILE + "_f",
                                   std::string("markers.tsv"), std::string("samples.tsv")}) {
     const FileDigest digest = DigestFile(name);
@@ -58,11 +59,13 @@ void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& ex
 }
 
 void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   log_.seed = seed;
   log_.seedSource = source;
 }
 
 void RunRecorder::Groups(int cases, int controls) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   log_.cases = cases;
   log_.controls = controls;
 }
@@ -75,46 +78,50 @@ void RunRecorder::EndPhase() {
 }
 
 void RunRecorder::Phase(const char* name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   EndPhase();
   phase_ = name;
   phaseStart_ = std::chrono::steady_clock::now();
 }
 
-void RunRecorder::Wrote(const std::string& name) {
-  const FileDigest digest = DigestFile(name);
-  for (FileRecord& record : log_.outputs) {
-    if (record.name == name) {
-      record = FileRecord{name, digest.bytes, digest.crc32};
-      return;
-    }
-  }
-  log_.outputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+void RunRecorder::FinalSettings(const Settings& settings) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.settings = SettingRecords(settings);
 }
-
-void RunRecorder::FinalSettings(const Settings& settings) { log_.settings = SettingRecords(settings); }
 
 void RunRecorder::WriteLog() {
   log_.ended = UtcNow();
   log_.peakMemoryKib = PeakMemoryKib();
-  ReplaceFile(logName_, FormatRunLog(log_));
+  log_.outputs.clear();
+  for (const std::string& name : outputs_.Written()) {
+    if (name == logName_) continue;
+    const FileDigest digest = DigestFile(name);
+    log_.outputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+  }
+  ReplaceFile(logName_, FormatRunLog(log_), outputs_);
 }
 
 void RunRecorder::Complete() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (ended_) return;
+  ended_ = true;
   EndPhase();
   log_.status = 0;
   log_.ending = "complete";
   log_.message = "All done.";
   WriteLog();
-  Phase("report");
+  phase_ = "report";
+  phaseStart_ = std::chrono::steady_clock::now();
   std::vector<std::string> written;
-  log_.reportError = WriteReport(".", logName_, written);
-  for (const std::string& name : written) Wrote(name);
+  log_.reportError = WriteReport(".", logName_, outputs_, written);
   EndPhase();
   WriteLog();
 }
 
 void RunRecorder::Ended(int status, const std::string& message) {
-  if (!configured_) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!configured_ || ended_) return;
+  ended_ = true;
   const std::string during = phase_.empty() ? "" : " during \"" + phase_ + "\"";
   EndPhase();
   log_.status = status;

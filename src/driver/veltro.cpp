@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/output_file.h"
+
 namespace veltro {
 
 namespace {
@@ -41,17 +43,17 @@ std::string FormatSeriesValue(double value) {
   return field;
 }
 
-void SaveSeries(const std::string& name, const std::vector<double>& series, int count) {
-  std::FILE* file = std::fopen(name.c_str(), "w");
-  if (file == nullptr) {
+void SaveSeries(const std::string& name, const std::vector<double>& series, int count, OutputRegistry& registry) {
+  OutputFile file(name, registry);
+  if (file.stream() == nullptr) {
     std::printf("Unable to create the output file \"%s\".\n", name.c_str());
     Kill();
   }
   std::string line;
   for (int i = 0; i < count; ++i) line += FormatSeriesValue(series[static_cast<size_t>(i)]);
   line += "\n";
-  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-  if (std::fclose(file) != 0 || !written) {
+  std::fwrite(line.data(), 1, line.size(), file.stream());
+  if (!file.Commit()) {
     std::printf("Unable to write the output file \"%s\".\n", name.c_str());
     Kill();
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/arrays.h"
+#include "base/output_file.h"
 
 namespace veltro {
 
@@ -23,10 +24,12 @@ void Welcome(std::FILE* out);
 // Formats one series value as it appears in a series file, blank included.
 std::string FormatSeriesValue(double value);
 
-// Writes the first count values of series to the file name (replacing it),
-// then prints "Output \"name\" created.\n". A file that cannot be written is
-// reported by name, then Kill.
-void SaveSeries(const std::string& name, const std::vector<double>& series, int count);
+// Writes the first count values of series to the file name (replacing it
+// whole through a temporary, see base/output_file.h), then prints
+// "Output \"name\" created.\n". A file that cannot be created (a read-only
+// file, a folder, a missing folder) or written is reported by name, then Kill;
+// the earlier file of that name is then left as it was.
+void SaveSeries(const std::string& name, const std::vector<double>& series, int count, OutputRegistry& registry);
 
 // The element of largest magnitude, with its sign; the first one wins a tie,
 // NaN never wins, and an empty series gives 0.0.

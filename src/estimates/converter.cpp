@@ -10,9 +10,14 @@
 //   "<i> <miss> <pop> : <q1> <q2> ..."      -> one line per individual, up to
 //                                              an empty line
 //   "<n> alleles", then "<a> <p1> <p2>" rows up to an empty line, per locus
+//   "Locus <n> : <name>" before a table     -> the marker name (optional)
 //   a line holding "Here"                   -> end
-// Lines are read in pieces of at most 255 characters; words are split at
-// blanks only, so tabs and the line feed stay part of the last word.
+// Lines are read in pieces of at most 255 characters; a carriage return
+// before a line feed is dropped. Within the two tables words are split at
+// blanks and tabs; the line feed stays part of the last word. A value where a
+// number is expected (the rate, a proportion, a frequency, an allele code)
+// must be a decimal number (a whole number for a code) when it is present;
+// a missing one reads as 0.
 //
 // Estimates file (dataFile + "_ests"), one number per line: the rate; per
 // ancestry line "0" (population 1), "1" (population 2) or the proportion;
@@ -29,6 +34,8 @@
 #include <vector>
 
 #include "base/kill.h"
+#include "base/output_file.h"
+#include "estimates/number_text.h"
 #include "estimates/parser.h"
 
 namespace veltro {
@@ -38,6 +45,9 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The longest piece of a line read at once.
+constexpr std::size_t kPieceLength = 255;
 
 // Stages of the converter, in the order the results file meets them.
 enum Stage {
@@ -57,6 +67,8 @@ struct LocusInProgress {
   std::vector<float> first;   // first population, one per row read (at most alleles)
   std::vector<float> second;  // second population
 };
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
 // The integer at the start of text (blanks passed over, base 10); 0 when
 // there is none. Values beyond int saturate instead of overflowing.
@@ -80,20 +92,29 @@ struct Span {
   std::size_t end;
 };
 
-// The blank-separated fields of line.
+// The fields of a table line, separated by blanks and tabs.
 std::vector<Span> BlankFields(const std::string& line) {
   std::vector<Span> fields;
   std::size_t at = 0;
   while (at < line.size()) {
-    if (line[at] == ' ') {
+    if (IsSeparator(line[at])) {
       ++at;
       continue;
     }
-    const std::size_t end = std::min(line.find(' ', at), line.size());
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
     fields.push_back({at, end});
     at = end;
   }
   return fields;
+}
+
+// The first word of text: blanks and tabs before it passed over, ending at a
+// blank, tab or line feed. Empty when text holds none.
+std::string FirstWord(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return std::string();
+  const std::size_t end = text.find_first_of(" \t\n", begin);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
 std::string FieldText(const std::string& line, const std::vector<Span>& fields, std::size_t i) {
@@ -101,39 +122,32 @@ std::string FieldText(const std::string& line, const std::vector<Span>& fields, 
   return line.substr(fields[i].begin, fields[i].end - fields[i].begin);
 }
 
-// The proportion in rest, the text after the separator that follows the
-// third field: the first word after any blanks and colons, ending at a blank
-// or colon. Skipping blanks as well as colons gives a line with extra blanks
-// before the colon the reading the colon rule intends.
-double ProportionAfterPopulation(const std::string& rest) {
-  const std::size_t begin = rest.find_first_not_of(" :");
-  if (begin == std::string::npos) return 0.0;
-  const std::size_t end = rest.find_first_of(" :", begin);
-  return RealFromText(rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin).c_str());
+// The proportion's word in rest, the text after the separator that follows
+// the third field: the first word after any blanks, tabs and colons, ending
+// at one of them or the line feed. Skipping blanks as well as colons gives a
+// line with extra blanks before the colon the reading the colon rule intends.
+std::string ProportionAfterPopulation(const std::string& rest) {
+  const std::size_t begin = rest.find_first_not_of(" \t:");
+  if (begin == std::string::npos) return std::string();
+  const std::size_t end = rest.find_first_of(" \t:\n", begin);
+  return rest.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
-// One line of the ancestry table, not empty.
-void WriteAncestryLine(const std::string& line, const std::vector<Span>& fields, std::FILE* estimates) {
-  const int population = IntegerFromText(FieldText(line, fields, 2).c_str());
-  if (population == 1) {
-    std::fprintf(estimates, "0\n");
-  } else if (population == 2) {
-    std::fprintf(estimates, "1\n");
-  } else {
-    std::string rest;
-    if (fields.size() >= 3 && fields[2].end + 1 < line.size()) rest = line.substr(fields[2].end + 1);
-    std::fprintf(estimates, "%f\n", ProportionAfterPopulation(rest));
-  }
-}
-
-// The rate: the text after the line's first "=", up to the next "=".
-// Without "=" the rate reads as 0.
-double RateOf(const std::string& line) {
+// The rate's text: after the line's first "=", up to the next "=". Without
+// "=" there is none.
+std::string RateText(const std::string& line) {
   const std::size_t equals = line.find('=');
-  if (equals == std::string::npos) return 0.0;
+  if (equals == std::string::npos) return std::string();
   const std::size_t next = line.find('=', equals + 1);
   const std::size_t length = next == std::string::npos ? std::string::npos : next - equals - 1;
-  return RealFromText(line.substr(equals + 1, length).c_str());
+  return line.substr(equals + 1, length);
+}
+
+// The marker name of a "Locus <n> : <name>" line: the first word after its
+// colon; empty without one.
+std::string MarkerNameOf(const std::string& line) {
+  const std::size_t colon = line.find(':');
+  return colon == std::string::npos ? std::string() : FirstWord(line.substr(colon + 1));
 }
 
 // Writes the locus's frequencies, first population then second; rows the
@@ -149,15 +163,6 @@ void FlushLocus(LocusInProgress& locus, std::FILE* estimates) {
   locus = LocusInProgress();
 }
 
-// One row of a frequency table; a missing field reads as 0, and rows beyond
-// the allele count are ignored.
-void ReadFrequencyRow(const std::string& line, LocusInProgress& locus) {
-  if (static_cast<long long>(locus.first.size()) >= locus.alleles) return;
-  const std::vector<Span> fields = BlankFields(line);
-  locus.first.push_back(static_cast<float>(RealFromText(FieldText(line, fields, 1).c_str())));
-  locus.second.push_back(static_cast<float>(RealFromText(FieldText(line, fields, 2).c_str())));
-}
-
 struct Converter {
   Converter(const Settings& data, const std::string& resultsName, std::FILE* out)
       : settings(data), name(resultsName), estimates(out) {}
@@ -168,11 +173,70 @@ struct Converter {
   Stage stage = kBeforeIndividuals;
   LocusInProgress locus;
   int loci = 0;  // frequency tables begun
+  int ancestryLines = 0;
+  long long lineNumber = 0;  // of the line being read, from 1
+  std::string pendingName;   // from the last "Locus" line before a table
+  ResultsLayout layout;
   bool done = false;
 
   void Line(const std::string& line);
   void StartLocus(const std::string& line);
+  void WriteAncestryLine(const std::string& line, const std::vector<Span>& fields);
+  void ReadFrequencyRow(const std::string& line);
+  double Number(const std::string& word, const std::string& what) const;
 };
+
+// The value of a word where a number is expected; a missing word reads as 0.
+// A word that is not a decimal number would silently read as 0 or as what
+// some prefix of it spells ("0x10"); it ends the conversion instead.
+double Converter::Number(const std::string& word, const std::string& what) const {
+  if (word.empty()) return 0.0;
+  if (!IsDecimal(word)) {
+    std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is not a number.\n",
+                name.c_str(), word.c_str(), what.c_str(), lineNumber);
+    EndRun(1);
+  }
+  return RealFromText(word.c_str());
+}
+
+// One line of the ancestry table, not empty.
+void Converter::WriteAncestryLine(const std::string& line, const std::vector<Span>& fields) {
+  ++ancestryLines;
+  const int population = IntegerFromText(FieldText(line, fields, 2).c_str());
+  if (population == 1) {
+    std::fprintf(estimates, "0\n");
+  } else if (population == 2) {
+    std::fprintf(estimates, "1\n");
+  } else {
+    std::string rest;
+    if (fields.size() >= 3 && fields[2].end + 1 < line.size()) rest = line.substr(fields[2].end + 1);
+    const double proportion = Number(ProportionAfterPopulation(rest),
+                                     "the ancestry proportion of individual " + std::to_string(ancestryLines));
+    std::fprintf(estimates, "%f\n", proportion);
+  }
+}
+
+// One row of a frequency table: its allele code and the two frequencies. A
+// missing frequency reads as 0, and rows beyond the allele count are ignored.
+void Converter::ReadFrequencyRow(const std::string& line) {
+  if (static_cast<long long>(locus.first.size()) >= locus.alleles) return;
+  const std::vector<Span> fields = BlankFields(line);
+  const std::string code = FirstWord(FieldText(line, fields, 0));
+  const std::string row = "row " + std::to_string(locus.first.size() + 1) + " of locus " + std::to_string(loci);
+  if (!IsWholeNumber(code)) {
+    std::printf("The kinfold output file %s holds \"%.40s\" as the allele code of %s (line %lld), which is not a "
+                "whole number.\n",
+                name.c_str(), code.c_str(), row.c_str(), lineNumber);
+    EndRun(1);
+  }
+  for (int k = 1; k <= 2; ++k) {
+    const double frequency = Number(FirstWord(FieldText(line, fields, static_cast<std::size_t>(k))),
+                                    "the frequency in population " + std::to_string(k) + " of allele " + code +
+                                        " (" + row + ")");
+    (k == 1 ? locus.first : locus.second).push_back(static_cast<float>(frequency));
+  }
+  layout.loci.back().codes.push_back(code);
+}
 
 // A locus of the data has at most one allele per copy, so a larger count
 // cannot describe it; written out, it would only fill the estimates file
@@ -191,6 +255,8 @@ void Converter::StartLocus(const std::string& line) {
   locus = LocusInProgress();
   locus.active = true;
   locus.alleles = alleles;
+  layout.loci.push_back(ResultsLocus{pendingName, alleles, {}});
+  pendingName.clear();
 }
 
 void Converter::Line(const std::string& line) {
@@ -208,7 +274,7 @@ void Converter::Line(const std::string& line) {
       EndRun(1);
     }
   } else if (stage == kBeforeRate && Contains(line, "Mean value of r")) {
-    const double rate = RateOf(line);
+    const double rate = Number(FirstWord(RateText(line)), "the rate");
     std::printf("Jump rate      %f\n", rate);
     std::fprintf(estimates, "%f\n", rate);
     stage = kBeforeTable;
@@ -219,7 +285,7 @@ void Converter::Line(const std::string& line) {
     if (line.size() < 2 || fields.empty()) {
       stage = kBetweenLoci;
     } else {
-      WriteAncestryLine(line, fields, estimates);
+      WriteAncestryLine(line, fields);
     }
   } else if (stage == kBetweenLoci && (Contains(line, "Here") || Contains(line, "allele"))) {
     FlushLocus(locus, estimates);
@@ -229,28 +295,58 @@ void Converter::Line(const std::string& line) {
       StartLocus(line);
       stage = kFrequencyTable;
     }
+  } else if (stage == kBetweenLoci && Contains(line, "Locus")) {
+    pendingName = MarkerNameOf(line);
   } else if (stage == kFrequencyTable) {
     if (line.size() < 2) {
       stage = kBetweenLoci;
     } else if (!Contains(line, "missing")) {
-      ReadFrequencyRow(line, locus);
+      ReadFrequencyRow(line);
     }
   }
 }
 
+// Reads the next piece of a line into piece: at most kPieceLength
+// characters, up to and including a line feed, a carriage return before a
+// line feed read as the line feed alone. Text after a NUL byte is dropped, as
+// a reader of C strings would. False at the end of the file.
+bool ReadPiece(std::FILE* file, std::string& piece) {
+  piece.clear();
+  int c = 0;
+  while (piece.size() < kPieceLength && c != '\n' && (c = std::fgetc(file)) != EOF) {
+    if (c == '\r') {
+      const int next = std::fgetc(file);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, file);
+      }
+    }
+    piece.push_back(static_cast<char>(c));
+  }
+  if (piece.empty()) return false;
+  piece.resize(std::min(piece.find('\0'), piece.size()));
+  return true;
+}
+
 }  // namespace
 
-void ConvertResults(const Settings& settings, std::FILE* results, const std::string& name, std::FILE* estimates) {
+ResultsLayout ConvertResults(const Settings& settings, std::FILE* results, const std::string& name,
+                             std::FILE* estimates) {
   Converter converter(settings, name, estimates);
-  char piece[256];
-  while (!converter.done && std::fgets(piece, sizeof piece, results) != nullptr) {
+  std::string piece;
+  bool lineStart = true;
+  while (!converter.done && ReadPiece(results, piece)) {
+    if (lineStart) ++converter.lineNumber;
+    lineStart = !piece.empty() && piece.back() == '\n';
     converter.Line(piece);
   }
   // Without a closing "Here" line the last locus would otherwise be lost.
   FlushLocus(converter.locus, estimates);
+  return converter.layout;
 }
 
-void parseKinfoldOut(const Settings& settings, const std::string& dataFile) {
+ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry) {
   const std::string resultsName = dataFile + "_f";
   File results(std::fopen(resultsName.c_str(), "r"));
   if (!results) {
@@ -258,12 +354,17 @@ void parseKinfoldOut(const Settings& settings, const std::string& dataFile) {
     EndRun(1);
   }
   const std::string estimatesName = dataFile + "_ests";
-  File estimates(std::fopen(estimatesName.c_str(), "w"));
-  if (!estimates) {
+  OutputFile estimates(estimatesName, registry);
+  if (estimates.stream() == nullptr) {
     std::printf("Cannot open file for writing\n");
     EndRun(1);
   }
-  ConvertResults(settings, results.get(), resultsName, estimates.get());
+  ResultsLayout layout = ConvertResults(settings, results.get(), resultsName, estimates.stream());
+  if (!estimates.Commit()) {
+    std::printf("Unable to write the estimates file \"%s\".\n", estimatesName.c_str());
+    EndRun(1);
+  }
+  return layout;
 }
 
 }  // namespace veltro

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "base/kill.h"
+#include "estimates/number_text.h"
 #include "estimates/parser.h"
+#include "estimates/ranges.h"
 
 namespace veltro {
 namespace {
@@ -51,32 +53,14 @@ struct ValueScan {
   long long badLine = 0;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// No number of the file is this long; a longer word is refused without
+// reading it to its end, which a file linked to a device of endless NUL bytes
+// never reaches.
+constexpr std::size_t kLongestWord = 4096;
 
-// Decimal text: optional sign, digits with an optional fraction (at least one
-// digit), optional exponent with at least one digit. Nothing else.
-bool IsDecimal(const std::string& word) {
-  std::size_t at = 0;
-  const std::size_t n = word.size();
-  if (at < n && (word[at] == '+' || word[at] == '-')) ++at;
-  std::size_t digits = 0;
-  for (; at < n && IsDigit(word[at]); ++at) ++digits;
-  if (at < n && word[at] == '.') {
-    for (++at; at < n && IsDigit(word[at]); ++at) ++digits;
-  }
-  if (digits == 0) return false;
-  if (at < n && (word[at] == 'e' || word[at] == 'E')) {
-    ++at;
-    if (at < n && (word[at] == '+' || word[at] == '-')) ++at;
-    std::size_t exponent = 0;
-    for (; at < n && IsDigit(word[at]); ++at) ++exponent;
-    if (exponent == 0) return false;
-  }
-  return at == n;
-}
-
-// Reads the next white-space separated word; false at the end of the file.
-// line counts the line feeds passed, so it is the word's line from 1.
+// Reads the next white-space separated word, or its first kLongestWord
+// characters; false at the end of the file. line counts the line feeds
+// passed, so it is the word's line from 1.
 bool NextWord(std::FILE* file, std::string& word, long long& line) {
   word.clear();
   int c;
@@ -86,7 +70,7 @@ bool NextWord(std::FILE* file, std::string& word, long long& line) {
   if (c == EOF) return false;
   do {
     word.push_back(static_cast<char>(c));
-  } while ((c = std::fgetc(file)) != EOF && !std::isspace(c));
+  } while (word.size() < kLongestWord && (c = std::fgetc(file)) != EOF && !std::isspace(c));
   if (c == '\n') std::ungetc(c, file);
   return true;
 }
@@ -98,7 +82,7 @@ ValueScan ScanValues(std::FILE* file, long long keep) {
   std::string word;
   long long line = 1;
   while (NextWord(file, word, line)) {
-    if (!IsDecimal(word)) {
+    if (word.size() >= kLongestWord || !IsDecimal(word)) {
       scan.unreadable = true;
       scan.badWord = word;
       scan.badLine = line;
@@ -161,13 +145,14 @@ std::size_t StoreRateAndProportions(const Settings& settings, const std::vector<
 // Sets P from the values starting at next and warns about every locus and
 // population whose frequencies do not sum to exactly 1 in single precision.
 void StoreFrequencies(const Settings& settings, const AlleleCoding& coding, const std::vector<float>& values,
-                      std::size_t next, Estimates& estimates) {
+                      const std::vector<int>& rowOfAllele, std::size_t next, Estimates& estimates) {
   for (int l = 0; l < settings.NUMLOCI; ++l) {
+    const int alleles = coding.NumAlleles[static_cast<std::size_t>(l)];
     for (int k = 0; k < settings.MAXPOPS; ++k) {
       float sum = 0.0f;
-      for (int a = 0; a < coding.NumAlleles[static_cast<std::size_t>(l)]; ++a, ++next) {
+      for (int a = 0; a < alleles; ++a) {
         double& p = estimates.P[FrequencyIndex(settings, l, k, a)];
-        p = values[next];
+        p = values[FrequencyPosition(settings, coding, rowOfAllele, next, l, k, a)];
         sum = static_cast<float>(static_cast<double>(sum) + p);
       }
       if (sum != 1.0f) {
@@ -175,18 +160,32 @@ void StoreFrequencies(const Settings& settings, const AlleleCoding& coding, cons
                     static_cast<double>(sum));
       }
     }
+    next += static_cast<std::size_t>(settings.MAXPOPS) * static_cast<std::size_t>(alleles);
   }
+}
+
+// An impossible estimate would run to the end on meaningless numbers, or
+// stop in a zero likelihood that blames the frequencies.
+void RefuseOutOfRange(const std::string& name, const std::vector<OutOfRange>& found) {
+  if (found.empty()) return;
+  const OutOfRange& first = found.front();
+  std::printf("The estimates file \"%s\" gives %.9g as %s, which must lie %s.\n", name.c_str(), first.value,
+              first.what.c_str(), first.range.c_str());
+  if (found.size() > 1) std::printf("%zu more values of that file lie outside their ranges.\n", found.size() - 1);
+  Kill();
 }
 
 }  // namespace
 
 void ReadEstimates(std::FILE* file, const std::string& name, const Settings& settings, const AlleleCoding& coding,
-                   const std::vector<IndividualInfo>& Individuals, Estimates& estimates) {
+                   const std::vector<IndividualInfo>& Individuals, Estimates& estimates,
+                   const std::vector<int>& rowOfAllele) {
   const ExpectedCount expected = ExpectedValues(settings, coding);
   const ValueScan scan = ScanValues(file, expected.total);
   if (scan.unreadable || scan.found != expected.total) RefuseFile(name, settings, expected, scan);
+  RefuseOutOfRange(name, EstimatesOutOfRange(settings, coding, scan.values, rowOfAllele));
   const std::size_t next = StoreRateAndProportions(settings, scan.values, Individuals, estimates);
-  StoreFrequencies(settings, coding, scan.values, next, estimates);
+  StoreFrequencies(settings, coding, scan.values, rowOfAllele, next, estimates);
 }
 
 void WriteDebugDump(std::FILE* out, const Settings& settings, const AlleleCoding& coding,
@@ -211,7 +210,8 @@ void WriteDebugDump(std::FILE* out, const Settings& settings, const AlleleCoding
 }
 
 void ReadParameters(const Settings& settings, const std::string& path, const AlleleCoding& coding,
-                    const std::vector<IndividualInfo>& Individuals, Estimates& estimates) {
+                    const std::vector<int>& rowOfAllele, const std::vector<IndividualInfo>& Individuals,
+                    Estimates& estimates, OutputRegistry& registry) {
   std::printf("Reading parameters from \"%s\" ... \n", path.c_str());
   {
     File file(std::fopen(path.c_str(), "r"));
@@ -219,15 +219,18 @@ void ReadParameters(const Settings& settings, const std::string& path, const All
       std::printf("\n\n Unable to open the file %s.\n", path.c_str());
       Kill();
     }
-    ReadEstimates(file.get(), path, settings, coding, Individuals, estimates);
+    ReadEstimates(file.get(), path, settings, coding, Individuals, estimates, rowOfAllele);
   }
-  File dump(std::fopen("debugdatain", "w"));
-  if (!dump) {
-    // The dump is for inspection only; the run does not depend on it.
+  // The dump is for inspection only; the run does not depend on it.
+  OutputFile dump("debugdatain", registry);
+  if (dump.stream() == nullptr) {
     std::printf("\n\n Warning: cannot create the file \"debugdatain\"; the estimates as read are not dumped.\n");
     return;
   }
-  WriteDebugDump(dump.get(), settings, coding, estimates);
+  WriteDebugDump(dump.stream(), settings, coding, estimates);
+  if (!dump.Commit()) {
+    std::printf("\n\n Warning: cannot write the file \"debugdatain\"; the estimates as read are not dumped.\n");
+  }
 }
 
 }  // namespace veltro

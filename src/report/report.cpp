@@ -49,7 +49,8 @@ std::string ChooseLog(const std::string& folder, int argc, char** argv, std::str
 
 }  // namespace
 
-std::string WriteReport(const std::string& folder, const std::string& logName, std::vector<std::string>& written) {
+std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,
+                        std::vector<std::string>& written) {
   written.clear();
   RunResults results;
   const std::string problem = LoadRunResults(folder, logName, results);
@@ -70,7 +71,7 @@ std::string WriteReport(const std::string& folder, const std::string& logName, s
   files.emplace_back(stem + "_report.html", FormatHtmlReport(results, summary, plots));
 
   for (const auto& [name, text] : files) {
-    if (!ReplaceFile(InFolder(folder, name), text)) return "Unable to write the report file \"" + name + "\".";
+    if (!ReplaceFile(InFolder(folder, name), text, registry)) return "Unable to write the report file \"" + name + "\".";
     written.push_back(name);
   }
   return "";
@@ -85,7 +86,8 @@ int ReportCommand(int argc, char** argv) {
   std::string logName;
   std::string problem = ChooseLog(folder, argc, argv, logName);
   std::vector<std::string> written;
-  if (problem.empty()) problem = WriteReport(folder, logName, written);
+  OutputRegistry registry;
+  if (problem.empty()) problem = WriteReport(folder, logName, registry, written);
   if (!problem.empty()) {
     std::printf("%s\n", problem.c_str());
     return 1;

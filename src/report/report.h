@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
+
 namespace veltro {
 
 // Writes the report of the run whose log is logName (relative to folder).
 // Returns "" and the names written (relative to folder, in order), or a
-// message naming the file that stops it; then nothing is written.
-std::string WriteReport(const std::string& folder, const std::string& logName, std::vector<std::string>& written);
+// message naming the file that stops it; then nothing is written. Every file
+// goes through registry.
+std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,
+                        std::vector<std::string>& written);
 
 // "veltro report [DIR [OUTFILE]]": the report of the run logged in DIR (the
 // working folder by default) as OUTFILE.log; without OUTFILE, of the one run

@@ -6,7 +6,7 @@
 namespace veltro {
 
 std::string InFolder(const std::string& folder, const std::string& name) {
-  if (!name.empty() && name[0] == '/') return name;
+  if ((!name.empty() && name[0] == '/') || folder == ".") return name;
   return folder + "/" + name;
 }
 
@@ -23,16 +23,11 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return read;
 }
 
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".partial";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+bool ReplaceFile(const std::string& name, const std::string& text, OutputRegistry& registry) {
+  OutputFile file(name, registry);
+  if (file.stream() == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size();
+  return file.Commit() && written;
 }
 
 }  // namespace veltro

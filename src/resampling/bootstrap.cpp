@@ -29,13 +29,13 @@ namespace {
 
 // All MCREPS replicates of member n, then its moments.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
-                     const Estimates& estimates, const std::vector<int>& SavedGenotypes,
+                     const std::vector<int>& NumAlleles, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
                      std::vector<double>& LocusPosteriors, BootstrapWork& work) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
   for (std::int64_t r = 0; r < replicates; ++r) {
-    SimulateData(s, random, n, estimates, data, SavedGenotypes, Genotypes, AlleleAncestry);
+    SimulateData(s, random, n, estimates, data, NumAlleles, SavedGenotypes, Genotypes, AlleleAncestry);
     MyHMM(s, n, data, estimates, Genotypes, hmmWork, LocusPosteriors);
     for (int l = 0; l < s.NUMLOCI; ++l) {
       for (int h = 0; h < copies; ++h) {
@@ -58,8 +58,8 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
 int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? settings.LINES : 1; }
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
-                      const InputData& data, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
-                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
+                      const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
+                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
                       std::vector<double>& LocusPosteriors, BootstrapWork& work, Progress* meter) {
   int groupSize = 0;
   for (const IndividualInfo& individual : data.Individuals) {
@@ -74,7 +74,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       std::fflush(stdout);
       progress = 0;
     }
-    BootstrapMember(s, random, n, data, estimates, SavedGenotypes, Genotypes, AlleleAncestry, hmmWork,
+    BootstrapMember(s, random, n, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry, hmmWork,
                     LocusPosteriors, work);
     if (meter != nullptr) meter->Step();
   }

@@ -35,8 +35,8 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // index of every 10th member. Genotypes keep the last draw of each member.
 // meter, when given, advances one step per member.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
-                      const InputData& data, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
-                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
+                      const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
+                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
                       std::vector<double>& LocusPosteriors, BootstrapWork& work, Progress* meter = nullptr);
 
 }  // namespace veltro

@@ -3,7 +3,10 @@
 // the individual's proportion from the second population) at the first locus
 // and after every unlinked gap; between linked loci the previous state is kept
 // with probability c = exp(-R * d), else drawn afresh. The allele is then
-// drawn from the frequency of allele 0 in the population of that state.
+// drawn from the frequencies of that state's population with one uniform u:
+// allele 0 when u >= 1 - f0, otherwise, at a locus with K > 2 alleles, u is
+// split over alleles 1 .. K-1 in proportion to their frequencies, so that a
+// multi-allelic locus is simulated from the same frequencies the HMM scores.
 #include "resampling/simulate.h"
 
 #include <cmath>
@@ -50,9 +53,24 @@ double StateOneProbability(const Settings& s, int n, int line, int l, const Esti
 
 }  // namespace
 
+int AlleleFromDraw(double u, const double* frequencies, int alleles) {
+  const double f0 = frequencies[0];
+  if (!(u < 1 - f0)) return 0;
+  if (alleles <= 2) return 1;
+  double total = 0.0;
+  for (int a = 1; a < alleles; ++a) total += frequencies[a];
+  double partial = 0.0;
+  for (int j = 1; j <= alleles - 2; ++j) {
+    partial += frequencies[j];
+    if (u < (1 - f0) * partial / total) return j;
+  }
+  return alleles - 1;
+}
+
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
-                  const InputData& data, const std::vector<int>& SavedGenotypes,
-                  std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry) {
+                  const InputData& data, const std::vector<int>& NumAlleles,
+                  const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                  std::vector<int>& AlleleAncestry) {
   for (int line = 0; line < settings.LINES; ++line) {
     for (int l = 0; l < settings.NUMLOCI; ++l) {
       const double a = StateOneProbability(settings, n, line, l, estimates, data, AlleleAncestry);
@@ -63,8 +81,8 @@ void SimulateData(const Settings& settings, RandomSource& random, int n, const E
         Genotypes[at] = settings.MISSING;
         continue;
       }
-      const double f = estimates.P[FrequencyIndex(settings, l, state, 0)];
-      Genotypes[at] = Binomial(random, 1, 1 - f);
+      const double* frequencies = &estimates.P[FrequencyIndex(settings, l, state, 0)];
+      Genotypes[at] = AlleleFromDraw(rnd(random), frequencies, NumAlleles[static_cast<std::size_t>(l)]);
     }
   }
 }

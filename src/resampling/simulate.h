@@ -9,16 +9,25 @@
 
 namespace veltro {
 
+// The allele index drawn from one uniform u in (0, 1), given the frequencies
+// f0 .. f(K-1) of one population at a locus with K = alleles alleles: 0 unless
+// u < 1 - f0 (so a frequency that is not a number gives 0); then 1 when K <= 2;
+// otherwise the first j in 1 .. K-2 with u < ((1 - f0) * (f1 + .. + fj)) /
+// (f1 + .. + f(K-1)), sums in double from 1 upward, else K - 1.
+int AlleleFromDraw(double u, const double* frequencies, int alleles);
+
 // Replaces individual n's entries of Genotypes and AlleleAncestry by a fresh
-// draw from its Q (element 1 only), R and the frequency of allele 0 in P,
-// keeping the missing pattern of SavedGenotypes (only compared with MISSING).
-// Copies in order, loci in map order within a copy; at each one Binomial(1, .)
-// draws the ancestry state, then, unless the copy is missing, the allele
-// (0 or 1). Touches no other individual and keeps no state between calls.
+// draw from its Q (element 1 only), R and P, keeping the missing pattern of
+// SavedGenotypes (only compared with MISSING). NumAlleles (per locus) bounds
+// the alleles drawn. Copies in order, loci in map order within a copy; at each
+// one Binomial(1, .) draws the ancestry state, then, unless the copy is
+// missing, one rnd value gives the allele through AlleleFromDraw. Touches no
+// other individual and keeps no state between calls.
 // An individual whose pop is not 1, 2 or 3 is reported and ends the run
 // through Kill before anything is drawn.
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
-                  const InputData& data, const std::vector<int>& SavedGenotypes,
-                  std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry);
+                  const InputData& data, const std::vector<int>& NumAlleles,
+                  const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                  std::vector<int>& AlleleAncestry);
 
 }  // namespace veltro

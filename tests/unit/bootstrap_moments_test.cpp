@@ -17,6 +17,7 @@ struct Cohort {
   Settings s;
   InputData data;
   Estimates estimates;
+  std::vector<int> NumAlleles = {2, 2, 2};
   std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
   HmmWork hmm;
   std::vector<double> LocusPosteriors;
@@ -71,7 +72,7 @@ struct Cohort {
 
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
-             GetGenomeMoments(s, random, v, nullVariance, data, estimates, SavedGenotypes, Genotypes,
+             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes, Genotypes,
                               AlleleAncestry, hmm, LocusPosteriors, work);
            })
         .output;

@@ -117,6 +117,9 @@ TEST(CheckParamCombinations, RefusesTheFirstUnsupportedCombination) {
       {"rule 8 warning, then MAXPOPS", [](Settings& s) { s.SITEBYSITE = 1; s.MAXPOPS = 3; },
        r8 + "Veltro handles exactly two ancestral populations: MAXPOPS must be 2, not 3\n", true},
       {"haploid phased data pass", [](Settings& s) { s.LINES = 1; }, "", false},
+      {"MCREPS -1", [](Settings& s) { s.MCREPS = -1; },
+       "MCREPS (bootstrap replicates per individual) must be 0 or more, not -1\n", true},
+      {"MCREPS 0 passes", [](Settings& s) { s.MCREPS = 0; }, "", false},
   };
   for (const CheckRow& row : rows) {
     Settings settings = RunnableSettings();

@@ -7,6 +7,7 @@
 #include "config/params.h"
 #include "config_settings_probe.h"
 #include "console.h"
+#include "messages.h"
 
 namespace veltro {
 namespace {
@@ -157,15 +158,12 @@ TEST(ReadFile, AppliesEveryDirective) {
       {"value on the next line", "#define MAXPOPS\n2\n", [](Settings& s) { s.MAXPOPS = 2; }, ""},
       {"missing value: next directive still applied", "#define NUMINDS\n#define NUMLOCI 7\n",
        [](Settings& s) { s.NUMLOCI = 7; }, ""},
-      {"int beyond range refused, its digits consumed", "#define NUMINDS 99999999999 #define NUMLOCI 3",
-       [](Settings& s) { s.NUMLOCI = 3; }, ""},
       {"negative int", "#define MISSING -2147483648", [](Settings& s) { s.MISSING = -2147483647 - 1; }, ""},
       {"later definition wins", "#define NUMINDS 5\n#define NUMINDS 9\n", [](Settings& s) { s.NUMINDS = 9; }, ""},
       {"WHICHTEST low byte", "#define WHICHTEST 258", [](Settings& s) { s.WHICHTEST = 2; }, ""},
       {"WHICHTEST low byte negative", "#define WHICHTEST 200", [](Settings& s) { s.WHICHTEST = -56; }, ""},
       {"double key", "#define MIGRPRIOR 2.5e-1 #define LAMBDA -3",
        [](Settings& s) { s.MIGRPRIOR = 0.25; s.LAMBDA = -3.0; }, ""},
-      {"double beyond range refused", "#define ALPHA 1e999\n", NoChange, ""},
       {"PLOIDY sets LINES, INFILE sets DATAFILE", "#define PLOIDY 3\n#define INFILE data.txt\n",
        [](Settings& s) { s.LINES = 3; s.DATAFILE = "data.txt"; }, ""},
       {"Table B key stored", "#define LOCUSxONLY 4 #define UPDATEFREQ 9",
@@ -194,6 +192,8 @@ TEST(ReadFile, AppliesEveryDirective) {
       {"word other than define", "#defined NUMINDS 3 ##define NUMLOCI 3\n", NoChange, ""},
       {"end of file inside a directive", "#define NUMINDS", NoChange, ""},
       {"end of file after '#'", "#", NoChange, ""},
+      {"NUL byte ends a text value, blanks before it go too", std::string("#define OUTFILE run1  \0x\n", 25),
+       [](Settings& s) { s.OUTFILE = "run1"; }, ""},
   };
   for (const FileRow& row : rows) {
     TextStream file(row.text);
@@ -204,6 +204,32 @@ TEST(ReadFile, AppliesEveryDirective) {
     EXPECT_FALSE(call.ended) << row.name;
     EXPECT_EQ(call.output, row.output) << row.name;
     EXPECT_EQ(SettingsDifferences(actual, expected), "") << row.name;
+  }
+}
+
+// A number read whole but beyond its setting's type stops the run naming the
+// key and the value, rather than leaving the default in place.
+TEST(ReadFile, RefusesANumberTooLargeForItsSetting) {
+  const struct {
+    const char* text;
+    const char* message;
+  } rows[] = {
+      {"#define NUMINDS 99999999999 #define NUMLOCI 3\n",
+       "The value 99999999999 of NUMINDS in a parameter file does not fit its type (a whole number from "
+       "-2147483648 to 2147483647); it is refused.\n"},
+      {"#define WHICHTEST -2147483649\n",
+       "The value -2147483649 of WHICHTEST in a parameter file does not fit its type (a whole number from "
+       "-2147483648 to 2147483647); it is refused.\n"},
+      {"#define ALPHA 1e999\n",
+       "The value 1e999 of ALPHA in a parameter file does not fit its type (a finite double-precision number); "
+       "it is refused.\n"},
+  };
+  for (const auto& row : rows) {
+    TextStream file(row.text);
+    Settings settings = PresetSettings();
+    const auto call = RunCaptured([&] { ReadFile(file.get(), settings); });
+    EXPECT_TRUE(call.ended) << row.text;
+    EXPECT_EQ(call.output, std::string(row.message) + testing_support::kExitText) << row.text;
   }
 }
 

@@ -22,8 +22,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(SeriesFile, ValuesAreWrittenOnOneLineEachWithItsBlank) {
   ScratchDir dir;
+  OutputRegistry outputs;
   const std::string name = (dir.path() / "out_acas").string();
-  const auto call = RunCaptured([&] { SaveSeries(name, {0.5, -0.5, 2.0, 100.0, 0.123456}, 5); });
+  const auto call = RunCaptured([&] { SaveSeries(name, {0.5, -0.5, 2.0, 100.0, 0.123456}, 5, outputs); });
   EXPECT_EQ(dir.Read("out_acas"), "0.50000 -0.50000 2.00000 100.00000 0.12346 \n");
   EXPECT_EQ(call.output, "Output \"" + name + "\" created.\n");
   EXPECT_FALSE(call.ended);
@@ -31,10 +32,11 @@ TEST(SeriesFile, ValuesAreWrittenOnOneLineEachWithItsBlank) {
 
 TEST(SeriesFile, OnlyTheFirstCountValuesAndAnEmptySeriesIsALineFeed) {
   ScratchDir dir;
+  OutputRegistry outputs;
   const std::string name = (dir.path() / "s").string();
-  RunCaptured([&] { SaveSeries(name, {1.0, 2.0, 3.0}, 2); });
+  RunCaptured([&] { SaveSeries(name, {1.0, 2.0, 3.0}, 2, outputs); });
   EXPECT_EQ(dir.Read("s"), "1.00000 2.00000 \n");
-  const auto call = RunCaptured([&] { SaveSeries(name, {}, 0); });
+  const auto call = RunCaptured([&] { SaveSeries(name, {}, 0, outputs); });
   EXPECT_EQ(dir.Read("s"), "\n") << "an existing file is replaced, not appended to";
   EXPECT_EQ(call.output, "Output \"" + name + "\" created.\n");
 }
@@ -50,8 +52,9 @@ TEST(SeriesFile, NonFiniteValuesKeepTheFieldWidthAndOneSpelling) {
 
 TEST(SeriesFile, AFileThatCannotBeCreatedIsNamedThenTheRunEnds) {
   ScratchDir dir;
+  OutputRegistry outputs;
   const std::string name = (dir.path() / "missing-folder" / "out_acas").string();
-  const auto call = RunCaptured([&] { SaveSeries(name, {1.0}, 1); });
+  const auto call = RunCaptured([&] { SaveSeries(name, {1.0}, 1, outputs); });
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output, "Unable to create the output file \"" + name +

@@ -187,7 +187,8 @@ TEST(ConvertResults, AncestryLineFollowsThePopulationFieldAndTheColonRule) {
       {"5 (0) 3: 0.25 0.75\n", "0.250000\n"},
       {"5 (0) 3 ::0.4:0.6\n", "0.400000\n"},
       {"5 (0) 3 0.35 0.65\n", "0.350000\n"},
-      {"5 (0)\t1 : 0.3 0.7\n", "0.300000\n"},  // a tab joins "(0)" and "1": the third field is ":"
+      {"5\t(0)\t1\t:\t0.3\t0.7\n", "0\n"},  // tabs separate fields like blanks
+      {"5\t(0)\t3\t:\t0.3\t0.7\n", "0.300000\n"},
       // Malformed lines: extra blanks before the colon are passed over, and a
       // missing field or proportion reads as 0.
       {"5 (0) 3  : 0.25 0.75\n", "0.250000\n"},
@@ -235,9 +236,10 @@ TEST(ConvertResults, AnAlleleCountBeyondTheCopiesOfTheDataEndsTheRunWithStatusOn
 
 TEST(ParseKinfoldOut, ConvertsNextToADataFileWithALongName) {
   ScratchDir dir;
+  OutputRegistry outputs;
   const std::string data = (dir.path() / (std::string(100, 'd') + ".txt")).string();
   dir.Write(std::string(100, 'd') + ".txt_f", WithAncestryLine("1 (0) 3 : 0.5\n"));
-  const CallResult call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data); });
+  const CallResult call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data, outputs); });
   EXPECT_FALSE(call.ended);
   EXPECT_EQ(call.output, "Individual     1\nMarkers        1\nJump rate      1.000000\n");
   EXPECT_EQ(dir.Read(std::string(100, 'd') + ".txt_ests"), "1.000000\n0.500000\n");
@@ -245,15 +247,16 @@ TEST(ParseKinfoldOut, ConvertsNextToADataFileWithALongName) {
 
 TEST(ParseKinfoldOut, UnreadableResultsOrUnwritableEstimatesEndWithStatusOne) {
   ScratchDir dir;
+  OutputRegistry outputs;
   const std::string data = (dir.path() / "data").string();
-  CallResult call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data); });
+  CallResult call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data, outputs); });
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output, "Cannot open kinfold output file " + data + "_f\n");
 
   dir.Write("data_f", WithAncestryLine("1 (0) 3 : 0.5\n"));
   std::filesystem::create_directory(dir.path() / "data_ests");
-  call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data); });
+  call = RunCaptured([&] { parseKinfoldOut(DataShape(1, 2), data, outputs); });
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output, "Cannot open file for writing\n");

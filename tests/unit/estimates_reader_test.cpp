@@ -214,6 +214,7 @@ class InScratchDir : public ::testing::Test {
 
   ScratchDir dir_;
   std::filesystem::path saved_;
+  OutputRegistry outputs;
 };
 
 using ReadParametersTest = InScratchDir;
@@ -222,7 +223,7 @@ TEST_F(ReadParametersTest, ReadsTheFileAndWritesTheDump) {
   Shape shape(1, {1}, 1);
   dir_.Write("d_ests", "0.25\n0.5\n1\n1\n");
   const CallResult call = RunCaptured(
-      [&] { ReadParameters(shape.settings, "d_ests", shape.coding, shape.individuals, shape.estimates); });
+      [&] { ReadParameters(shape.settings, "d_ests", shape.coding, {}, shape.individuals, shape.estimates, outputs); });
   EXPECT_FALSE(call.ended);
   EXPECT_EQ(call.output, "Reading parameters from \"d_ests\" ... \nDone. [ R=0.250000, Q=0.500000 ]\n");
   EXPECT_EQ(dir_.Read("debugdatain"), "Q[1]=0.500000   1-Q[1]=0.500000 \nLocus 1 : \n1 allele(s) \n1.000 1.000 \n\n");
@@ -233,7 +234,7 @@ TEST_F(ReadParametersTest, AnUncreatableDumpIsAWarningOnly) {
   dir_.Write("d_ests", "0.25\n0.5\n1\n1\n");
   std::filesystem::create_directory(dir_.path() / "debugdatain");
   const CallResult call = RunCaptured(
-      [&] { ReadParameters(shape.settings, "d_ests", shape.coding, shape.individuals, shape.estimates); });
+      [&] { ReadParameters(shape.settings, "d_ests", shape.coding, {}, shape.individuals, shape.estimates, outputs); });
   EXPECT_FALSE(call.ended);
   EXPECT_EQ(call.output,
             "Reading parameters from \"d_ests\" ... \nDone. [ R=0.250000, Q=0.500000 ]\n"
@@ -244,7 +245,7 @@ TEST_F(ReadParametersTest, AnUncreatableDumpIsAWarningOnly) {
 TEST_F(ReadParametersTest, AMissingFileIsFatal) {
   Shape shape(1, {1}, 1);
   const CallResult call = RunCaptured(
-      [&] { ReadParameters(shape.settings, "none_ests", shape.coding, shape.individuals, shape.estimates); });
+      [&] { ReadParameters(shape.settings, "none_ests", shape.coding, {}, shape.individuals, shape.estimates, outputs); });
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output, std::string("Reading parameters from \"none_ests\" ... \n\n\n Unable to open the file "

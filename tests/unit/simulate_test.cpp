@@ -23,6 +23,7 @@ struct Fixture {
   Settings s;
   Estimates estimates;
   InputData data;
+  std::vector<int> numAlleles = {2, 2, 2, 2};
   std::vector<int> saved;
   std::vector<int> genotypes;
   std::vector<int> ancestry;
@@ -56,7 +57,7 @@ struct Fixture {
   void SetFrequency(int k, double f) {
     for (int l = 0; l < s.NUMLOCI; ++l) estimates.P[FrequencyIndex(s, l, k, 0)] = f;
   }
-  void Simulate() { SimulateData(s, random, 0, estimates, data, saved, genotypes, ancestry); }
+  void Simulate() { SimulateData(s, random, 0, estimates, data, numAlleles, saved, genotypes, ancestry); }
   int State(int line, int l) const { return ancestry[GenotypeIndex(s, 0, line, l)]; }
   int Allele(int line, int l) const { return genotypes[GenotypeIndex(s, 0, line, l)]; }
 };
@@ -181,13 +182,91 @@ TEST(SimulateData, DrawsInTheStatedOrder) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(f.random.BaseDraw(), reference.NextDraw());
 }
 
+TEST(AlleleFromDraw, SplitsTheDrawOverTheAllelesBesidesTheFirst) {
+  // Frequencies in binary fractions, so every threshold is exact: 1 - f0 =
+  // 0.5 is split over alleles 1, 2, 3 (0.25, 0.125, 0.125 of 0.5 in all) at
+  // 0.5 * 0.25 / 0.5 = 0.25 and 0.5 * 0.375 / 0.5 = 0.375; from 0.5 up the
+  // copy is allele 0. Each threshold belongs to the allele above it.
+  const double four[] = {0.5, 0.25, 0.125, 0.125};
+  // Three alleles, f = 0.75, 0.125, 0.125: the single split at 0.125.
+  const double three[] = {0.75, 0.125, 0.125};
+  // Two alleles read only f0, even when the slot of allele 1 holds nonsense.
+  const double two[] = {0.5, 7.0};
+  const double notANumber[] = {std::nan(""), 0.5, 0.5};
+  struct Case {
+    const double* frequencies;
+    int alleles;
+    double u;
+    int allele;
+  };
+  const Case cases[] = {
+      {four, 4, 0.01, 1},  {four, 4, 0.2499, 1}, {four, 4, 0.25, 2},   {four, 4, 0.3749, 2},
+      {four, 4, 0.375, 3}, {four, 4, 0.4999, 3}, {four, 4, 0.5, 0},    {four, 4, 0.99, 0},
+      {three, 3, 0.1, 1},  {three, 3, 0.125, 2}, {three, 3, 0.2499, 2}, {three, 3, 0.25, 0},
+      {two, 2, 0.4999, 1}, {two, 2, 0.5, 0},     {two, 1, 0.3, 1},      {notANumber, 3, 0.1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AlleleFromDraw(c.u, c.frequencies, c.alleles), c.allele)
+        << c.alleles << " alleles, f0 " << c.frequencies[0] << ", u " << c.u;
+  }
+}
+
+TEST(SimulateData, MultiAllelicLociFollowTheFrequenciesWithTwoDrawsPerCopy) {
+  // A member of the first population (state 0 throughout) at loci with 3, 4,
+  // 5 and 2 alleles. Over 2 copies x 1000 seeds each locus gets 2000 draws
+  // (1000 at locus 2, where copy 1 is missing); every allele's count must be
+  // within 4.5 binomial standard deviations of its frequency, which a draw of
+  // allele 1 for every non-0 copy (the count of allele 1 off by hundreds)
+  // cannot meet. Each non-missing copy takes one rnd for the state and one for
+  // the allele, whatever the allele count.
+  const std::vector<std::vector<double>> frequencies = {
+      {0.3, 0.5, 0.2}, {0.1, 0.2, 0.3, 0.4}, {0.2, 0.2, 0.2, 0.2, 0.2}, {0.6, 0.4}};
+  std::vector<std::vector<int>> counts(4);
+  for (int l = 0; l < 4; ++l) counts[l].assign(frequencies[l].size(), 0);
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    Fixture f;
+    f.s.MAXALLELES = 5;
+    f.numAlleles = {3, 4, 5, 2};
+    f.estimates.P.assign(static_cast<size_t>(f.s.NUMLOCI * f.s.MAXPOPS * 5), 0.0);
+    for (int l = 0; l < 4; ++l) {
+      for (size_t a = 0; a < frequencies[l].size(); ++a) {
+        f.estimates.P[FrequencyIndex(f.s, l, 0, static_cast<int>(a))] = frequencies[l][a];
+      }
+    }
+    f.data.Individuals[0].pop = 1;
+    f.random.Seed(seed);
+    f.Simulate();
+    for (int line = 0; line < 2; ++line) {
+      for (int l = 0; l < 4; ++l) {
+        if (line == 1 && l == 2) continue;
+        const int allele = f.Allele(line, l);
+        ASSERT_GE(allele, 0);
+        ASSERT_LT(allele, f.numAlleles[l]);
+        ++counts[l][static_cast<size_t>(allele)];
+      }
+    }
+    ReferenceDraws reference(seed);
+    for (int i = 0; i < 15; ++i) reference.Rnd();
+    ASSERT_EQ(f.random.BaseDraw(), reference.NextDraw()) << "seed " << seed;
+  }
+  for (int l = 0; l < 4; ++l) {
+    const double draws = l == 2 ? 1000.0 : 2000.0;
+    for (size_t a = 0; a < frequencies[l].size(); ++a) {
+      const double p = frequencies[l][a];
+      EXPECT_NEAR(counts[l][a], draws * p, 4.5 * std::sqrt(draws * p * (1 - p))) << "locus " << l << " allele " << a;
+    }
+  }
+}
+
 TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
   for (int pop : {0, 4, -1}) {
     SCOPED_TRACE("pop " + std::to_string(pop));
     Fixture f;
     f.data.Individuals[1].pop = pop;
     const auto result =
-        RunCaptured([&] { SimulateData(f.s, f.random, 1, f.estimates, f.data, f.saved, f.genotypes, f.ancestry); });
+        RunCaptured([&] {
+          SimulateData(f.s, f.random, 1, f.estimates, f.data, f.numAlleles, f.saved, f.genotypes, f.ancestry);
+        });
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output,

@@ -1,0 +1,109 @@
+#include "base/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace veltro {
+namespace {
+
+// The file that writing to name replaces: name itself, or the end of its
+// chain of links.
+std::string TargetOf(const std::string& name) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(name, error)) return name;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(name, error);
+  return error ? name : target.string();
+}
+
+// Whether target, if it exists, is a file this process may replace; an
+// existing output that could not be opened for writing is refused as before.
+bool MayReplace(const std::string& target) {
+  struct stat status;
+  if (::stat(target.c_str(), &status) != 0) return true;
+  return !S_ISDIR(status.st_mode) && ::access(target.c_str(), W_OK) == 0;
+}
+
+void Erase(std::vector<std::string>& names, const std::string& name) {
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+}  // namespace
+
+void OutputRegistry::Begin(const std::string& temporary) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inProgress_.push_back(temporary);
+}
+
+void OutputRegistry::Complete(const std::string& temporary, const std::string& name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Erase(inProgress_, temporary);
+  written_.push_back(name);
+}
+
+void OutputRegistry::Abandon(const std::string& temporary) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Erase(inProgress_, temporary);
+}
+
+void OutputRegistry::RemoveUnfinished() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& temporary : inProgress_) ::unlink(temporary.c_str());
+  inProgress_.clear();
+}
+
+std::vector<std::string> OutputRegistry::Written() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return written_;
+}
+
+OutputFile::OutputFile(const std::string& name, OutputRegistry& registry)
+    : registry_(registry), name_(name), target_(TargetOf(name)) {
+  if (!MayReplace(target_)) return;
+  temporary_ = target_ + ".tmp." + std::to_string(::getpid());
+  registry_.Begin(temporary_);
+  const int descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    registry_.Abandon(temporary_);
+    return;
+  }
+  struct stat existing;
+  if (::stat(target_.c_str(), &existing) == 0) ::fchmod(descriptor, existing.st_mode & 07777);
+  stream_ = ::fdopen(descriptor, "w");
+  if (stream_ == nullptr) {
+    ::close(descriptor);
+    Discard();
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (stream_ != nullptr) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+    Discard();
+  }
+}
+
+void OutputFile::Discard() {
+  ::unlink(temporary_.c_str());
+  registry_.Abandon(temporary_);
+}
+
+bool OutputFile::Commit() {
+  if (stream_ == nullptr) return false;
+  const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!written || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Discard();
+    return false;
+  }
+  registry_.Complete(temporary_, name_);
+  return true;
+}
+
+}  // namespace veltro

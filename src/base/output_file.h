@@ -1,0 +1,68 @@
+// Output files written whole or not at all. An OutputFile writes under a
+// temporary name beside its final name ("NAME.tmp.PID") and renames it into
+// place on Commit, so a run that stops early never leaves a file cut short or
+// a new file that looks complete. The run's OutputRegistry knows the
+// temporaries in progress (removed when the run is interrupted) and the files
+// completed, in order, for whoever reports on the run.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace veltro {
+
+// The files of one run. Thread-safe: the interruption watcher reads it while
+// the run writes.
+class OutputRegistry {
+ public:
+  // Records a temporary before it is created.
+  void Begin(const std::string& temporary);
+  // The temporary has been renamed into place as name.
+  void Complete(const std::string& temporary, const std::string& name);
+  // The temporary is gone without becoming a file.
+  void Abandon(const std::string& temporary);
+  // Removes every temporary still in progress; for the interruption path,
+  // where the run will not finish them.
+  void RemoveUnfinished();
+  // The final names of the files completed, in the order they were completed.
+  std::vector<std::string> Written() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> inProgress_;
+  std::vector<std::string> written_;
+};
+
+class OutputFile {
+ public:
+  // Opens a temporary for name. The open fails (stream() is null) when name
+  // is a folder, when name exists but may not be written (a read-only file),
+  // or when the temporary cannot be created beside it. A name that is a link
+  // is written through: the file it points to is replaced. An existing file
+  // keeps its permissions; a new one gets those of a newly created file.
+  OutputFile(const std::string& name, OutputRegistry& registry);
+  // Removes the temporary unless it was committed.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  std::FILE* stream() const { return stream_; }
+
+  // Flushes and closes the temporary and renames it to the final name.
+  // Returns false, and removes the temporary, when any write, the close or
+  // the rename failed; the final name is then untouched.
+  bool Commit();
+
+ private:
+  void Discard();
+
+  OutputRegistry& registry_;
+  std::string name_;       // as given, for the registry
+  std::string target_;     // the file replaced: name with links followed
+  std::string temporary_;  // beside target_
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace veltro

@@ -1,0 +1,42 @@
+#include "driver/interruption.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace veltro {
+
+InterruptionWatch::InterruptionWatch(OutputRegistry& registry, RunRecorder& recorder)
+    : registry_(registry), recorder_(recorder) {
+  sigemptyset(&signals_);
+  sigaddset(&signals_, SIGINT);
+  sigaddset(&signals_, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals_, &previousMask_);
+  watcher_ = std::thread([this] { Watch(); });
+}
+
+InterruptionWatch::~InterruptionWatch() {
+  stopping_ = true;
+  pthread_kill(watcher_.native_handle(), SIGTERM);
+  watcher_.join();
+  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+void InterruptionWatch::Watch() {
+  int signal = 0;
+  while (sigwait(&signals_, &signal) != 0) {
+  }
+  if (stopping_) return;
+  // Taking stdout's lock waits for a message being printed to finish, so the
+  // console ends with whole lines.
+  flockfile(stdout);
+  std::fflush(stdout);
+  std::printf("\nThe run was interrupted by %s and did not complete.\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+  std::fflush(stdout);
+  registry_.RemoveUnfinished();
+  recorder_.Ended(128 + signal, signal == SIGINT ? "interrupted by SIGINT" : "interrupted by SIGTERM");
+  _exit(128 + signal);
+}
+
+}  // namespace veltro
