@@ -125,16 +125,11 @@ bool ParseRecord(const std::vector<std::string>& f, RunLog& log) {
     log.settings.emplace_back(f[1], f[2]);
     return true;
   }
-  if (kind == "input") {
-    if (n != 3 || !ReadLong(f[2], number) || number < 0) return false;
-    log.inputs.push_back(FileRecord{f[1], static_cast<std::uint64_t>(number), 0});
-    return true;
-  }
-  if (kind == "output") {
-    FileRecord file{f.size() > 1 ? f[1] : "", 0, 0};
+  if (kind == "input" || kind == "output") {
+    FileRecord file{n > 1 ? f[1] : "", 0, 0};
     if (n != 4 || !ReadLong(f[2], number) || number < 0 || !ReadHex(f[3], file.crc32)) return false;
     file.bytes = static_cast<std::uint64_t>(number);
-    log.outputs.push_back(file);
+    (kind == "input" ? log.inputs : log.outputs).push_back(file);
     return true;
   }
   if (kind == "seed") {
@@ -214,7 +209,9 @@ std::string FormatRunLog(const RunLog& log) {
   Record(text, {"started", log.started});
   Record(text, {"ended", log.ended});
   for (const auto& [key, value] : log.settings) Record(text, {"setting", key, value});
-  for (const FileRecord& file : log.inputs) Record(text, {"input", file.name, std::to_string(file.bytes)});
+  for (const FileRecord& file : log.inputs) {
+    Record(text, {"input", file.name, std::to_string(file.bytes), Hex8(file.crc32)});
+  }
   Record(text, {"seed", std::to_string(log.seed), log.seedSource});
   Record(text, {"threads", std::to_string(log.threads)});
   if (log.cases >= 0) Record(text, {"cases", std::to_string(log.cases)});

@@ -7,7 +7,7 @@
 //   version TEXT            command WORD...        folder PATH
 //   started TIME            ended TIME             (UTC, 2026-01-31T12:00:00Z)
 //   setting KEY VALUE       every parameter key, its final value
-//   input NAME BYTES        a file the run read
+//   input NAME BYTES CRC    a file the run read
 //   seed N SOURCE           SOURCE: default, clock (RANDOMIZE) or option (--seed)
 //   threads N               cases N                controls N
 //   phase NAME SECONDS      peak-memory KIB
@@ -32,7 +32,7 @@ inline constexpr const char* kRunLogMagic = "veltro-run-log";
 struct FileRecord {
   std::string name;  // as the run named it, relative to its working folder
   std::uint64_t bytes = 0;
-  std::uint32_t crc32 = 0;  // outputs only
+  std::uint32_t crc32 = 0;  // CRC-32 of the whole file
 };
 
 struct PhaseRecord {

@@ -24,9 +24,11 @@ std::string CheckWritten(const std::string& folder, const std::string& name, con
     const FileDigest digest = DigestFile(InFolder(folder, name));
     if (!digest.readable) return "\"" + name + "\" is missing: the run log lists it as written";
     if (digest.bytes != record.bytes || digest.crc32 != record.crc32) {
-      return "\"" + name + "\" is not the file the logged run wrote (" + std::to_string(digest.bytes) +
-             " bytes, expected " + std::to_string(record.bytes) +
-             " with the logged checksum): a leftover of another run, or changed since";
+      const std::string how = digest.bytes != record.bytes ? std::to_string(digest.bytes) + " bytes, the run wrote " +
+                                                                 std::to_string(record.bytes)
+                                                           : "the same size, other bytes";
+      return "\"" + name + "\" is not the file the logged run wrote (" + how +
+             "): a leftover of another run, or changed since";
     }
     return "";
   }
@@ -57,9 +59,24 @@ std::string ReadSeriesFile(const std::string& folder, const std::string& name, i
   return CheckWritten(folder, name, log);
 }
 
+// An input of the logged run must still hold the bytes the run read.
+std::string CheckUnchanged(const std::string& folder, const std::string& name, const RunLog& log) {
+  for (const FileRecord& record : log.inputs) {
+    if (record.name != name) continue;
+    const FileDigest digest = DigestFile(InFolder(folder, name));
+    if (digest.readable && (digest.bytes != record.bytes || digest.crc32 != record.crc32)) {
+      return "\"" + name + "\" has changed since the logged run read it (" + std::to_string(digest.bytes) +
+             " bytes, the run read " + std::to_string(record.bytes) + ")";
+    }
+  }
+  return "";
+}
+
 // Marker names and map distances from the head of the data file.
 std::string ReadMapRows(const std::string& folder, const Settings& s, RunResults& results) {
   const std::string& name = s.DATAFILE;
+  const std::string changed = CheckUnchanged(folder, name, results.log);
+  if (!changed.empty()) return changed;
   std::FILE* file = std::fopen(InFolder(folder, name).c_str(), "r");
   if (file == nullptr) return "data file \"" + name + "\" is missing or unreadable";
   std::vector<double> distances;
@@ -121,6 +138,8 @@ std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& 
   const std::string name = "markers.tsv";
   std::string text;
   if (!ReadWholeFile(InFolder(folder, name), text)) return "";  // optional
+  const std::string changed = CheckUnchanged(folder, name, results.log);
+  if (!changed.empty()) return changed;
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);

@@ -18,7 +18,7 @@ RunLog SampleLog() {
   log.started = "2026-01-31T12:00:00Z";
   log.ended = "2026-01-31T12:00:09Z";
   log.settings = {{"OUTFILE", "out put"}, {"NUMLOCI", "3"}};
-  log.inputs = {{"mainparams", 383, 0}};
+  log.inputs = {{"mainparams", 383, 0xCBF43926U}};
   log.seed = 4294967295U;
   log.seedSource = "option";
   log.threads = 4;
@@ -43,6 +43,7 @@ TEST(RunLog, TextReadsBackToTheSameRecords) {
   EXPECT_EQ(read.settings, log.settings);
   ASSERT_EQ(read.inputs.size(), 1u);
   EXPECT_EQ(read.inputs[0].bytes, 383u);
+  EXPECT_EQ(read.inputs[0].crc32, 0xCBF43926U);
   EXPECT_EQ(read.seed, 4294967295U);
   EXPECT_EQ(read.seedSource, "option");
   EXPECT_EQ(read.cases, 2);
