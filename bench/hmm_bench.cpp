@@ -75,7 +75,8 @@ void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
   RandomSource random;
   for (auto _ : state) {
-    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.SavedGenotypes, f.Genotypes, f.AlleleAncestry);
+    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.SavedGenotypes, f.Genotypes,
+                 f.AlleleAncestry);
     benchmark::DoNotOptimize(f.Genotypes.data());
   }
 }

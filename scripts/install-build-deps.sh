@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
-# the machine lacks: a compiler, CMake, Ninja, GoogleTest and Python 3; with
-# --bench also Google Benchmark; with --browser also Chromium, for the test
-# that opens the HTML report in a headless browser (large, so only on request).
+# the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
+# (VCF/BCF input of `veltro prepare`, found with pkg-config) and plink2 (its
+# conversion tests); with --bench also Google Benchmark; with --browser also
+# Chromium, for the test that opens the HTML report in a headless browser
+# (large, so only on request).
 set -euo pipefail
 
 missing=()
@@ -10,6 +12,9 @@ command -v c++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v python3 >/dev/null || missing+=(python3)
+command -v pkg-config >/dev/null || missing+=(pkg-config)
+pkg-config --exists htslib 2>/dev/null || dpkg -s libhts-dev >/dev/null 2>&1 || missing+=(libhts-dev)
+command -v plink2 >/dev/null || missing+=(plink2)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 for flag in "$@"; do

@@ -195,7 +195,9 @@ void DrawGenotypes(const Draw& draw, const std::vector<int>& states, SimRandom& 
     copy1[l] = DrawAllele(draw.freqs, l, states[static_cast<size_t>(draw.loci + l)], random);
   for (int l = 0; l < draw.loci; ++l) {
     missing[static_cast<size_t>(l)] = draw.options.missing_rate > 0.0 && Uniform(random) < draw.options.missing_rate;
-    if (!draw.options.phased && Uniform(random) < 0.5) std::swap(copy0[l], copy1[l]);
+    if (draw.options.phased) continue;
+    const bool swap = Uniform(random) < 0.5;  // drawn either way, so the stream is the same
+    if (draw.options.sorted_alleles ? copy0[l] > copy1[l] : swap) std::swap(copy0[l], copy1[l]);
   }
 }
 

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!veltro::sim::CheckOptions(options, error)) return Fail(error);
-  if (!veltro::sim::PrepareFolder(options.out, options.force, error)) return Fail(error);
+  if (!veltro::sim::PrepareFolder(options, error)) return Fail(error);
   veltro::sim::SimRandom random(options.seed);
   const veltro::sim::Cohort cohort = veltro::sim::SimulateCohort(options, random);
   const veltro::sim::Estimates estimates = veltro::sim::MakeEstimates(cohort, options, random);

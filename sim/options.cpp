@@ -62,12 +62,17 @@ bool ParseList(const std::string& text, bool (*parse)(const std::string&, T&), s
   return true;
 }
 
-bool IsFlag(const std::string& name) { return name == "phased" || name == "force" || name == "help"; }
-
-void ApplyFlag(const std::string& name, SimOptions& options) {
-  if (name == "phased") options.phased = true;
-  if (name == "force") options.force = true;
-  if (name == "help") options.help = true;
+// The flags and the fields they set.
+bool* FlagField(const std::string& name, SimOptions& o) {
+  if (name == "phased") return &o.phased;
+  if (name == "sorted-alleles") return &o.sorted_alleles;
+  if (name == "plink") return &o.plink;
+  if (name == "vcf") return &o.vcf;
+  if (name == "ancestry-files") return &o.ancestry_files;
+  if (name == "genetic-map") return &o.genetic_map;
+  if (name == "force") return &o.force;
+  if (name == "help") return &o.help;
+  return nullptr;
 }
 
 // Sets one option that takes a value. Returns 0 when set, 1 when the value is
@@ -207,6 +212,11 @@ bool CheckMarkersAndRun(const SimOptions& o, std::string& error) {
   if (!CheckProportion("multiallelic-share", o.multiallelic_share, error)) return false;
   if (!CheckProportion("missing-rate", o.missing_rate, error)) return false;
   if (!CheckProportion("estimation-noise", o.estimation_noise, error)) return false;
+  if ((o.plink || o.vcf || o.ancestry_files) && o.multiallelic_share > 0.0) {
+    error = "--plink, --vcf and --ancestry-files write two alleles per marker: --multiallelic-share must be 0 (got " +
+            RealText(o.multiallelic_share) + ")";
+    return false;
+  }
   // The bootstrap variance needs at least two replicates.
   if (!CheckCount("mcreps", o.mcreps, 2, 100000000, error)) return false;
   if (!CheckCount("extremes", o.extremes, 0, 100000000, error)) return false;
@@ -243,12 +253,12 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::s
       value = name.substr(equals + 1);
       name.erase(equals);
     }
-    if (IsFlag(name)) {
+    if (bool* flag = FlagField(name, options)) {
       if (inline_value) {
         error = "--" + name + " takes no value";
         return false;
       }
-      ApplyFlag(name, options);
+      *flag = true;
       continue;
     }
     if (!inline_value) {
@@ -311,6 +321,9 @@ const char* UsageText() {
          "  --multiallelic-share X  share of markers with 3 to 6 alleles (0)\n"
          "  --missing-rate X        probability that a genotype is missing (0)\n"
          "  --phased                write phased haplotypes (default: unphased genotypes)\n"
+         "  --sorted-alleles        unphased genotypes list the lower allele code first,\n"
+         "                          as files converted from PLINK or VCF do (default:\n"
+         "                          a random order)\n"
          "Disease locus:\n"
          "  --disease-chromosome N  chromosome of the disease locus (1)\n"
          "  --disease-position X    its position in Morgans (middle of that chromosome)\n"
@@ -323,6 +336,15 @@ const char* UsageText() {
          "  --extremes N            null data sets for genome-wide extremes, EXTREMES (0)\n"
          "Output:\n"
          "  --out DIR               folder to write (created if needed; required)\n"
+         "  --plink                 also write the cohort as a PLINK fileset cohort.bed,\n"
+         "                          .bim (with cM) and .fam\n"
+         "  --vcf                   also write cohort.vcf (phased with --phased) and its\n"
+         "                          phenotypes, cohort.pheno\n"
+         "  --ancestry-files        also write cohort.Q (proportions of the first and\n"
+         "                          second population) and cohort.P (per marker, the\n"
+         "                          frequency of the .bim's fifth-column allele, the\n"
+         "                          VCF's ALT, in each population)\n"
+         "  --genetic-map           also write cohort.map (chromosome bp cM)\n"
          "  --force                 overwrite files that already exist in DIR\n"
          "  --help                  show this text\n"
          "\n"

@@ -30,9 +30,14 @@ struct SimOptions {
   double risk_ratio = 2.0;                // relative risk per copy of first-population ancestry; 1: none
   double missing_rate = 0.0;              // probability that a genotype is missing, in [0, 1]
   bool phased = false;                    // write phased haplotypes instead of unphased genotypes
+  bool sorted_alleles = false;            // unphased: lower allele code first, as converted files list them
   double estimation_noise = 0.0;          // sd of the noise added to the written estimates
   int mcreps = 100;                       // MCREPS of the analysis
   int extremes = 0;                       // EXTREMES of the analysis
+  bool plink = false;                     // also write a PLINK fileset
+  bool vcf = false;                       // also write a VCF and a phenotype file
+  bool ancestry_files = false;            // also write .Q and .P files
+  bool genetic_map = false;               // also write a genetic map
   bool force = false;                     // overwrite existing files
   bool help = false;                      // print the usage text and stop
 };

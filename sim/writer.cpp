@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "formats.h"
+
 namespace veltro::sim {
 namespace {
 
@@ -244,26 +246,33 @@ std::string CommandLine(const SimOptions& o) {
   text += " --disease-position " + RealText(o.disease_position) + " --risk-ratio " + RealText(o.risk_ratio);
   text += " --missing-rate " + RealText(o.missing_rate);
   if (o.phased) text += " --phased";
+  if (o.sorted_alleles) text += " --sorted-alleles";
   text += " --estimation-noise " + RealText(o.estimation_noise);
   text += " --mcreps " + std::to_string(o.mcreps) + " --extremes " + std::to_string(o.extremes);
   text += " --out DIR";
   return text;
 }
 
-std::vector<std::string> OutputNames() {
-  return {"mainparams", "extraparams", kDataFileName, std::string(kDataFileName) + "_f", "truth"};
+std::vector<std::string> OutputNames(const SimOptions& o) {
+  std::vector<std::string> names = {"mainparams", "extraparams", kDataFileName, std::string(kDataFileName) + "_f",
+                                    "truth"};
+  for (const std::string& name : FormatNames(o)) names.push_back(name);
+  return names;
 }
 
 std::vector<OutputFile> FolderFiles(const SimOptions& o, const Cohort& cohort, const Estimates& e) {
-  const std::vector<std::string> names = OutputNames();
-  return {{names[0], MainParamsText(o, cohort)},
-          {names[1], ExtraParamsText(o)},
-          {names[2], DataFileText(cohort)},
-          {names[3], ResultsFileText(o, cohort, e)},
-          {names[4], TruthText(o, cohort)}};
+  const std::vector<std::string> names = OutputNames(o);
+  std::vector<OutputFile> files = {{names[0], MainParamsText(o, cohort)},
+                                   {names[1], ExtraParamsText(o)},
+                                   {names[2], DataFileText(cohort)},
+                                   {names[3], ResultsFileText(o, cohort, e)},
+                                   {names[4], TruthText(o, cohort)}};
+  for (OutputFile& file : FormatFiles(o, cohort, e)) files.push_back(std::move(file));
+  return files;
 }
 
-bool PrepareFolder(const std::string& folder, bool force, std::string& error) {
+bool PrepareFolder(const SimOptions& o, std::string& error) {
+  const std::string& folder = o.out;
   namespace fs = std::filesystem;
   std::error_code code;
   const fs::path path(folder);
@@ -276,8 +285,8 @@ bool PrepareFolder(const std::string& folder, bool force, std::string& error) {
     error = "cannot create the folder " + folder + (code ? ": " + code.message() : "");
     return false;
   }
-  if (force) return true;
-  for (const std::string& name : OutputNames()) {
+  if (o.force) return true;
+  for (const std::string& name : OutputNames(o)) {
     if (fs::exists(path / name, code)) {
       error = (path / name).string() + " already exists; use --force to overwrite";
       return false;

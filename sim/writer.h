@@ -42,15 +42,15 @@ std::string ResultsFileText(const SimOptions& options, const Cohort& cohort, con
 std::string TruthText(const SimOptions& options, const Cohort& cohort);
 
 // The names of the files written, in writing order.
-std::vector<std::string> OutputNames();
+std::vector<std::string> OutputNames(const SimOptions& options);
 
-// All five files of the folder.
+// The five files of the folder, then those of the format options.
 std::vector<OutputFile> FolderFiles(const SimOptions& options, const Cohort& cohort, const Estimates& estimates);
 
-// Creates the folder (and its parents) if needed and, unless force is set,
-// refuses when any of the files already exists there. Writes nothing else.
-// Returns false with a message naming the folder or file.
-bool PrepareFolder(const std::string& folder, bool force, std::string& error);
+// Creates the folder options.out (and its parents) if needed and, unless
+// options.force is set, refuses when any of the files already exists there.
+// Writes nothing else. Returns false with a message naming the folder or file.
+bool PrepareFolder(const SimOptions& options, std::string& error);
 
 // Writes every file (replacing any of the same name). Returns false with a
 // message naming the first file that could not be written.

@@ -1,6 +1,7 @@
 #include "base/kill.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace veltro {
 
@@ -12,6 +13,13 @@ void EndRun(int status) {
 void Kill() {
   std::printf("\nExiting the program due to error(s) listed above.\n\n");
   EndRun(1);
+}
+
+void FailLater(std::string message) { throw DeferredFailure{std::move(message)}; }
+
+void Kill(const DeferredFailure& failure) {
+  std::fputs(failure.message.c_str(), stdout);
+  Kill();
 }
 
 void OutOfMemory() {

@@ -3,6 +3,8 @@
 // status, so standard output is flushed and nothing is left half-done.
 #pragma once
 
+#include <string>
+
 namespace veltro {
 
 // Thrown to end the run; main returns status.
@@ -17,6 +19,19 @@ struct RunExit {
 // Ends the run with the given status and no message of its own, for the
 // results-file converter, which reports its own errors.
 [[noreturn]] void EndRun(int status);
+
+// A fatal error met in work that may run on any thread: its message must wait
+// until the console text of the run reaches that work (results are committed
+// in run order). Whoever ends the run prints the message, then Kill's text.
+struct DeferredFailure {
+  std::string message;
+};
+
+// Throws a DeferredFailure with the message; prints nothing.
+[[noreturn]] void FailLater(std::string message);
+
+// Prints the failure's message, then ends the run through Kill.
+[[noreturn]] void Kill(const DeferredFailure& failure);
 
 // Prints "Error in assigning memory (not enough space?)\n" and calls Kill.
 [[noreturn]] void OutOfMemory();

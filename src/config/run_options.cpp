@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/cores.h"
 #include "base/kill.h"
 
 namespace veltro {
@@ -74,5 +75,7 @@ RunOptions TakeRunOptions(int& argc, char** argv) {
   argv[argc] = nullptr;
   return options;
 }
+
+int WorkerThreads(const RunOptions& options) { return options.threads > 0 ? options.threads : UsableCores(); }
 
 }  // namespace veltro

@@ -21,4 +21,8 @@ struct RunOptions {
 // "Option --NAME needs VALUES, not \"TEXT\".\n" and calls Kill.
 RunOptions TakeRunOptions(int& argc, char** argv);
 
+// The number of threads the analysis runs on: options.threads, or every core
+// the process may use when it is 0.
+int WorkerThreads(const RunOptions& options);
+
 }  // namespace veltro

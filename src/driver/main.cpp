@@ -10,6 +10,7 @@
 #include "driver/pipeline.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
+#include "prepare/prepare.h"
 #include "report/report.h"
 
 namespace {
@@ -37,11 +38,16 @@ void PrintUsage() {
       "  --threads N  worker threads (default: every core the process may use;\n"
       "             also from the VELTRO_THREADS environment variable)\n"
       "  --seed N   seed of the random generator (0 to 4294967295), over RANDOMIZE\n"
+      "  --help, -h this text    --version  the version\n"
       "\n"
       "A completed run also writes OUTFILE.log, OUTFILE_results.tsv, OUTFILE_summary.txt,\n"
-      "Manhattan and QQ plots (OUTFILE_*.svg) and OUTFILE_report.html.\n"
-      "  veltro report [DIR [OUTFILE]]  writes them again from the files of the run in DIR\n"
-      "  --help, -h this text    --version  the version\n");
+      "Manhattan and QQ plots (OUTFILE_manhattan_*.svg, OUTFILE_qq.svg) and OUTFILE_report.html.\n"
+      "\n"
+      "Other commands:\n"
+      "  veltro prepare ...  writes a run folder from PLINK or VCF genotypes and\n"
+      "                      .Q/.P estimates (veltro prepare --help)\n"
+      "  veltro report [DIR [OUTFILE]]  writes those readable results again from the\n"
+      "                      files of the run logged in DIR (default: here)\n");
 }
 
 }  // namespace
@@ -58,6 +64,7 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) return veltro::prepare::RunPrepare(argc, argv);
   veltro::OutputRegistry outputs;
   veltro::RunRecorder recorder(argc, argv, outputs);
   const veltro::InterruptionWatch watch(outputs, recorder);
@@ -66,6 +73,12 @@ int main(int argc, char** argv) {
   } catch (const veltro::RunExit& exit) {
     std::fflush(stdout);
     return exit.status;
+  } catch (const veltro::DeferredFailure& failure) {
+    try {
+      veltro::Kill(failure);
+    } catch (const veltro::RunExit& exit) {
+      return exit.status;
+    }
   } catch (const std::bad_alloc&) {
     // An allocation inside a phase rather than in the pipeline's own groups.
     try {

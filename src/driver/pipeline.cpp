@@ -21,8 +21,8 @@
 #include "model/hmm.h"
 #include "model/init.h"
 #include "resampling/bootstrap.h"
+#include "resampling/extremes.h"
 #include "resampling/ran.h"
-#include "resampling/simulate.h"
 #include "resampling/statistics.h"
 
 namespace veltro {
@@ -57,34 +57,13 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
                RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes, a.Genotypes,
-                   a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap, &meter);
-}
-
-// One simulated data set under the null model, rescanned and retested with
-// the null variances of the observed data; keeps its genome-wide extremes.
-void ExtremeReplicate(const Settings& s, RandomSource& random, int k, RunArrays& a) {
-  for (int n = 0; n < s.NUMINDS; ++n) {
-    const int phenotype = a.data.Individuals[static_cast<size_t>(n)].phenotype;
-    if (phenotype == kCases || (phenotype == kControls && BothGroups(s))) {
-      SimulateData(s, random, n, a.estimates, a.data, a.coding.NumAlleles, a.SavedGenotypes, a.Genotypes, a.AlleleAncestry);
-    }
-  }
-  ScanGroup(s, kCases, a.CaseAncestry, a);
-  if (BothGroups(s)) ScanGroup(s, kControls, a.ControlAncestry, a);
-  const double caseMean = GenomeMean(a.CaseAncestry);
-  const double controlMean = GenomeMean(a.ControlAncestry);
-  GetTest1(a.CaseTest, caseMean, a.CaseAncestry, a.CaseNullVariance);
-  a.CaseExtremes[static_cast<size_t>(k)] = FindAbsMax(a.CaseTest, s.NUMLOCI);
-  if (BothGroups(s)) {
-    GetTest2(a.CaseControlTest, caseMean, controlMean, a.CaseAncestry, a.ControlAncestry, a.CaseNullVariance,
-             a.ControlNullVariance);
-    a.CaseControlExtremes[static_cast<size_t>(k)] = FindAbsMax(a.CaseControlTest, s.NUMLOCI);
-  }
+  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes,
+                   a.Genotypes, a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap, &meter);
 }
 
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
                     const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a, RunRecorder& recorder) {
+  const int threads = WorkerThreads(options);
   recorder.Phase("data file");
   AllocateInputArrays(s, a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
@@ -97,7 +76,7 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   Initialization(s, random, a.Genotypes, a.data, a.coding, a.AlleleAncestry);
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
-  AllocateAnalysisArrays(s, a);
+  AllocateAnalysisArrays(s, threads, a);
   a.SavedGenotypes = a.Genotypes;
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
@@ -144,12 +123,12 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
   if (s.EXTREMES <= 0) return;
   recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.SavedGenotypes, a.CaseNullVariance,
+                        a.ControlNullVariance};
   {
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
-    for (int k = 0; k < s.EXTREMES; ++k) {
-      ExtremeReplicate(s, random, k, a);
-      meter.Step();
-    }
+    GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.CaseExtremes,
+                a.CaseControlExtremes, &meter);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
@@ -160,7 +139,7 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recor
   const RunOptions options = TakeRunOptions(argc, argv);
   Settings settings;
   GetParams(argc, argv, settings);
-  recorder.Configured(settings, options.threads);
+  recorder.Configured(settings, WorkerThreads(options));
   recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
   CheckParamCombinations(settings);
   const OutputNames names = BuildOutputNames(settings);

@@ -45,10 +45,9 @@ void VisitModelArrays(const Settings& s, RunArrays& a, Action& act) {
 
 template <class Action>
 void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
-  const std::int64_t copies = ValuesPerLocus(s);
-  act(a.bootstrap.ReplicateValues, CountOf({copies, s.NUMLOCI, s.MCREPS}));
-  act(a.bootstrap.IndividualNullMean, CountOf({copies, s.NUMLOCI, s.NUMINDS}));
-  act(a.bootstrap.IndividualNullVariance, CountOf({copies, s.NUMLOCI, s.NUMINDS}));
+  for (BootstrapWork& work : a.bootstrap) {
+    act(work.ReplicateValues, CountOf({ValuesPerLocus(s), s.NUMLOCI, s.MCREPS}));
+  }
   for (std::vector<double>* series : {&a.CaseAncestry, &a.CaseNullVariance, &a.ControlAncestry,
                                       &a.ControlNullVariance, &a.ControlTest, &a.CaseTest, &a.CaseControlTest}) {
     act(*series, s.NUMLOCI);
@@ -114,9 +113,11 @@ void AllocateModelArrays(const Settings& s, RunArrays& a) {
   Kill();
 }
 
-void AllocateAnalysisArrays(const Settings& s, RunArrays& a) {
+void AllocateAnalysisArrays(const Settings& s, int threads, RunArrays& a) {
+  a.hmm.resize(static_cast<std::size_t>(threads));
+  a.bootstrap.resize(static_cast<std::size_t>(threads));
   if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
-  AllocateHmmWork(s, a.hmm);
+  for (HmmWork& work : a.hmm) AllocateHmmWork(s, work);
   AllocateEach allocate;
   VisitAnalysisArrays(s, a, allocate);
 }

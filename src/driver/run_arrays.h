@@ -19,8 +19,8 @@ struct RunArrays {
   std::vector<int> AlleleAncestry;
   Estimates estimates;
   std::vector<double> LocusPosteriors;
-  HmmWork hmm;
-  BootstrapWork bootstrap;
+  std::vector<HmmWork> hmm;              // one per thread
+  std::vector<BootstrapWork> bootstrap;  // one per thread
   std::vector<double> CaseAncestry, CaseNullVariance, ControlAncestry, ControlNullVariance;
   std::vector<double> ControlTest, CaseTest, CaseControlTest;
   std::vector<double> CaseExtremes, CaseControlExtremes;
@@ -38,7 +38,8 @@ void AllocateInputArrays(const Settings& settings, RunArrays& arrays);
 // Group 2, after MAXALLELES is known. On failure, FreeAll before Kill.
 void AllocateModelArrays(const Settings& settings, RunArrays& arrays);
 
-// Group 3, after the set-up: the HMM and bootstrap work and the series.
-void AllocateAnalysisArrays(const Settings& settings, RunArrays& arrays);
+// Group 3, after the set-up: the HMM and bootstrap work of each of the
+// threads and the series.
+void AllocateAnalysisArrays(const Settings& settings, int threads, RunArrays& arrays);
 
 }  // namespace veltro

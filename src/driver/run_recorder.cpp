@@ -4,7 +4,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <thread>
 
 #include "driver/veltro.h"
 #include "report/file_digest.h"
@@ -45,7 +44,7 @@ void RunRecorder::Configured(const Settings& settings, int threads) {
   const std::lock_guard<std::mutex> lock(mutex_);
   configured_ = true;
   logName_ = settings.OUTFILE + ".log";
-  log_.threads = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  log_.threads = threads;
   log_.settings = SettingRecords(settings);
 }
 

@@ -22,7 +22,8 @@ class RunRecorder {
   // working folder and the time; the files written are those of outputs.
   RunRecorder(int argc, char** argv, OutputRegistry& outputs);
 
-  // The settings are known: from now on an end of the run is logged.
+  // The settings and the number of worker threads are known: from now on
+  // an end of the run is logged.
   void Configured(const Settings& settings, int threads);
   // The files read: the two parameter files, the data file, its results
   // file, and the marker and sample tables when there are.

@@ -60,15 +60,6 @@ void SaveSeries(const std::string& name, const std::vector<double>& series, int 
   std::printf("Output \"%s\" created.\n", name.c_str());
 }
 
-double FindAbsMax(const std::vector<double>& series, int count) {
-  double current = 0.0;
-  for (int i = 0; i < count; ++i) {
-    const double value = series[static_cast<size_t>(i)];
-    if (std::fabs(value) > std::fabs(current)) current = value;
-  }
-  return current;
-}
-
 void FreeAll(const Settings& settings, const ReleasableArrays& arrays) {
   int step = 0;
   Release(*arrays.Genotypes, step);

@@ -31,10 +31,6 @@ std::string FormatSeriesValue(double value);
 // the earlier file of that name is then left as it was.
 void SaveSeries(const std::string& name, const std::vector<double>& series, int count, OutputRegistry& registry);
 
-// The element of largest magnitude, with its sign; the first one wins a tie,
-// NaN never wins, and an empty series gives 0.0.
-double FindAbsMax(const std::vector<double>& series, int count);
-
 // The arrays released on the allocation-failure path, in release order.
 struct ReleasableArrays {
   std::vector<int>* Genotypes;

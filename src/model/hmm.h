@@ -30,6 +30,7 @@
 // left to right with the transition and the emission formed first as units.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "config/params.h"
@@ -61,6 +62,13 @@ void AllocateHmmWork(const Settings& settings, HmmWork& work);
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                const std::vector<int>& Genotypes, HmmWork& work);
 
+// Log-likelihood of individual n's genotypes in Genotypes: runs MyForward
+// and returns minus the sum, in order, of the logs of all its scale factors
+// (each copy's for phased data). A locus of probability 0 gives -infinity or
+// a value that is not a number.
+double LogLikelihood(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+                     const std::vector<int>& Genotypes, HmmWork& work);
+
 // Fills work.BackwardProbs for individual n. Requires that MyForward has just
 // run for the same individual: it scales with work.ScaleFactors.
 void MyBackward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
@@ -68,13 +76,13 @@ void MyBackward(const Settings& settings, int n, const InputData& data, const Es
 
 // Fills work.StatePosteriors from the forward and backward values of
 // individual n: each locus (and copy) normalised to sum 1. When a locus has
-// no positive total it prints "Zero likelihood! \n\n" and a line naming the
-// individual and the first locus of that copy whose forward sum was not
-// positive (both counted from 1), then ends the run through Kill.
+// no positive total it ends the run with a DeferredFailure: "Zero
+// likelihood! \n\n" and a line naming the individual and the first locus of
+// that copy whose forward sum was not positive (both counted from 1).
 void MyConditional(const Settings& settings, int n, HmmWork& work);
 
 // Analyses individual n on the genotypes now in Genotypes and writes its
-// block of LocusPosteriors. A zero likelihood ends the run through Kill.
+// block of LocusPosteriors. A zero likelihood ends the run (MyConditional).
 // With USEPOPINFO set and a nonzero popflag nothing is computed and the
 // block keeps what it held. Layout of the block: phased data at
 // GenotypeIndex(n, line, l) * MAXPOPS + k; unphased data the pair (i, j) of
@@ -90,13 +98,38 @@ void MyHMM(const Settings& settings, int n, const InputData& data, const Estimat
 double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& LocusPosteriors,
                                    int n, int line, int l);
 
-// Runs MyHMM for every individual whose phenotype is v, then writes the
-// group's average ancestry from population 0 per locus into groupAncestry
-// (NUMLOCI entries): a single-precision sum over the members (and copies)
+// The values one member adds to its group's single-precision sum at each
+// locus, in the order the sum takes them: phased data the ancestry from
+// population 0 of each copy (LINES values), unphased data the entries (i, 0)
+// of the member's block for i in order (MAXPOPS values).
+int AncestryTermsPerLocus(const Settings& settings);
+
+// Reads individual n's block of LocusPosteriors into terms, NUMLOCI times
+// AncestryTermsPerLocus values, locus by locus.
+void MemberAncestryTerms(const Settings& settings, int n, const std::vector<double>& LocusPosteriors,
+                         std::vector<double>& terms);
+
+// Adds one member's terms to the per-locus sums, each addition rounded to
+// float. Called member by member in file order.
+void AddAncestryTerms(const Settings& settings, const std::vector<double>& terms, std::vector<float>& sums);
+
+// The group's average per locus: each sum divided in single precision by the
+// member count (times LINES when phased); NaN everywhere without members.
+void GroupAncestry(const Settings& settings, const std::vector<float>& sums, std::int64_t members,
+                   std::vector<double>& groupAncestry);
+
+// The individuals whose phenotype is v, in file order.
+std::vector<int> GroupMembers(const InputData& data, int v);
+
+// Runs MyHMM for every individual whose phenotype is v, on as many threads as
+// there are work buffers in workers, then writes the group's average
+// ancestry from population 0 per locus into groupAncestry (NUMLOCI entries):
+// a single-precision sum over the members (and copies) in file order,
 // divided in single precision by the member count (times LINES when phased).
 // Skipped members add 0 and still count; with no member every entry is NaN.
+// The first zero likelihood in file order ends the run, as with one thread.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
-                     HmmWork& work, std::vector<double>& LocusPosteriors);
+                     std::vector<HmmWork>& workers, std::vector<double>& LocusPosteriors);
 
 }  // namespace veltro

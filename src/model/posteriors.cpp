@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "base/kill.h"
 #include "model/hmm.h"
@@ -41,12 +41,10 @@ int OriginOfZeroLikelihood(const Settings& s, const HmmWork& work, int line, int
 }
 
 [[noreturn]] void ZeroLikelihood(const Settings& s, const HmmWork& work, int n, int line, int l) {
-  std::printf("Zero likelihood! \n\n");
-  std::printf(
-      "Individual %d, locus %d: the genotypes there have probability 0 under the estimates (an observed "
-      "allele has frequency 0 in both populations at that locus?).\n",
-      n + 1, OriginOfZeroLikelihood(s, work, line, l) + 1);
-  Kill();
+  FailLater("Zero likelihood! \n\nIndividual " + std::to_string(n + 1) + ", locus " +
+            std::to_string(OriginOfZeroLikelihood(s, work, line, l) + 1) +
+            ": the genotypes there have probability 0 under the estimates (an observed allele has "
+            "frequency 0 in both populations at that locus?).\n");
 }
 
 // Normalises the count states that start at `first`: p(s) = F(s) * B(s),

@@ -1,8 +1,12 @@
 // Genome scan: the average posterior ancestry from population 0 of one
-// phenotype group, locus by locus.
+// phenotype group, locus by locus. Members run on several threads; their
+// values are added to the per-locus sums in file order, so the single-
+// precision sums round exactly as one member after another would.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 
+#include "base/ordered_run.h"
 #include "model/hmm.h"
 #include "model/kernel.h"
 
@@ -10,44 +14,76 @@ namespace veltro {
 
 namespace {
 
-bool IsMember(const InputData& data, int n, int v) {
-  return data.Individuals[static_cast<std::size_t>(n)].phenotype == v;
-}
-
-// The group's single-precision sum at locus l. Unphased members add their M
-// entries one by one, each addition rounded to float.
-float GroupSum(const Settings& s, int v, int l, const InputData& data,
-               const std::vector<double>& LocusPosteriors) {
-  float sum = 0.0f;
-  for (int n = 0; n < s.NUMINDS; ++n) {
-    if (!IsMember(data, n, v)) continue;
-    if (s.PHASED != 0) {
-      for (int line = 0; line < s.LINES; ++line)
-        sum = AddSingle(sum, AncestryFromFirstPopulation(s, LocusPosteriors, n, line, l));
-    } else {
-      for (int i = 0; i < s.MAXPOPS; ++i) sum = AddSingle(sum, LocusPosteriors[PairPosterior(s, n, i, 0, l)]);
-    }
-  }
-  return sum;
-}
+struct ScanSlot {
+  int member = 0;
+  std::vector<double> terms;
+};
 
 }  // namespace
 
-void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
-                     const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
-                     HmmWork& work, std::vector<double>& LocusPosteriors) {
-  std::int64_t count = 0;
-  for (int n = 0; n < settings.NUMINDS; ++n) {
-    if (!IsMember(data, n, v)) continue;
-    MyHMM(settings, n, data, estimates, Genotypes, work, LocusPosteriors);
-    ++count;
+int AncestryTermsPerLocus(const Settings& settings) {
+  return settings.PHASED != 0 ? settings.LINES : settings.MAXPOPS;
+}
+
+void MemberAncestryTerms(const Settings& s, int n, const std::vector<double>& LocusPosteriors,
+                         std::vector<double>& terms) {
+  const int perLocus = AncestryTermsPerLocus(s);
+  terms.resize(static_cast<std::size_t>(CountOf({s.NUMLOCI, perLocus})));
+  for (int l = 0; l < s.NUMLOCI; ++l) {
+    double* at = terms.data() + static_cast<std::size_t>(std::int64_t{l} * perLocus);
+    for (int t = 0; t < perLocus; ++t) {
+      at[t] = s.PHASED != 0 ? AncestryFromFirstPopulation(s, LocusPosteriors, n, t, l)
+                            : LocusPosteriors[PairPosterior(s, n, t, 0, l)];
+    }
   }
-  const std::int64_t copies = settings.PHASED != 0 ? count * settings.LINES : count;
+}
+
+void AddAncestryTerms(const Settings& s, const std::vector<double>& terms, std::vector<float>& sums) {
+  const int perLocus = AncestryTermsPerLocus(s);
+  for (int l = 0; l < s.NUMLOCI; ++l) {
+    const double* at = terms.data() + static_cast<std::size_t>(std::int64_t{l} * perLocus);
+    float& sum = sums[static_cast<std::size_t>(l)];
+    for (int t = 0; t < perLocus; ++t) sum = AddSingle(sum, at[t]);
+  }
+}
+
+void GroupAncestry(const Settings& s, const std::vector<float>& sums, std::int64_t members,
+                   std::vector<double>& groupAncestry) {
+  const std::int64_t copies = s.PHASED != 0 ? members * s.LINES : members;
   const float divisor = static_cast<float>(copies);
-  for (int l = 0; l < settings.NUMLOCI; ++l) {
-    const float mean = GroupSum(settings, v, l, data, LocusPosteriors) / divisor;
+  for (int l = 0; l < s.NUMLOCI; ++l) {
+    const float mean = sums[static_cast<std::size_t>(l)] / divisor;
     groupAncestry[static_cast<std::size_t>(l)] = static_cast<double>(mean);
   }
+}
+
+std::vector<int> GroupMembers(const InputData& data, int v) {
+  std::vector<int> members;
+  for (std::size_t n = 0; n < data.Individuals.size(); ++n) {
+    if (data.Individuals[n].phenotype == v) members.push_back(static_cast<int>(n));
+  }
+  return members;
+}
+
+void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
+                     const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
+                     std::vector<HmmWork>& workers, std::vector<double>& LocusPosteriors) {
+  const std::vector<int> members = GroupMembers(data, v);
+  std::vector<float> sums(static_cast<std::size_t>(settings.NUMLOCI), 0.0f);
+  std::vector<ScanSlot> slots(4 * workers.size());
+  RunInOrder(
+      static_cast<int>(workers.size()), static_cast<std::int64_t>(members.size()), slots,
+      [&](std::int64_t i, ScanSlot& slot) { slot.member = members[static_cast<std::size_t>(i)]; },
+      [&](std::int64_t, ScanSlot& slot, int worker) {
+        MyHMM(settings, slot.member, data, estimates, Genotypes, workers[static_cast<std::size_t>(worker)],
+              LocusPosteriors);
+        MemberAncestryTerms(settings, slot.member, LocusPosteriors, slot.terms);
+      },
+      [&](std::int64_t, ScanSlot& slot, const std::exception_ptr& failure) {
+        if (failure) std::rethrow_exception(failure);
+        AddAncestryTerms(settings, slot.terms, sums);
+      });
+  GroupAncestry(settings, sums, static_cast<std::int64_t>(members.size()), groupAncestry);
 }
 
 }  // namespace veltro

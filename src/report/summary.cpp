@@ -15,13 +15,6 @@ constexpr double kLongestChromosomeCm = 500.0;  // no human chromosome reaches 3
 constexpr double kLowSpread = 0.67, kHighSpread = 1.5;
 constexpr std::size_t kFewestLociForSpread = 50;  // below this the spread says little
 
-std::string Quoted(const std::string& word) {
-  if (!word.empty() && word.find_first_of(" \t'\"\\$") == std::string::npos) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 std::string SeedText(const RunLog& log) {
   const std::string seed = std::to_string(log.seed);
   if (log.seedSource == "clock") return seed + " (from the clock, RANDOMIZE 1; repeat with --seed " + seed + ")";
@@ -114,16 +107,6 @@ std::vector<std::size_t> TopLoci(const RunResults& results, int count) {
   return order;
 }
 
-std::string CommandText(const std::vector<std::string>& command) {
-  std::string text;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    std::string word = command[i];
-    if (i == 0 && word.find('/') != std::string::npos) word = word.substr(word.rfind('/') + 1);
-    text += (i == 0 ? "" : " ") + Quoted(word);
-  }
-  return text;
-}
-
 std::string PlaceText(const RunResults& results, std::size_t l) {
   const LocusPlace& place = results.loci[l];
   std::string text = "chromosome " + place.chromosome;
@@ -172,7 +155,7 @@ std::vector<std::string> RunWarnings(const RunResults& results) {
 std::string FormatSummary(const RunResults& results) {
   const RunLog& log = results.log;
   std::string text = "Veltro " + log.version + ": results " + results.settings.OUTFILE + "\n";
-  text += "Command: " + CommandText(log.command) + "\n";
+  text += "Command line, settings, inputs and timings: " + results.settings.OUTFILE + ".log\n";
   text += "Seed: " + SeedText(log) + "\n";
   text += CountsText(results) + "\n";
   text += ThresholdsText(results) + "\n";

@@ -17,11 +17,6 @@ inline constexpr int kTopLoci = 10;
 // statistic, largest first; a tie keeps map order.
 std::vector<std::size_t> TopLoci(const RunResults& results, int count);
 
-// The command as a person would type it again: the program's file name
-// without its folder, then every argument, quoted when it holds a blank or a
-// quote.
-std::string CommandText(const std::vector<std::string>& command);
-
 // "chromosome C at X cM" (and bp when known) for locus l.
 std::string PlaceText(const RunResults& results, std::size_t l);
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 
+#include "base/ordered_run.h"
 #include "resampling/simulate.h"
 
 namespace veltro {
@@ -27,11 +29,18 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 
 namespace {
 
-// All MCREPS replicates of member n, then its moments.
+struct BootstrapSlot {
+  int member = 0;
+  RandomSource random;            // the generator where this member's draws start
+  std::vector<double> variances;  // l * H + h
+};
+
+// All MCREPS replicates of member n, drawn from random, then its variance
+// per locus and copy.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
-                     const std::vector<int>& NumAlleles, const Estimates& estimates, const std::vector<int>& SavedGenotypes,
-                     std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
-                     std::vector<double>& LocusPosteriors, BootstrapWork& work) {
+                     const std::vector<int>& NumAlleles, const Estimates& estimates,
+                     const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
+                     std::vector<double>& LocusPosteriors, BootstrapWork& work, std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
   for (std::int64_t r = 0; r < replicates; ++r) {
@@ -44,12 +53,11 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
       }
     }
   }
-  for (int l = 0; l < s.NUMLOCI; ++l) {
-    for (int h = 0; h < copies; ++h) {
-      const size_t member = static_cast<size_t>((std::int64_t{n} * copies + h) * s.NUMLOCI + l);
-      const double* values = work.ReplicateValues.data() + (std::int64_t{l} * copies + h) * replicates;
-      ReplicateMoments(values, s.MCREPS, work.IndividualNullMean[member], work.IndividualNullVariance[member]);
-    }
+  variances.resize(static_cast<size_t>(CountOf({s.NUMLOCI, copies})));
+  for (std::int64_t at = 0; at < CountOf({s.NUMLOCI, copies}); ++at) {
+    double mean = 0.0;
+    ReplicateMoments(work.ReplicateValues.data() + at * replicates, s.MCREPS, mean,
+                     variances[static_cast<size_t>(at)]);
   }
 }
 
@@ -59,38 +67,44 @@ int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? set
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
-                      std::vector<double>& LocusPosteriors, BootstrapWork& work, Progress* meter) {
-  int groupSize = 0;
-  for (const IndividualInfo& individual : data.Individuals) {
-    if (individual.phenotype == v) ++groupSize;
-  }
-
-  int progress = 0;
-  for (int n = 0; n < s.NUMINDS; ++n) {
-    if (data.Individuals[static_cast<size_t>(n)].phenotype != v) continue;
-    if (++progress == 10) {
-      std::printf("%d ", n);
-      std::fflush(stdout);
-      progress = 0;
-    }
-    BootstrapMember(s, random, n, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry, hmmWork,
-                    LocusPosteriors, work);
-    if (meter != nullptr) meter->Step();
-  }
-
+                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                      std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
+                      std::vector<double>& LocusPosteriors, std::vector<BootstrapWork>& workers,
+                      Progress* meter) {
+  const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
-  const double divisor = std::pow(static_cast<double>(groupSize) * copies, 2.0);
-  for (int l = 0; l < s.NUMLOCI; ++l) {
-    double sum = 0.0;
-    for (int n = 0; n < s.NUMINDS; ++n) {
-      if (data.Individuals[static_cast<size_t>(n)].phenotype != v) continue;
-      for (int h = 0; h < copies; ++h) {
-        sum += work.IndividualNullVariance[static_cast<size_t>((std::int64_t{n} * copies + h) * s.NUMLOCI + l)];
-      }
-    }
-    nullVariance[static_cast<size_t>(l)] = sum / divisor;
-  }
+  const std::int64_t replicates = std::max(s.MCREPS, 0);
+  std::vector<double> sums(static_cast<size_t>(s.NUMLOCI), 0.0);
+  std::vector<BootstrapSlot> slots(4 * workers.size());
+  int progress = 0;
+  RunInOrder(
+      static_cast<int>(workers.size()), static_cast<std::int64_t>(members.size()), slots,
+      [&](std::int64_t i, BootstrapSlot& slot) {
+        slot.member = members[static_cast<size_t>(i)];
+        slot.random = random;
+        SkipRnd(random, replicates * SimulationDraws(s, slot.member, SavedGenotypes));
+      },
+      [&](std::int64_t, BootstrapSlot& slot, int worker) {
+        const size_t w = static_cast<size_t>(worker);
+        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry,
+                        hmmWorkers[w], LocusPosteriors, workers[w], slot.variances);
+      },
+      [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
+        if (++progress == 10) {
+          std::printf("%d ", slot.member);
+          std::fflush(stdout);
+          progress = 0;
+        }
+        if (failure) std::rethrow_exception(failure);
+        if (meter != nullptr) meter->Step();
+        for (int l = 0; l < s.NUMLOCI; ++l) {
+          double& sum = sums[static_cast<size_t>(l)];
+          for (int h = 0; h < copies; ++h) sum += slot.variances[static_cast<size_t>(std::int64_t{l} * copies + h)];
+        }
+      });
+
+  const double divisor = std::pow(static_cast<double>(members.size()) * copies, 2.0);
+  for (int l = 0; l < s.NUMLOCI; ++l) nullVariance[static_cast<size_t>(l)] = sums[static_cast<size_t>(l)] / divisor;
 }
 
 }  // namespace veltro

@@ -11,13 +11,11 @@
 
 namespace veltro {
 
-// Work arrays of the bootstrap, sized by the caller. H below is the number of
-// ancestry values per individual and locus: LINES for phased data, 1 for
-// unphased data (the probability of copy 1).
+// Work buffer of one bootstrap thread. H below is the number of ancestry
+// values per individual and locus: LINES for phased data, 1 for unphased
+// data (the probability of copy 1).
 struct BootstrapWork {
-  std::vector<double> ReplicateValues;         // (l * H + h) * MCREPS + r, the current member
-  std::vector<double> IndividualNullMean;      // (n * H + h) * NUMLOCI + l
-  std::vector<double> IndividualNullVariance;  // (n * H + h) * NUMLOCI + l
+  std::vector<double> ReplicateValues;  // (l * H + h) * MCREPS + r, the member being bootstrapped
 };
 
 // Ancestry values per individual and locus: LINES for phased data, else 1.
@@ -29,14 +27,22 @@ int ValuesPerLocus(const Settings& settings);
 void ReplicateMoments(const double* values, int replicates, double& mean, double& variance);
 
 // For every individual whose phenotype is v, in file order: MCREPS times
-// simulate its genotypes under the null model and rerun the HMM; its mean and
-// sample variance per locus go to work. nullVariance[l] becomes the summed
-// member variances divided by (g * H)^2, g the group size. Prints the 0-based
-// index of every 10th member. Genotypes keep the last draw of each member.
-// meter, when given, advances one step per member.
+// simulate its genotypes under the null model and rerun the HMM; its sample
+// variance per locus and copy is added to the locus's sum. nullVariance[l]
+// becomes that sum (in file order, copies in order) divided by (g * H)^2, g
+// the group size. Prints the 0-based index of every 10th member. Genotypes
+// keep the last draw of each member.
+//
+// Members run on as many threads as there are buffers in workers (and in
+// hmmWorkers, the same number); each takes its draws from where the
+// previous member's end (SimulationDraws), so the generator, the sums, the
+// console text and the first failure in file order are those of one thread.
+// meter, when given, advances one step per member, in file order.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
-                      std::vector<double>& LocusPosteriors, BootstrapWork& work, Progress* meter = nullptr);
+                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                      std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
+                      std::vector<double>& LocusPosteriors, std::vector<BootstrapWork>& workers,
+                      Progress* meter = nullptr);
 
 }  // namespace veltro

@@ -65,4 +65,7 @@ inline int Binomial(RandomSource& random, int n, double p) {
   return count;
 }
 
+// Advances the generator exactly as `calls` calls of rnd() would.
+void SkipRnd(RandomSource& random, std::int64_t calls);
+
 }  // namespace veltro

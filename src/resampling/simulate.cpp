@@ -11,7 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "base/kill.h"
 
@@ -20,12 +20,9 @@ namespace veltro {
 namespace {
 
 [[noreturn]] void CannotSimulate(int n, int pop) {
-  std::printf(
-      "Cannot simulate individual %d: its population is %d, but the simulation needs population 1, 2 "
-      "or 3 for every individual analysed (a data file without a population column gives every "
-      "individual population 0).\n",
-      n + 1, pop);
-  Kill();
+  FailLater("Cannot simulate individual " + std::to_string(n + 1) + ": its population is " + std::to_string(pop) +
+            ", but the simulation needs population 1, 2 or 3 for every individual analysed (a data file "
+            "without a population column gives every individual population 0).\n");
 }
 
 // Probability that copy `line` of individual n is in state 1 at locus l.
@@ -52,6 +49,20 @@ double StateOneProbability(const Settings& s, int n, int line, int l, const Esti
 }
 
 }  // namespace
+
+std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& SavedGenotypes) {
+  std::int64_t draws = 0;
+  for (int line = 0; line < settings.LINES; ++line) {
+    for (int l = 0; l < settings.NUMLOCI; ++l)
+      draws += SavedGenotypes[GenotypeIndex(settings, n, line, l)] == settings.MISSING ? 1 : 2;
+  }
+  return draws;
+}
+
+void CheckSimulationPopulation(const InputData& data, int n) {
+  const int pop = data.Individuals[static_cast<std::size_t>(n)].pop;
+  if (pop < 1 || pop > 3) CannotSimulate(n, pop);
+}
 
 int AlleleFromDraw(double u, const double* frequencies, int alleles) {
   const double f0 = frequencies[0];

@@ -1,6 +1,7 @@
 // Genotype simulation under the null model.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "config/params.h"
@@ -23,11 +24,22 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles);
 // one Binomial(1, .) draws the ancestry state, then, unless the copy is
 // missing, one rnd value gives the allele through AlleleFromDraw. Touches no
 // other individual and keeps no state between calls.
-// An individual whose pop is not 1, 2 or 3 is reported and ends the run
-// through Kill before anything is drawn.
+// An individual whose pop is not 1, 2 or 3 ends the run with a
+// DeferredFailure naming it, before anything is drawn.
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles,
                   const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
                   std::vector<int>& AlleleAncestry);
+
+// Ends the run with SimulateData's DeferredFailure when individual n's pop is
+// not 1, 2 or 3; draws nothing.
+void CheckSimulationPopulation(const InputData& data, int n);
+
+// The number of rnd() calls that one SimulateData call for individual n makes
+// (each may redraw a zero base draw): one per copy and locus for the ancestry
+// state, and one more for the allele of every copy that SavedGenotypes does
+// not mark MISSING. Fixed by the missing pattern alone, so the random stream
+// can be cut into individuals without simulating them.
+std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& SavedGenotypes);
 
 }  // namespace veltro

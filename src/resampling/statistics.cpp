@@ -31,4 +31,13 @@ double GenomeMean(const std::vector<double>& series) {
   return sum / static_cast<double>(series.size());
 }
 
+double FindAbsMax(const std::vector<double>& series, int count) {
+  double current = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const double value = series[static_cast<size_t>(i)];
+    if (std::fabs(value) > std::fabs(current)) current = value;
+  }
+  return current;
+}
+
 }  // namespace veltro

@@ -19,4 +19,8 @@ void GetTest2(std::vector<double>& output, double caseCentre, double controlCent
 // Average of a series over its entries, summed in order from 0.0.
 double GenomeMean(const std::vector<double>& series);
 
+// The element of largest magnitude among the first count, with its sign; the
+// first one wins a tie, NaN never wins, and an empty series gives 0.0.
+double FindAbsMax(const std::vector<double>& series, int count);
+
 }  // namespace veltro

@@ -63,9 +63,9 @@ TEST(NullCalibration, MultiAllelicMarkersKeepTheCaseControlFamilyWiseRate) {
   // probability below 0.003. A null simulation that does not draw the data's
   // alleles rejects in about half of such cohorts (30 expected; 9 or fewer
   // has probability below 1e-6).
-  const std::vector<std::string> args = {"--cases",   "25", "--controls",   "25", "--chromosomes",         "3",
-                                         "--markers", "20", "--risk-ratio", "1",  "--multiallelic-share", "0.5",
-                                         "--mcreps",  "20"};
+  const std::vector<std::string> args = {"--cases", "25", "--controls", "25", "--chromosomes", "3",
+                                         "--markers", "20", "--multiallelic-share", "0.5",
+                                         "--risk-ratio", "1", "--mcreps", "20"};
   const int rejected = Rejections(60, args);
   EXPECT_LE(rejected, 9) << rejected << " of 60 cohorts rejected";
 }

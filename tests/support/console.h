@@ -51,6 +51,14 @@ CallResult RunCaptured(Body&& body) {
   } catch (const RunExit& exit) {
     result.ended = true;
     result.status = exit.status;
+  } catch (const DeferredFailure& failure) {
+    // What main does with it: the message, then the end of the run.
+    try {
+      Kill(failure);
+    } catch (const RunExit& exit) {
+      result.ended = true;
+      result.status = exit.status;
+    }
   }
   std::fflush(stdout);
   result.output = ::testing::internal::GetCapturedStdout();

@@ -19,12 +19,12 @@ struct Cohort {
   Estimates estimates;
   std::vector<int> NumAlleles = {2, 2, 2};
   std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
-  HmmWork hmm;
+  std::vector<HmmWork> hmm;
   std::vector<double> LocusPosteriors;
-  BootstrapWork work;
+  std::vector<BootstrapWork> work;  // one per thread
   std::vector<double> nullVariance;
 
-  Cohort(int individuals, int phased, int replicates) {
+  Cohort(int individuals, int phased, int replicates, int threads = 1) {
     s.NUMINDS = individuals;
     s.NUMLOCI = 3;
     s.LINES = 2;
@@ -58,22 +58,24 @@ struct Cohort {
     SavedGenotypes.assign(copies, 0);
     AlleleAncestry.assign(copies, 0);
     const size_t states = 2 * 2 * 3;
-    hmm.ForwardProbs.assign(states, 0.0);
-    hmm.BackwardProbs.assign(states, 0.0);
-    hmm.StatePosteriors.assign(states, 0.0);
-    hmm.ScaleFactors.assign(phased ? 6 : 3, 0.0);
+    hmm.resize(static_cast<size_t>(threads));
+    for (HmmWork& w : hmm) {
+      w.ForwardProbs.assign(states, 0.0);
+      w.BackwardProbs.assign(states, 0.0);
+      w.StatePosteriors.assign(states, 0.0);
+      w.ScaleFactors.assign(phased ? 6 : 3, 0.0);
+    }
     LocusPosteriors.assign(static_cast<size_t>(individuals) * 2 * 3 * 2, 0.0);
     const size_t values = static_cast<size_t>(ValuesPerLocus(s)) * 3;
-    work.ReplicateValues.assign(values * static_cast<size_t>(std::max(replicates, 0)), 0.0);
-    work.IndividualNullMean.assign(values * static_cast<size_t>(individuals), 0.0);
-    work.IndividualNullVariance.assign(values * static_cast<size_t>(individuals), 0.0);
+    work.resize(static_cast<size_t>(threads));
+    for (BootstrapWork& w : work) w.ReplicateValues.assign(values * static_cast<size_t>(std::max(replicates, 0)), 0.0);
     nullVariance.assign(3, -1.0);
   }
 
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
-             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes, Genotypes,
-                              AlleleAncestry, hmm, LocusPosteriors, work);
+             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes,
+                              Genotypes, AlleleAncestry, hmm, LocusPosteriors, work);
            })
         .output;
   }
@@ -89,27 +91,42 @@ TEST(GetGenomeMoments, AnnouncesEveryTenthMemberByItsFileIndex) {
   EXPECT_EQ(small.Run(random, 1), "") << "a group of 9 prints nothing";
 }
 
+// Each member alone, in file order on one generator: the group of one member
+// n gives the sum of n's copy variances divided by H^2, and leaves the
+// generator where member n + 1's draws start. Returns those sums per member.
+std::vector<std::vector<double>> MemberVarianceSums(Cohort& cohort, const std::vector<int>& members, int v) {
+  const int copies = ValuesPerLocus(cohort.s);
+  std::vector<std::vector<double>> sums;
+  RandomSource random;
+  std::vector<int> phenotypes;
+  for (const IndividualInfo& individual : cohort.data.Individuals) phenotypes.push_back(individual.phenotype);
+  for (int n : members) {
+    for (size_t i = 0; i < phenotypes.size(); ++i) cohort.data.Individuals[i].phenotype = static_cast<int>(i) == n ? v : v + 5;
+    cohort.Run(random, v);
+    std::vector<double> sum;
+    for (double value : cohort.nullVariance) sum.push_back(value * copies * copies);
+    sums.push_back(sum);
+  }
+  for (size_t i = 0; i < phenotypes.size(); ++i) cohort.data.Individuals[i].phenotype = phenotypes[i];
+  return sums;
+}
+
 TEST(GetGenomeMoments, GroupVarianceIsTheMemberVariancesOverTheSquaredCopyCount) {
   for (int phased : {1, 0}) {
     SCOPED_TRACE(phased ? "phased" : "unphased");
     Cohort cohort(6, phased, 30);
     for (int n = 0; n < 6; ++n) cohort.data.Individuals[static_cast<size_t>(n)].phenotype = n < 4 ? 1 : 2;
+    const std::vector<std::vector<double>> members = MemberVarianceSums(cohort, {0, 1, 2, 3}, 1);
     RandomSource random;
     cohort.Run(random, 1);
     const int copies = phased ? 2 : 1;
     for (int l = 0; l < 3; ++l) {
       double sum = 0.0;
-      for (int n = 0; n < 4; ++n) {
-        for (int h = 0; h < copies; ++h) {
-          const double variance = cohort.work.IndividualNullVariance[static_cast<size_t>((n * copies + h) * 3 + l)];
-          EXPECT_GT(variance, 0.0);
-          sum += variance;
-        }
+      for (const std::vector<double>& member : members) {
+        EXPECT_GT(member[l], 0.0);
+        sum += member[l];
       }
-      EXPECT_DOUBLE_EQ(cohort.nullVariance[l], sum / std::pow(4.0 * copies, 2.0));
-    }
-    for (size_t i = static_cast<size_t>(4 * copies * 3); i < cohort.work.IndividualNullVariance.size(); ++i) {
-      EXPECT_EQ(cohort.work.IndividualNullVariance[i], 0.0) << "non-members are left alone";
+      EXPECT_NEAR(cohort.nullVariance[l], sum / std::pow(4.0 * copies, 2.0), 1e-15);
     }
   }
 }
@@ -119,16 +136,17 @@ TEST(GetGenomeMoments, MomentsDescribeTheMembersReplicateValues) {
   cohort.data.Individuals[0].phenotype = 1;
   RandomSource random;
   cohort.Run(random, 1);
-  // ReplicateValues keeps the last member's draws: its moments are the stored ones.
+  // ReplicateValues keeps the member's draws: the group variance is made of their moments.
   for (int l = 0; l < 3; ++l) {
+    double sum = 0.0;
     for (int h = 0; h < 2; ++h) {
       double mean = 0.0, variance = 0.0;
-      ReplicateMoments(cohort.work.ReplicateValues.data() + (l * 2 + h) * 40, 40, mean, variance);
-      EXPECT_EQ(cohort.work.IndividualNullMean[static_cast<size_t>(h * 3 + l)], mean);
-      EXPECT_EQ(cohort.work.IndividualNullVariance[static_cast<size_t>(h * 3 + l)], variance);
+      ReplicateMoments(cohort.work[0].ReplicateValues.data() + (l * 2 + h) * 40, 40, mean, variance);
       EXPECT_GT(mean, 0.0);
       EXPECT_LT(mean, 1.0);
+      sum += variance;
     }
+    EXPECT_EQ(cohort.nullVariance[l], sum / 4.0);
   }
 }
 
@@ -137,17 +155,37 @@ TEST(GetGenomeMoments, SkippedMemberAddsZeroVarianceButCountsInTheGroup) {
   for (IndividualInfo& individual : withSkip.data.Individuals) individual.phenotype = 1;
   withSkip.s.USEPOPINFO = 1;
   withSkip.data.Individuals[1].popflag = 1;
+  const std::vector<std::vector<double>> members = MemberVarianceSums(withSkip, {0, 1, 2}, 1);
   RandomSource random;
   withSkip.Run(random, 1);
-  for (int h = 0; h < 2; ++h) {
-    for (int l = 0; l < 3; ++l) {
-      EXPECT_EQ(withSkip.work.IndividualNullVariance[static_cast<size_t>((1 * 2 + h) * 3 + l)], 0.0);
-    }
-  }
   for (int l = 0; l < 3; ++l) {
-    double sum = 0.0;
-    for (size_t copy : {0u, 1u, 4u, 5u}) sum += withSkip.work.IndividualNullVariance[copy * 3 + l];
-    EXPECT_DOUBLE_EQ(withSkip.nullVariance[l], sum / 36.0) << "divisor (3 members x 2 copies)^2";
+    EXPECT_EQ(members[1][l], 0.0);
+    EXPECT_NEAR(withSkip.nullVariance[l], (members[0][l] + members[2][l]) / 36.0, 1e-15)
+        << "divisor (3 members x 2 copies)^2";
+  }
+}
+
+// The members run on several threads: the variances, the progress text, the
+// genotypes left behind and the generator are those of one thread.
+TEST(GetGenomeMoments, AnyNumberOfThreadsGivesTheOneThreadResult) {
+  for (int phased : {1, 0}) {
+    SCOPED_TRACE(phased ? "phased" : "unphased");
+    Cohort one(23, phased, 7);
+    for (int n = 0; n < 23; ++n) one.data.Individuals[static_cast<size_t>(n)].phenotype = n % 3 == 2 ? 0 : 1;
+    one.SavedGenotypes[5] = one.SavedGenotypes[40] = -9;  // missing copies draw no allele
+    RandomSource reference;
+    const std::string text = one.Run(reference, 1);
+    for (int threads : {2, 3, 8}) {
+      Cohort many(23, phased, 7, threads);
+      many.data = one.data;
+      many.SavedGenotypes = one.SavedGenotypes;
+      RandomSource random;
+      EXPECT_EQ(many.Run(random, 1), text) << threads;
+      EXPECT_EQ(many.nullVariance, one.nullVariance) << threads;
+      EXPECT_EQ(many.Genotypes, one.Genotypes) << threads;
+      RandomSource after = reference;
+      EXPECT_EQ(random.BaseDraw(), after.BaseDraw()) << threads;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "resampling/statistics.h"
 #include "scratch.h"
 
 namespace veltro {

@@ -72,11 +72,11 @@ struct ReferenceModel {
     return PairTransition(l, from / M, from % M, to / M, to % M) * PairEmission(l, to / M, to % M);
   }
 
-  StateTable Enumerate(int line) const {
+  // Calls visit(path, weight) for every ancestry path of copy `line`.
+  template <class Visit>
+  void ForEachPath(int line, Visit visit) const {
     const int L = c.s.NUMLOCI;
     const int S = States();
-    StateTable mass(static_cast<std::size_t>(L), std::vector<long double>(static_cast<std::size_t>(S), 0.0L));
-    long double total = 0;
     std::vector<int> path(static_cast<std::size_t>(L), 0);
     long paths = 1;
     for (int l = 0; l < L; ++l) paths *= S;
@@ -86,11 +86,28 @@ struct ReferenceModel {
       long double weight = Start(line, path[0]);
       for (int l = 1; l < L; ++l)
         weight *= Step(line, l, path[static_cast<std::size_t>(l - 1)], path[static_cast<std::size_t>(l)]);
+      visit(path, weight);
+    }
+  }
+
+  // Probability of the copy's (or the pair's) alleles: the sum over paths.
+  long double Likelihood(int line) const {
+    long double total = 0;
+    ForEachPath(line, [&](const std::vector<int>&, long double weight) { total += weight; });
+    return total;
+  }
+
+  StateTable Enumerate(int line) const {
+    const int L = c.s.NUMLOCI;
+    StateTable mass(static_cast<std::size_t>(L),
+                    std::vector<long double>(static_cast<std::size_t>(States()), 0.0L));
+    long double total = 0;
+    ForEachPath(line, [&](const std::vector<int>& path, long double weight) {
       total += weight;
       for (int l = 0; l < L; ++l)
         mass[static_cast<std::size_t>(l)][static_cast<std::size_t>(path[static_cast<std::size_t>(l)])] +=
             weight;
-    }
+    });
     for (auto& locus : mass) {
       for (auto& value : locus) value /= total;
     }
@@ -196,6 +213,22 @@ TEST_P(RandomModel, EachLocusSumsToOneAndForwardTimesBackwardToTheScaleFactor) {
         EXPECT_NEAR(product / scale, 1.0, 1e-6) << "locus " << l << " copy " << line;
       }
     }
+  }
+}
+
+TEST_P(RandomModel, LogLikelihoodIsTheLogOfTheSumOverAllPaths) {
+  // Phased copies are independent chains, so their log-likelihoods add. The
+  // single-precision sums leave a relative error of a few times 1e-7 in each
+  // scale factor, so a few times 1e-6 in all.
+  HmmCase c = RandomCase(GetParam(), 29);
+  for (int n = 0; n < c.s.NUMINDS; ++n) {
+    const ReferenceModel reference{c, n};
+    long double expected = 0;
+    for (int line = 0; line < (c.Phased() ? c.s.LINES : 1); ++line)
+      expected += std::log(reference.Likelihood(line));
+    EXPECT_NEAR(LogLikelihood(c.s, n, c.data, c.est, c.Genotypes, c.work), static_cast<double>(expected),
+                5e-6)
+        << "individual " << n;
   }
 }
 

@@ -37,6 +37,12 @@ HmmCase ScanCase(int lines, int phaseMixture) {
   return c;
 }
 
+// The scan of group v on as many threads, each with a copy of c's work buffer.
+void Scan(HmmCase& c, int v, std::vector<double>& ancestry, int threads = 1) {
+  std::vector<HmmWork> workers(static_cast<std::size_t>(threads), c.work);
+  GetGenomeValues(c.s, v, ancestry, c.data, c.est, c.Genotypes, workers, c.LocusPosteriors);
+}
+
 // Sum over the copies of individual n of the one-locus posterior of
 // population 0 (for unphased data: copy 1 only), from prior times emission.
 double AncestrySum(const HmmCase& c, int n) {
@@ -76,7 +82,7 @@ TEST(GetGenomeValues, AveragesMembersWithSkippedOnesInTheDivisor) {
   for (const Row& row : rows) {
     HmmCase c = ScanCase(row.lines, row.phaseMixture);
     std::vector<double> cases(1), controls(1);
-    GetGenomeValues(c.s, 1, cases, c.data, c.est, c.Genotypes, c.work, c.LocusPosteriors);
+    Scan(c, 1, cases);
     // Members 0, 1 and the skipped 3; individual 2 is a control, 4 in no group.
     const double expected = (AncestrySum(c, 0) + AncestrySum(c, 1)) / (3 * row.copies);
     EXPECT_NEAR(cases[0], expected, 1e-7 * expected) << row.name;
@@ -86,7 +92,7 @@ TEST(GetGenomeValues, AveragesMembersWithSkippedOnesInTheDivisor) {
       for (std::size_t at = n * block; at < (n + 1) * block; ++at)
         ASSERT_EQ(c.LocusPosteriors[at], 0.0) << row.name;
     }
-    GetGenomeValues(c.s, 0, controls, c.data, c.est, c.Genotypes, c.work, c.LocusPosteriors);
+    Scan(c, 0, controls);
     EXPECT_NEAR(controls[0], AncestrySum(c, 2) / row.copies, 1e-7) << row.name;
   }
 }
@@ -96,17 +102,43 @@ TEST(GetGenomeValues, IsExactlyOneWhenEveryCopyIsSurelyFromTheFirstPopulation) {
   c.SetP(0, 1, 0, 0.0);
   c.SetP(0, 1, 1, 0.0);
   std::vector<double> cases(1);
-  GetGenomeValues(c.s, 1, cases, c.data, c.est, c.Genotypes, c.work, c.LocusPosteriors);
+  Scan(c, 1, cases);
   EXPECT_EQ(cases[0], static_cast<double>(4.0f / 6.0f));  // the skipped member adds 0 and counts
   c.s.USEPOPINFO = 0;
-  GetGenomeValues(c.s, 1, cases, c.data, c.est, c.Genotypes, c.work, c.LocusPosteriors);
+  Scan(c, 1, cases);
   EXPECT_EQ(cases[0], 1.0);
+}
+
+TEST(GetGenomeValues, AnyNumberOfThreadsGivesTheOneThreadAverages) {
+  for (int phaseMixture : {kPhased, kMixture}) {
+    HmmCase c(13, 4, 2, 2, 2, phaseMixture);
+    for (int n = 0; n < 13; ++n) {
+      c.data.Individuals[static_cast<std::size_t>(n)].phenotype = n % 4 == 0 ? 0 : 1;
+      c.SetQ(n, {0.05 + 0.07 * n, 0.95 - 0.07 * n});
+      for (int l = 0; l < 4; ++l) {
+        for (int line = 0; line < 2; ++line) c.SetGenotype(n, line, l, (n * 3 + l + line) % 2);
+      }
+    }
+    for (int l = 0; l < 4; ++l) {
+      c.SetP(l, 0, 0, 0.3 + 0.1 * l);
+      c.SetP(l, 0, 1, 0.7 - 0.1 * l);
+      c.SetP(l, 1, 0, 0.9 - 0.2 * l);
+      c.SetP(l, 1, 1, 0.1 + 0.2 * l);
+    }
+    std::vector<double> one(4);
+    Scan(c, 1, one);
+    for (int threads : {2, 3, 8}) {
+      std::vector<double> many(4);
+      Scan(c, 1, many, threads);
+      EXPECT_EQ(many, one) << threads << " threads, model " << phaseMixture;
+    }
+  }
 }
 
 TEST(GetGenomeValues, AGroupWithoutMembersIsNotANumberEverywhere) {
   HmmCase c(2, 3, 2, 2, 2, kPhased);
   std::vector<double> group(3, 0.0);
-  GetGenomeValues(c.s, 0, group, c.data, c.est, c.Genotypes, c.work, c.LocusPosteriors);
+  Scan(c, 0, group);
   for (double value : group) EXPECT_TRUE(std::isnan(value));
   EXPECT_EQ(c.LocusPosteriors, std::vector<double>(c.LocusPosteriors.size(), 0.0));
 }

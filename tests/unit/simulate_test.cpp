@@ -200,8 +200,8 @@ TEST(AlleleFromDraw, SplitsTheDrawOverTheAllelesBesidesTheFirst) {
     int allele;
   };
   const Case cases[] = {
-      {four, 4, 0.01, 1},  {four, 4, 0.2499, 1}, {four, 4, 0.25, 2},   {four, 4, 0.3749, 2},
-      {four, 4, 0.375, 3}, {four, 4, 0.4999, 3}, {four, 4, 0.5, 0},    {four, 4, 0.99, 0},
+      {four, 4, 0.01, 1},  {four, 4, 0.2499, 1}, {four, 4, 0.25, 2},    {four, 4, 0.3749, 2},
+      {four, 4, 0.375, 3}, {four, 4, 0.4999, 3}, {four, 4, 0.5, 0},     {four, 4, 0.99, 0},
       {three, 3, 0.1, 1},  {three, 3, 0.125, 2}, {three, 3, 0.2499, 2}, {three, 3, 0.25, 0},
       {two, 2, 0.4999, 1}, {two, 2, 0.5, 0},     {two, 1, 0.3, 1},      {notANumber, 3, 0.1, 0},
   };
@@ -253,7 +253,8 @@ TEST(SimulateData, MultiAllelicLociFollowTheFrequenciesWithTwoDrawsPerCopy) {
     const double draws = l == 2 ? 1000.0 : 2000.0;
     for (size_t a = 0; a < frequencies[l].size(); ++a) {
       const double p = frequencies[l][a];
-      EXPECT_NEAR(counts[l][a], draws * p, 4.5 * std::sqrt(draws * p * (1 - p))) << "locus " << l << " allele " << a;
+      EXPECT_NEAR(counts[l][a], draws * p, 4.5 * std::sqrt(draws * p * (1 - p)))
+          << "locus " << l << " allele " << a;
     }
   }
 }
@@ -263,10 +264,9 @@ TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
     SCOPED_TRACE("pop " + std::to_string(pop));
     Fixture f;
     f.data.Individuals[1].pop = pop;
-    const auto result =
-        RunCaptured([&] {
-          SimulateData(f.s, f.random, 1, f.estimates, f.data, f.numAlleles, f.saved, f.genotypes, f.ancestry);
-        });
+    const auto result = RunCaptured([&] {
+      SimulateData(f.s, f.random, 1, f.estimates, f.data, f.numAlleles, f.saved, f.genotypes, f.ancestry);
+    });
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output,

@@ -1,0 +1,130 @@
+// Units of work run on several threads with the effect of running them one
+// after another. Unit i goes through three steps:
+//   claim(i, slot)            in unit order, one unit at a time: the cheap
+//                             sequential part, such as taking the unit's
+//                             share of the random stream;
+//   work(i, slot, worker)     on any thread; worker, from 0 to threads - 1,
+//                             names the thread, so that it can use work
+//                             buffers of its own: the costly part, which
+//                             must print nothing;
+//   commit(i, slot, failure)  in unit order on the calling thread: every
+//                             print, every sum over units and every report of
+//                             a failure, exactly where a one-thread run has it.
+// An exception of claim or work is handed to commit as `failure` (null when
+// the unit went well); commit decides whether to rethrow it. An exception of
+// commit stops the run: the other threads finish the unit they hold, are
+// joined, and the exception goes on to the caller.
+//
+// At most slots.size() units are between claim and commit, so a slot can be
+// reused for unit i + slots.size() once unit i is committed. One thread runs
+// every step on the calling thread, in order.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace veltro {
+
+template <class Slot, class Claim, class Work, class Commit>
+void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim&& claim, Work&& work,
+                Commit&& commit) {
+  const auto slotOf = [&slots](std::int64_t i) -> Slot& {
+    return slots[static_cast<std::size_t>(i % static_cast<std::int64_t>(slots.size()))];
+  };
+  if (threads <= 1) {
+    for (std::int64_t i = 0; i < units; ++i) {
+      Slot& slot = slotOf(i);
+      std::exception_ptr failure;
+      try {
+        claim(i, slot);
+        work(i, slot, 0);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      commit(i, slot, failure);
+    }
+    return;
+  }
+
+  const std::int64_t window = static_cast<std::int64_t>(slots.size());
+  std::mutex claiming;  // held through a claim: claims happen one at a time, in order
+  std::mutex state;     // guards the counters and flags below
+  std::condition_variable changed;
+  std::int64_t nextClaim = 0;
+  std::int64_t committed = 0;
+  bool stopping = false;
+  std::vector<char> finished(slots.size(), 0);
+  std::vector<std::exception_ptr> failures(slots.size());
+
+  const auto runWorker = [&](int worker) {
+    for (;;) {
+      std::int64_t i = 0;
+      std::exception_ptr failure;
+      {
+        std::lock_guard<std::mutex> claimLock(claiming);
+        {
+          std::unique_lock<std::mutex> lock(state);
+          changed.wait(lock, [&] { return stopping || nextClaim >= units || nextClaim < committed + window; });
+          if (stopping || nextClaim >= units) return;
+          i = nextClaim++;
+        }
+        try {
+          claim(i, slotOf(i));
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      if (!failure) {
+        try {
+          work(i, slotOf(i), worker);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      std::lock_guard<std::mutex> lock(state);
+      const std::size_t at = static_cast<std::size_t>(i % window);
+      failures[at] = failure;
+      finished[at] = 1;
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> running;
+  const auto stopAndJoin = [&] {
+    {
+      std::lock_guard<std::mutex> lock(state);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : running) thread.join();
+  };
+  try {
+    for (int worker = 0; worker < threads; ++worker) running.emplace_back(runWorker, worker);
+    for (std::int64_t i = 0; i < units; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i % window);
+      std::exception_ptr failure;
+      {
+        std::unique_lock<std::mutex> lock(state);
+        changed.wait(lock, [&] { return finished[at] != 0; });
+        failure = failures[at];
+      }
+      commit(i, slots[at], failure);
+      std::lock_guard<std::mutex> lock(state);
+      finished[at] = 0;
+      failures[at] = nullptr;
+      ++committed;
+      changed.notify_all();
+    }
+  } catch (...) {
+    stopAndJoin();
+    throw;
+  }
+  stopAndJoin();
+}
+
+}  // namespace veltro

@@ -1,0 +1,22 @@
+// The data file of a prepared run: a row of marker names, a row of map
+// distances in Morgans (-1 at the first marker of each chromosome), then two
+// rows per sample, one per allele copy: label, population 3 (admixed),
+// phenotype (1 case, 0 control, -9 neither), then one allele code per marker
+// (1 allele 1, 2 allele 2, -9 missing). Blanks between fields, LF line ends.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "prepare/prepared_run.h"
+
+namespace veltro::prepare {
+
+// The distance text of marker l: "-1" or the cM step over 100 with "%.6f".
+std::string MapDistanceText(const std::vector<Marker>& markers, size_t l);
+
+// Writes the whole file, transposing the marker-major genotypes in blocks of
+// samples. Returns false when a write fails.
+bool WriteDataFile(std::FILE* out, const PreparedRun& run);
+
+}  // namespace veltro::prepare

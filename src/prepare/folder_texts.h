@@ -1,0 +1,26 @@
+// The small text files of a prepared run folder:
+//  - mainparams and extraparams: "#define KEY value" lines with every setting
+//    the data file and the analysis need (comment lines hold no '#');
+//  - samples.tsv: header "label family_id sample_id phenotype", one row per
+//    sample in data-file order;
+//  - markers.tsv: header "name chromosome bp cM id allele1 allele2", one row
+//    per marker in data-file order, cM with six decimals; allele1 and
+//    allele2 are written as codes 1 and 2.
+// Both tables are tab-separated.
+#pragma once
+
+#include <string>
+
+#include "prepare/prepared_run.h"
+
+namespace veltro::prepare {
+
+std::string MainParamsText(const PreparedRun& run);
+std::string ExtraParamsText(const PreparedRun& run);
+std::string SamplesTableText(const PreparedRun& run);
+std::string MarkersTableText(const PreparedRun& run);
+
+// Whether any sample is a control; WHICHTEST is 2 when one is.
+bool HasControls(const std::vector<Sample>& samples);
+
+}  // namespace veltro::prepare

@@ -1,0 +1,83 @@
+#include "prepare/marker_checks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "prepare/ancestry_files.h"
+#include "prepare/prepare_error.h"
+
+namespace veltro::prepare {
+namespace {
+
+std::string Describe(const Marker& m) { return m.id + " (chromosome " + m.chromosome + ", bp " + std::to_string(m.bp) + ")"; }
+
+bool Observed(const std::uint8_t* genotypes, size_t samples) {
+  for (size_t n = 0; n < samples; ++n) {
+    if (CopyOf(genotypes[n], 0) != kNoAllele || CopyOf(genotypes[n], 1) != kNoAllele) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::string& file) {
+  std::set<std::pair<std::string, std::string>> seen;
+  for (size_t n = 0; n < samples.size(); ++n) {
+    if (!seen.insert({samples[n].family_id, samples[n].sample_id}).second) {
+      throw PrepareError(file + ": sample " + std::to_string(n + 1) + " (" + samples[n].family_id + " " +
+                         samples[n].sample_id + ") has the ID of an earlier sample");
+    }
+  }
+}
+
+void RefuseUnsortedMarkers(const std::vector<Marker>& markers, const std::string& file) {
+  std::set<std::string> ids;
+  for (size_t l = 0; l < markers.size(); ++l) {
+    const Marker& m = markers[l];
+    if (m.id != "." && !ids.insert(m.id).second) {
+      throw PrepareError(file + ": marker " + Describe(m) + " has the ID of an earlier marker");
+    }
+    if (l == 0) continue;
+    const Marker& before = markers[l - 1];
+    if (m.autosome < before.autosome || (m.autosome == before.autosome && m.bp < before.bp)) {
+      throw PrepareError(file + ": marker " + Describe(m) + " comes after " + Describe(before) +
+                         "; markers must be sorted by chromosome and position");
+    }
+    if (m.autosome == before.autosome && m.bp == before.bp && m.allele1 == before.allele1 && m.allele2 == before.allele2) {
+      throw PrepareError(file + ": marker " + Describe(m) + " repeats the position and alleles of " + Describe(before));
+    }
+  }
+}
+
+void RefuseDecreasingPositions(const std::vector<Marker>& markers, const std::string& source) {
+  for (size_t l = 1; l < markers.size(); ++l) {
+    if (markers[l].autosome == markers[l - 1].autosome && markers[l].cm < markers[l - 1].cm) {
+      char text[128];
+      std::snprintf(text, sizeof text, " at %g cM comes after %g cM", markers[l].cm, markers[l - 1].cm);
+      throw PrepareError(source + ": marker " + Describe(markers[l]) + text + " of " + Describe(markers[l - 1]) +
+                         "; genetic positions must not decrease along a chromosome");
+    }
+  }
+}
+
+long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
+  const size_t samples = data.samples.size();
+  size_t kept = 0;
+  for (size_t l = 0; l < data.markers.size(); ++l) {
+    if (!Observed(&data.genotypes[l * samples], samples)) continue;
+    if (kept != l) {
+      data.markers[kept] = data.markers[l];
+      p[kept] = p[l];
+      std::copy_n(&data.genotypes[l * samples], samples, &data.genotypes[kept * samples]);
+    }
+    ++kept;
+  }
+  const long long dropped = static_cast<long long>(data.markers.size() - kept);
+  data.markers.resize(kept);
+  p.resize(kept);
+  data.genotypes.resize(kept * samples);
+  return dropped;
+}
+
+}  // namespace veltro::prepare

@@ -1,0 +1,31 @@
+// Checks on the samples and markers as read, before anything is derived
+// from them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "prepare/ancestry_files.h"
+#include "prepare/input_data.h"
+
+namespace veltro::prepare {
+
+// Throws PrepareError naming the first sample whose ID (FID and IID) is
+// already taken.
+void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::string& file);
+
+// Throws PrepareError naming the first marker out of order (chromosomes in
+// increasing number, bp not decreasing within one), the first marker whose
+// ID (other than ".") was seen before, or the first marker at the position
+// and with the alleles of the one before it.
+void RefuseUnsortedMarkers(const std::vector<Marker>& markers, const std::string& file);
+
+// Throws PrepareError naming the first marker whose cM is smaller than the
+// one before it on its chromosome; source names where the cM came from.
+void RefuseDecreasingPositions(const std::vector<Marker>& markers, const std::string& source);
+
+// Removes the markers at which no sample has an allele, with their
+// genotypes and frequencies; returns how many.
+long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p);
+
+}  // namespace veltro::prepare

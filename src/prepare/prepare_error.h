@@ -1,0 +1,16 @@
+// How every step of `veltro prepare` reports bad input: it throws a
+// PrepareError whose message names the file, the line or record and the value,
+// what was expected and what was found. RunPrepare prints it and ends with
+// status 1 before anything is written.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace veltro::prepare {
+
+struct PrepareError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace veltro::prepare

@@ -1,0 +1,39 @@
+// Everything the run folder is written from, once the inputs are read and
+// checked: the samples and kept markers with their genotypes and cM, the
+// ancestry estimates lined up with them, the analysis settings, and the log.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "prepare/ancestry_files.h"
+#include "prepare/input_data.h"
+
+namespace veltro::prepare {
+
+struct PreparedRun {
+  InputData data;                 // markers in map order, cm set
+  std::vector<ColumnPair> q;      // per sample: proportions of the first, second population
+  std::vector<ColumnPair> p;      // per kept marker: allele-2 frequency in the first, second population
+  std::vector<std::string> labels;        // per sample, at most 11 characters
+  std::vector<std::string> marker_names;  // per marker, at most 14 characters
+  double generations = 0.0;
+  int mcreps = 100;
+  int extremes = 100;
+  std::string log;                // prepare.log
+};
+
+// The names in the run folder.
+inline constexpr const char* kDataFileName = "genotypes";
+inline constexpr const char* kResultsFileName = "genotypes_f";
+inline constexpr const char* kOutputStem = "output";
+
+// Labels of the data file: the sample IDs when all are distinct and at most
+// 11 characters long, else "i1", "i2", ... in sample order.
+std::vector<std::string> SampleLabels(const std::vector<Sample>& samples);
+
+// Marker names of the data file: the IDs when all are distinct, not "." and
+// at most 14 characters long, else "m1", "m2", ... in map order.
+std::vector<std::string> MarkerNames(const std::vector<Marker>& markers);
+
+}  // namespace veltro::prepare

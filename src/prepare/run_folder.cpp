@@ -1,0 +1,77 @@
+#include "prepare/run_folder.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "prepare/data_file_writer.h"
+#include "prepare/folder_texts.h"
+#include "prepare/prepare_error.h"
+
+namespace veltro::prepare {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Removes the temporary folder unless the rename took it.
+struct TemporaryFolder {
+  fs::path path;
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+};
+
+void WriteFile(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) throw PrepareError("cannot create " + path.string());
+  std::vector<char> buffer(1 << 20);
+  std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
+  const bool written = write(file.get());
+  if (!written || std::fclose(file.release()) != 0) throw PrepareError("cannot write " + path.string());
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  WriteFile(path, [&text](std::FILE* out) { return std::fwrite(text.data(), 1, text.size(), out) == text.size(); });
+}
+
+}  // namespace
+
+void CheckFolderFree(const std::string& folder, bool force) {
+  if (fs::exists(folder) && !force) throw PrepareError(folder + " exists; give --force to replace it");
+}
+
+void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::string& folder, bool force) {
+  CheckFolderFree(folder, force);
+  const fs::path target = fs::absolute(folder).lexically_normal();
+  const fs::path parent = target.parent_path();
+  std::error_code error;
+  fs::create_directories(parent, error);
+  std::string pattern = (parent / ("." + target.filename().string() + ".prepare-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) throw PrepareError("cannot create a folder in " + parent.string());
+  TemporaryFolder temporary{pattern};
+  const fs::path& dir = temporary.path;
+  WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });
+  WriteFile(dir / kResultsFileName, [&](std::FILE* out) { return WriteResultsFile(out, run, tallies); });
+  WriteText(dir / "mainparams", MainParamsText(run));
+  WriteText(dir / "extraparams", ExtraParamsText(run));
+  WriteText(dir / "samples.tsv", SamplesTableText(run));
+  WriteText(dir / "markers.tsv", MarkersTableText(run));
+  WriteText(dir / "prepare.log", run.log);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
+  if (fs::exists(target)) fs::remove_all(target, error);
+  fs::rename(dir, target, error);
+  if (error) throw PrepareError("cannot rename " + dir.string() + " to " + target.string() + ": " + error.message());
+  temporary.path.clear();
+}
+
+}  // namespace veltro::prepare

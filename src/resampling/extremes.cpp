@@ -1,0 +1,126 @@
+#include "resampling/extremes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "base/ordered_run.h"
+#include "resampling/simulate.h"
+#include "resampling/statistics.h"
+
+namespace veltro {
+
+namespace {
+
+constexpr int kCases = 1;
+constexpr int kControls = 0;
+
+struct ExtremeSlot {
+  int individual = 0;
+  RandomSource random;  // the generator where this individual's draws start
+  std::vector<double> terms;
+};
+
+// The running state of the data set being committed.
+struct DataSetSums {
+  std::vector<float> cases, controls;
+  std::int64_t caseCount = 0, controlCount = 0;
+  std::exception_ptr caseFailure, controlFailure;  // the first of each group, in file order
+
+  void Reset() {
+    std::fill(cases.begin(), cases.end(), 0.0f);
+    std::fill(controls.begin(), controls.end(), 0.0f);
+    caseFailure = controlFailure = nullptr;
+  }
+};
+
+// The individuals simulated for each data set, in file order.
+std::vector<int> SimulatedIndividuals(const Settings& s, const InputData& data) {
+  std::vector<int> simulated;
+  for (std::size_t n = 0; n < data.Individuals.size(); ++n) {
+    const int phenotype = data.Individuals[n].phenotype;
+    if (phenotype == kCases || (phenotype == kControls && s.WHICHTEST == 2)) simulated.push_back(static_cast<int>(n));
+  }
+  return simulated;
+}
+
+// Tests the data set whose sums are complete and keeps its extremes. A scan
+// that failed ends the run here: the cases are scanned before the controls.
+void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums& sums, int k,
+                   std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes) {
+  if (sums.caseFailure) std::rethrow_exception(sums.caseFailure);
+  if (sums.controlFailure) std::rethrow_exception(sums.controlFailure);
+  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI);
+  std::vector<double> caseAncestry(loci), caseTest(loci);
+  GroupAncestry(s, sums.cases, sums.caseCount, caseAncestry);
+  const double caseMean = GenomeMean(caseAncestry);
+  GetTest1(caseTest, caseMean, caseAncestry, model.CaseNullVariance);
+  CaseExtremes[static_cast<std::size_t>(k)] = FindAbsMax(caseTest, s.NUMLOCI);
+  if (s.WHICHTEST != 2) return;
+  std::vector<double> controlAncestry(loci), caseControlTest(loci);
+  GroupAncestry(s, sums.controls, sums.controlCount, controlAncestry);
+  const double controlMean = GenomeMean(controlAncestry);
+  GetTest2(caseControlTest, caseMean, controlMean, caseAncestry, controlAncestry, model.CaseNullVariance,
+           model.ControlNullVariance);
+  CaseControlExtremes[static_cast<std::size_t>(k)] = FindAbsMax(caseControlTest, s.NUMLOCI);
+}
+
+}  // namespace
+
+void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, std::vector<int>& Genotypes,
+                 std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers,
+                 std::vector<double>& LocusPosteriors, std::vector<double>& CaseExtremes,
+                 std::vector<double>& CaseControlExtremes, Progress* meter) {
+  const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
+  for (int n : simulated) CheckSimulationPopulation(model.data, n);
+  const std::int64_t perDataSet = static_cast<std::int64_t>(simulated.size());
+
+  DataSetSums sums;
+  sums.cases.assign(static_cast<std::size_t>(s.NUMLOCI), 0.0f);
+  sums.controls.assign(static_cast<std::size_t>(s.NUMLOCI), 0.0f);
+  for (int n : simulated) {
+    ++(model.data.Individuals[static_cast<std::size_t>(n)].phenotype == kCases ? sums.caseCount : sums.controlCount);
+  }
+  if (perDataSet == 0) {
+    for (int k = 0; k < s.EXTREMES; ++k) FinishDataSet(s, model, sums, k, CaseExtremes, CaseControlExtremes);
+    return;
+  }
+
+  // An individual's block of Genotypes and LocusPosteriors is rewritten by
+  // every data set: at most one data set's worth of units may be in flight.
+  const std::size_t window = std::min<std::size_t>(4 * workers.size(), simulated.size());
+  std::vector<ExtremeSlot> slots(window);
+  RunInOrder(
+      static_cast<int>(workers.size()), perDataSet * std::max(s.EXTREMES, 0), slots,
+      [&](std::int64_t i, ExtremeSlot& slot) {
+        slot.individual = simulated[static_cast<std::size_t>(i % perDataSet)];
+        slot.random = random;
+        SkipRnd(random, SimulationDraws(s, slot.individual, model.SavedGenotypes));
+      },
+      [&](std::int64_t, ExtremeSlot& slot, int worker) {
+        const int n = slot.individual;
+        SimulateData(s, slot.random, n, model.estimates, model.data, model.NumAlleles, model.SavedGenotypes,
+                     Genotypes, AlleleAncestry);
+        MyHMM(s, n, model.data, model.estimates, Genotypes, workers[static_cast<std::size_t>(worker)],
+              LocusPosteriors);
+        MemberAncestryTerms(s, n, LocusPosteriors, slot.terms);
+      },
+      [&](std::int64_t i, ExtremeSlot& slot, const std::exception_ptr& failure) {
+        const std::int64_t j = i % perDataSet;
+        if (j == 0) sums.Reset();
+        const bool isCase = model.data.Individuals[static_cast<std::size_t>(slot.individual)].phenotype == kCases;
+        if (failure) {
+          std::exception_ptr& first = isCase ? sums.caseFailure : sums.controlFailure;
+          if (!first) first = failure;
+        } else {
+          AddAncestryTerms(s, slot.terms, isCase ? sums.cases : sums.controls);
+        }
+        if (j == perDataSet - 1) {
+          FinishDataSet(s, model, sums, static_cast<int>(i / perDataSet), CaseExtremes, CaseControlExtremes);
+          if (meter != nullptr) meter->Step();
+        }
+      });
+}
+
+}  // namespace veltro

@@ -1,0 +1,43 @@
+// Genome-wide extremes under the null model: whole data sets simulated,
+// rescanned and retested with the null variances of the observed data.
+#pragma once
+
+#include <vector>
+
+#include "base/arrays.h"
+#include "base/progress.h"
+#include "config/params.h"
+#include "model/hmm.h"
+#include "resampling/ran.h"
+
+namespace veltro {
+
+// The inputs every null data set is drawn and analysed from.
+struct NullModel {
+  const InputData& data;
+  const Estimates& estimates;
+  const std::vector<int>& NumAlleles;
+  const std::vector<int>& SavedGenotypes;
+  const std::vector<double>& CaseNullVariance;
+  const std::vector<double>& ControlNullVariance;  // read when WHICHTEST is 2
+};
+
+// For k from 0 to EXTREMES - 1: simulates every case (and every control when
+// WHICHTEST is 2) in file order with SimulateData, rescans the groups and
+// keeps in CaseExtremes[k] the FindAbsMax of the cases-only statistic and,
+// when WHICHTEST is 2, in CaseControlExtremes[k] that of the case-control
+// statistic. Each data set's genome means start from 0.0.
+//
+// Individuals run on as many threads as there are buffers in workers, the
+// draws of each taken where the previous individual's end, the sums of each
+// data set in file order: the generator, the extremes and the first failure
+// (an individual that cannot be simulated before any zero likelihood; in a
+// data set, cases before controls) are those of one thread. Genotypes,
+// AlleleAncestry and LocusPosteriors hold the last data set's values.
+// meter, when given, advances one step per data set.
+void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
+                 std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers,
+                 std::vector<double>& LocusPosteriors, std::vector<double>& CaseExtremes,
+                 std::vector<double>& CaseControlExtremes, Progress* meter = nullptr);
+
+}  // namespace veltro

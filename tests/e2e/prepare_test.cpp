@@ -1,0 +1,373 @@
+// `veltro prepare` on cohorts written by veltro-sim in the formats of real
+// studies: the folder it writes from a PLINK fileset and from a VCF is the
+// simulator's own (same data file, same series from the analysis), bad inputs
+// are refused with a message and nothing written, and a .P read the wrong way
+// round is caught.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace veltro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramResult;
+using testing_support::RunProgram;
+using testing_support::ScratchDir;
+
+const std::vector<std::string> kSeriesSuffixes = {"_acas", "_actr", "_test1", "_test_ctr", "_test2", "_extrs1", "_extrs2"};
+
+// A small unphased cohort with missing genotypes and noisy estimates, written
+// in every format; alleles sorted so that a PLINK fileset can hold them.
+const std::vector<std::string> kCohort = {"--cases", "40", "--controls", "30", "--chromosome-length", "1.0,0.6",
+                                          "--markers", "25", "--missing-rate", "0.03", "--estimation-noise", "0.02",
+                                          "--mcreps", "4", "--extremes", "3", "--plink", "--vcf",
+                                          "--ancestry-files", "--genetic-map"};
+
+void Simulate(const ScratchDir& dir, std::vector<std::string> args) {
+  args.insert(args.end(), {"--out", "sim"});
+  const ProgramResult result = RunProgram(dir.path(), VELTRO_SIM_BINARY, args);
+  ASSERT_EQ(result.status, 0) << result.output;
+}
+
+// The rate the simulator wrote into its results file: the value --generations must carry.
+std::string SimulatedRate(const ScratchDir& dir) {
+  std::istringstream lines(dir.Read("sim/cohort_f"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Mean value of r = ", 0) == 0) return line.substr(18);
+  }
+  return "";
+}
+
+std::vector<std::string> PlinkArgs(const ScratchDir& dir, const std::string& out) {
+  return {"prepare", "--bfile", "sim/cohort", "--q", "sim/cohort.Q", "--p", "sim/cohort.P", "--generations",
+          SimulatedRate(dir), "--mcreps", "4", "--extremes", "3", "--out", out};
+}
+
+std::vector<std::string> VcfArgs(const ScratchDir& dir, const std::string& out) {
+  return {"prepare", "--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map", "sim/cohort.map", "--q",
+          "sim/cohort.Q", "--p", "sim/cohort.P", "--generations", SimulatedRate(dir), "--mcreps", "4", "--extremes",
+          "3", "--out", out};
+}
+
+ProgramResult Prepare(const ScratchDir& dir, const std::vector<std::string>& args) {
+  return RunProgram(dir.path(), VELTRO_BINARY, args);
+}
+
+// Every file of a folder but the log, which names the inputs.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "prepare.log") files[name] = ScratchDir::ReadFile(entry.path());
+  }
+  return files;
+}
+
+void ExpectSameSeries(const ScratchDir& dir, const std::string& simulated, const std::string& prepared) {
+  for (const std::string& folder : {simulated, prepared}) {
+    const ProgramResult run = RunProgram(dir.path() / folder, VELTRO_BINARY);
+    ASSERT_EQ(run.status, 0) << folder << "\n" << run.output;
+  }
+  for (const std::string& suffix : kSeriesSuffixes) {
+    const std::string name = "output" + suffix;
+    ASSERT_TRUE(dir.Exists(simulated + "/" + name)) << name;
+    EXPECT_EQ(dir.Read(prepared + "/" + name), dir.Read(simulated + "/" + name)) << name;
+  }
+}
+
+TEST(Prepare, PlinkAndVcfGiveTheSimulatorsDataAndSeries) {
+  ScratchDir dir;
+  std::vector<std::string> args = kCohort;
+  args.push_back("--sorted-alleles");
+  Simulate(dir, args);
+  const ProgramResult plink = Prepare(dir, PlinkArgs(dir, "from_plink"));
+  ASSERT_EQ(plink.status, 0) << plink.output;
+  EXPECT_NE(plink.output.find("40 cases, 30 controls, 0 neither"), std::string::npos) << plink.output;
+  const ProgramResult vcf = Prepare(dir, VcfArgs(dir, "from_vcf"));
+  ASSERT_EQ(vcf.status, 0) << vcf.output;
+  EXPECT_EQ(FolderContents(dir.path() / "from_vcf"), FolderContents(dir.path() / "from_plink"));
+  EXPECT_EQ(dir.Read("from_plink/genotypes"), dir.Read("sim/cohort"));
+  const std::string mainparams = dir.Read("from_plink/mainparams");
+  EXPECT_NE(mainparams.find("#define PHASED 0\n#define MARKOVPHASE 0\n"), std::string::npos) << mainparams;
+  EXPECT_NE(dir.Read("from_plink/extraparams").find("#define WHICHTEST 2\n"), std::string::npos);
+  ExpectSameSeries(dir, "sim", "from_plink");
+}
+
+TEST(Prepare, PhasedVcfKeepsTheHaplotypes) {
+  ScratchDir dir;
+  std::vector<std::string> args = kCohort;
+  args.push_back("--phased");
+  Simulate(dir, args);
+  const ProgramResult vcf = Prepare(dir, VcfArgs(dir, "from_vcf"));
+  ASSERT_EQ(vcf.status, 0) << vcf.output;
+  EXPECT_EQ(dir.Read("from_vcf/genotypes"), dir.Read("sim/cohort"));
+  const std::string mainparams = dir.Read("from_vcf/mainparams");
+  EXPECT_NE(mainparams.find("#define PHASED 1\n"), std::string::npos) << mainparams;
+  EXPECT_EQ(mainparams.find("MARKOVPHASE"), std::string::npos) << mainparams;
+  ExpectSameSeries(dir, "sim", "from_vcf");
+}
+
+TEST(Prepare, TablesMapTheDataFileBackToTheInput) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "out")).status, 0);
+  std::istringstream samples(dir.Read("out/samples.tsv"));
+  std::string line;
+  std::getline(samples, line);
+  EXPECT_EQ(line, "label\tfamily_id\tsample_id\tphenotype");
+  std::getline(samples, line);
+  EXPECT_EQ(line, "case1\tcase1\tcase1\t1");
+  std::istringstream markers(dir.Read("out/markers.tsv"));
+  std::getline(markers, line);
+  EXPECT_EQ(line, "name\tchromosome\tbp\tcM\tid\tallele1\tallele2");
+  // The first marker's row as the .bim gives it: cM to six decimals, the
+  // sixth-column allele as allele 1.
+  std::istringstream bim(dir.Read("sim/cohort.bim"));
+  std::string chromosome, id, cm, bp, a1, a2;
+  bim >> chromosome >> id >> cm >> bp >> a1 >> a2;
+  std::getline(markers, line);
+  EXPECT_EQ(line, id + "\t" + chromosome + "\t" + bp + "\t" + cm + "00\t" + id + "\t" + a2 + "\t" + a1);
+}
+
+TEST(Prepare, Plink2ConversionToVcfAndBackGivesTheSameFolder) {
+  if (std::system("command -v plink2 >/dev/null 2>&1") != 0) GTEST_SKIP() << "plink2 is not installed";
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "direct")).status, 0);
+  const std::string convert = "cd " + testing_support::ShellQuote(dir.path().string()) +
+                              " && plink2 --bfile sim/cohort --export vcf id-paste=iid --out converted >/dev/null 2>&1"
+                              " && plink2 --vcf converted.vcf --double-id --make-bed --out back >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  std::vector<std::string> args = PlinkArgs(dir, "round_trip");
+  args[2] = "back";
+  // The conversion drops the cM column and the phenotypes.
+  args.insert(args.end(), {"--map", "sim/cohort.map", "--pheno", "sim/cohort.pheno"});
+  const ProgramResult result = Prepare(dir, args);
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(FolderContents(dir.path() / "round_trip"), FolderContents(dir.path() / "direct"));
+}
+
+// ---- Bad inputs ----
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Rewrites the lines of a file of the simulated folder.
+void EditLines(const ScratchDir& dir, const std::string& name, const std::function<void(std::vector<std::string>&)>& edit) {
+  std::vector<std::string> lines = Lines(dir.Read("sim/" + name));
+  edit(lines);
+  dir.Write("sim/" + name, Joined(lines));
+}
+
+// The index of the n-th record line (from 1) of the VCF.
+size_t VcfRecord(const std::vector<std::string>& lines, size_t n) {
+  size_t index = 0;
+  while (lines[index][0] == '#') ++index;
+  return index + n - 1;
+}
+
+void ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+}
+
+struct BadInput {
+  const char* what;
+  bool vcf;                                          // prepared from the VCF, else the PLINK fileset
+  std::function<void(const ScratchDir&)> spoil;      // changes the simulated files
+  std::vector<std::string> extra;                    // added options; "-generations" drops that option
+  const char* message;                               // expected within the output
+};
+
+const BadInput kBadInputs[] = {
+    {"a .Q line with three columns", false,
+     [](const ScratchDir& d) { EditLines(d, "cohort.Q", [](auto& l) { l[1] += " 0.0"; }); }, {},
+     "sim/cohort.Q line 2: expected 2 columns (one proportion per ancestral population), found 3"},
+    {"a .Q with a sample too few", false, [](const ScratchDir& d) { EditLines(d, "cohort.Q", [](auto& l) { l.pop_back(); }); },
+     {}, "sim/cohort.Q: 69 lines, but sim/cohort.bed has 70 samples"},
+    {"a .P with a marker too many", false,
+     [](const ScratchDir& d) { EditLines(d, "cohort.P", [](auto& l) { l.push_back("0.5 0.5"); }); }, {},
+     "sim/cohort.P: 51 lines, but sim/cohort.bed has 50 markers"},
+    {"proportions that do not sum to 1", false,
+     [](const ScratchDir& d) { EditLines(d, "cohort.Q", [](auto& l) { l[2] = "0.600000 0.399998"; }); }, {},
+     "sim/cohort.Q line 3: proportions 0.600000 and 0.399998 do not sum to 1"},
+    {"a frequency above 1", false,
+     [](const ScratchDir& d) { EditLines(d, "cohort.P", [](auto& l) { l[4] = "1.2 0.5"; }); }, {},
+     "sim/cohort.P line 5: frequency \"1.2\" is not a number in [0, 1]"},
+    {"a duplicate sample ID", false,
+     [](const ScratchDir& d) { EditLines(d, "cohort.fam", [](auto& l) { l[1] = "case1 case1 0 0 0 2"; }); }, {},
+     "sim/cohort.fam: sample 2 (case1 case1) has the ID of an earlier sample"},
+    {"a phenotype PLINK does not use", false,
+     [](const ScratchDir& d) { EditLines(d, "cohort.fam", [](auto& l) { l[0] = "case1 case1 0 0 0 3"; }); }, {},
+     "sim/cohort.fam line 1: phenotype \"3\" is not 2 (case), 1 (control), 0 or -9"},
+    {"a duplicate marker ID", false,
+     [](const ScratchDir& d) { EditLines(d, "cohort.bim", [](auto& l) { ReplaceFirst(l[3], "c1_m4", "c1_m3"); }); }, {},
+     "has the ID of an earlier marker"},
+    {"markers out of order", false,
+     [](const ScratchDir& d) { EditLines(d, "cohort.bim", [](auto& l) { std::swap(l[5], l[6]); }); }, {},
+     "sim/cohort.bim: marker c1_m6"},
+    {"a .bed in sample-major mode", false,
+     [](const ScratchDir& d) {
+       std::string bed = d.Read("sim/cohort.bed");
+       bed[2] = '\0';
+       d.Write("sim/cohort.bed", bed);
+     },
+     {}, "sim/cohort.bed: not in SNP-major mode"},
+    {"a .bed one byte short", false,
+     [](const ScratchDir& d) {
+       std::string bed = d.Read("sim/cohort.bed");
+       bed.pop_back();
+       d.Write("sim/cohort.bed", bed);
+     },
+     {}, "but 50 markers of the .bim and 70 samples of the .fam need"},
+    {"no genetic positions", false,
+     [](const ScratchDir& d) {
+       EditLines(d, "cohort.bim", [](auto& l) {
+         for (std::string& line : l) {
+           std::istringstream w(line);
+           std::string c, id, cm, bp, a1, a2;
+           w >> c >> id >> cm >> bp >> a1 >> a2;
+           line = c + "\t" + id + "\t0\t" + bp + "\t" + a1 + "\t" + a2;
+         }
+       });
+     },
+     {}, "the .bim's cM column is 0 throughout); give a genetic map with --map FILE"},
+    {"a map without the second chromosome", true,
+     [](const ScratchDir& d) {
+       EditLines(d, "cohort.map", [](auto& l) { l.erase(std::remove_if(l.begin(), l.end(), [](const std::string& s) { return s[0] == '2'; }), l.end()); });
+     },
+     {}, "sim/cohort.map: no map positions on chromosome 2"},
+    {"a VCF without GT", true,
+     [](const ScratchDir& d) {
+       EditLines(d, "cohort.vcf", [](auto& l) {
+         for (std::string& line : l) {
+           if (line.rfind("##FORMAT=<ID=GT", 0) == 0) line = "##FORMAT=<ID=DS,Number=1,Type=Float,Description=\"Dosage\">";
+           else if (line[0] != '#') ReplaceFirst(line, "\tGT\t", "\tDS\t");
+         }
+       });
+     },
+     {}, "sim/cohort.vcf: the header declares no GT field"},
+    {"phased and unphased calls at one sample", true,
+     [](const ScratchDir& d) {
+       // The first unphased call of the second record becomes phased.
+       EditLines(d, "cohort.vcf", [](auto& l) {
+         std::string& record = l[VcfRecord(l, 2)];
+         record[record.find_first_of("01", record.find("\tGT\t") + 4) + 1] = '|';
+       });
+     },
+     {}, "a sample's calls must be all phased or all unphased"},
+    {"a multi-allelic marker", true,
+     [](const ScratchDir& d) {
+       EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 3)], "\tA\tG\t", "\tA\tG,T\t"); });
+     },
+     {}, "3 alleles, but a .P gives one frequency per marker"},
+    {"no number of generations", false, [](const ScratchDir&) {}, {"-generations"},
+     "--generations G is required: the number of generations since admixture"},
+    {"an existing folder", false, [](const ScratchDir& d) { d.Write("out", ""); }, {}, "out exists; give --force to replace it"},
+};
+
+TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  const std::map<std::string, std::string> pristine = FolderContents(dir.path() / "sim");
+  for (const BadInput& bad : kBadInputs) {
+    SCOPED_TRACE(bad.what);
+    for (const auto& [name, text] : pristine) dir.Write("sim/" + name, text);
+    fs::remove_all(dir.path() / "out");
+    bad.spoil(dir);
+    std::vector<std::string> args = bad.vcf ? VcfArgs(dir, "out") : PlinkArgs(dir, "out");
+    for (const std::string& option : bad.extra) {
+      if (option == "-generations") {
+        const auto at = std::find(args.begin(), args.end(), "--generations");
+        args.erase(at, at + 2);
+      }
+    }
+    const ProgramResult result = Prepare(dir, args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.rfind("veltro prepare: ", 0), 0u) << result.output;
+    EXPECT_NE(result.output.find(bad.message), std::string::npos) << result.output;
+    EXPECT_EQ(fs::is_directory(dir.path() / "out"), false);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".prepare-"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+// ---- Orientation of the .P ----
+
+std::string ReadColumns(const std::string& text, const std::function<std::string(double, double)>& row) {
+  std::istringstream in(text);
+  std::string out;
+  for (double a, b; in >> a >> b;) out += row(a, b) + "\n";
+  return out;
+}
+
+std::string Six(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+TEST(Prepare, AMisreadFrequencyFileIsCaught) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "reference")).status, 0);
+  const std::string p = dir.Read("sim/cohort.P");
+  const std::string q = dir.Read("sim/cohort.Q");
+  const std::string flipped = ReadColumns(p, [](double a, double b) { return Six(1.0 - a) + " " + Six(1.0 - b); });
+  const std::string swapped = ReadColumns(p, [](double a, double b) { return Six(b) + " " + Six(a); });
+  const std::string swapped_q = ReadColumns(q, [](double a, double b) { return Six(b) + " " + Six(a); });
+  struct Case {
+    const char* what;
+    std::string p, q;
+    std::vector<std::string> extra;
+    const char* refusal;  // nullptr: accepted, giving the reference folder
+  };
+  const Case cases[] = {
+      {"alleles flipped", flipped, q, {}, "they fit when its frequencies are taken as those of the other allele: give --flip-p"},
+      {"alleles flipped, with --flip-p", flipped, q, {"--flip-p"}, nullptr},
+      {"--flip-p on a right .P", p, q, {"--flip-p"}, "leave out --flip-p"},
+      {"columns swapped", swapped, q, {}, "they fit when its two columns are swapped"},
+      {"both files' columns swapped, with --first-population 2", swapped, swapped_q, {"--first-population", "2"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("sim/cohort.P", c.p);
+    dir.Write("sim/cohort.Q", c.q);
+    fs::remove_all(dir.path() / "out");
+    std::vector<std::string> args = PlinkArgs(dir, "out");
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProgramResult result = Prepare(dir, args);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.output.find(c.refusal), std::string::npos) << result.output;
+      EXPECT_FALSE(dir.Exists("out"));
+    } else {
+      ASSERT_EQ(result.status, 0) << result.output;
+      EXPECT_EQ(FolderContents(dir.path() / "out"), FolderContents(dir.path() / "reference"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veltro

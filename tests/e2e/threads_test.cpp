@@ -1,0 +1,121 @@
+// The number of threads changes nothing a run writes: every file of the
+// folder, the console text and the exit status are those of one thread, for
+// the hand-checked fixture, its failures and simulated cohorts of every model.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::RunProgram;
+using testing_support::ScratchDir;
+
+const std::filesystem::path kSmall = std::filesystem::path(VELTRO_FIXTURES) / "small";
+
+struct Folder {
+  std::vector<std::string> simulation;  // veltro-sim options; empty: the small fixture
+  std::string from, to;                 // one edit of a file of the folder
+  std::string file;
+  std::vector<std::string> options;     // of the analysis
+};
+
+void Prepare(const ScratchDir& dir, const Folder& folder) {
+  if (folder.simulation.empty()) {
+    for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+  } else {
+    std::vector<std::string> args = folder.simulation;
+    args.insert(args.end(), {"--out", "."});
+    ASSERT_EQ(RunProgram(dir.path(), VELTRO_SIM_BINARY, args).status, 0);
+  }
+  if (folder.file.empty()) return;
+  std::string text = dir.Read(folder.file);
+  const size_t at = text.find(folder.from);
+  ASSERT_NE(at, std::string::npos) << folder.from;
+  dir.Write(folder.file, text.replace(at, folder.from.size(), folder.to));
+}
+
+// Everything a run leaves: its console text and status, and every file but
+// the run log, which records the number of threads, the times and the folder.
+std::map<std::string, std::string> Outcome(const ScratchDir& dir, const ProgramResult& run) {
+  std::map<std::string, std::string> outcome{{"(console)", run.output}, {"(status)", std::to_string(run.status)}};
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() == ".log") continue;
+    outcome[entry.path().filename().string()] = ScratchDir::ReadFile(entry.path());
+  }
+  return outcome;
+}
+
+std::map<std::string, std::string> RunWith(const Folder& folder, const std::vector<std::string>& threads) {
+  ScratchDir dir;
+  Prepare(dir, folder);
+  std::vector<std::string> args = threads;
+  args.insert(args.end(), folder.options.begin(), folder.options.end());
+  return Outcome(dir, RunProgram(dir.path(), VELTRO_BINARY, args));
+}
+
+void ExpectSameOutcome(const std::map<std::string, std::string>& expected,
+                       const std::map<std::string, std::string>& actual, const std::string& where) {
+  EXPECT_EQ(actual.size(), expected.size()) << where;
+  for (const auto& [name, content] : expected) {
+    const auto found = actual.find(name);
+    ASSERT_NE(found, actual.end()) << where << ": " << name << " missing";
+    EXPECT_TRUE(found->second == content) << where << ": " << name << " differs";
+  }
+}
+
+TEST(Threads, EveryFileAndTheConsoleAreThoseOfOneThread) {
+  const std::vector<std::string> cohort = {"--cases", "23", "--controls", "17", "--chromosomes", "2",
+                                           "--markers", "150", "--mcreps", "6", "--extremes", "3"};
+  auto with = [&cohort](std::vector<std::string> more) {
+    more.insert(more.begin(), cohort.begin(), cohort.end());
+    return more;
+  };
+  const std::vector<std::pair<std::string, Folder>> folders = {
+      {"small fixture with extremes", {{}, "", "", "", {"-R", "6", "-X", "4"}}},
+      {"small fixture, cases only", {{}, "", "", "", {"-T", "1", "-X", "3"}}},
+      // Allele 1 of locus 1, carried by individual 1, has frequency 0 in both populations.
+      {"zero likelihood in the first scan",
+       {{}, "   1   0.200 0.700\n   2   0.800 0.300", "   1   0.000 0.000\n   2   1.000 1.000", "smalldata_f", {}}},
+      {"an individual that cannot be simulated", {{}, "ind2 3 1", "ind2 5 1", "smalldata", {}}},
+      {"the same, met by the first null data set", {{}, "ind2 3 1", "ind2 5 1", "smalldata", {"-R", "0", "-X", "2"}}},
+      {"unphased, phase mixture", {with({}), "", "", "", {}}},
+      {"unphased, Markov phase model", {with({}), "MARKOVPHASE 0", "MARKOVPHASE 1", "mainparams", {}}},
+      {"phased, missing copies", {with({"--phased", "--missing-rate", "0.15"}), "", "", "", {}}},
+      {"cases only", {with({"--controls", "0"}), "", "", "", {}}},
+      {"multi-allelic, parental samples, noisy estimates",
+       {with({"--multiallelic-share", "0.4", "--missing-rate", "0.1", "--parental", "3", "--estimation-noise",
+              "0.05"}),
+        "", "", "", {}}},
+  };
+  for (const auto& [name, folder] : folders) {
+    const std::map<std::string, std::string> one = RunWith(folder, {"--threads", "1"});
+    for (const char* threads : {"2", "3", "8"}) {
+      ExpectSameOutcome(one, RunWith(folder, {"--threads", threads}), name + ", " + threads + " threads");
+    }
+  }
+}
+
+TEST(Threads, TheEnvironmentVariableSetsTheCountLikeTheOption) {
+  const Folder folder{{}, "", "", "", {"-R", "5", "-X", "3"}};
+  const std::map<std::string, std::string> one = RunWith(folder, {"--threads", "1"});
+  ASSERT_EQ(setenv("VELTRO_THREADS", "3", 1), 0);
+  const std::map<std::string, std::string> fromEnvironment = RunWith(folder, {});
+  ASSERT_EQ(setenv("VELTRO_THREADS", "many", 1), 0);
+  const std::map<std::string, std::string> refused = RunWith(folder, {});
+  ASSERT_EQ(unsetenv("VELTRO_THREADS"), 0);
+  ExpectSameOutcome(one, fromEnvironment, "VELTRO_THREADS=3");
+  EXPECT_EQ(refused.at("(status)"), "1");
+  EXPECT_NE(refused.at("(console)").find("needs a whole number from 1 to 4096, not \"many\""), std::string::npos)
+      << refused.at("(console)");
+}
+
+}  // namespace
+}  // namespace veltro

@@ -1,0 +1,178 @@
+// The readers and small rules of `veltro prepare`, fed text held in memory:
+// expected values are worked out by hand from the formats.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "prepare/ancestry_files.h"
+#include "prepare/genetic_map.h"
+#include "prepare/orientation.h"
+#include "prepare/phenotype_file.h"
+#include "prepare/plink_fileset.h"
+#include "prepare/prepare_error.h"
+#include "prepare/prepared_run.h"
+#include "prepare/results_file_writer.h"
+
+namespace veltro::prepare {
+namespace {
+
+// The message of the PrepareError that call throws, or "" when it throws none.
+template <typename Call>
+std::string Refusal(Call call) {
+  try {
+    call();
+  } catch (const PrepareError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(PrepareReaders, AutosomesAreOneToTwentyTwoWithOrWithoutChr) {
+  const std::pair<const char*, int> cases[] = {{"1", 1}, {"22", 22}, {"chr7", 7}, {"23", 0}, {"X", 0},
+                                               {"chrX", 0}, {"MT", 0}, {"0", 0}, {"01", 0}, {"chr", 0}};
+  for (const auto& [name, number] : cases) EXPECT_EQ(AutosomeNumber(name), number) << name;
+}
+
+TEST(PrepareReaders, BedBitsBecomeAlleleCopies) {
+  // Samples 1-4 in one byte from the low bits: 00, 01, 10, 11 -> 0b11100100;
+  // sample 5 alone in the next byte: 10.
+  const unsigned char packed[] = {0xE4, 0x02};
+  std::uint8_t genotypes[5];
+  UnpackBedMarker(packed, 5, genotypes);
+  EXPECT_EQ(genotypes[0], GenotypeByte(kAllele2, kAllele2));   // two copies of the fifth-column allele
+  EXPECT_EQ(genotypes[1], GenotypeByte(kNoAllele, kNoAllele)); // missing
+  EXPECT_EQ(genotypes[2], GenotypeByte(kAllele1, kAllele2));   // heterozygous, allele 1 listed first
+  EXPECT_EQ(genotypes[3], GenotypeByte(kAllele1, kAllele1));
+  EXPECT_EQ(genotypes[4], GenotypeByte(kAllele1, kAllele2));
+}
+
+TEST(PrepareReaders, BimAllelesAndFamPhenotypes) {
+  std::istringstream bim("1 rs1 0.5 1000 G A\n");
+  const std::vector<Marker> markers = ReadBim(bim, "x.bim");
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].allele1, "A");  // sixth column: code 1
+  EXPECT_EQ(markers[0].allele2, "G");  // fifth column: code 2, the .P allele
+  std::istringstream fam("f a 0 0 1 2\nf b 0 0 2 1\nf c 0 0 0 0\nf d 0 0 0 -9\n");
+  const std::vector<Sample> samples = ReadFam(fam, "x.fam");
+  ASSERT_EQ(samples.size(), 4u);
+  const int expected[] = {kCase, kControl, kNeither, kNeither};
+  for (size_t n = 0; n < 4; ++n) EXPECT_EQ(samples[n].phenotype, expected[n]) << n;
+  std::istringstream bad("f a 0 0 1\n");
+  EXPECT_EQ(Refusal([&] { ReadFam(bad, "x.fam"); }),
+            "x.fam line 1: expected 6 columns (FID IID father mother sex phenotype), found 5");
+}
+
+TEST(PrepareReaders, ProportionsSumToOneWithinTheirPrintedPrecision) {
+  const std::pair<const char*, bool> cases[] = {
+      {"0.25 0.75", true},     {"0.3 0.5", false},          {"0.33 0.66", true},   // 0.99 is one unit of 0.01 off
+      {"0.333 0.666", true},   {"0.333 0.665", false},      {"1 0", true},
+      {"0.500001 0.499999", true}, {"0.500003 0.499995", false},
+  };
+  for (const auto& [line, accepted] : cases) {
+    std::istringstream in(std::string(line) + "\n");
+    EXPECT_EQ(Refusal([&] { ReadQ(in, "x.Q"); }).empty(), accepted) << line;
+  }
+}
+
+TEST(PrepareReaders, MapLayoutsAndInterpolation) {
+  // Points at 1000 bp (1 cM) and 3000 bp (2 cM) on chromosome 1 in each layout.
+  const char* layouts[] = {
+      "1 1000 1.0\n1 3000 2.0\n",
+      "chr bp cM\nchr1 1000 1.0\nchr1 3000 2.0\n",
+      "Chromosome Position(bp) Rate(cM/Mb) Map(cM)\nchr1 1000 500 1.0\nchr1 3000 0 2.0\n",
+      "1 rs1 1.0 1000\n1 rs2 2.0 3000\nX rs3 0.5 10\n",
+  };
+  for (const char* text : layouts) {
+    std::istringstream in(text);
+    const GeneticMap map = ReadGeneticMap(in, "x.map");
+    std::vector<Marker> markers(4);
+    const long long bp[] = {500, 1000, 2500, 4000};
+    for (size_t i = 0; i < 4; ++i) {
+      markers[i].chromosome = "1";
+      markers[i].autosome = 1;
+      markers[i].bp = bp[i];
+    }
+    EXPECT_EQ(PlaceMarkers(map, markers), 2) << text;  // 500 and 4000 lie beyond the ends
+    EXPECT_EQ(markers[0].cm, 1.0) << text;
+    EXPECT_EQ(markers[1].cm, 1.0) << text;
+    EXPECT_DOUBLE_EQ(markers[2].cm, 1.75) << text;       // 1 + 1500 / 2000
+    EXPECT_EQ(markers[3].cm, 2.0) << text;
+    markers[0].chromosome = "2";
+    markers[0].autosome = 2;
+    EXPECT_EQ(Refusal([&] { PlaceMarkers(map, markers); }).rfind("x.map: no map positions on chromosome 2", 0), 0u);
+  }
+  std::istringstream decreasing("1 1000 2.0\n1 3000 1.0\n");
+  EXPECT_NE(Refusal([&] { ReadGeneticMap(decreasing, "x.map"); }).find("x.map line 2: chromosome 1 at bp 3000"),
+            std::string::npos);
+}
+
+TEST(PrepareReaders, PhenotypeFileMatchesFamilyAndSampleIds) {
+  std::vector<Sample> samples = {{"f1", "a", kNeither}, {"f2", "a", kNeither}, {"f3", "c", kCase}};
+  std::istringstream in("FID IID age status\nf2 a 40 2\nf1 a 50 1\nf9 c 30 2\n");
+  EXPECT_EQ(ApplyPhenotypes(in, "x.pheno", "status", true, samples), 1);
+  EXPECT_EQ(samples[0].phenotype, kControl);
+  EXPECT_EQ(samples[1].phenotype, kCase);
+  EXPECT_EQ(samples[2].phenotype, kNeither);  // f3 c is not listed
+  std::istringstream by_iid("FID IID status\n0 c 2\n");
+  EXPECT_EQ(ApplyPhenotypes(by_iid, "x.pheno", "", false, samples), 2);
+  EXPECT_EQ(samples[2].phenotype, kCase);
+  std::istringstream bad("FID IID status\nf1 a 3\n");
+  EXPECT_EQ(Refusal([&] { ApplyPhenotypes(bad, "x.pheno", "", true, samples); }),
+            "x.pheno line 2: phenotype \"3\" is not 2 (case), 1 (control), 0, -9 or NA");
+}
+
+TEST(PrepareReaders, LongOrRepeatedNamesGiveNumberedLabels) {
+  EXPECT_EQ(SampleLabels({{"f", "a", 0}, {"f", "elevenchars", 0}}), (std::vector<std::string>{"a", "elevenchars"}));
+  EXPECT_EQ(SampleLabels({{"f", "a", 0}, {"f", "twelve_chars", 0}}), (std::vector<std::string>{"i1", "i2"}));
+  EXPECT_EQ(SampleLabels({{"f1", "a", 0}, {"f2", "a", 0}}), (std::vector<std::string>{"i1", "i2"}));
+  std::vector<Marker> markers(2);
+  markers[0].id = "rs1";
+  markers[1].id = ".";
+  EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"m1", "m2"}));
+  markers[1].id = "fourteen_chars";
+  EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"rs1", "fourteen_chars"}));
+}
+
+TEST(PrepareReaders, PrintedFrequenciesSumToOneInSinglePrecision) {
+  // The analysis reads each "%f" text as a float and sums them in float; the
+  // pair must come to exactly 1 in the order of the table's rows.
+  for (int i = 0; i <= 2000; ++i) {
+    const double f = i / 2000.0 + 1e-7 * (i % 7);
+    for (bool allele2_first : {false, true}) {
+      const auto m = PrintableMillionths(f, allele2_first);
+      EXPECT_EQ(m[0] + m[1], 1000000);
+      EXPECT_LE(std::llabs(m[1] - std::llround(f * 1e6)), 5) << f;
+      const float a = std::strtof(MillionthsText(m[allele2_first ? 1 : 0]).c_str(), nullptr);
+      const float b = std::strtof(MillionthsText(m[allele2_first ? 0 : 1]).c_str(), nullptr);
+      EXPECT_EQ(static_cast<float>(static_cast<double>(a) + static_cast<double>(b)), 1.0f) << f;
+    }
+  }
+}
+
+TEST(PrepareReaders, OrientationPrefersTheReadingThatFitsTheGenotypes) {
+  // One marker, allele-2 frequencies 0.9 and 0.1; samples of pure first and
+  // pure second ancestry, each homozygous as its population mostly is.
+  InputData data;
+  data.samples.resize(4);
+  data.markers.resize(1);
+  data.genotypes = {GenotypeByte(kAllele2, kAllele2), GenotypeByte(kAllele2, kAllele2),
+                    GenotypeByte(kAllele1, kAllele1), GenotypeByte(kAllele1, kAllele1)};
+  const std::vector<ColumnPair> q = {{1, 0}, {1, 0}, {0, 1}, {0, 1}};
+  const std::vector<ColumnPair> p = {{0.9, 0.1}};
+  const OrientationCheck check = CheckOrientation(data, q, p);
+  // As given every genotype has probability 0.81; any other reading 0.01.
+  EXPECT_NEAR(check.log_likelihood[kAsGiven], 4 * std::log(0.81), 1e-12);
+  EXPECT_NEAR(check.log_likelihood[kAllelesFlipped], 4 * std::log(0.01), 1e-12);
+  EXPECT_NEAR(check.log_likelihood[kColumnsSwapped], 4 * std::log(0.01), 1e-12);
+  EXPECT_NEAR(check.log_likelihood[kBothSwapped], 4 * std::log(0.81), 1e-12);
+  EXPECT_EQ(check.observed, (std::array<double, 3>{2, 0, 2}));
+  EXPECT_NEAR(check.predicted[2], 2 * 0.81 + 2 * 0.01, 1e-12);
+  EXPECT_EQ(Refusal([&] { RefuseMisfit(check, "x.P", false); }), "");
+}
+
+}  // namespace
+}  // namespace veltro::prepare
