@@ -183,6 +183,40 @@ TEST(Report, RefusesAFolderWhoseFilesAreNotThoseOfTheLoggedRun) {
   }
 }
 
+TEST(Report, MarkerTableGivesFullIdsChromosomeNamesAndPositions) {
+  const std::string header = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n";
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  dir.Write("markers.tsv", header +
+                               "m1\tchr7\t1000\t0.000000\tchr7:1000:rs_with_a_long_id\t1\t2\n"
+                               "m2\tchr7\t2000\t5.000000\trs2\t1\t2\n"
+                               "m3\tchrX\t500\t0.000000\trs3\t1\t2\n");
+  ASSERT_EQ(Veltro(dir).status, 0);
+  const auto rows = Rows(dir.Read("small_results.tsv"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + 5),
+            (std::vector<std::string>{"locus", "chromosome", "position_cm", "position_bp", "marker"}));
+  const std::vector<std::vector<std::string>> places = {{"1", "chr7", "0", "1000", "chr7:1000:rs_with_a_long_id"},
+                                                        {"2", "chr7", "5", "2000", "rs2"},
+                                                        {"3", "chrX", "0", "500", "rs3"}};
+  for (std::size_t l = 0; l < 3; ++l) {
+    EXPECT_EQ(std::vector<std::string>(rows[l + 1].begin(), rows[l + 1].begin() + 5), places[l]);
+  }
+  EXPECT_NE(dir.Read("small_summary.txt").find("3 loci on 2 chromosomes"), std::string::npos);
+
+  // A table that does not describe the run's markers: the analysis still ends
+  // as specified, and its log says why there is no report.
+  ScratchDir short_table;
+  CopySmallFixture(short_table);
+  short_table.Write("markers.tsv", header + "m1\tchr7\t1000\t0.000000\trs1\t1\t2\n");
+  const ProgramResult run = Veltro(short_table);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, Veltro(dir).output);
+  EXPECT_FALSE(short_table.Exists("small_results.tsv"));
+  EXPECT_EQ(LogValue(short_table.Read("small.log"), "report-error"),
+            "\"markers.tsv\" describes 1 markers, expected 3 (NUMLOCI)");
+}
+
 TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
   ScratchDir dir;
   CopySmallFixture(dir);
