@@ -162,19 +162,21 @@ std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& 
       chromosomeNames.emplace(place.chromosome, 0);
     }
     if (bp >= 0) {
+      const std::string text = field(bp);
       char* end = nullptr;
-      const long long value = std::strtoll(field(bp).c_str(), &end, 10);
-      if (field(bp).empty() || *end != '\0') {
-        return "\"" + name + "\" line " + std::to_string(number) + ": base-pair position \"" + field(bp) +
+      const long long value = std::strtoll(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0') {
+        return "\"" + name + "\" line " + std::to_string(number) + ": base-pair position \"" + text +
                "\" is not a whole number";
       }
       place.positionBp = value;
     }
     if (cm >= 0) {
+      const std::string text = field(cm);
       char* end = nullptr;
-      const double value = std::strtod(field(cm).c_str(), &end);
-      if (field(cm).empty() || *end != '\0') {
-        return "\"" + name + "\" line " + std::to_string(number) + ": position \"" + field(cm) +
+      const double value = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0') {
+        return "\"" + name + "\" line " + std::to_string(number) + ": position \"" + text +
                "\" is not a number of centimorgans";
       }
       place.positionCm = value;
