@@ -7,6 +7,7 @@
 
 #include "base/arrays.h"
 #include "model/hmm.h"
+#include "model/retention.h"
 #include "resampling/ran.h"
 #include "resampling/simulate.h"
 
@@ -41,6 +42,7 @@ struct Fixture {
     data.PhaseInfo.assign(kLoci, 0.5);
     data.PhaseMixture.assign(1, phaseMixture);
     estimates.R.assign(1, 6.0);
+    estimates.Retention = RetentionTable(6.0, data.MapDistances);
     estimates.Q = {0.3, 0.7};
     estimates.P.assign(static_cast<size_t>(kLoci) * 2 * AlleleSlots(s), 0.0);
     for (int l = 0; l < kLoci; ++l) {

@@ -2,9 +2,9 @@
 # Installs, from Debian's packages, whatever the build and the tests need and
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare`, found with pkg-config) and plink2 (its
-# conversion tests); with --bench also Google Benchmark; with --browser also
-# Chromium, for the test that opens the HTML report in a headless browser
-# (large, so only on request).
+# conversion tests); with --bench also Google Benchmark, with --clang also
+# clang++, with --browser also Chromium, for the test that opens the HTML
+# report in a headless browser (large, so only on request).
 set -euo pipefail
 
 missing=()
@@ -22,6 +22,9 @@ for flag in "$@"; do
     --bench)
       [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] ||
         dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)
+      ;;
+    --clang)
+      command -v clang++ >/dev/null || missing+=(clang)
       ;;
     --browser)
       command -v chromium >/dev/null || missing+=(chromium)

@@ -58,6 +58,10 @@ struct Estimates {
   std::vector<double> R;  // per individual, the same rate for all
   std::vector<double> Q;  // individual * MAXPOPS + population; element 1 = 1 - element 0
   std::vector<double> P;  // FrequencyIndex(locus, population, allele)
+  // Per locus: probability that a copy keeps its ancestry from the locus
+  // before, exp(-R * distance), 0 where unlinked. Derived from R and the map
+  // once per run (model/retention.h), read by the HMM and the simulation.
+  std::vector<double> Retention;
 };
 
 // Position of (individual, line, locus) in the per-copy arrays.
@@ -90,10 +94,6 @@ inline std::int64_t CountOf(std::initializer_list<std::int64_t> factors) {
 inline std::int64_t SumOfBytes(std::int64_t a, std::int64_t b) {
   return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
 }
-
-// Whether arrays of this many bytes in all fit in the machine's physical
-// memory (true where the size of that memory cannot be read).
-bool FitsInMemory(std::int64_t bytes);
 
 // Sizes an array zero-filled. Returns false when the memory cannot be had.
 template <class T>

@@ -28,6 +28,13 @@ bool MayReplace(const std::string& target) {
   return !S_ISDIR(status.st_mode) && ::access(target.c_str(), W_OK) == 0;
 }
 
+// A device or pipe (an output linked to /dev/null, say) is written in place:
+// renaming a file over it would replace the device itself.
+bool IsSpecial(const std::string& target) {
+  struct stat status;
+  return ::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
 void Erase(std::vector<std::string>& names, const std::string& name) {
   names.erase(std::remove(names.begin(), names.end(), name), names.end());
 }
@@ -64,6 +71,10 @@ std::vector<std::string> OutputRegistry::Written() const {
 OutputFile::OutputFile(const std::string& name, OutputRegistry& registry)
     : registry_(registry), name_(name), target_(TargetOf(name)) {
   if (!MayReplace(target_)) return;
+  if (IsSpecial(target_)) {
+    stream_ = std::fopen(target_.c_str(), "w");
+    return;
+  }
   temporary_ = target_ + ".tmp." + std::to_string(::getpid());
   registry_.Begin(temporary_);
   const int descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -89,6 +100,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Discard() {
+  if (temporary_.empty()) return;
   ::unlink(temporary_.c_str());
   registry_.Abandon(temporary_);
 }
@@ -98,7 +110,7 @@ bool OutputFile::Commit() {
   const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  if (!written || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!written || !closed || (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0)) {
     Discard();
     return false;
   }

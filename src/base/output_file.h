@@ -41,7 +41,9 @@ class OutputFile {
   // is a folder, when name exists but may not be written (a read-only file),
   // or when the temporary cannot be created beside it. A name that is a link
   // is written through: the file it points to is replaced. An existing file
-  // keeps its permissions; a new one gets those of a newly created file.
+  // keeps its permissions; a new one gets those of a newly created file. A
+  // device or pipe (a link to /dev/null) is written directly, without a
+  // temporary.
   OutputFile(const std::string& name, OutputRegistry& registry);
   // Removes the temporary unless it was committed.
   ~OutputFile();

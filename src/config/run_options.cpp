@@ -33,6 +33,7 @@ long long WholeNumber(const char* name, const char* value, long long low, long l
 struct LongOption {
   const char* name;
   void (*apply)(const char* name, const char* value, RunOptions& options);
+  bool takesValue = true;
 };
 
 const LongOption kLongOptions[] = {
@@ -43,6 +44,15 @@ const LongOption kLongOptions[] = {
        o.seed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
        o.hasSeed = true;
      }},
+    {"permutations",
+     [](const char* name, const char* value, RunOptions& o) {
+       o.permutations = static_cast<int>(WholeNumber(name, value, 1, 100000000));
+     }},
+    {"permutation-seed",
+     [](const char* name, const char* value, RunOptions& o) {
+       o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
+     }},
+    {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},
 };
 
 const LongOption* FindLongOption(const char* argument) {
@@ -67,9 +77,9 @@ RunOptions TakeRunOptions(int& argc, char** argv) {
       argv[kept++] = argv[i];
       continue;
     }
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    const char* value = option->takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
     option->apply(option->name, value, options);
-    ++i;
+    if (option->takesValue) ++i;
   }
   argc = kept;
   argv[argc] = nullptr;

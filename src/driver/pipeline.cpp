@@ -1,5 +1,6 @@
 #include "driver/pipeline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "base/progress.h"
 #include "config/command_line.h"
+#include "config/option_outputs.h"
 #include "config/output_names.h"
 #include "config/params.h"
 #include "config/run_options.h"
@@ -20,8 +22,11 @@
 #include "input/datain.h"
 #include "model/hmm.h"
 #include "model/init.h"
+#include "model/rate.h"
+#include "model/retention.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
+#include "resampling/permutation.h"
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
 
@@ -63,9 +68,8 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
 
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
                     const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a, RunRecorder& recorder) {
-  const int threads = WorkerThreads(options);
   recorder.Phase("data file");
-  AllocateInputArrays(s, a);
+  AllocateInputArrays(s, WorkerThreads(options), a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
   recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
@@ -76,16 +80,31 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   Initialization(s, random, a.Genotypes, a.data, a.coding, a.AlleleAncestry);
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
-  AllocateAnalysisArrays(s, threads, a);
+  AllocateAnalysisArrays(s, a);
   a.SavedGenotypes = a.Genotypes;
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
+  a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
   recorder.FinalSettings(s);
 }
 
+// The rate that fits the data best replaces the results file's for the
+// whole run.
+void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRegistry& outputs,
+                     RunArrays& a) {
+  std::printf("Estimating the rate from the data ... \n");
+  const RateEstimate estimate =
+      EstimateRate(s, RateMembers(s, a.data), a.data, a.estimates, a.Genotypes, a.hmm);
+  SaveRateProfile(names.rateProfile, estimate, outputs);
+  std::printf("Rate used for this run: %.4f (the results file gave %.4f).\n", estimate.rate,
+              a.estimates.R.empty() ? 0.0 : a.estimates.R[0]);
+  std::fill(a.estimates.R.begin(), a.estimates.R.end(), estimate.rate);
+  a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
+}
+
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
-             RunArrays& a, RunRecorder& recorder) {
+             RunArrays& a, MemberAncestry* observed, RunRecorder& recorder) {
   recorder.Phase("genome scan");
   std::printf("Estimating ancestry proportions in cases ... \n");
   ScanGroup(s, kCases, a.CaseAncestry, a);
@@ -95,6 +114,8 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
     ScanGroup(s, kControls, a.ControlAncestry, a);
     SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
+  // Kept before the bootstrap overwrites the members' posteriors.
+  if (observed != nullptr) *observed = KeepMemberAncestry(s, a.data, a.LocusPosteriors);
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
 
@@ -134,6 +155,16 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
 }
 
+void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
+                     const MemberAncestry& observed, OutputRegistry& outputs) {
+  std::printf("Permuting case and control labels (%d permutations) ... \n", options.permutations);
+  const PermutationResult result =
+      PermuteCaseControl(observed, options.permutations, options.permutationSeed, WorkerThreads(options));
+  SaveSeries(names.permutationZ, result.z, s.NUMLOCI, outputs);
+  SaveSeries(names.permutationP, result.locusP, s.NUMLOCI, outputs);
+  SaveSeries(names.permutationGenomeP, result.genomeP, s.NUMLOCI, outputs);
+}
+
 int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
   Welcome(stdout);
   const RunOptions options = TakeRunOptions(argc, argv);
@@ -142,17 +173,30 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recor
   recorder.Configured(settings, WorkerThreads(options));
   recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
   CheckParamCombinations(settings);
+  CheckRunOptions(options, settings);
   const OutputNames names = BuildOutputNames(settings);
-  RefuseOutputCollisions(FilesTheRunWrites(settings, names),
-                         InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
+  const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
+  std::vector<std::string> written = FilesTheRunWrites(settings, names);
+  for (const std::string& file : FilesTheOptionsWrite(options, optionNames)) written.push_back(file);
+  RefuseOutputCollisions(
+      written, InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
   recorder.Phase("results file");
   const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
 
   RandomSource random;
   RunArrays arrays;
   ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
-  Analyse(settings, random, names, outputs, arrays, recorder);
+  if (options.estimateRate) {
+    recorder.Phase("rate estimate");
+    EstimateTheRate(settings, optionNames, outputs, arrays);
+  }
+  MemberAncestry observed;
+  Analyse(settings, random, names, outputs, arrays, options.permutations > 0 ? &observed : nullptr, recorder);
   ExtremeValues(settings, random, names, outputs, arrays, recorder);
+  if (options.permutations > 0) {
+    recorder.Phase("permutations");
+    PermutationTest(settings, options, optionNames, observed, outputs);
+  }
   std::printf("\n All done. \n");
   std::fflush(stdout);
   recorder.Complete();

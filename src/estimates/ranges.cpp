@@ -20,11 +20,11 @@ std::size_t FrequencyPosition(const Settings& settings, const AlleleCoding& codi
 std::vector<OutOfRange> EstimatesOutOfRange(const Settings& settings, const AlleleCoding& coding,
                                             const std::vector<float>& values, const std::vector<int>& rowOfAllele) {
   std::vector<OutOfRange> found;
-  if (!Within(values[0], 0.0, kLargestRate)) found.push_back({"the rate", values[0], "from 0 to 1000000"});
+  if (!Within(values[0], 0.0, kLargestRate)) found.push_back({"the rate", values[0], "between 0 and 1000000"});
   std::size_t next = 1;
   for (int i = 0; i < settings.NUMINDS; ++i, ++next) {
     if (!Within(values[next], 0.0, 1.0)) {
-      found.push_back({"the ancestry proportion of individual " + std::to_string(i + 1), values[next], "from 0 to 1"});
+      found.push_back({"the ancestry proportion of individual " + std::to_string(i + 1), values[next], "between 0 and 1"});
     }
   }
   for (int l = 0; l < settings.NUMLOCI; ++l) {
@@ -36,7 +36,7 @@ std::vector<OutOfRange> EstimatesOutOfRange(const Settings& settings, const Alle
         const int code = coding.Translation[static_cast<std::size_t>(static_cast<std::int64_t>(l) * settings.MAXALLELES + a)];
         found.push_back({"the frequency of allele " + std::to_string(code) + " at locus " + std::to_string(l + 1) +
                              " in population " + std::to_string(k + 1),
-                         value, "from 0 to 1"});
+                         value, "between 0 and 1"});
       }
     }
     next += static_cast<std::size_t>(settings.MAXPOPS) * static_cast<std::size_t>(alleles);

@@ -19,7 +19,7 @@ inline constexpr double kLargestRate = 1e6;
 struct OutOfRange {
   std::string what;   // "the rate", "the ancestry proportion of individual 3", ...
   double value;       // as read (single precision, widened)
-  std::string range;  // "from 0 to 1000000", "from 0 to 1"
+  std::string range;  // "between 0 and 1000000", "between 0 and 1"
 };
 
 // The values of an estimates file (rate, NUMINDS proportions, then per locus

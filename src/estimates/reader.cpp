@@ -168,10 +168,12 @@ void StoreFrequencies(const Settings& settings, const AlleleCoding& coding, cons
 // stop in a zero likelihood that blames the frequencies.
 void RefuseOutOfRange(const std::string& name, const std::vector<OutOfRange>& found) {
   if (found.empty()) return;
-  const OutOfRange& first = found.front();
-  std::printf("The estimates file \"%s\" gives %.9g as %s, which must lie %s.\n", name.c_str(), first.value,
-              first.what.c_str(), first.range.c_str());
-  if (found.size() > 1) std::printf("%zu more values of that file lie outside their ranges.\n", found.size() - 1);
+  constexpr std::size_t kShown = 10;
+  for (std::size_t i = 0; i < found.size() && i < kShown; ++i) {
+    std::printf("The estimates file \"%s\" gives %g as %s, which must lie %s.\n", name.c_str(), found[i].value,
+                found[i].what.c_str(), found[i].range.c_str());
+  }
+  if (found.size() > kShown) std::printf("... and %zu more values outside their ranges.\n", found.size() - kShown);
   Kill();
 }
 

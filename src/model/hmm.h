@@ -21,13 +21,19 @@
 // Backward: the last locus holds ScaleFactors[L-1]; before it,
 //     B_l(s) = ScaleFactors[l] * sum_s' T_(l+1)(s -> s') e_(l+1)(s') B_(l+1)(s').
 // So F_l(s) B_l(s) sums to ScaleFactors[l] over s at every locus, and the
-// posterior of s is F_l(s) B_l(s) normalised over the locus.
+// posterior of s is F_l(s) B_l(s) normalised over the locus (the products
+// first divided by 1e-50 when their sum is below it).
 //
 // Precision. Phased data and the mixture model keep the running transition
 // sums of the forward pass in single precision (each term in double, the
 // sum rounded to float after every addition); the Markov model's forward sums
 // are double. Every backward sum is single precision. Products are evaluated
 // left to right with the transition and the emission formed first as units.
+//
+// The kernels are written for the two populations the run allows: the
+// backward values of a locus are held only while the posteriors of that
+// locus are formed, and the retention probabilities come from the run's
+// table (Estimates::Retention).
 #pragma once
 
 #include <cstdint>
@@ -38,56 +44,49 @@
 
 namespace veltro {
 
-// Work arrays of the individual being analysed, shared by every call. Sizes:
-// phased data MAXPOPS * NUMLOCI * LINES for the three state arrays and
-// NUMLOCI * LINES scale factors; unphased data MAXPOPS * MAXPOPS * NUMLOCI
-// and NUMLOCI. Index of a state: phased (l * LINES + line) * MAXPOPS + k,
-// unphased (l * MAXPOPS + i) * MAXPOPS + j.
+// Work arrays of the individual being analysed, reused by every call.
+// Phased data: ForwardProbs at (line * NUMLOCI + l) * 2 + k, ScaleFactors at
+// line * NUMLOCI + l. Unphased data: ForwardProbs at l * 4 + 2 i + j for the
+// pair (i, j) of copies 0 and 1, ScaleFactors at l.
 struct HmmWork {
   std::vector<double> ForwardProbs;
-  std::vector<double> BackwardProbs;
-  std::vector<double> StatePosteriors;
   std::vector<double> ScaleFactors;
 };
 
-// Sizes the four work arrays zero-filled for the settings' layout (PHASED,
-// LINES, MAXPOPS, NUMLOCI). Reports a failed allocation and ends the run.
+// Entries of ForwardProbs and of ScaleFactors.
+std::int64_t HmmStateCount(const Settings& settings);
+std::int64_t HmmScaleCount(const Settings& settings);
+
+// Sizes the work arrays zero-filled for the settings' layout (PHASED, LINES,
+// NUMLOCI). Reports a failed allocation and ends the run.
 void AllocateHmmWork(const Settings& settings, HmmWork& work);
 
 // Fills work.ForwardProbs and work.ScaleFactors for individual n from the
 // genotypes in Genotypes. Reads PhaseInfo and PhaseMixture for unphased data
 // only, which requires LINES == 2. Allele codes are MISSING or indices below
-// AlleleSlots(settings). A locus whose values sum to 0 gets an infinite scale
-// factor and makes the values from there on not numbers; nothing is checked.
+// AlleleSlots(settings); estimates.Retention tabulated from R[n] (a trial
+// rate needs its own table). A locus whose values sum to 0 gets an infinite
+// scale factor and makes the values from there on not numbers; nothing is
+// checked.
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                const std::vector<int>& Genotypes, HmmWork& work);
 
 // Log-likelihood of individual n's genotypes in Genotypes: runs MyForward
 // and returns minus the sum, in order, of the logs of all its scale factors
-// (each copy's for phased data). A locus of probability 0 gives -infinity or
-// a value that is not a number.
+// (copy by copy for phased data). A locus of probability 0 gives -infinity
+// or a value that is not a number.
 double LogLikelihood(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                      const std::vector<int>& Genotypes, HmmWork& work);
 
-// Fills work.BackwardProbs for individual n. Requires that MyForward has just
-// run for the same individual: it scales with work.ScaleFactors.
-void MyBackward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-                const std::vector<int>& Genotypes, HmmWork& work);
-
-// Fills work.StatePosteriors from the forward and backward values of
-// individual n: each locus (and copy) normalised to sum 1. When a locus has
-// no positive total it ends the run with a DeferredFailure: "Zero
-// likelihood! \n\n" and a line naming the individual and the first locus of
-// that copy whose forward sum was not positive (both counted from 1).
-void MyConditional(const Settings& settings, int n, HmmWork& work);
-
 // Analyses individual n on the genotypes now in Genotypes and writes its
-// block of LocusPosteriors. A zero likelihood ends the run (MyConditional).
+// block of LocusPosteriors. A zero likelihood ends the run with a
+// DeferredFailure naming the individual and locus.
 // With USEPOPINFO set and a nonzero popflag nothing is computed and the
 // block keeps what it held. Layout of the block: phased data at
 // GenotypeIndex(n, line, l) * MAXPOPS + k; unphased data the pair (i, j) of
 // copies 0 and 1 transposed, at ((n * MAXPOPS + j) * NUMLOCI + l) * MAXPOPS + i.
-// Uses no state but its arguments.
+// Requires MAXPOPS 2 and estimates.Retention tabulated from R[n] over the
+// map (RetentionTable). Uses no state but its arguments.
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
            const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors);
 

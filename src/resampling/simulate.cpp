@@ -9,7 +9,6 @@
 // multi-allelic locus is simulated from the same frequencies the HMM scores.
 #include "resampling/simulate.h"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -38,8 +37,7 @@ double StateOneProbability(const Settings& s, int n, int line, int l, const Esti
     case 3: {
       const double q = estimates.Q[static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.MAXPOPS + 1)];
       if (l == 0) return q;
-      const double d = data.MapDistances[static_cast<std::size_t>(l)];
-      const double c = d < 0.0 ? 0.0 : std::exp(-estimates.R[static_cast<std::size_t>(n)] * d);
+      const double c = estimates.Retention[static_cast<std::size_t>(l)];
       if (AlleleAncestry[GenotypeIndex(s, n, line, l - 1)] == 0) return (1 - c) * q;
       return c + (1 - c) * q;
     }

@@ -18,7 +18,8 @@ namespace veltro {
 int AlleleFromDraw(double u, const double* frequencies, int alleles);
 
 // Replaces individual n's entries of Genotypes and AlleleAncestry by a fresh
-// draw from its Q (element 1 only), R and P, keeping the missing pattern of
+// draw from its Q (element 1 only), estimates.Retention (tabulated from its R
+// over the map) and P, keeping the missing pattern of
 // SavedGenotypes (only compared with MISSING). NumAlleles (per locus) bounds
 // the alleles drawn. Copies in order, loci in map order within a copy; at each
 // one Binomial(1, .) draws the ancestry state, then, unless the copy is

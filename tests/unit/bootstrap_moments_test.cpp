@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console.h"
+#include "model/retention.h"
 #include "resampling/bootstrap.h"
 
 namespace veltro {
@@ -57,14 +58,9 @@ struct Cohort {
     Genotypes.assign(copies, 0);
     SavedGenotypes.assign(copies, 0);
     AlleleAncestry.assign(copies, 0);
-    const size_t states = 2 * 2 * 3;
+    estimates.Retention = RetentionTable(2.0, data.MapDistances);
     hmm.resize(static_cast<size_t>(threads));
-    for (HmmWork& w : hmm) {
-      w.ForwardProbs.assign(states, 0.0);
-      w.BackwardProbs.assign(states, 0.0);
-      w.StatePosteriors.assign(states, 0.0);
-      w.ScaleFactors.assign(phased ? 6 : 3, 0.0);
-    }
+    for (HmmWork& w : hmm) AllocateHmmWork(s, w);
     LocusPosteriors.assign(static_cast<size_t>(individuals) * 2 * 3 * 2, 0.0);
     const size_t values = static_cast<size_t>(ValuesPerLocus(s)) * 3;
     work.resize(static_cast<size_t>(threads));

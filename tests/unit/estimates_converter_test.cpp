@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "estimates/parser.h"
@@ -87,6 +89,84 @@ TEST(ConvertResults, WritesRateProportionsAndFrequenciesPopulationByPopulation) 
             "0\n1\n0.250000\n"
             "0.300000\n0.700000\n0.600000\n0.400000\n"
             "0.250000\n16777216.000000\n0.250000\n0.750000\n0.125000\n0.125000\n");
+}
+
+// The same results written with CR LF line ends, or with tabs between the
+// fields of its tables, convert to the same estimates.
+TEST(ConvertResults, CrLfLineEndsAndTabsInTheTablesReadLikeLfAndBlanks) {
+  const std::string results = std::string(kHead) +
+                              "  1 (0) 1 :  0.990 0.010\n"
+                              "  2 (5) 3 :  0.125 0.875\n"
+                              "\n"
+                              "Locus 1 : m1\n"
+                              "2 alleles\n"
+                              "1 0.300 0.600\n"
+                              "2 0.700 0.400\n"
+                              "\n"
+                              "Here ends the file\n";
+  const std::string expected =
+      "16777217.000000\n0\n0.125000\n0.300000\n0.700000\n0.600000\n0.400000\n";
+  std::string crlf;
+  for (char c : results) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  std::string tabs = results;
+  for (const char* row : {"  1 (0) 1 :  0.990 0.010", "  2 (5) 3 :  0.125 0.875", "1 0.300 0.600", "2 0.700 0.400"}) {
+    std::string tabbed = row;
+    std::replace(tabbed.begin(), tabbed.end(), ' ', '\t');
+    tabs.replace(tabs.find(row), tabbed.size(), tabbed);
+  }
+  for (const std::string& text : {results, crlf}) {
+    const Conversion c = Convert(text);
+    EXPECT_FALSE(c.call.ended);
+    EXPECT_EQ(c.estimates, expected);
+  }
+  const Conversion tabbed = Convert(tabs);
+  EXPECT_EQ(tabbed.estimates, expected) << tabs;
+}
+
+// A value where a number is expected must be one; a missing value still
+// reads as 0.
+TEST(ConvertResults, AValueThatIsNotANumberEndsTheRunWithStatusOne) {
+  const std::string head = "1 individual\n1 loci\n";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {head + "Mean value of r = n/a\n", "\"n/a\" as the rate (line 3), which is not a number"},
+      {head + "Mean value of r = 1\nMiss Pop\n1 (0) 3 : 0x10 0.5\n",
+       "\"0x10\" as the ancestry proportion of individual 1 (line 5), which is not a number"},
+      {head + "Mean value of r = 1\nMiss Pop\n1 (0) 3 : 0.5\n\n2 alleles\n4 0.5 0.5\n2 nan 0.5\n",
+       "\"nan\" as the frequency in population 1 of allele 2 (row 2 of locus 1) (line 9), which is not a number"},
+      {head + "Mean value of r = 1\nMiss Pop\n1 (0) 3 : 0.5\n\n2 alleles\nA 0.5 0.5\n",
+       "\"A\" as the allele code of row 1 of locus 1 (line 8), which is not a whole number"},
+  };
+  for (const Case& c : cases) {
+    const Conversion conversion = Convert(c.text);
+    EXPECT_TRUE(conversion.call.ended) << c.text;
+    EXPECT_EQ(conversion.call.status, 1);
+    EXPECT_NE(conversion.call.output.find("The kinfold output file run_f holds " + c.message + ".\n"),
+              std::string::npos)
+        << conversion.call.output;
+  }
+}
+
+// The converter keeps what it needs to match the frequency rows to the
+// data's alleles later: each locus's marker name, declared count and codes.
+TEST(ConvertResults, KeepsTheMarkerNamesAndAlleleCodesOfEveryLocus) {
+  TextStream in("2 individuals\n2 loci\nMean value of r = 1\nMiss Pop\n1 (0) 3 : 0.5\n\n"
+                "Locus 1 : rs12 \n2 alleles\n0.0% missing data\n 12 0.5 0.5\n-3 0.5 0.5\n\n"
+                "Locus 2 :\n3 alleles\n7 1 1\n\nHere\n");
+  std::FILE* out = std::tmpfile();
+  ResultsLayout layout;
+  RunCaptured([&] { layout = ConvertResults(DataShape(2, 2), in.get(), "run_f", out); });
+  std::fclose(out);
+  ASSERT_EQ(layout.loci.size(), 2u);
+  EXPECT_EQ(layout.loci[0].name, "rs12");
+  EXPECT_EQ(layout.loci[0].alleles, 2);
+  EXPECT_EQ(layout.loci[0].codes, (std::vector<std::string>{"12", "-3"}));
+  EXPECT_EQ(layout.loci[1].name, "");
+  EXPECT_EQ(layout.loci[1].alleles, 3);
+  EXPECT_EQ(layout.loci[1].codes, (std::vector<std::string>{"7"}));
 }
 
 TEST(ConvertResults, LocusInProgressIsWrittenWhenTheFileEndsWithoutHere) {

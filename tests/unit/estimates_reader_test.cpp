@@ -168,6 +168,78 @@ TEST(ReadEstimates, RefusesAFileThatDoesNotMatchTheData) {
   }
 }
 
+// Values that parse but cannot be estimates are refused before anything is
+// stored, naming the value, what it is and its range.
+TEST(ReadEstimates, RefusesValuesOutsideTheirRanges) {
+  const std::string proportion = " as the ancestry proportion of individual 2, which must lie between 0 and 1.\n";
+  const std::string rate = " as the rate, which must lie between 0 and 1000000.\n";
+  struct Case {
+    const char* text;  // two individuals, one locus of codes 7 and 3
+    std::string message;
+  };
+  const Case cases[] = {
+      {"-0.1  0.5 0.5  0.5 0.5 0.5 0.5", "gives -0.1" + rate},
+      {"1e30  0.5 0.5  0.5 0.5 0.5 0.5", "gives 1e+30" + rate},
+      {"1e39  0.5 0.5  0.5 0.5 0.5 0.5", "gives inf" + rate},  // beyond single precision
+      {"2  0.5 1.05  0.5 0.5 0.5 0.5", "gives 1.05" + proportion},
+      {"2  0.5 -0.01  0.5 0.5 0.5 0.5", "gives -0.01" + proportion},
+      // Summing to 1, so the sum warning alone would not notice them.
+      {"2  0.5 0.5  0.5 0.5 -0.01 1.01",
+       "gives -0.01 as the frequency of allele 7 at locus 1 in population 2, which must lie between 0 and 1.\n"
+       "The estimates file \"run_ests\" gives 1.01 as the frequency of allele 3 at locus 1 in population 2, "
+       "which must lie between 0 and 1.\n"},
+      {"-1  2 0.5  0.5 0.5 0.5 0.5",
+       "gives -1" + rate + "The estimates file \"run_ests\" gives 2 as the ancestry proportion of individual 1, "
+       "which must lie between 0 and 1.\n"},
+  };
+  for (const Case& c : cases) {
+    Shape shape(2, {2}, 2);
+    shape.coding.Translation = {7, 3};
+    const CallResult call = shape.Read(c.text, "run_ests");
+    EXPECT_TRUE(call.ended) << c.text;
+    EXPECT_EQ(call.output, "The estimates file \"run_ests\" " + c.message + kKillMessage) << c.text;
+    EXPECT_EQ(shape.estimates.R[0], 0.0) << "nothing stored";
+    EXPECT_EQ(shape.P(0, 0, 0), -1.0);
+  }
+  Shape bounds(2, {2}, 2);
+  bounds.coding.Translation = {7, 3};
+  EXPECT_FALSE(bounds.Read("0  0 1  0 1 1 0").ended) << "the bounds themselves are valid";
+  EXPECT_FALSE(bounds.Read("1000000  0 1  0 1 1 0").ended);
+}
+
+// The rows of a locus are stored by the allele each belongs to; the sum
+// warning adds them in allele order.
+TEST(ReadEstimates, TakesEachLocusRowsInTheGivenOrder) {
+  Shape shape(1, {2, 3}, 3);
+  // Locus 1 keeps its order; locus 2 lists allele 0 last, allele 2 first.
+  const std::vector<int> rowOfAllele = {0, 1, 0, 2, 1, 0};
+  TextStream in(std::string(kTwoLoci).substr(0, std::string(kTwoLoci).find("0.75")) +
+                "0.3 0.7 0.6 0.4  0.5 0.2 0.3  0.5 0.25 0.25\n");
+  const CallResult call = RunCaptured(
+      [&] { ReadEstimates(in.get(), "e", shape.settings, shape.coding, shape.individuals, shape.estimates, rowOfAllele); });
+  EXPECT_FALSE(call.ended) << call.output;
+  EXPECT_EQ(shape.P(0, 0, 0), static_cast<double>(0.3f));
+  EXPECT_EQ(shape.P(0, 1, 1), static_cast<double>(0.4f));
+  EXPECT_EQ(shape.P(1, 0, 0), static_cast<double>(0.3f));
+  EXPECT_EQ(shape.P(1, 0, 1), static_cast<double>(0.2f));
+  EXPECT_EQ(shape.P(1, 0, 2), static_cast<double>(0.5f));
+  EXPECT_EQ(shape.P(1, 1, 0), static_cast<double>(0.25f));
+  EXPECT_EQ(shape.P(1, 1, 2), static_cast<double>(0.5f));
+}
+
+// A file linked to a device of endless NUL bytes holds one word that never
+// ends; it is refused once it is longer than any number.
+TEST(ReadEstimates, AnEndlessWordIsRefused) {
+  std::FILE* zeros = std::fopen("/dev/zero", "r");
+  ASSERT_NE(zeros, nullptr);
+  Shape shape(1, {2}, 2);
+  const CallResult call =
+      RunCaptured([&] { ReadEstimates(zeros, "run_ests", shape.settings, shape.coding, shape.individuals, shape.estimates); });
+  std::fclose(zeros);
+  EXPECT_TRUE(call.ended);
+  EXPECT_NE(call.output.find("as value 1 (line 1), which is not a number"), std::string::npos) << call.output;
+}
+
 TEST(ReadEstimates, AcceptsEveryDecimalForm) {
   Shape shape(1, {2}, 2);
   const CallResult call = shape.Read("+2.5E-1 .5 1. -0 1e0 0e5");

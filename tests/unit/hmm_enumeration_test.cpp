@@ -193,7 +193,9 @@ TEST_P(RandomModel, PosteriorsMatchEnumerationOfAllPaths) {
   }
 }
 
-TEST_P(RandomModel, EachLocusSumsToOneAndForwardTimesBackwardToTheScaleFactor) {
+// The backward values are not kept; the forward values of a locus are kept
+// scaled, so they sum to one like the posteriors.
+TEST_P(RandomModel, EachLocusSumsToOneInPosteriorsAndScaledForwardValues) {
   HmmCase c = RandomCase(GetParam(), 23);
   const int states = c.Phased() ? c.M() : c.M() * c.M();
   const int copies = c.Phased() ? c.s.LINES : 1;
@@ -201,16 +203,14 @@ TEST_P(RandomModel, EachLocusSumsToOneAndForwardTimesBackwardToTheScaleFactor) {
     c.Run(n);
     for (int line = 0; line < copies; ++line) {
       for (int l = 0; l < c.s.NUMLOCI; ++l) {
-        const std::size_t first = static_cast<std::size_t>((l * copies + line) * states);
-        double posterior = 0, product = 0;
+        const std::size_t first = static_cast<std::size_t>((line * c.s.NUMLOCI + l) * states);
+        double posterior = 0, forward = 0;
         for (int st = 0; st < states; ++st) {
-          posterior += c.work.StatePosteriors[first + static_cast<std::size_t>(st)];
-          product += c.work.ForwardProbs[first + static_cast<std::size_t>(st)] *
-                     c.work.BackwardProbs[first + static_cast<std::size_t>(st)];
+          posterior += c.Phased() ? c.CopyPosterior(n, line, l, st) : c.PairPosterior(n, st / 2, st % 2, l);
+          forward += c.work.ForwardProbs[first + static_cast<std::size_t>(st)];
         }
         EXPECT_NEAR(posterior, 1.0, 1e-12) << "locus " << l << " copy " << line;
-        const double scale = c.work.ScaleFactors[static_cast<std::size_t>(l * copies + line)];
-        EXPECT_NEAR(product / scale, 1.0, 1e-6) << "locus " << l << " copy " << line;
+        EXPECT_NEAR(forward, 1.0, 1e-12) << "locus " << l << " copy " << line;
       }
     }
   }
@@ -223,6 +223,7 @@ TEST_P(RandomModel, LogLikelihoodIsTheLogOfTheSumOverAllPaths) {
   HmmCase c = RandomCase(GetParam(), 29);
   for (int n = 0; n < c.s.NUMINDS; ++n) {
     const ReferenceModel reference{c, n};
+    c.TabulateRetention(n);
     long double expected = 0;
     for (int line = 0; line < (c.Phased() ? c.s.LINES : 1); ++line)
       expected += std::log(reference.Likelihood(line));
@@ -235,8 +236,7 @@ TEST_P(RandomModel, LogLikelihoodIsTheLogOfTheSumOverAllPaths) {
 TEST_P(RandomModel, AnIndividualGetsTheSameBitsAloneAsAfterAnother) {
   HmmCase alone = RandomCase(GetParam(), 37);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (auto* array : {&alone.work.ForwardProbs, &alone.work.BackwardProbs, &alone.work.StatePosteriors,
-                      &alone.work.ScaleFactors}) {
+  for (auto* array : {&alone.work.ForwardProbs, &alone.work.ScaleFactors}) {
     array->assign(array->size(), nan);
   }
   alone.Run(1);
@@ -244,8 +244,6 @@ TEST_P(RandomModel, AnIndividualGetsTheSameBitsAloneAsAfterAnother) {
   after.Run(0);
   after.Run(1);
   EXPECT_EQ(alone.work.ForwardProbs, after.work.ForwardProbs);
-  EXPECT_EQ(alone.work.BackwardProbs, after.work.BackwardProbs);
-  EXPECT_EQ(alone.work.StatePosteriors, after.work.StatePosteriors);
   EXPECT_EQ(alone.work.ScaleFactors, after.work.ScaleFactors);
   const std::size_t block = alone.LocusPosteriors.size() / 2;
   for (std::size_t at = block; at < 2 * block; ++at) {
@@ -255,9 +253,9 @@ TEST_P(RandomModel, AnIndividualGetsTheSameBitsAloneAsAfterAnother) {
 
 INSTANTIATE_TEST_SUITE_P(Models, RandomModel,
                          ::testing::Values(Model{"PhasedDiploid", 2, 2, -1},
-                                           Model{"PhasedHaploidThreePops", 1, 3, -1},
+                                           Model{"PhasedHaploid", 1, 2, -1},
                                            Model{"PhasedTriploid", 3, 2, -1}, Model{"Mixture", 2, 2, 1},
-                                           Model{"Markov", 2, 2, 0}, Model{"MarkovThreePops", 2, 3, 0}),
+                                           Model{"Markov", 2, 2, 0}),
                          [](const ::testing::TestParamInfo<Model>& info) { return info.param.name; });
 
 TEST(MarkovPhaseModel, PhaseOneEverywhereMatchesTheMixtureModel) {

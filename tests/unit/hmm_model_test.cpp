@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "model/hmm.h"
 #include "model/kernel.h"
+#include "model/retention.h"
 
 namespace veltro {
 namespace {
@@ -44,11 +45,13 @@ TEST(Kernel, KeepsWithRetentionOrRedrawsFromTheProportions) {
       {3, 0, 0, (1 - keep) * 0.3 + keep}, {3, 1, 0, (1 - keep) * 0.3},
       {3, 1, 1, (1 - keep) * 0.7 + keep}, {3, 0, 1, (1 - keep) * 0.7},
   };
+  const std::vector<double> retention = RetentionTable(c.est.R[0], c.data.MapDistances);
   for (const Row& row : rows) {
-    EXPECT_DOUBLE_EQ(Kernel(c.s, row.l, 0, row.to, row.from, c.est, c.data.MapDistances), row.expected)
+    const CopyKernel K = KernelAt(retention[static_cast<std::size_t>(row.l)], c.Qof(0, 0), c.Qof(0, 1));
+    EXPECT_DOUBLE_EQ(K.from[row.from][row.to], row.expected)
         << "locus " << row.l << " from " << row.from << " to " << row.to;
   }
-  EXPECT_TRUE(std::isnan(Kernel(c.s, 4, 0, 0, 0, c.est, c.data.MapDistances)));  // NaN takes the exponential
+  EXPECT_TRUE(std::isnan(retention[4]));  // NaN takes the exponential
 }
 
 TEST(OneLocus, PhasedPosteriorIsPriorTimesEmissionNormalised) {
@@ -212,15 +215,16 @@ TEST(UnlinkedLoci, AreIndependentAndAMissingLocusGivesThePrior) {
   }
 }
 
-TEST(MyConditional, RescalesProductsBelowTheThresholdBeforeNormalising) {
-  HmmCase c(1, 1, 1, 2, 2, kPhased);
-  c.work.ForwardProbs = {1e-30, 1e-30};
-  c.work.BackwardProbs = {1e-30, 3e-30};
-  const auto result = RunCaptured([&] { MyConditional(c.s, 0, c.work); });
-  EXPECT_FALSE(result.ended);
-  EXPECT_EQ(result.output, "");
-  EXPECT_NEAR(c.work.StatePosteriors[0], 0.25, 1e-15);
-  EXPECT_NEAR(c.work.StatePosteriors[1], 0.75, 1e-15);
+TEST(NormaliseProducts, RescalesProductsBelowTheThresholdBeforeNormalising) {
+  const double product[2] = {1e-30 * 1e-30, 1e-30 * 3e-30};
+  double posterior[2] = {-1.0, -1.0};
+  EXPECT_TRUE(NormaliseProducts(product, posterior));
+  EXPECT_NEAR(posterior[0], 0.25, 1e-15);
+  EXPECT_NEAR(posterior[1], 0.75, 1e-15);
+  const double vanished[4] = {0.0, 0.0, 0.0, 0.0};
+  double untouched[4] = {-1.0, -1.0, -1.0, -1.0};
+  EXPECT_FALSE(NormaliseProducts(vanished, untouched));
+  EXPECT_EQ(untouched[0], -1.0);
 }
 
 TEST(MyHMM, SkipsAFlaggedIndividualOnlyWithPopulationInformation) {

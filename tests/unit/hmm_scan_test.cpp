@@ -40,6 +40,7 @@ HmmCase ScanCase(int lines, int phaseMixture) {
 // The scan of group v on as many threads, each with a copy of c's work buffer.
 void Scan(HmmCase& c, int v, std::vector<double>& ancestry, int threads = 1) {
   std::vector<HmmWork> workers(static_cast<std::size_t>(threads), c.work);
+  c.TabulateRetention(0);
   GetGenomeValues(c.s, v, ancestry, c.data, c.est, c.Genotypes, workers, c.LocusPosteriors);
 }
 

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "messages.h"
+#include "model/retention.h"
 #include "resampling/simulate.h"
 
 namespace veltro {
@@ -57,7 +58,11 @@ struct Fixture {
   void SetFrequency(int k, double f) {
     for (int l = 0; l < s.NUMLOCI; ++l) estimates.P[FrequencyIndex(s, l, k, 0)] = f;
   }
-  void Simulate() { SimulateData(s, random, 0, estimates, data, numAlleles, saved, genotypes, ancestry); }
+  // Tabulates the retention from the rate and map as set, as a run does.
+  void Simulate() {
+    estimates.Retention = RetentionTable(estimates.R[0], data.MapDistances);
+    SimulateData(s, random, 0, estimates, data, numAlleles, saved, genotypes, ancestry);
+  }
   int State(int line, int l) const { return ancestry[GenotypeIndex(s, 0, line, l)]; }
   int Allele(int line, int l) const { return genotypes[GenotypeIndex(s, 0, line, l)]; }
 };

@@ -10,6 +10,7 @@
 #include "config/params.h"
 #include "base/arrays.h"
 #include "model/hmm.h"
+#include "model/retention.h"
 
 namespace veltro::testing_support {
 
@@ -64,7 +65,16 @@ struct HmmCase {
   }
   double PhaseOf(int n, int l) const { return data.PhaseInfo[static_cast<std::size_t>(n * s.NUMLOCI + l)]; }
 
-  void Run(int n) { MyHMM(s, n, data, est, Genotypes, work, LocusPosteriors); }
+  // The retention table from individual n's rate, as a run tabulates it once
+  // from the rate all its individuals share.
+  void TabulateRetention(int n) {
+    est.Retention = RetentionTable(est.R[static_cast<std::size_t>(n)], data.MapDistances);
+  }
+
+  void Run(int n) {
+    TabulateRetention(n);
+    MyHMM(s, n, data, est, Genotypes, work, LocusPosteriors);
+  }
 
   // Posterior that copy `line` of individual n is from population k at l.
   double CopyPosterior(int n, int line, int l, int k) const {

@@ -1,0 +1,243 @@
+// The kernels against the plain passes, bit for bit: each pass is written
+// out here term by term, with the kernel evaluated afresh for every term,
+// single-precision running sums where the model keeps them, every product
+// grouped as the model defines it and every state's posterior normalised
+// from stored forward and backward values. The kernels tabulate retention,
+// keep values in registers and fuse the posteriors into the backward pass;
+// not one bit may change, whatever the compiler and optimisation level
+// (scripts/check-kernel-bits.sh builds this test with each of them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "hmm_fixture.h"
+#include "model/hmm.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::HmmCase;
+using testing_support::kMissing;
+
+float AddRounded(float sum, double term) { return static_cast<float>(static_cast<double>(sum) + term); }
+
+struct PlainPasses {
+  const HmmCase& c;
+  int n;
+  std::vector<double> F, B, scale, posterior;
+
+  PlainPasses(const HmmCase& hmm, int individual)
+      : c(hmm),
+        n(individual),
+        F(hmm.work.ForwardProbs.size()),
+        B(F.size()),
+        scale(hmm.work.ScaleFactors.size()),
+        posterior(F.size()) {}
+
+  int M() const { return c.M(); }
+  double K(int l, int from, int to) const {
+    const double d = c.data.MapDistances[static_cast<std::size_t>(l)];
+    const double keep = d < 0.0 ? 0.0 : std::exp(-c.est.R[static_cast<std::size_t>(n)] * d);
+    const double value = (1.0 - keep) * c.Qof(n, to);
+    return from == to ? value + keep : value;
+  }
+  double Copy(int line, int l, int k) const {
+    const int g = c.GenotypeOf(n, line, l);
+    return g == kMissing ? 1.0 : c.Pof(l, k, g);
+  }
+  double f(int l, int k, int line) const {
+    const int a = c.GenotypeOf(n, line, l);
+    return a == kMissing ? 1.0 : static_cast<double>(static_cast<float>(c.Pof(l, k, a)));
+  }
+  double Listed(int l, int i, int j) const { return f(l, i, 0) * f(l, j, 1); }
+  double Swapped(int l, int i, int j) const { return f(l, i, 1) * f(l, j, 0); }
+  double Mixture(int l, int i, int j) const {
+    const double phi = c.PhaseOf(n, l);
+    return phi * Listed(l, i, j) + (1.0 - phi) * Swapped(l, i, j);
+  }
+  double T(int l, int ip, int jp, int i, int j) const {
+    const double phi = c.PhaseOf(n, l);
+    return ((phi * K(l, ip, i)) * K(l, jp, j)) + (((1.0 - phi) * K(l, jp, i)) * K(l, ip, j));
+  }
+  void Scale(std::size_t first, int count, double& factor) {
+    double sum = 0.0;
+    for (int s = 0; s < count; ++s) sum += F[first + s];
+    factor = 1.0 / sum;
+    for (int s = 0; s < count; ++s) F[first + s] *= factor;
+  }
+  // Products divided by 1e-50 when their sum is below it, then normalised.
+  void Normalise(std::size_t first, int count) {
+    double sum = 0.0;
+    for (int s = 0; s < count; ++s) sum += F[first + s] * B[first + s];
+    const bool tiny = sum < 1e-50;
+    auto term = [&](int s) { return tiny ? (F[first + s] * B[first + s]) / 1e-50 : F[first + s] * B[first + s]; };
+    double total = 0.0;
+    for (int s = 0; s < count; ++s) total += term(s);
+    for (int s = 0; s < count; ++s) posterior[first + s] = term(s) / total;
+  }
+
+  void Phased() {
+    const int L = c.s.NUMLOCI;
+    for (int line = 0; line < c.s.LINES; ++line) {
+      auto at = [&](int l, int k) { return static_cast<std::size_t>((line * L + l) * M() + k); };
+      double* factor = scale.data() + line * L;
+      for (int k = 0; k < M(); ++k) F[at(0, k)] = c.Qof(n, k) * Copy(line, 0, k);
+      Scale(at(0, 0), M(), factor[0]);
+      for (int l = 1; l < L; ++l) {
+        for (int k = 0; k < M(); ++k) {
+          float sum = 0.0f;
+          for (int kp = 0; kp < M(); ++kp) sum = AddRounded(sum, F[at(l - 1, kp)] * K(l, kp, k));
+          F[at(l, k)] = static_cast<double>(sum) * Copy(line, l, k);
+        }
+        Scale(at(l, 0), M(), factor[l]);
+      }
+      for (int k = 0; k < M(); ++k) B[at(L - 1, k)] = factor[L - 1];
+      for (int l = L - 2; l >= 0; --l) {
+        for (int k = 0; k < M(); ++k) {
+          float sum = 0.0f;
+          for (int kp = 0; kp < M(); ++kp) {
+            sum = AddRounded(sum, (B[at(l + 1, kp)] * K(l + 1, k, kp)) * Copy(line, l + 1, kp));
+          }
+          B[at(l, k)] = static_cast<double>(sum) * factor[l];
+        }
+      }
+      for (int l = 0; l < L; ++l) Normalise(at(l, 0), M());
+    }
+  }
+
+  void Pairs(bool mixture) {
+    const int L = c.s.NUMLOCI;
+    auto at = [&](int l, int i, int j) { return static_cast<std::size_t>((l * M() + i) * M() + j); };
+    for (int i = 0; i < M(); ++i) {
+      for (int j = 0; j < M(); ++j) {
+        F[at(0, i, j)] = (c.Qof(n, i) * c.Qof(n, j)) * (mixture ? Mixture(0, i, j) : Listed(0, i, j));
+      }
+    }
+    Scale(0, M() * M(), scale[0]);
+    for (int l = 1; l < L; ++l) {
+      for (int i = 0; i < M(); ++i) {
+        for (int j = 0; j < M(); ++j) {
+          float single = 0.0f;
+          double markov = 0.0;
+          for (int ip = 0; ip < M(); ++ip) {
+            for (int jp = 0; jp < M(); ++jp) {
+              if (mixture) {
+                single = AddRounded(single, F[at(l - 1, ip, jp)] * (K(l, ip, i) * K(l, jp, j)));
+              } else {
+                markov += (F[at(l - 1, ip, jp)] * Listed(l, i, j)) * T(l, ip, jp, i, j);
+              }
+            }
+          }
+          F[at(l, i, j)] = mixture ? static_cast<double>(single) * Mixture(l, i, j) : markov;
+        }
+      }
+      Scale(at(l, 0, 0), M() * M(), scale[l]);
+    }
+    for (int s = 0; s < M() * M(); ++s) B[at(L - 1, 0, 0) + s] = scale[L - 1];
+    for (int l = L - 2; l >= 0; --l) {
+      for (int i = 0; i < M(); ++i) {
+        for (int j = 0; j < M(); ++j) {
+          float sum = 0.0f;
+          for (int ip = 0; ip < M(); ++ip) {
+            for (int jp = 0; jp < M(); ++jp) {
+              const double b = B[at(l + 1, ip, jp)];
+              sum =
+                  AddRounded(sum, mixture ? ((b * K(l + 1, i, ip)) * K(l + 1, j, jp)) * Mixture(l + 1, ip, jp)
+                                          : (b * Listed(l + 1, ip, jp)) * T(l + 1, i, j, ip, jp));
+            }
+          }
+          B[at(l, i, j)] = static_cast<double>(sum) * scale[l];
+        }
+      }
+    }
+    for (int l = 0; l < L; ++l) Normalise(at(l, 0, 0), M() * M());
+  }
+};
+
+// The kernel's posterior of a state (k, or 2 i + j for a pair), read from
+// LocusPosteriors.
+double KernelPosterior(const HmmCase& c, int n, int line, int l, int state) {
+  if (c.Phased()) return c.CopyPosterior(n, line, l, state);
+  return c.PairPosterior(n, state / 2, state % 2, l);
+}
+
+struct Model {
+  const char* name;
+  int lines;
+  int phaseMixture;  // < 0: phased
+};
+
+void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
+
+class KernelBits : public ::testing::TestWithParam<Model> {};
+
+// Random cohorts of two individuals with their own rates: linked, unlinked
+// and zero-distance loci, missing alleles, three alleles per locus, phase
+// values drawn with 1 among them.
+TEST_P(KernelBits, EqualThePlainPasses) {
+  const Model model = GetParam();
+  std::mt19937 engine(7);
+  std::uniform_real_distribution<double> unit(0.01, 1.0);
+  for (int replicate = 0; replicate < 20; ++replicate) {
+    const int N = 2, L = 40, A = 3;
+    HmmCase c(N, L, model.lines, 2, A, model.phaseMixture);
+    for (int n = 0; n < N; ++n) {
+      c.est.R[static_cast<std::size_t>(n)] = 0.5 + 5 * unit(engine);
+      const double q0 = unit(engine);
+      c.SetQ(n, {q0, 1 - q0});
+    }
+    for (int l = 0; l < L; ++l) {
+      const double kind = unit(engine);
+      c.data.MapDistances[static_cast<std::size_t>(l)] = kind < 0.15   ? -1.0
+                                                         : kind < 0.25 ? 0.0
+                                                                       : unit(engine);
+      for (int n = 0; n < N; ++n) c.SetPhase(n, l, kind > 0.9 ? 1.0 : unit(engine));
+      for (int k = 0; k < 2; ++k) {
+        double p[A], sum = 0;
+        for (double& v : p) sum += (v = unit(engine));
+        for (int a = 0; a < A; ++a) c.SetP(l, k, a, p[a] / sum);
+      }
+      for (int n = 0; n < N; ++n) {
+        for (int line = 0; line < model.lines; ++line) {
+          c.SetGenotype(n, line, l, unit(engine) < 0.1 ? kMissing : static_cast<int>(unit(engine) * A) % A);
+        }
+      }
+    }
+    for (int n = 0; n < N; ++n) {
+      c.Run(n);
+      PlainPasses plain(c, n);
+      if (c.Phased()) {
+        plain.Phased();
+      } else {
+        plain.Pairs(model.phaseMixture == 1);
+      }
+      ASSERT_EQ(c.work.ScaleFactors, plain.scale) << "replicate " << replicate << " individual " << n;
+      ASSERT_EQ(c.work.ForwardProbs, plain.F) << "replicate " << replicate << " individual " << n;
+      const int copies = c.Phased() ? c.s.LINES : 1;
+      const int states = c.Phased() ? 2 : 4;
+      for (int line = 0; line < copies; ++line) {
+        for (int l = 0; l < L; ++l) {
+          for (int state = 0; state < states; ++state) {
+            const std::size_t at = static_cast<std::size_t>((line * L + l) * states + state);
+            ASSERT_EQ(KernelPosterior(c, n, line, l, state), plain.posterior[at])
+                << "replicate " << replicate << " individual " << n << " copy " << line << " locus " << l
+                << " state " << state;
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, KernelBits,
+                         ::testing::Values(Model{"PhasedHaploid", 1, -1}, Model{"PhasedDiploid", 2, -1},
+                                           Model{"PhasedTriploid", 3, -1}, Model{"UnphasedMixture", 2, 1},
+                                           Model{"UnphasedMarkov", 2, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace veltro

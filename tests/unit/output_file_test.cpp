@@ -1,0 +1,128 @@
+#include "base/output_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::ScratchDir;
+
+std::vector<std::string> Entries(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  const std::string name = (dir.path() / "run_acas").string();
+  dir.Write("run_acas", "old\n");
+  {
+    OutputFile file(name, registry);
+    ASSERT_NE(file.stream(), nullptr);
+    std::fputs("new\n", file.stream());
+    std::fflush(file.stream());
+    EXPECT_EQ(dir.Read("run_acas"), "old\n") << "written beside it, not over it";
+    EXPECT_EQ(Entries(dir).size(), 2u);
+  }
+  EXPECT_EQ(dir.Read("run_acas"), "old\n") << "dropped without a commit";
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"run_acas"});
+  EXPECT_TRUE(registry.Written().empty());
+
+  OutputFile file(name, registry);
+  std::fputs("new\n", file.stream());
+  EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(dir.Read("run_acas"), "new\n");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"run_acas"});
+  EXPECT_EQ(registry.Written(), std::vector<std::string>{name});
+}
+
+TEST(OutputFile, RefusesWhatCannotBeReplaced) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  std::filesystem::create_directory(dir.path() / "folder");
+  EXPECT_EQ(OutputFile((dir.path() / "folder").string(), registry).stream(), nullptr);
+  EXPECT_EQ(OutputFile((dir.path() / "no" / "file").string(), registry).stream(), nullptr);
+  if (geteuid() != 0) {  // the superuser may write a read-only file
+    dir.Write("locked", "kept\n");
+    std::filesystem::permissions(dir.path() / "locked", std::filesystem::perms::owner_read);
+    EXPECT_EQ(OutputFile((dir.path() / "locked").string(), registry).stream(), nullptr);
+    EXPECT_EQ(dir.Read("locked"), "kept\n");
+  }
+}
+
+TEST(OutputFile, AFailedRenameLeavesNothing) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  std::filesystem::create_directory(dir.path() / "sub");
+  OutputFile file((dir.path() / "sub" / "out").string(), registry);
+  ASSERT_NE(file.stream(), nullptr);
+  std::fputs("text\n", file.stream());
+  // The target becomes a non-empty folder: rename cannot replace it.
+  std::filesystem::create_directories(dir.path() / "sub" / "out" / "inside");
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(Entries(dir).size(), 1u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "sub"), {}), 1);
+  EXPECT_TRUE(registry.Written().empty());
+}
+
+TEST(OutputFile, WritesThroughALinkAndKeepsPermissions) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  dir.Write("target", "old\n");
+  std::filesystem::permissions(dir.path() / "target", std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write |
+                                                          std::filesystem::perms::group_read);
+  std::filesystem::create_symlink("target", dir.path() / "link");
+  OutputFile file((dir.path() / "link").string(), registry);
+  std::fputs("new\n", file.stream());
+  ASSERT_TRUE(file.Commit());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link"));
+  EXPECT_EQ(dir.Read("target"), "new\n");
+  EXPECT_EQ(std::filesystem::status(dir.path() / "target").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+}
+
+// Renaming a file over a device would replace the device: it is written in
+// place, and its write errors still show.
+TEST(OutputFile, ADeviceIsWrittenInPlace) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    std::filesystem::create_symlink(device, dir.path() / (std::string("to") + (device + 5)));
+  }
+  OutputFile null((dir.path() / "tonull").string(), registry);
+  std::fputs("gone\n", null.stream());
+  EXPECT_TRUE(null.Commit());
+  OutputFile full((dir.path() / "tofull").string(), registry);
+  ASSERT_NE(full.stream(), nullptr);
+  std::fputs("never\n", full.stream());
+  EXPECT_FALSE(full.Commit());
+  for (const char* device : {"/dev/null", "/dev/full"}) {
+    EXPECT_TRUE(std::filesystem::is_character_file(device)) << device;
+  }
+}
+
+TEST(OutputRegistry, RemovesTheTemporariesInProgress) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  OutputFile first((dir.path() / "a").string(), registry);
+  OutputFile second((dir.path() / "b").string(), registry);
+  ASSERT_TRUE(first.Commit());
+  registry.RemoveUnfinished();
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"a"});
+}
+
+}  // namespace
+}  // namespace veltro
