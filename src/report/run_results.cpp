@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "config/option_outputs.h"
 #include "config/params.h"
 #include "input/reader.h"
 #include "report/file_digest.h"
@@ -233,6 +234,29 @@ std::string LoadSeries(const std::string& folder, RunResults& results) {
   return "";
 }
 
+bool Logged(const RunLog& log, const std::string& name) {
+  for (const FileRecord& record : log.outputs) {
+    if (record.name == name) return true;
+  }
+  return false;
+}
+
+// The permutation test's series, when the logged run wrote them.
+std::string LoadPermutation(const std::string& folder, RunResults& results) {
+  const OptionOutputNames names = BuildOptionOutputNames(results.settings);
+  if (!Logged(results.log, names.permutationP)) return "";
+  const std::pair<const char*, const std::string*> columns[] = {{"casecontrol_perm_z", &names.permutationZ},
+                                                                {"casecontrol_perm_p", &names.permutationP},
+                                                                {"casecontrol_perm_p_genome", &names.permutationGenomeP}};
+  for (const auto& [header, name] : columns) {
+    LocusColumn column{header, {}};
+    const std::string problem = ReadSeriesFile(folder, *name, results.settings.NUMLOCI, results.log, column.values);
+    if (!problem.empty()) return problem;
+    results.permutation.push_back(column);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string LoadRunResults(const std::string& folder, const std::string& logName, RunResults& results) {
@@ -244,6 +268,7 @@ std::string LoadRunResults(const std::string& folder, const std::string& logName
   problem = LoadSettings(results, logName);
   if (!problem.empty()) return problem;
   problem = LoadSeries(folder, results);
+  if (problem.empty()) problem = LoadPermutation(folder, results);
   if (!problem.empty()) return problem;
   results.loci.assign(static_cast<std::size_t>(results.settings.NUMLOCI), LocusPlace{});
   problem = ReadMapRows(folder, results.settings, results);

@@ -30,6 +30,12 @@ struct Statistic {
   std::vector<double> nullMaxima;  // empty: no genome-wide p-values
 };
 
+// A per-locus column written by an optional part of the analysis.
+struct LocusColumn {
+  std::string header;
+  std::vector<double> values;
+};
+
 struct RunResults {
   RunLog log;
   Settings settings;  // as logged
@@ -39,6 +45,7 @@ struct RunResults {
   int chromosomes = 0;
   std::vector<double> caseAncestry, controlAncestry;  // controls: empty without them
   std::vector<Statistic> statistics;                  // cases-only, then control-only and case-control
+  std::vector<LocusColumn> permutation;               // case-control permutation z, p, genome-wide p, when run
 };
 
 // Reads the run of folder whose log is logName (relative to folder).

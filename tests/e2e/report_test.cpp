@@ -118,6 +118,28 @@ TEST(Report, TableHoldsEveryLocusWithPositionsAndHandCheckedPValues) {
   }
 }
 
+TEST(Report, PermutationSeriesBecomeColumnsWhenTheRunWroteThem) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir, {"--permutations", "20"}).status, 0);
+  const auto rows = Rows(dir.Read("small_results.tsv"));
+  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows[0].size(), 17u);
+  const struct {
+    std::size_t column;
+    const char* header;
+    const char* file;
+  } columns[] = {{14, "casecontrol_perm_z", "small_perm_z"},
+                 {15, "casecontrol_perm_p", "small_perm_p"},
+                 {16, "casecontrol_perm_p_genome", "small_perm_gw"}};
+  for (const auto& c : columns) {
+    EXPECT_EQ(rows[0][c.column], c.header);
+    const std::string text = dir.Read(c.file);
+    const std::vector<std::string> values = Split(text.substr(0, text.size() - 2), ' ');
+    for (std::size_t l = 0; l < 3; ++l) EXPECT_EQ(rows[l + 1][c.column], values[l]) << c.file;
+  }
+}
+
 TEST(Report, TheAnalysisAndVeltroReportWriteTheSameFiles) {
   ScratchDir dir;
   CopySmallFixture(dir);
