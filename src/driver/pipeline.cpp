@@ -54,8 +54,10 @@ void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& r
     recorder.Seeded(Randomize(random), "clock");
   }
 }
-void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a) {
-  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, a.LocusPosteriors);
+
+void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a,
+               std::vector<float>* memberAncestry = nullptr) {
+  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry);
 }
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
@@ -63,7 +65,7 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
   GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes,
-                   a.Genotypes, a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap, &meter);
+                   a.Genotypes, a.AlleleAncestry, a.hmm, a.bootstrap, &meter);
 }
 
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
@@ -106,16 +108,18 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
              RunArrays& a, MemberAncestry* observed, RunRecorder& recorder) {
   recorder.Phase("genome scan");
+  // Each member's observed ancestry is kept only for the permutation test.
+  std::vector<float> caseKept, controlKept;
+  const bool keep = observed != nullptr;
   std::printf("Estimating ancestry proportions in cases ... \n");
-  ScanGroup(s, kCases, a.CaseAncestry, a);
+  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr);
   SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI, outputs);
   if (BothGroups(s)) {
     std::printf("Estimating ancestry proportions in controls ... \n");
-    ScanGroup(s, kControls, a.ControlAncestry, a);
+    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr);
     SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
-  // Kept before the bootstrap overwrites the members' posteriors.
-  if (observed != nullptr) *observed = KeepMemberAncestry(s, a.data, a.LocusPosteriors);
+  if (keep) *observed = KeepMemberAncestry(s, a.data, caseKept, controlKept);
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
 
@@ -148,7 +152,7 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
                         a.ControlNullVariance};
   {
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
-    GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.CaseExtremes,
+    GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.CaseExtremes,
                 a.CaseControlExtremes, &meter);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);

@@ -42,7 +42,6 @@ void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
                       std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
-                      std::vector<double>& LocusPosteriors, std::vector<BootstrapWork>& workers,
-                      Progress* meter = nullptr);
+                      std::vector<BootstrapWork>& workers, Progress* meter = nullptr);
 
 }  // namespace veltro

@@ -10,8 +10,4 @@ std::uint32_t Randomize(RandomSource& random) {
   return seed;
 }
 
-void SkipRnd(RandomSource& random, std::int64_t calls) {
-  for (std::int64_t call = 0; call < calls; ++call) rnd(random);
-}
-
 }  // namespace veltro
