@@ -11,6 +11,7 @@
 #include "prepare/data_file_writer.h"
 #include "prepare/folder_texts.h"
 #include "prepare/prepare_error.h"
+#include "prepare/results_file_writer.h"
 
 namespace veltro::prepare {
 namespace {
@@ -49,7 +50,7 @@ void CheckFolderFree(const std::string& folder, bool force) {
   if (fs::exists(folder) && !force) throw PrepareError(folder + " exists; give --force to replace it");
 }
 
-void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::string& folder, bool force) {
+void WriteRunFolder(const PreparedRun& run, const std::string& folder, bool force) {
   CheckFolderFree(folder, force);
   const fs::path target = fs::absolute(folder).lexically_normal();
   const fs::path parent = target.parent_path();
@@ -60,7 +61,7 @@ void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::s
   TemporaryFolder temporary{pattern};
   const fs::path& dir = temporary.path;
   WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });
-  WriteFile(dir / kResultsFileName, [&](std::FILE* out) { return WriteResultsFile(out, run, tallies); });
+  WriteFile(dir / kResultsFileName, [&run](std::FILE* out) { return WriteResultsFile(out, run); });
   WriteText(dir / "mainparams", MainParamsText(run));
   WriteText(dir / "extraparams", ExtraParamsText(run));
   WriteText(dir / "samples.tsv", SamplesTableText(run));
