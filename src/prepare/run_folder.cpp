@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "prepare/data_file_writer.h"
+#include "prepare/file_handle.h"
 #include "prepare/folder_texts.h"
 #include "prepare/prepare_error.h"
 #include "prepare/results_file_writer.h"
@@ -17,10 +18,6 @@ namespace veltro::prepare {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Removes the temporary folder unless the rename took it.
 struct TemporaryFolder {
@@ -32,7 +29,7 @@ struct TemporaryFolder {
 };
 
 void WriteFile(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  FileHandle file(std::fopen(path.c_str(), "wb"));
   if (!file) throw PrepareError("cannot create " + path.string());
   std::vector<char> buffer(1 << 20);
   std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());

@@ -303,7 +303,7 @@ const BadInput kBadInputs[] = {
      "sim/cohort.fam: sample 2 (case1 case1) has the ID of an earlier sample"},
     {"a phenotype PLINK does not use", false,
      [](const ScratchDir& d) { EditLines(d, "cohort.fam", [](auto& l) { l[0] = "case1 case1 0 0 0 3"; }); }, {},
-     "sim/cohort.fam line 1: phenotype \"3\" is not 2 (case), 1 (control), 0 or -9"},
+     "sim/cohort.fam line 1: phenotype \"3\" is not 2 (case), 1 (control), 0, -9 or NA"},
     {"a duplicate marker ID", false,
      [](const ScratchDir& d) { EditLines(d, "cohort.bim", [](auto& l) { ReplaceFirst(l[3], "c1_m4", "c1_m3"); }); }, {},
      "has the ID of an earlier marker"},
