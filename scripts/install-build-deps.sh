@@ -3,8 +3,8 @@
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare`, found with pkg-config) and plink2 (its
 # conversion tests); with --bench also Google Benchmark, with --clang also
-# clang++, with --browser also Chromium, for the test that opens the HTML
-# report in a headless browser (large, so only on request).
+# clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
+# also Chromium (for the test that opens the HTML report in a headless browser).
 set -euo pipefail
 
 missing=()
@@ -17,20 +17,21 @@ pkg-config --exists htslib 2>/dev/null || dpkg -s libhts-dev >/dev/null 2>&1 || 
 command -v plink2 >/dev/null || missing+=(plink2)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
-for flag in "$@"; do
-  case "$flag" in
-    --bench)
-      [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] ||
-        dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)
-      ;;
-    --clang)
-      command -v clang++ >/dev/null || missing+=(clang)
-      ;;
-    --browser)
-      command -v chromium >/dev/null || missing+=(chromium)
-      ;;
-  esac
-done
+if [ "${1:-}" = --clang ]; then
+  command -v clang++ >/dev/null || missing+=(clang)
+fi
+if [ "${1:-}" = --bench ]; then
+  [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] ||
+    dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)
+fi
+if [ "${1:-}" = --fuzz ]; then
+  command -v clang++ >/dev/null || missing+=(clang)
+  [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null | head -1)" ] ||
+    dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
+fi
+if [ "${1:-}" = --browser ]; then
+  command -v chromium >/dev/null || missing+=(chromium)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"

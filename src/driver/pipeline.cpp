@@ -64,7 +64,7 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
                RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes,
+  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates,
                    a.Genotypes, a.AlleleAncestry, a.hmm, a.bootstrap, &meter);
 }
 
@@ -83,7 +83,6 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
   AllocateAnalysisArrays(s, a);
-  a.SavedGenotypes = a.Genotypes;
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
@@ -148,8 +147,7 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
   if (s.EXTREMES <= 0) return;
   recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
-  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.SavedGenotypes, a.CaseNullVariance,
-                        a.ControlNullVariance};
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
   {
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
     GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.CaseExtremes,

@@ -40,7 +40,7 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // meter, when given, advances one step per member, in file order.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                      std::vector<int>& Genotypes,
                       std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
                       std::vector<BootstrapWork>& workers, Progress* meter = nullptr);
 
