@@ -16,7 +16,9 @@ template <class Action>
 void VisitInputArrays(const Settings& s, RunArrays& a, Action& act) {
   const std::int64_t copies = CountOf({s.LINES, s.NUMLOCI, s.NUMINDS});
   act(a.data.MapDistances, s.NUMLOCI);
-  act(a.data.PhaseInfo, CountOf({s.NUMLOCI, s.NUMINDS}));
+  // Phased data never read the phase values; they are kept only when the
+  // data file holds them, to be read and checked.
+  if (Unphased(s) || s.PHASEINFO != 0) act(a.data.PhaseInfo, CountOf({s.NUMLOCI, s.NUMINDS}));
   if (s.LINES == 2 && Unphased(s)) act(a.data.PhaseMixture, s.NUMINDS);
   act(a.data.MarkerNames, s.NUMLOCI);
   act(a.Genotypes, copies);
