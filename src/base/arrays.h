@@ -28,6 +28,10 @@ struct IndividualInfo {
   int phenotype = 0;    // 1: case; 0: control; other values: neither group
 };
 
+// The ancestry state of one allele copy in AlleleAncestry: -9 for a missing
+// copy, else a population index (MAXPOPS is 2). One byte a copy.
+using AncestryState = std::int8_t;
+
 // A marker name: up to 14 characters and a terminating zero.
 using MarkerName = std::array<char, 15>;
 

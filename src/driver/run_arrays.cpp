@@ -46,9 +46,6 @@ void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
     act(work.ScaleFactors, HmmScaleCount(s));
     act(work.Posteriors, HmmPosteriorCount(s));
   }
-  for (BootstrapWork& work : a.bootstrap) {
-    act(work.ReplicateValues, CountOf({ValuesPerLocus(s), s.NUMLOCI, s.MCREPS}));
-  }
   for (std::vector<double>* series : {&a.CaseAncestry, &a.CaseNullVariance, &a.ControlAncestry,
                                       &a.ControlNullVariance, &a.ControlTest, &a.CaseTest, &a.CaseControlTest}) {
     act(*series, s.NUMLOCI);
@@ -90,6 +87,12 @@ bool FitsThrough(Group last, const Settings& s, RunArrays& a) {
   VisitInputArrays(s, a, measure);
   VisitModelArrays(s, a, measure);
   if (last == Group::kAnalysis) VisitAnalysisArrays(s, a, measure);
+  if (last == Group::kAnalysis) {
+    // Sized by each thread when its bootstrap starts (a run with more
+    // threads than members never fills them all), but counted here.
+    const std::int64_t threads = static_cast<std::int64_t>(a.bootstrap.size());
+    measure.bytes = SumOfBytes(measure.bytes, CountOf({threads, BootstrapWorkBytes(s)}));
+  }
   return FitsInMemory(measure.bytes);
 }
 
