@@ -40,10 +40,11 @@ struct BootstrapSlot {
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
                      const std::vector<int>& NumAlleles, const Estimates& estimates,
                      std::vector<int>& Genotypes,
-                     std::vector<int>& AlleleAncestry, HmmWork& hmmWork, BootstrapWork& work,
+                     std::vector<AncestryState>& AlleleAncestry, HmmWork& hmmWork, BootstrapWork& work,
                      std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
+  work.ReplicateValues.resize(static_cast<size_t>(CountOf({copies, s.NUMLOCI, replicates})));
   for (std::int64_t r = 0; r < replicates; ++r) {
     SimulateData(s, random, n, estimates, data, NumAlleles, Genotypes, AlleleAncestry);
     MyHMM(s, n, data, estimates, Genotypes, hmmWork);
@@ -66,10 +67,15 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
 
 int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? settings.LINES : 1; }
 
+std::int64_t BootstrapWorkBytes(const Settings& settings) {
+  return CountOf({ValuesPerLocus(settings), settings.NUMLOCI, settings.MCREPS,
+                  static_cast<std::int64_t>(sizeof(double))});
+}
+
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       std::vector<int>& Genotypes,
-                      std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
+                      std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
                       std::vector<BootstrapWork>& workers, Progress* meter) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);

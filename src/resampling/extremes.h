@@ -35,7 +35,8 @@ struct NullModel {
 // AlleleAncestry hold the last data set's values. meter, when given, advances
 // one step per data set.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
-                 std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers,
-                 std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes, Progress* meter = nullptr);
+                 std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& workers,
+                 std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes,
+                 Progress* meter = nullptr);
 
 }  // namespace veltro
