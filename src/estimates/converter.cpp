@@ -183,19 +183,25 @@ struct Converter {
   void StartLocus(const std::string& line);
   void WriteAncestryLine(const std::string& line, const std::vector<Span>& fields);
   void ReadFrequencyRow(const std::string& line);
-  double Number(const std::string& word, const std::string& what) const;
+  template <class Describe>
+  double Number(const std::string& word, Describe what) const;
+  [[noreturn]] void RefuseWord(const std::string& word, const std::string& what, const char* expected) const;
 };
+
+[[noreturn]] void Converter::RefuseWord(const std::string& word, const std::string& what, const char* expected) const {
+  std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is not %s.\n", name.c_str(),
+              word.c_str(), what.c_str(), lineNumber, expected);
+  EndRun(1);
+}
 
 // The value of a word where a number is expected; a missing word reads as 0.
 // A word that is not a decimal number would silently read as 0 or as what
-// some prefix of it spells ("0x10"); it ends the conversion instead.
-double Converter::Number(const std::string& word, const std::string& what) const {
+// some prefix of it spells ("0x10"); it ends the conversion instead. what()
+// describes the value, built only for the message.
+template <class Describe>
+double Converter::Number(const std::string& word, Describe what) const {
   if (word.empty()) return 0.0;
-  if (!IsDecimal(word)) {
-    std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is not a number.\n",
-                name.c_str(), word.c_str(), what.c_str(), lineNumber);
-    EndRun(1);
-  }
+  if (!IsDecimal(word)) RefuseWord(word, what(), "a number");
   return RealFromText(word.c_str());
 }
 
@@ -210,8 +216,9 @@ void Converter::WriteAncestryLine(const std::string& line, const std::vector<Spa
   } else {
     std::string rest;
     if (fields.size() >= 3 && fields[2].end + 1 < line.size()) rest = line.substr(fields[2].end + 1);
-    const double proportion = Number(ProportionAfterPopulation(rest),
-                                     "the ancestry proportion of individual " + std::to_string(ancestryLines));
+    const double proportion = Number(ProportionAfterPopulation(rest), [this] {
+      return "the ancestry proportion of individual " + std::to_string(ancestryLines);
+    });
     std::fprintf(estimates, "%f\n", proportion);
   }
 }
@@ -222,17 +229,14 @@ void Converter::ReadFrequencyRow(const std::string& line) {
   if (static_cast<long long>(locus.first.size()) >= locus.alleles) return;
   const std::vector<Span> fields = BlankFields(line);
   const std::string code = FirstWord(FieldText(line, fields, 0));
-  const std::string row = "row " + std::to_string(locus.first.size() + 1) + " of locus " + std::to_string(loci);
-  if (!IsWholeNumber(code)) {
-    std::printf("The kinfold output file %s holds \"%.40s\" as the allele code of %s (line %lld), which is not a "
-                "whole number.\n",
-                name.c_str(), code.c_str(), row.c_str(), lineNumber);
-    EndRun(1);
-  }
+  const auto row = [this] {
+    return "row " + std::to_string(locus.first.size() + 1) + " of locus " + std::to_string(loci);
+  };
+  if (!IsWholeNumber(code)) RefuseWord(code, "the allele code of " + row(), "a whole number");
   for (int k = 1; k <= 2; ++k) {
-    const double frequency = Number(FirstWord(FieldText(line, fields, static_cast<std::size_t>(k))),
-                                    "the frequency in population " + std::to_string(k) + " of allele " + code +
-                                        " (" + row + ")");
+    const double frequency = Number(FirstWord(FieldText(line, fields, static_cast<std::size_t>(k))), [&] {
+      return "the frequency in population " + std::to_string(k) + " of allele " + code + " (" + row() + ")";
+    });
     (k == 1 ? locus.first : locus.second).push_back(static_cast<float>(frequency));
   }
   layout.loci.back().codes.push_back(code);
@@ -274,7 +278,7 @@ void Converter::Line(const std::string& line) {
       EndRun(1);
     }
   } else if (stage == kBeforeRate && Contains(line, "Mean value of r")) {
-    const double rate = Number(FirstWord(RateText(line)), "the rate");
+    const double rate = Number(FirstWord(RateText(line)), [] { return std::string("the rate"); });
     std::printf("Jump rate      %f\n", rate);
     std::fprintf(estimates, "%f\n", rate);
     stage = kBeforeTable;
@@ -309,8 +313,9 @@ void Converter::Line(const std::string& line) {
 // Reads the next piece of a line into piece: at most kPieceLength
 // characters, up to and including a line feed, a carriage return before a
 // line feed read as the line feed alone. Text after a NUL byte is dropped, as
-// a reader of C strings would. False at the end of the file.
-bool ReadPiece(std::FILE* file, std::string& piece) {
+// a reader of C strings would; endsLine tells whether the piece ended at a
+// line feed all the same. False at the end of the file.
+bool ReadPiece(std::FILE* file, std::string& piece, bool& endsLine) {
   piece.clear();
   int c = 0;
   while (piece.size() < kPieceLength && c != '\n' && (c = std::fgetc(file)) != EOF) {
@@ -325,6 +330,7 @@ bool ReadPiece(std::FILE* file, std::string& piece) {
     piece.push_back(static_cast<char>(c));
   }
   if (piece.empty()) return false;
+  endsLine = c == '\n';
   piece.resize(std::min(piece.find('\0'), piece.size()));
   return true;
 }
@@ -335,10 +341,11 @@ ResultsLayout ConvertResults(const Settings& settings, std::FILE* results, const
                              std::FILE* estimates) {
   Converter converter(settings, name, estimates);
   std::string piece;
-  bool lineStart = true;
-  while (!converter.done && ReadPiece(results, piece)) {
-    if (lineStart) ++converter.lineNumber;
-    lineStart = !piece.empty() && piece.back() == '\n';
+  bool endsLine = true;  // of the piece before: the next one starts a line
+  while (!converter.done) {
+    const bool startsLine = endsLine;
+    if (!ReadPiece(results, piece, endsLine)) break;
+    if (startsLine) ++converter.lineNumber;
     converter.Line(piece);
   }
   // Without a closing "Here" line the last locus would otherwise be lost.
