@@ -101,10 +101,6 @@ inline std::int64_t SumOfBytes(std::int64_t a, std::int64_t b) {
   return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
 }
 
-// Whether arrays of this many bytes in all fit in the machine's physical
-// memory (true where the size of that memory cannot be read).
-bool FitsInMemory(std::int64_t bytes);
-
 // Sizes an array zero-filled. Returns false when the memory cannot be had.
 template <class T>
 bool TryAllocate(std::vector<T>& array, std::int64_t count) {

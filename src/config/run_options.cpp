@@ -33,12 +33,22 @@ long long WholeNumber(const char* name, const char* value, long long low, long l
 struct LongOption {
   const char* name;
   void (*apply)(const char* name, const char* value, RunOptions& options);
+  bool takesValue = true;
 };
 
 const LongOption kLongOptions[] = {
     {"threads", [](const char* name, const char* value, RunOptions& o) {
        o.threads = static_cast<int>(WholeNumber(name, value, 1, 4096));
      }},
+    {"permutations",
+     [](const char* name, const char* value, RunOptions& o) {
+       o.permutations = static_cast<int>(WholeNumber(name, value, 1, 100000000));
+     }},
+    {"permutation-seed",
+     [](const char* name, const char* value, RunOptions& o) {
+       o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
+     }},
+    {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},
 };
 
 const LongOption* FindLongOption(const char* argument) {
@@ -63,9 +73,9 @@ RunOptions TakeRunOptions(int& argc, char** argv) {
       argv[kept++] = argv[i];
       continue;
     }
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    const char* value = option->takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
     option->apply(option->name, value, options);
-    ++i;
+    if (option->takesValue) ++i;
   }
   argc = kept;
   argv[argc] = nullptr;

@@ -4,15 +4,21 @@
 // what it would see without them.
 #pragma once
 
+#include <cstdint>
+
 namespace veltro {
 
 struct RunOptions {
   int threads = 0;  // --threads N or VELTRO_THREADS; 0: every core the process may use
+  int permutations = 0;               // --permutations N: case-control labellings; 0: no permutation test
+  std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator
+  bool estimateRate = false;          // --estimate-rate: the rate r from the data, not the results file
 };
 
 // Removes each long option this table knows, with its value, from argv and
 // returns their values; argc shrinks to match and argv stays null-terminated.
-// Arguments it does not know stay where they are. A known option without a
+// Arguments it does not know stay where they are. A switch (--estimate-rate)
+// takes no value. A known option without a
 // value, or with a value that is not a number in range, prints
 // "Option --NAME needs VALUES, not \"TEXT\".\n" and calls Kill.
 RunOptions TakeRunOptions(int& argc, char** argv);

@@ -1,10 +1,12 @@
 #include "driver/pipeline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "config/command_line.h"
+#include "config/option_outputs.h"
 #include "config/output_names.h"
 #include "config/params.h"
 #include "config/run_options.h"
@@ -17,9 +19,11 @@
 #include "input/datain.h"
 #include "model/hmm.h"
 #include "model/init.h"
+#include "model/rate.h"
 #include "model/retention.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
+#include "resampling/permutation.h"
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
 
@@ -43,7 +47,7 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
 
 void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const OutputNames& names,
                     const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a) {
-  AllocateInputArrays(s, a);
+  AllocateInputArrays(s, threads, a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
   s.MAXALLELES = FindMaxAlleles(s, a.Genotypes);
@@ -52,7 +56,7 @@ void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const Output
   Initialization(s, random, a.Genotypes, a.data, a.coding, a.AlleleAncestry);
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
-  AllocateAnalysisArrays(s, threads, a);
+  AllocateAnalysisArrays(s, a);
   a.SavedGenotypes = a.Genotypes;
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
@@ -60,8 +64,22 @@ void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const Output
   a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
 }
 
+// The rate that fits the data best replaces the results file's for the
+// whole run.
+void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRegistry& outputs,
+                     RunArrays& a) {
+  std::printf("Estimating the rate from the data ... \n");
+  const RateEstimate estimate =
+      EstimateRate(s, RateMembers(s, a.data), a.data, a.estimates, a.Genotypes, a.hmm);
+  SaveRateProfile(names.rateProfile, estimate, outputs);
+  std::printf("Rate used for this run: %.4f (the results file gave %.4f).\n", estimate.rate,
+              a.estimates.R.empty() ? 0.0 : a.estimates.R[0]);
+  std::fill(a.estimates.R.begin(), a.estimates.R.end(), estimate.rate);
+  a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
+}
+
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
-             RunArrays& a) {
+             RunArrays& a, MemberAncestry* observed) {
   std::printf("Estimating ancestry proportions in cases ... \n");
   ScanGroup(s, kCases, a.CaseAncestry, a);
   SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI, outputs);
@@ -70,6 +88,8 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
     ScanGroup(s, kControls, a.ControlAncestry, a);
     SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
+  // Kept before the bootstrap overwrites the members' posteriors.
+  if (observed != nullptr) *observed = KeepMemberAncestry(s, a.data, a.LocusPosteriors);
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
 
@@ -104,6 +124,16 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
 }
 
+void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
+                     const MemberAncestry& observed, OutputRegistry& outputs) {
+  std::printf("Permuting case and control labels (%d permutations) ... \n", options.permutations);
+  const PermutationResult result =
+      PermuteCaseControl(observed, options.permutations, options.permutationSeed, WorkerThreads(options));
+  SaveSeries(names.permutationZ, result.z, s.NUMLOCI, outputs);
+  SaveSeries(names.permutationP, result.locusP, s.NUMLOCI, outputs);
+  SaveSeries(names.permutationGenomeP, result.genomeP, s.NUMLOCI, outputs);
+}
+
 }  // namespace
 
 int RunAnalysis(int argc, char** argv, OutputRegistry& outputs) {
@@ -112,16 +142,23 @@ int RunAnalysis(int argc, char** argv, OutputRegistry& outputs) {
   Settings settings;
   GetParams(argc, argv, settings);
   CheckParamCombinations(settings);
+  CheckRunOptions(options, settings);
   const OutputNames names = BuildOutputNames(settings);
-  RefuseOutputCollisions(FilesTheRunWrites(settings, names),
-                         InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
+  const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
+  std::vector<std::string> written = FilesTheRunWrites(settings, names);
+  for (const std::string& file : FilesTheOptionsWrite(options, optionNames)) written.push_back(file);
+  RefuseOutputCollisions(
+      written, InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
   const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
 
   RandomSource random;
   RunArrays arrays;
   ReadAndPrepare(settings, WorkerThreads(options), random, names, results, outputs, arrays);
-  Analyse(settings, random, names, outputs, arrays);
+  if (options.estimateRate) EstimateTheRate(settings, optionNames, outputs, arrays);
+  MemberAncestry observed;
+  Analyse(settings, random, names, outputs, arrays, options.permutations > 0 ? &observed : nullptr);
   ExtremeValues(settings, random, names, outputs, arrays);
+  if (options.permutations > 0) PermutationTest(settings, options, optionNames, observed, outputs);
   std::printf("\n All done. \n");
   return 0;
 }

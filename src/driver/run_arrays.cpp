@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/memory_limit.h"
 #include "driver/veltro.h"
 
 namespace veltro {
@@ -45,6 +46,10 @@ void VisitModelArrays(const Settings& s, RunArrays& a, Action& act) {
 
 template <class Action>
 void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
+  for (HmmWork& work : a.hmm) {
+    act(work.ForwardProbs, HmmStateCount(s));
+    act(work.ScaleFactors, HmmScaleCount(s));
+  }
   for (BootstrapWork& work : a.bootstrap) {
     act(work.ReplicateValues, CountOf({ValuesPerLocus(s), s.NUMLOCI, s.MCREPS}));
   }
@@ -80,22 +85,26 @@ struct TryEach {
   }
 };
 
-enum class Group { kInput, kModel, kAnalysis };
+enum class Group { kModel, kAnalysis };
 
-// Whether the arrays of every group up to and including the last one fit in
-// memory together.
+// Whether the arrays of the input group and of every later group up to and
+// including the last one fit in memory together.
 bool FitsThrough(Group last, const Settings& s, RunArrays& a) {
   Measure measure;
   VisitInputArrays(s, a, measure);
-  if (last != Group::kInput) VisitModelArrays(s, a, measure);
+  VisitModelArrays(s, a, measure);
   if (last == Group::kAnalysis) VisitAnalysisArrays(s, a, measure);
   return FitsInMemory(measure.bytes);
 }
 
 }  // namespace
 
-void AllocateInputArrays(const Settings& s, RunArrays& a) {
-  if (!FitsThrough(Group::kInput, s, a)) OutOfMemory();
+void AllocateInputArrays(const Settings& s, int threads, RunArrays& a) {
+  // The whole run is measured before the data file is read, with the fewest
+  // alleles a locus can take: a run that cannot fit stops at once.
+  a.hmm.resize(static_cast<std::size_t>(threads));
+  a.bootstrap.resize(static_cast<std::size_t>(threads));
+  if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
   AllocateEach allocate;
   VisitInputArrays(s, a, allocate);
   for (int& model : a.data.PhaseMixture) model = s.MARKOVPHASE == 0 ? 1 : 0;
@@ -113,11 +122,8 @@ void AllocateModelArrays(const Settings& s, RunArrays& a) {
   Kill();
 }
 
-void AllocateAnalysisArrays(const Settings& s, int threads, RunArrays& a) {
-  a.hmm.resize(static_cast<std::size_t>(threads));
-  a.bootstrap.resize(static_cast<std::size_t>(threads));
+void AllocateAnalysisArrays(const Settings& s, RunArrays& a) {
   if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
-  for (HmmWork& work : a.hmm) AllocateHmmWork(s, work);
   AllocateEach allocate;
   VisitAnalysisArrays(s, a, allocate);
 }

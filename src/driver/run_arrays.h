@@ -32,14 +32,16 @@ struct RunArrays {
 // have the process killed) before an allocation failed. A refusal or a failed allocation prints "Error in
 // assigning memory (not enough space?)\n" and ends the run through Kill.
 
-// Group 1, before the data file is read; fills PhaseMixture.
-void AllocateInputArrays(const Settings& settings, RunArrays& arrays);
+// Group 1, before the data file is read; fills PhaseMixture. Sizes the work
+// of the given number of threads, and refuses a whole run (all three groups,
+// with MAXALLELES not yet known taken as its least) that cannot fit.
+void AllocateInputArrays(const Settings& settings, int threads, RunArrays& arrays);
 
 // Group 2, after MAXALLELES is known. On failure, FreeAll before Kill.
 void AllocateModelArrays(const Settings& settings, RunArrays& arrays);
 
-// Group 3, after the set-up: the HMM and bootstrap work of each of the
-// threads and the series.
-void AllocateAnalysisArrays(const Settings& settings, int threads, RunArrays& arrays);
+// Group 3, after the set-up: the HMM and bootstrap work of each thread and
+// the series.
+void AllocateAnalysisArrays(const Settings& settings, RunArrays& arrays);
 
 }  // namespace veltro

@@ -53,6 +53,10 @@ struct HmmWork {
   std::vector<double> ScaleFactors;
 };
 
+// Entries of ForwardProbs and of ScaleFactors.
+std::int64_t HmmStateCount(const Settings& settings);
+std::int64_t HmmScaleCount(const Settings& settings);
+
 // Sizes the work arrays zero-filled for the settings' layout (PHASED, LINES,
 // NUMLOCI). Reports a failed allocation and ends the run.
 void AllocateHmmWork(const Settings& settings, HmmWork& work);

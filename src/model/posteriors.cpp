@@ -11,11 +11,15 @@
 
 namespace veltro {
 
+std::int64_t HmmScaleCount(const Settings& s) {
+  return s.PHASED != 0 ? CountOf({s.NUMLOCI, s.LINES}) : CountOf({s.NUMLOCI});
+}
+
+std::int64_t HmmStateCount(const Settings& s) { return CountOf({s.PHASED != 0 ? 2 : 4, HmmScaleCount(s)}); }
+
 void AllocateHmmWork(const Settings& s, HmmWork& work) {
-  const bool phased = s.PHASED != 0;
-  const std::int64_t scaled = phased ? CountOf({s.NUMLOCI, s.LINES}) : CountOf({s.NUMLOCI});
-  Allocate(work.ForwardProbs, CountOf({phased ? 2 : 4, scaled}));
-  Allocate(work.ScaleFactors, scaled);
+  Allocate(work.ForwardProbs, HmmStateCount(s));
+  Allocate(work.ScaleFactors, HmmScaleCount(s));
 }
 
 namespace {

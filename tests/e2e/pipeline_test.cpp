@@ -252,6 +252,31 @@ TEST(Pipeline, FailuresMidRunEndWithStatusOne) {
   }
 }
 
+// Under an address-space limit (as a batch system sets one), a run whose
+// arrays cannot all fit is refused before the data file is read, even when
+// the arrays needed to read it would fit; a small run under the same limit
+// completes. (The sanitizers reserve more address space than the limit.)
+TEST(Pipeline, ARunBeyondTheMemoryLimitIsRefusedBeforeReadingTheData) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  // 4,000,000 individuals x 3 loci: about 0.4 GB to read the data, 1 GB in all.
+  const std::vector<std::string> limited = {"--as=800000000", VELTRO_BINARY};
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  std::vector<std::string> big = limited;
+  big.insert(big.end(), {"-N", "4000000"});
+  const ProgramResult refused = RunProgram(dir.path(), "prlimit", big);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output.find("Reading data file"), std::string::npos) << refused.output;
+  const std::string ending = "Error in assigning memory (not enough space?)\n" + kExit;
+  ASSERT_GE(refused.output.size(), ending.size());
+  EXPECT_EQ(refused.output.substr(refused.output.size() - ending.size()), ending);
+
+  const ProgramResult small = RunProgram(dir.path(), "prlimit", limited);
+  EXPECT_EQ(small.status, 0) << small.output;
+}
+
 // Every locus with a single allele: MAXALLELES is 1, while the simulation and
 // the model still address two alleles per locus.
 TEST(Pipeline, SingleAlleleLociRunToTheEnd) {

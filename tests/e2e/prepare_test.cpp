@@ -173,6 +173,39 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The example's fileset is what its recorded options write, and preparing it
+// gives the example's data: the same marker rows and, per individual and
+// marker, the same pair of alleles (PLINK keeps no order within a pair).
+TEST(Prepare, ShippedExampleFilesetMatchesTheExampleFolder) {
+  const fs::path examples = VELTRO_EXAMPLES;
+  ScratchDir dir;
+  std::istringstream recorded(ScratchDir::ReadFile(examples / "admixed-cohort.args"));
+  std::vector<std::string> args;
+  for (std::string word; recorded >> word;) args.push_back(word);
+  args.insert(args.end(), {"--plink", "--ancestry-files", "--out", "written"});
+  ASSERT_EQ(RunProgram(dir.path(), VELTRO_SIM_BINARY, args).status, 0);
+  const fs::path shipped = examples / "admixed-cohort-plink";
+  for (const char* ext : {".bed", ".bim", ".fam", ".Q", ".P"}) {
+    EXPECT_EQ(dir.Read(std::string("written/cohort") + ext), ScratchDir::ReadFile(shipped / ("cohort" + std::string(ext))))
+        << ext;
+  }
+  const std::string prefix = (shipped / "cohort").string();
+  const ProgramResult result = Prepare(dir, {"prepare", "--bfile", prefix, "--q", prefix + ".Q", "--p", prefix + ".P",
+                                             "--generations", "10", "--out", "prepared"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<std::string> prepared = Lines(dir.Read("prepared/genotypes"));
+  const std::vector<std::string> example = Lines(ScratchDir::ReadFile(examples / "admixed-cohort" / "cohort"));
+  ASSERT_EQ(prepared.size(), example.size());
+  EXPECT_EQ(prepared[0], example[0]);
+  EXPECT_EQ(prepared[1], example[1]);
+  for (size_t row = 2; row + 1 < example.size(); row += 2) {
+    std::istringstream p0(prepared[row]), p1(prepared[row + 1]), e0(example[row]), e1(example[row + 1]);
+    for (std::string a, b, c, d; p0 >> a && p1 >> b && e0 >> c && e1 >> d;) {
+      ASSERT_EQ(std::minmax(a, b), std::minmax(c, d)) << "rows " << row + 1 << " and " << row + 2;
+    }
+  }
+}
+
 // Rewrites the lines of a file of the simulated folder.
 void EditLines(const ScratchDir& dir, const std::string& name, const std::function<void(std::vector<std::string>&)>& edit) {
   std::vector<std::string> lines = Lines(dir.Read("sim/" + name));

@@ -40,6 +40,25 @@ TEST(RunOptions, LongOptionsAreTakenOutAndTheRestKeepsItsOrder) {
   EXPECT_EQ(args.argv()[argc], nullptr);
 }
 
+TEST(RunOptions, StatisticsOptionsAndASwitchWithoutValue) {
+  unsetenv("VELTRO_THREADS");
+  Arguments args(
+      {"veltro", "--estimate-rate", "-R", "5", "--permutations", "999", "--permutation-seed", "4294967295"});
+  int argc = args.argc();
+  const RunOptions options = TakeRunOptions(argc, args.argv());
+  EXPECT_TRUE(options.estimateRate);
+  EXPECT_EQ(options.permutations, 999);
+  EXPECT_EQ(options.permutationSeed, 4294967295u);
+  EXPECT_EQ(args.Kept(argc), (std::vector<std::string>{"veltro", "-R", "5"}));
+
+  Arguments plain({"veltro"});
+  argc = plain.argc();
+  const RunOptions none = TakeRunOptions(argc, plain.argv());
+  EXPECT_FALSE(none.estimateRate);
+  EXPECT_EQ(none.permutations, 0);
+  EXPECT_EQ(none.permutationSeed, 1u);
+}
+
 TEST(RunOptions, EnvironmentGivesTheThreadsAndTheOptionWins) {
   setenv("VELTRO_THREADS", "2", 1);
   Arguments plain({"veltro"});
@@ -62,6 +81,10 @@ TEST(RunOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {{"veltro", "--threads", "2x"}, "Option --threads needs a whole number from 1 to 4096, not \"2x\".\n"},
       {{"veltro", "--threads", "99999999999999999999"},
        "Option --threads needs a whole number from 1 to 4096, not \"99999999999999999999\".\n"},
+      {{"veltro", "--permutations", "0"},
+       "Option --permutations needs a whole number from 1 to 100000000, not \"0\".\n"},
+      {{"veltro", "--permutation-seed", "-1"},
+       "Option --permutation-seed needs a whole number from 0 to 4294967295, not \"-1\".\n"},
   };
   for (const auto& c : cases) {
     Arguments args(c.words);

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Whole analyses timed against a previous build, in one run.
+
+For each ancestry model (phased, unphased with the phase mixture, unphased
+with the Markov phase model) a cohort is simulated with veltro-sim and
+analysed by the build under test and by the previous build. Printed:
+  - ns per allele copy, locus and replicate on one thread, both builds, and
+    their ratio (a replicate is the observed scan or one bootstrap replicate:
+    1 + MCREPS of them, EXTREMES being 0);
+  - the speed-up of the build under test on 2, 4 and 8 threads over its own
+    one-thread run;
+  - peak resident memory (of the process alone) at a few cohort sizes, fitted
+    as a fixed part plus bytes per individual and locus, both builds.
+Figures are ratios within this run: the machine's load changes from run to
+run, and a loaded machine lowers the speed-ups (the load average is printed).
+
+Usage: benchmark_runs.py --new BUILD_DIR --previous BUILD_DIR [options]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+MODELS = [
+    ("phased", ["--phased"], None),
+    ("unphased, phase mixture", [], None),
+    ("unphased, Markov phase", [], ("MARKOVPHASE 0", "MARKOVPHASE 1")),
+]
+
+
+def simulate(sim, folder, individuals, loci, replicates, model):
+    """Writes an analysis folder: half cases, half controls, loci on 5 chromosomes."""
+    name, flags, edit = model
+    chromosomes = 5
+    args = [sim, "--out", folder, "--cases", str(individuals // 2),
+            "--controls", str(individuals - individuals // 2), "--chromosomes", str(chromosomes),
+            "--markers", str(max(loci // chromosomes, 1)), "--mcreps", str(replicates), "--extremes", "0"]
+    subprocess.run(args + flags, check=True, stdout=subprocess.DEVNULL)
+    if edit:
+        path = os.path.join(folder, "mainparams")
+        with open(path) as f:
+            text = f.read()
+        with open(path, "w") as f:
+            f.write(text.replace(edit[0], edit[1]))
+    return (loci // chromosomes) * chromosomes
+
+
+def run(veltro, folder, threads):
+    """Seconds and peak resident bytes of one analysis in folder."""
+    start = time.perf_counter()
+    process = subprocess.Popen([veltro, "--threads", str(threads)], cwd=folder,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{veltro} failed in {folder}")
+    return seconds, usage.ru_maxrss * 1024
+
+
+def best_of(repeat, veltro, folder, threads):
+    return min(run(veltro, folder, threads) for _ in range(repeat))
+
+
+def fit(points):
+    """Least-squares line through (x, y) points: (intercept, slope)."""
+    n = len(points)
+    mx = sum(x for x, _ in points) / n
+    my = sum(y for _, y in points) / n
+    sxx = sum((x - mx) ** 2 for x, _ in points)
+    slope = sum((x - mx) * (y - my) for x, y in points) / sxx
+    return my - slope * mx, slope
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--new", required=True, help="build folder under test (holds veltro and sim/veltro-sim)")
+    parser.add_argument("--previous", required=True, help="build folder of the previous version")
+    parser.add_argument("--individuals", type=int, default=2000)
+    parser.add_argument("--loci", type=int, default=5000)
+    parser.add_argument("--replicates", type=int, default=20, help="MCREPS")
+    parser.add_argument("--threads", default="2,4,8")
+    parser.add_argument("--repeat", type=int, default=1, help="runs per figure; the fastest counts")
+    parser.add_argument("--memory-sizes", default="250x1000,500x2000,1000x4000",
+                        help="INDIVIDUALSxLOCI cohorts for the memory fit (MCREPS 2)")
+    o = parser.parse_args()
+
+    new = os.path.abspath(os.path.join(o.new, "veltro"))
+    previous = os.path.abspath(os.path.join(o.previous, "veltro"))
+    sim = os.path.abspath(os.path.join(o.new, "sim", "veltro-sim"))
+    threads = [int(t) for t in o.threads.split(",")]
+    sizes = [tuple(int(v) for v in size.split("x")) for size in o.memory_sizes.split(",")]
+    scratch = tempfile.mkdtemp(prefix="veltro-bench-")
+    print(f"Cohorts of {o.individuals} individuals x {o.loci} loci, MCREPS {o.replicates}; "
+          f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at the start")
+    try:
+        for model in MODELS:
+            folder = os.path.join(scratch, "timing")
+            shutil.rmtree(folder, ignore_errors=True)
+            loci = simulate(sim, folder, o.individuals, o.loci, o.replicates, model)
+            work = o.individuals * 2 * loci * (1 + o.replicates)
+            before, _ = best_of(o.repeat, previous, folder, 1)
+            one, _ = best_of(o.repeat, new, folder, 1)
+            print(f"\n{model[0]}")
+            print(f"  one thread: {one * 1e9 / work:.2f} ns per allele copy, locus and replicate "
+                  f"(previous {before * 1e9 / work:.2f}): {before / one:.2f}x the previous build")
+            speedups = []
+            for t in threads:
+                seconds, _ = best_of(o.repeat, new, folder, t)
+                speedups.append(f"{t} threads {one / seconds:.2f}x ({one / seconds / t:.2f} per thread)")
+            print("  speed-up: " + ", ".join(speedups))
+            for label, veltro in (("this build", new), ("previous", previous)):
+                points = []
+                for individuals, size_loci in sizes:
+                    folder = os.path.join(scratch, "memory")
+                    shutil.rmtree(folder, ignore_errors=True)
+                    used_loci = simulate(sim, folder, individuals, size_loci, 2, model)
+                    _, peak = run(veltro, folder, 1)
+                    points.append((individuals * used_loci, peak))
+                fixed, per_cell = fit(points)
+                peaks = ", ".join(f"{x:,} cells {y / 2**20:.0f} MiB" for x, y in points)
+                print(f"  peak memory, {label}: {per_cell:.1f} bytes per individual and locus "
+                      f"+ {fixed / 2**20:.0f} MiB ({peaks})")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"\nLoad average {os.getloadavg()[0]:.1f} at the end")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,107 @@
+#include "base/memory_limit.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "base/arrays.h"
+
+namespace veltro {
+
+namespace {
+
+std::int64_t Smaller(std::int64_t limit, std::int64_t other) {
+  if (other == kNoLimit) return limit;
+  return limit == kNoLimit ? other : std::min(limit, other);
+}
+
+// The number a limit file holds, or kNoLimit.
+std::int64_t ReadLimit(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string word;
+  if (!(in >> word)) return kNoLimit;
+  char* end = nullptr;
+  const long long value = std::strtoll(word.c_str(), &end, 10);
+  return *end == '\0' && value >= 0 ? static_cast<std::int64_t>(value) : kNoLimit;
+}
+
+// The smallest limit of file in folder and every folder above it up to root.
+std::int64_t LimitUpTo(const std::filesystem::path& root, const std::string& path, const char* file) {
+  std::int64_t limit = ReadLimit(root / file);
+  std::filesystem::path at = root;
+  std::istringstream parts(path);
+  for (std::string part; std::getline(parts, part, '/');) {
+    if (part.empty()) continue;
+    at /= part;
+    limit = Smaller(limit, ReadLimit(at / file));
+  }
+  return limit;
+}
+
+bool HasMemoryController(const std::string& controllers) {
+  std::istringstream names(controllers);
+  for (std::string name; std::getline(names, name, ',');) {
+    if (name == "memory") return true;
+  }
+  return false;
+}
+
+std::int64_t PhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? CountOf({pages, pageSize}) : kNoLimit;
+}
+
+// What RLIMIT_AS leaves beside the address space already mapped.
+std::int64_t AddressSpaceLeft() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
+  std::int64_t mappedPages = 0;
+  std::ifstream("/proc/self/statm") >> mappedPages;
+  const std::int64_t mapped = CountOf({mappedPages, sysconf(_SC_PAGESIZE)});
+  const std::int64_t allowed = static_cast<std::int64_t>(std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<std::int64_t>::max()));
+  return std::max<std::int64_t>(allowed - mapped, 0);
+}
+
+std::string ReadWholeFile(const char* name) {
+  std::ifstream in(name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::int64_t CgroupMemoryLimit(const std::string& procSelfCgroup, const std::filesystem::path& cgroupRoot) {
+  std::int64_t limit = kNoLimit;
+  std::istringstream lines(procSelfCgroup);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string id = line.substr(0, first);
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (id == "0" && controllers.empty()) {
+      limit = Smaller(limit, LimitUpTo(cgroupRoot, path, "memory.max"));
+    } else if (HasMemoryController(controllers)) {
+      limit = Smaller(limit, LimitUpTo(cgroupRoot / "memory", path, "memory.limit_in_bytes"));
+    }
+  }
+  return limit;
+}
+
+bool FitsInMemory(std::int64_t bytes) {
+  std::int64_t limit = PhysicalMemory();
+  limit = Smaller(limit, CgroupMemoryLimit(ReadWholeFile("/proc/self/cgroup"), "/sys/fs/cgroup"));
+  limit = Smaller(limit, AddressSpaceLeft());
+  return limit == kNoLimit || bytes <= limit;
+}
+
+}  // namespace veltro

@@ -1,0 +1,29 @@
+// How much memory this process may use. A run that asks for more than its
+// container allows is not refused by the allocator: the kernel kills it later,
+// with no message and its console text lost. So the limits are read and the
+// run measured against them before anything is allocated.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace veltro {
+
+inline constexpr std::int64_t kNoLimit = -1;
+
+// The memory limit of the cgroup named in the text of /proc/self/cgroup and
+// of every cgroup above it, the smallest one: a cgroup v2 path ("0::PATH")
+// reads ROOT/PATH/memory.max, a v1 memory controller ("N:...memory...:PATH")
+// ROOT/memory/PATH/memory.limit_in_bytes, from PATH up to ROOT. "max", a file
+// that cannot be read and a value that is not a number set no limit; kNoLimit
+// when nothing sets one.
+std::int64_t CgroupMemoryLimit(const std::string& procSelfCgroup, const std::filesystem::path& cgroupRoot);
+
+// Whether arrays of this many bytes in all can be had: at most the machine's
+// physical memory and the limit of this process's cgroups, and, added to the
+// address space already in use, at most RLIMIT_AS. A limit that cannot be
+// read does not count.
+bool FitsInMemory(std::int64_t bytes);
+
+}  // namespace veltro

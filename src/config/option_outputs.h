@@ -1,0 +1,28 @@
+// The files written beside the series files when a long option asks for them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "config/run_options.h"
+
+namespace veltro {
+
+struct OptionOutputNames {
+  std::string permutationZ;        // OUTFILE + "_perm_z": case-control statistic standardised by permutation
+  std::string permutationP;        // OUTFILE + "_perm_p": per-locus permutation p-value
+  std::string permutationGenomeP;  // OUTFILE + "_perm_gw": genome-wide permutation p-value
+  std::string rateProfile;         // OUTFILE + "_rate.tsv": likelihood of the data over the rate
+};
+
+OptionOutputNames BuildOptionOutputNames(const Settings& settings);
+
+// The files these options add to a run, in the order it writes them.
+std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const OptionOutputNames& names);
+
+// A permutation test needs both groups: --permutations with WHICHTEST other
+// than 2 prints the reason and calls Kill.
+void CheckRunOptions(const RunOptions& options, const Settings& settings);
+
+}  // namespace veltro

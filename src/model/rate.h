@@ -1,0 +1,48 @@
+// The rate r (ancestry switches per Morgan, the generations since admixture)
+// estimated from the data by maximum likelihood under the ancestry HMM.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/arrays.h"
+#include "base/output_file.h"
+#include "config/params.h"
+#include "model/hmm.h"
+
+namespace veltro {
+
+struct RatePoint {
+  double rate;
+  double logLikelihood;
+};
+
+struct RateEstimate {
+  double rate = 0.0;               // the point of largest likelihood evaluated
+  std::vector<RatePoint> profile;  // every point evaluated, by increasing rate
+};
+
+// The individuals the rate is estimated from, in file order: the cases, and
+// the controls when WHICHTEST is 2, except those the HMM leaves alone
+// (USEPOPINFO set and a nonzero popflag).
+std::vector<int> RateMembers(const Settings& settings, const InputData& data);
+
+// Sum over members, in order, of LogLikelihood with every R set to rate;
+// members run on as many threads as there are buffers in workers.
+double CohortLogLikelihood(const Settings& settings, double rate, const std::vector<int>& members,
+                           const InputData& data, const Estimates& estimates,
+                           const std::vector<int>& Genotypes, std::vector<HmmWork>& workers);
+
+// Evaluates 25 rates spaced evenly in log from 1 to 100, then narrows the
+// pair of intervals around the best of them by golden-section search in
+// log r until its ends are within 0.1% of each other. A point whose
+// likelihood is not a number never wins; when none is a number the rate is 1.
+RateEstimate EstimateRate(const Settings& settings, const std::vector<int>& members, const InputData& data,
+                          const Estimates& estimates, const std::vector<int>& Genotypes,
+                          std::vector<HmmWork>& workers);
+
+// Writes the profile as a table: a header "rate<TAB>log_likelihood", then
+// one row per point, six decimals. Reports a failure and ends the run.
+void SaveRateProfile(const std::string& name, const RateEstimate& estimate, OutputRegistry& outputs);
+
+}  // namespace veltro
