@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/kill.h"
@@ -33,7 +34,9 @@ std::string Joined(const std::vector<std::string>& words) {
 }
 
 // The marker name as the data file keeps it.
-std::string KeptName(const MarkerName& name) { return std::string(name.data()); }
+std::string KeptName(const MarkerName& name) {
+  return std::string(name.data(), ::strnlen(name.data(), name.size()));
+}
 
 // What is wrong with the codes of locus l, or empty.
 std::string CodeProblems(const Settings& s, const ResultsLocus& locus, const AlleleCoding& coding, int l) {

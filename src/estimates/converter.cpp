@@ -229,8 +229,9 @@ void Converter::ReadFrequencyRow(const std::string& line) {
   if (static_cast<long long>(locus.first.size()) >= locus.alleles) return;
   const std::vector<Span> fields = BlankFields(line);
   const std::string code = FirstWord(FieldText(line, fields, 0));
-  const auto row = [this] {
-    return "row " + std::to_string(locus.first.size() + 1) + " of locus " + std::to_string(loci);
+  const std::size_t rowNumber = locus.first.size() + 1;
+  const auto row = [this, rowNumber] {
+    return "row " + std::to_string(rowNumber) + " of locus " + std::to_string(loci);
   };
   if (!IsWholeNumber(code)) RefuseWord(code, "the allele code of " + row(), "a whole number");
   for (int k = 1; k <= 2; ++k) {
