@@ -35,14 +35,15 @@ constexpr int kCases = 1;
 constexpr int kControls = 0;
 
 bool BothGroups(const Settings& s) { return s.WHICHTEST == 2; }
-void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a) {
-  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, a.LocusPosteriors);
+void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a,
+               std::vector<float>* memberAncestry = nullptr) {
+  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry);
 }
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
                RunArrays& a) {
   GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes,
-                   a.Genotypes, a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.bootstrap);
+                   a.Genotypes, a.AlleleAncestry, a.hmm, a.bootstrap);
 }
 
 void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const OutputNames& names,
@@ -80,16 +81,18 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
 
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
              RunArrays& a, MemberAncestry* observed) {
+  // Each member's observed ancestry is kept only for the permutation test.
+  std::vector<float> caseKept, controlKept;
+  const bool keep = observed != nullptr;
   std::printf("Estimating ancestry proportions in cases ... \n");
-  ScanGroup(s, kCases, a.CaseAncestry, a);
+  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr);
   SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI, outputs);
   if (BothGroups(s)) {
     std::printf("Estimating ancestry proportions in controls ... \n");
-    ScanGroup(s, kControls, a.ControlAncestry, a);
+    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr);
     SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
-  // Kept before the bootstrap overwrites the members' posteriors.
-  if (observed != nullptr) *observed = KeepMemberAncestry(s, a.data, a.LocusPosteriors);
+  if (keep) *observed = KeepMemberAncestry(s, a.data, caseKept, controlKept);
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
 
@@ -118,7 +121,7 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
   std::printf("Generating distribution of extreme values ... \n");
   const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.SavedGenotypes, a.CaseNullVariance,
                         a.ControlNullVariance};
-  GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.LocusPosteriors, a.CaseExtremes,
+  GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.CaseExtremes,
               a.CaseControlExtremes);
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);

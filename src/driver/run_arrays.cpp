@@ -10,11 +10,6 @@ namespace {
 
 bool Unphased(const Settings& s) { return s.PHASED == 0; }
 
-std::int64_t LocusPosteriorCount(const Settings& s) {
-  if (s.LINKAGE != 0 && Unphased(s)) return CountOf({s.NUMINDS, s.MAXPOPS, s.NUMLOCI, s.MAXPOPS});
-  return CountOf({s.NUMINDS, s.LINES, s.NUMLOCI, s.MAXPOPS});
-}
-
 // The arrays of each group with their element counts, in allocation order,
 // handed to an action: measuring, allocating, or trying to allocate.
 template <class Action>
@@ -41,7 +36,6 @@ void VisitModelArrays(const Settings& s, RunArrays& a, Action& act) {
   act(a.estimates.Q, CountOf({s.NUMINDS, s.MAXPOPS}));
   act(a.estimates.P, CountOf({s.NUMLOCI, s.MAXPOPS, AlleleSlots(s)}));
   act(a.estimates.R, s.NUMINDS);
-  act(a.LocusPosteriors, LocusPosteriorCount(s));
 }
 
 template <class Action>
@@ -49,6 +43,7 @@ void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
   for (HmmWork& work : a.hmm) {
     act(work.ForwardProbs, HmmStateCount(s));
     act(work.ScaleFactors, HmmScaleCount(s));
+    act(work.Posteriors, HmmPosteriorCount(s));
   }
   for (BootstrapWork& work : a.bootstrap) {
     act(work.ReplicateValues, CountOf({ValuesPerLocus(s), s.NUMLOCI, s.MCREPS}));
@@ -116,9 +111,12 @@ void AllocateModelArrays(const Settings& s, RunArrays& a) {
   else attempt.obtained = false;
   if (attempt.obtained) return;
   std::printf("Error in assigning memory (not enough space?)\n");
+  // Posteriors are held per thread, one individual at a time (group 3): at
+  // this point none has been obtained.
+  std::vector<double> noPosteriors;
   FreeAll(s, ReleasableArrays{&a.Genotypes, &a.data.MapDistances, &a.data.MarkerNames, &a.data.Individuals,
                               &a.coding.Translation, &a.coding.NumAlleles, &a.AlleleAncestry, &a.estimates.R,
-                              &a.estimates.Q, &a.estimates.P, &a.LocusPosteriors});
+                              &a.estimates.Q, &a.estimates.P, &noPosteriors});
   Kill();
 }
 

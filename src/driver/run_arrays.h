@@ -18,7 +18,6 @@ struct RunArrays {
   AlleleCoding coding;
   std::vector<int> AlleleAncestry;
   Estimates estimates;
-  std::vector<double> LocusPosteriors;
   std::vector<HmmWork> hmm;              // one per thread
   std::vector<BootstrapWork> bootstrap;  // one per thread
   std::vector<double> CaseAncestry, CaseNullVariance, ControlAncestry, ControlNullVariance;

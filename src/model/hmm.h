@@ -47,15 +47,22 @@ namespace veltro {
 // Work arrays of the individual being analysed, reused by every call.
 // Phased data: ForwardProbs at (line * NUMLOCI + l) * 2 + k, ScaleFactors at
 // line * NUMLOCI + l. Unphased data: ForwardProbs at l * 4 + 2 i + j for the
-// pair (i, j) of copies 0 and 1, ScaleFactors at l.
+// pair (i, j) of copies 0 and 1, ScaleFactors at l. Posteriors holds the
+// posteriors of the individual last analysed by MyHMM: phased data at
+// (line * NUMLOCI + l) * MAXPOPS + k; unphased data the pair (i, j)
+// transposed, at PairPosterior(i, j, l) = (j * NUMLOCI + l) * MAXPOPS + i.
+// One buffer per thread: a run never holds the posteriors of every
+// individual at once, only what each member adds to the sums.
 struct HmmWork {
   std::vector<double> ForwardProbs;
   std::vector<double> ScaleFactors;
+  std::vector<double> Posteriors;
 };
 
-// Entries of ForwardProbs and of ScaleFactors.
+// Entries of ForwardProbs, of ScaleFactors and of Posteriors.
 std::int64_t HmmStateCount(const Settings& settings);
 std::int64_t HmmScaleCount(const Settings& settings);
+std::int64_t HmmPosteriorCount(const Settings& settings);
 
 // Sizes the work arrays zero-filled for the settings' layout (PHASED, LINES,
 // NUMLOCI). Reports a failed allocation and ends the run.
@@ -79,23 +86,21 @@ double LogLikelihood(const Settings& settings, int n, const InputData& data, con
                      const std::vector<int>& Genotypes, HmmWork& work);
 
 // Analyses individual n on the genotypes now in Genotypes and writes its
-// block of LocusPosteriors. A zero likelihood ends the run with a
+// posteriors to work.Posteriors. A zero likelihood ends the run with a
 // DeferredFailure naming the individual and locus.
 // With USEPOPINFO set and a nonzero popflag nothing is computed and the
-// block keeps what it held. Layout of the block: phased data at
-// GenotypeIndex(n, line, l) * MAXPOPS + k; unphased data the pair (i, j) of
-// copies 0 and 1 transposed, at ((n * MAXPOPS + j) * NUMLOCI + l) * MAXPOPS + i.
+// posteriors are all 0: such a member adds 0 to every sum.
 // Requires MAXPOPS 2 and estimates.Retention tabulated from R[n] over the
 // map (RetentionTable). Uses no state but its arguments.
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-           const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors);
+           const std::vector<int>& Genotypes, HmmWork& work);
 
-// Posterior probability that a copy of individual n descends from population
-// 0 at locus l, read from LocusPosteriors: copy `line` for phased data; for
-// unphased data the probability of copy 1 (line is ignored), summed in
-// double over copy 0's population in index order.
-double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& LocusPosteriors,
-                                   int n, int line, int l);
+// Posterior probability that a copy descends from population 0 at locus l,
+// read from one individual's posteriors (HmmWork::Posteriors): copy `line`
+// for phased data; for unphased data the probability of copy 1 (line is
+// ignored), summed in double over copy 0's population in index order.
+double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& posteriors, int line,
+                                   int l);
 
 // The values one member adds to its group's single-precision sum at each
 // locus, in the order the sum takes them: phased data the ancestry from
@@ -103,10 +108,16 @@ double AncestryFromFirstPopulation(const Settings& settings, const std::vector<d
 // of the member's block for i in order (MAXPOPS values).
 int AncestryTermsPerLocus(const Settings& settings);
 
-// Reads individual n's block of LocusPosteriors into terms, NUMLOCI times
+// Reads one individual's posteriors into terms, NUMLOCI times
 // AncestryTermsPerLocus values, locus by locus.
-void MemberAncestryTerms(const Settings& settings, int n, const std::vector<double>& LocusPosteriors,
+void MemberAncestryTerms(const Settings& settings, const std::vector<double>& posteriors,
                          std::vector<double>& terms);
+
+// Appends one individual's ancestry from population 0 per locus, kept as a
+// float: the mean over its copies (summed in double) of
+// AncestryFromFirstPopulation for phased data, its value for unphased data.
+void AppendMemberAncestry(const Settings& settings, const std::vector<double>& posteriors,
+                          std::vector<float>& ancestry);
 
 // Adds one member's terms to the per-locus sums, each addition rounded to
 // float. Called member by member in file order.
@@ -127,8 +138,10 @@ std::vector<int> GroupMembers(const InputData& data, int v);
 // divided in single precision by the member count (times LINES when phased).
 // Skipped members add 0 and still count; with no member every entry is NaN.
 // The first zero likelihood in file order ends the run, as with one thread.
+// When memberAncestry is not null, each member's AppendMemberAncestry values
+// are appended to it, member by member in file order.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
-                     std::vector<HmmWork>& workers, std::vector<double>& LocusPosteriors);
+                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry = nullptr);
 
 }  // namespace veltro

@@ -43,7 +43,7 @@ CopyArrays ArraysOf(const Settings& s, int n, int line, const std::vector<int>& 
   const std::size_t first = GenotypeIndex(s, n, line, 0);
   const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI) * static_cast<std::size_t>(line);
   return CopyArrays{Genotypes.data() + first, work.ForwardProbs.data() + 2 * loci,
-                    work.ScaleFactors.data() + loci, posteriors == nullptr ? nullptr : posteriors + 2 * first};
+                    work.ScaleFactors.data() + loci, posteriors == nullptr ? nullptr : posteriors + 2 * loci};
 }
 
 // Emissions e_l(0), e_l(1): the frequency of the copy's allele, 1 when missing.
@@ -164,12 +164,12 @@ void PhasedForward(const Settings& s, int n, const Estimates& e, const std::vect
   }
 }
 
-void PhasedHMM(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes, HmmWork& work,
-               std::vector<double>& LocusPosteriors) {
+void PhasedHMM(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes, HmmWork& work) {
   const CopyModel m = ModelOf(s, n, e);
+  double* const posteriors = work.Posteriors.data();
   int line = 0;
-  for (; line + 2 <= s.LINES; line += 2) AnalyseCopies<2>(s, n, line, m, Genotypes, work, LocusPosteriors.data());
-  if (line < s.LINES) AnalyseCopies<1>(s, n, line, m, Genotypes, work, LocusPosteriors.data());
+  for (; line + 2 <= s.LINES; line += 2) AnalyseCopies<2>(s, n, line, m, Genotypes, work, posteriors);
+  if (line < s.LINES) AnalyseCopies<1>(s, n, line, m, Genotypes, work, posteriors);
 }
 
 }  // namespace veltro

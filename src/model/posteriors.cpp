@@ -1,5 +1,6 @@
 // The per-individual analysis, its work arrays, the zero-likelihood report
-// and the reading of LocusPosteriors.
+// and the reading of one individual's posteriors.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,14 @@ std::int64_t HmmScaleCount(const Settings& s) {
 
 std::int64_t HmmStateCount(const Settings& s) { return CountOf({s.PHASED != 0 ? 2 : 4, HmmScaleCount(s)}); }
 
+std::int64_t HmmPosteriorCount(const Settings& s) {
+  return CountOf({s.PHASED != 0 ? s.LINES : s.MAXPOPS, s.NUMLOCI, s.MAXPOPS});
+}
+
 void AllocateHmmWork(const Settings& s, HmmWork& work) {
   Allocate(work.ForwardProbs, HmmStateCount(s));
   Allocate(work.ScaleFactors, HmmScaleCount(s));
+  Allocate(work.Posteriors, HmmPosteriorCount(s));
 }
 
 namespace {
@@ -54,21 +60,25 @@ void MyForward(const Settings& settings, int n, const InputData& data, const Est
 }
 
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-           const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors) {
-  if (settings.USEPOPINFO != 0 && data.Individuals[static_cast<std::size_t>(n)].popflag != 0) return;
+           const std::vector<int>& Genotypes, HmmWork& work) {
+  if (settings.USEPOPINFO != 0 && data.Individuals[static_cast<std::size_t>(n)].popflag != 0) {
+    std::fill(work.Posteriors.begin(), work.Posteriors.end(), 0.0);
+    return;
+  }
   if (settings.PHASED != 0) {
-    PhasedHMM(settings, n, estimates, Genotypes, work, LocusPosteriors);
+    PhasedHMM(settings, n, estimates, Genotypes, work);
   } else {
-    UnphasedHMM(settings, n, data, estimates, Genotypes, work, LocusPosteriors);
+    UnphasedHMM(settings, n, data, estimates, Genotypes, work);
   }
 }
 
-double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& LocusPosteriors,
-                                   int n, int line, int l) {
-  if (settings.PHASED != 0)
-    return LocusPosteriors[GenotypeIndex(settings, n, line, l) * static_cast<std::size_t>(settings.MAXPOPS)];
+double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& posteriors, int line,
+                                   int l) {
+  if (settings.PHASED != 0) {
+    return posteriors[static_cast<std::size_t>((std::int64_t{line} * settings.NUMLOCI + l) * settings.MAXPOPS)];
+  }
   double sum = 0.0;
-  for (int i = 0; i < settings.MAXPOPS; ++i) sum += LocusPosteriors[PairPosterior(settings, n, i, 0, l)];
+  for (int i = 0; i < settings.MAXPOPS; ++i) sum += posteriors[PairPosterior(settings, i, 0, l)];
   return sum;
 }
 

@@ -17,6 +17,7 @@ namespace {
 struct ScanSlot {
   int member = 0;
   std::vector<double> terms;
+  std::vector<float> ancestry;  // kept only when the caller asks for it
 };
 
 }  // namespace
@@ -25,16 +26,24 @@ int AncestryTermsPerLocus(const Settings& settings) {
   return settings.PHASED != 0 ? settings.LINES : settings.MAXPOPS;
 }
 
-void MemberAncestryTerms(const Settings& s, int n, const std::vector<double>& LocusPosteriors,
-                         std::vector<double>& terms) {
+void MemberAncestryTerms(const Settings& s, const std::vector<double>& posteriors, std::vector<double>& terms) {
   const int perLocus = AncestryTermsPerLocus(s);
   terms.resize(static_cast<std::size_t>(CountOf({s.NUMLOCI, perLocus})));
   for (int l = 0; l < s.NUMLOCI; ++l) {
     double* at = terms.data() + static_cast<std::size_t>(std::int64_t{l} * perLocus);
     for (int t = 0; t < perLocus; ++t) {
-      at[t] = s.PHASED != 0 ? AncestryFromFirstPopulation(s, LocusPosteriors, n, t, l)
-                            : LocusPosteriors[PairPosterior(s, n, t, 0, l)];
+      at[t] = s.PHASED != 0 ? AncestryFromFirstPopulation(s, posteriors, t, l)
+                            : posteriors[PairPosterior(s, t, 0, l)];
     }
+  }
+}
+
+void AppendMemberAncestry(const Settings& s, const std::vector<double>& posteriors, std::vector<float>& ancestry) {
+  const int copies = s.PHASED != 0 ? s.LINES : 1;
+  for (int l = 0; l < s.NUMLOCI; ++l) {
+    double sum = 0.0;
+    for (int line = 0; line < copies; ++line) sum += AncestryFromFirstPopulation(s, posteriors, line, l);
+    ancestry.push_back(static_cast<float>(sum / copies));
   }
 }
 
@@ -67,7 +76,7 @@ std::vector<int> GroupMembers(const InputData& data, int v) {
 
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
-                     std::vector<HmmWork>& workers, std::vector<double>& LocusPosteriors) {
+                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry) {
   const std::vector<int> members = GroupMembers(data, v);
   std::vector<float> sums(static_cast<std::size_t>(settings.NUMLOCI), 0.0f);
   std::vector<ScanSlot> slots(4 * workers.size());
@@ -75,13 +84,17 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
       static_cast<int>(workers.size()), static_cast<std::int64_t>(members.size()), slots,
       [&](std::int64_t i, ScanSlot& slot) { slot.member = members[static_cast<std::size_t>(i)]; },
       [&](std::int64_t, ScanSlot& slot, int worker) {
-        MyHMM(settings, slot.member, data, estimates, Genotypes, workers[static_cast<std::size_t>(worker)],
-              LocusPosteriors);
-        MemberAncestryTerms(settings, slot.member, LocusPosteriors, slot.terms);
+        HmmWork& work = workers[static_cast<std::size_t>(worker)];
+        MyHMM(settings, slot.member, data, estimates, Genotypes, work);
+        MemberAncestryTerms(settings, work.Posteriors, slot.terms);
+        if (memberAncestry == nullptr) return;
+        slot.ancestry.clear();
+        AppendMemberAncestry(settings, work.Posteriors, slot.ancestry);
       },
       [&](std::int64_t, ScanSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
         AddAncestryTerms(settings, slot.terms, sums);
+        if (memberAncestry != nullptr) memberAncestry->insert(memberAncestry->end(), slot.ancestry.begin(), slot.ancestry.end());
       });
   GroupAncestry(settings, sums, static_cast<std::int64_t>(members.size()), groupAncestry);
 }

@@ -233,10 +233,10 @@ void UnphasedForward(const Settings& s, int n, const InputData& data, const Esti
 }
 
 void UnphasedHMM(const Settings& s, int n, const InputData& data, const Estimates& e,
-                 const std::vector<int>& Genotypes, HmmWork& work, std::vector<double>& LocusPosteriors) {
+                 const std::vector<int>& Genotypes, HmmWork& work) {
   const PairInputs in = InputsOf(s, n, data, e, Genotypes);
-  double* const blocks[2] = {LocusPosteriors.data() + PairPosterior(s, n, 0, 0, 0),
-                             LocusPosteriors.data() + PairPosterior(s, n, 0, 1, 0)};
+  double* const blocks[2] = {work.Posteriors.data() + PairPosterior(s, 0, 0, 0),
+                             work.Posteriors.data() + PairPosterior(s, 0, 1, 0)};
   ForwardPairs(in, work.ForwardProbs.data(), work.ScaleFactors.data());
   const int failed = BackwardPairs(in, work.ForwardProbs.data(), work.ScaleFactors.data(), blocks);
   if (failed >= 0) ZeroLikelihood(n, work.ScaleFactors.data(), s.NUMLOCI, failed);

@@ -180,7 +180,7 @@ int RunPrepare(int argc, const char* const* argv) {
     }
     CheckFolderFree(options.out, options.force);
     const PreparedRun run = Prepare(options);
-    WriteRunFolder(run, CountAlleles(run.data), options.out, options.force);
+    WriteRunFolder(run, TallyAlleles(run.data), options.out, options.force);
     std::printf("Wrote %s; run veltro inside it.\n", options.out.c_str());
     return 0;
   } catch (const std::exception& error) {

@@ -69,7 +69,7 @@ void WriteFrequencyTable(Writer& w, const PreparedRun& run, const LocusTally& ta
 
 }  // namespace
 
-Tallies CountAlleles(const InputData& data) {
+Tallies TallyAlleles(const InputData& data) {
   const size_t samples = data.samples.size();
   Tallies tallies;
   tallies.loci.resize(data.markers.size());

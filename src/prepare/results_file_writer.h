@@ -31,7 +31,7 @@ struct Tallies {
   std::vector<long long> sample_missing_copies;
 };
 
-Tallies CountAlleles(const InputData& data);
+Tallies TallyAlleles(const InputData& data);
 
 // The two frequencies of a biallelic marker in one population, in
 // millionths summing to one million, with allele2 as close to

@@ -39,17 +39,18 @@ struct BootstrapSlot {
 // per locus and copy.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
                      const std::vector<int>& NumAlleles, const Estimates& estimates,
-                     const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, HmmWork& hmmWork,
-                     std::vector<double>& LocusPosteriors, BootstrapWork& work, std::vector<double>& variances) {
+                     const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                     std::vector<int>& AlleleAncestry, HmmWork& hmmWork, BootstrapWork& work,
+                     std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
   for (std::int64_t r = 0; r < replicates; ++r) {
     SimulateData(s, random, n, estimates, data, NumAlleles, SavedGenotypes, Genotypes, AlleleAncestry);
-    MyHMM(s, n, data, estimates, Genotypes, hmmWork, LocusPosteriors);
+    MyHMM(s, n, data, estimates, Genotypes, hmmWork);
     for (int l = 0; l < s.NUMLOCI; ++l) {
       for (int h = 0; h < copies; ++h) {
         work.ReplicateValues[static_cast<size_t>((std::int64_t{l} * copies + h) * replicates + r)] =
-            AncestryFromFirstPopulation(s, LocusPosteriors, n, h, l);
+            AncestryFromFirstPopulation(s, hmmWork.Posteriors, h, l);
       }
     }
   }
@@ -69,7 +70,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
                       std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
-                      std::vector<double>& LocusPosteriors, std::vector<BootstrapWork>& workers) {
+                      std::vector<BootstrapWork>& workers) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
@@ -86,7 +87,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         const size_t w = static_cast<size_t>(worker);
         BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry,
-                        hmmWorkers[w], LocusPosteriors, workers[w], slot.variances);
+                        hmmWorkers[w], workers[w], slot.variances);
       },
       [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
         if (++progress == 10) {

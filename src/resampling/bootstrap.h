@@ -40,6 +40,6 @@ void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
                       std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
-                      std::vector<double>& LocusPosteriors, std::vector<BootstrapWork>& workers);
+                      std::vector<BootstrapWork>& workers);
 
 }  // namespace veltro

@@ -69,8 +69,7 @@ void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums&
 }  // namespace
 
 void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, std::vector<int>& Genotypes,
-                 std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers,
-                 std::vector<double>& LocusPosteriors, std::vector<double>& CaseExtremes,
+                 std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
                  std::vector<double>& CaseControlExtremes) {
   const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
   for (int n : simulated) CheckSimulationPopulation(model.data, n);
@@ -87,8 +86,8 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
     return;
   }
 
-  // An individual's block of Genotypes and LocusPosteriors is rewritten by
-  // every data set: at most one data set's worth of units may be in flight.
+  // An individual's block of Genotypes is rewritten by every data set: at
+  // most one data set's worth of units may be in flight.
   const std::size_t window = std::min<std::size_t>(4 * workers.size(), simulated.size());
   std::vector<ExtremeSlot> slots(window);
   RunInOrder(
@@ -102,9 +101,9 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         const int n = slot.individual;
         SimulateData(s, slot.random, n, model.estimates, model.data, model.NumAlleles, model.SavedGenotypes,
                      Genotypes, AlleleAncestry);
-        MyHMM(s, n, model.data, model.estimates, Genotypes, workers[static_cast<std::size_t>(worker)],
-              LocusPosteriors);
-        MemberAncestryTerms(s, n, LocusPosteriors, slot.terms);
+        HmmWork& work = workers[static_cast<std::size_t>(worker)];
+        MyHMM(s, n, model.data, model.estimates, Genotypes, work);
+        MemberAncestryTerms(s, work.Posteriors, slot.terms);
       },
       [&](std::int64_t i, ExtremeSlot& slot, const std::exception_ptr& failure) {
         const std::int64_t j = i % perDataSet;

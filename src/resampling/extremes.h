@@ -31,11 +31,10 @@ struct NullModel {
 // draws of each taken where the previous individual's end, the sums of each
 // data set in file order: the generator, the extremes and the first failure
 // (an individual that cannot be simulated before any zero likelihood; in a
-// data set, cases before controls) are those of one thread. Genotypes,
-// AlleleAncestry and LocusPosteriors hold the last data set's values.
+// data set, cases before controls) are those of one thread. Genotypes and
+// AlleleAncestry hold the last data set's values.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
                  std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers,
-                 std::vector<double>& LocusPosteriors, std::vector<double>& CaseExtremes,
-                 std::vector<double>& CaseControlExtremes);
+                 std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes);
 
 }  // namespace veltro

@@ -67,21 +67,22 @@ void ForEachPermutation(const MemberAncestry& ancestry, int permutations, std::u
 
 }  // namespace
 
-MemberAncestry KeepMemberAncestry(const Settings& s, const InputData& data,
-                                  const std::vector<double>& LocusPosteriors) {
+MemberAncestry KeepMemberAncestry(const Settings& s, const InputData& data, const std::vector<float>& caseAncestry,
+                                  const std::vector<float>& controlAncestry) {
   MemberAncestry kept;
   kept.loci = s.NUMLOCI;
-  const int copies = s.PHASED != 0 ? s.LINES : 1;
-  for (int n = 0; n < s.NUMINDS; ++n) {
-    const IndividualInfo& individual = data.Individuals[static_cast<std::size_t>(n)];
+  kept.values.reserve(caseAncestry.size() + controlAncestry.size());
+  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI);
+  std::size_t nextCase = 0, nextControl = 0;
+  for (const IndividualInfo& individual : data.Individuals) {
     if (!IsMember(individual)) continue;
-    kept.isCase.push_back(individual.phenotype == 1 ? 1 : 0);
-    for (int l = 0; l < s.NUMLOCI; ++l) {
-      double sum = 0.0;
-      for (int line = 0; line < copies; ++line)
-        sum += AncestryFromFirstPopulation(s, LocusPosteriors, n, line, l);
-      kept.values.push_back(static_cast<float>(sum / copies));
-    }
+    const bool isCase = individual.phenotype == 1;
+    kept.isCase.push_back(isCase ? 1 : 0);
+    const std::vector<float>& group = isCase ? caseAncestry : controlAncestry;
+    std::size_t& next = isCase ? nextCase : nextControl;
+    kept.values.insert(kept.values.end(), group.begin() + static_cast<std::ptrdiff_t>(next),
+                       group.begin() + static_cast<std::ptrdiff_t>(next + loci));
+    next += loci;
   }
   return kept;
 }

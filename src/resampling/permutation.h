@@ -30,11 +30,11 @@ struct MemberAncestry {
   std::vector<float> values;  // member * loci + locus: ancestry from population 0
 };
 
-// Reads the members' ancestry from LocusPosteriors as the observed scans left
-// it: per individual with phenotype 1 or 0, the mean over copies of
-// AncestryFromFirstPopulation (phased), or its value (unphased).
+// Interleaves in file order the members' ancestry that the observed scans
+// kept (GetGenomeValues' memberAncestry: NUMLOCI values per member, the
+// cases' and the controls' each in file order).
 MemberAncestry KeepMemberAncestry(const Settings& settings, const InputData& data,
-                                  const std::vector<double>& LocusPosteriors);
+                                  const std::vector<float>& caseAncestry, const std::vector<float>& controlAncestry);
 
 // T of one labelling (isCase per member) into difference (loci entries).
 // The sums run over members in order, in double. A labelling without a case

@@ -45,13 +45,15 @@ inline int RandomInteger(RandomSource& random, int low, int high) {
   return low + static_cast<int>((random.BaseDraw() / kDrawDivisor) * span);
 }
 
-// RandomReal(0, 1), drawn again while it is 0.0 or 1.0.
+// RandomReal(0, 1), drawn again while it is 0.0 or 1.0. RandomReal(0, 1) of
+// a base draw k is exactly k / 32768: 0.0 when k is 0 and never 1.0, so the
+// test is made on k.
 inline double rnd(RandomSource& random) {
-  double value;
+  int draw;
   do {
-    value = RandomReal(random, 0.0, 1.0);
-  } while (value == 0.0 || value == 1.0);
-  return value;
+    draw = random.BaseDraw();
+  } while (draw == 0);
+  return draw / kDrawDivisor;
 }
 
 // n trials, each one rnd() counted when strictly below p. Binomial(0, p)
@@ -64,7 +66,14 @@ inline int Binomial(RandomSource& random, int n, double p) {
   return count;
 }
 
-// Advances the generator exactly as `calls` calls of rnd() would.
-void SkipRnd(RandomSource& random, std::int64_t calls);
+// Advances the generator exactly as `calls` calls of rnd() would: rnd draws
+// again only after a base draw of 0 (a base draw never gives 1.0), so the
+// base draws need not become doubles.
+inline void SkipRnd(RandomSource& random, std::int64_t calls) {
+  for (std::int64_t call = 0; call < calls; ++call) {
+    while (random.BaseDraw() == 0) {
+    }
+  }
+}
 
 }  // namespace veltro

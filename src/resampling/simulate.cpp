@@ -24,25 +24,48 @@ namespace {
             "without a population column gives every individual population 0).\n");
 }
 
-// Probability that copy `line` of individual n is in state 1 at locus l.
-// Reads the state just drawn at l - 1 for an admixed individual.
-double StateOneProbability(const Settings& s, int n, int line, int l, const Estimates& estimates,
-                           const InputData& data, const std::vector<int>& AlleleAncestry) {
-  const int pop = data.Individuals[static_cast<std::size_t>(n)].pop;
-  switch (pop) {
-    case 1:
-      return 0.0;
-    case 2:
-      return 1.0;
-    case 3: {
-      const double q = estimates.Q[static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.MAXPOPS + 1)];
-      if (l == 0) return q;
-      const double c = estimates.Retention[static_cast<std::size_t>(l)];
-      if (AlleleAncestry[GenotypeIndex(s, n, line, l - 1)] == 0) return (1 - c) * q;
-      return c + (1 - c) * q;
+// What the simulation of one individual reads, taken out of the settings and
+// arrays once, so that the loop over copies and loci keeps it in registers.
+struct SimulationInputs {
+  int pop;                  // 1, 2 or 3
+  double q;                 // proportion from the second population
+  const double* retention;  // estimates.Retention
+  const double* P;          // estimates.P
+  std::int64_t slots;       // AlleleSlots
+  const int* numAlleles;    // per locus
+  int missing;
+  int loci;
+};
+
+// Probability that a copy is in state 1 at locus l, given its state at l - 1
+// (read only for an admixed individual past the first locus).
+inline double StateOneProbability(const SimulationInputs& in, int l, int previous) {
+  if (in.pop == 1) return 0.0;
+  if (in.pop == 2) return 1.0;
+  if (l == 0) return in.q;
+  const double c = in.retention[l];
+  const double redrawn = (1 - c) * in.q;
+  return previous == 0 ? redrawn : c + redrawn;
+}
+
+// One copy: its states and alleles locus by locus, the allele skipped where
+// the saved copy is missing.
+void SimulateCopy(const SimulationInputs& in, RandomSource& random, const int* saved, int* genotypes,
+                  int* ancestry) {
+  int state = 0;
+  for (int l = 0; l < in.loci; ++l) {
+    state = rnd(random) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
+    ancestry[l] = state;
+    if (saved[l] == in.missing) {
+      genotypes[l] = in.missing;
+      continue;
     }
-    default:
-      CannotSimulate(n, pop);
+    const double* frequencies = in.P + (std::int64_t{l} * 2 + state) * in.slots;
+    const double u = rnd(random);
+    // A biallelic locus, AlleleFromDraw's first two steps, without a branch
+    // on the draw that the processor could not predict.
+    const int alleles = in.numAlleles[l];
+    genotypes[l] = alleles <= 2 ? (u < 1 - frequencies[0] ? 1 : 0) : AlleleFromDraw(u, frequencies, alleles);
   }
 }
 
@@ -80,19 +103,19 @@ void SimulateData(const Settings& settings, RandomSource& random, int n, const E
                   const InputData& data, const std::vector<int>& NumAlleles,
                   const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
                   std::vector<int>& AlleleAncestry) {
+  CheckSimulationPopulation(data, n);
+  const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
+                            estimates.Q[static_cast<std::size_t>(std::int64_t{n} * settings.MAXPOPS + 1)],
+                            estimates.Retention.data(),
+                            estimates.P.data(),
+                            AlleleSlots(settings),
+                            NumAlleles.data(),
+                            settings.MISSING,
+                            settings.NUMLOCI};
   for (int line = 0; line < settings.LINES; ++line) {
-    for (int l = 0; l < settings.NUMLOCI; ++l) {
-      const double a = StateOneProbability(settings, n, line, l, estimates, data, AlleleAncestry);
-      const std::size_t at = GenotypeIndex(settings, n, line, l);
-      const int state = Binomial(random, 1, a);
-      AlleleAncestry[at] = state;
-      if (SavedGenotypes[at] == settings.MISSING) {
-        Genotypes[at] = settings.MISSING;
-        continue;
-      }
-      const double* frequencies = &estimates.P[FrequencyIndex(settings, l, state, 0)];
-      Genotypes[at] = AlleleFromDraw(rnd(random), frequencies, NumAlleles[static_cast<std::size_t>(l)]);
-    }
+    const std::size_t first = GenotypeIndex(settings, n, line, 0);
+    SimulateCopy(in, random, SavedGenotypes.data() + first, Genotypes.data() + first,
+                 AlleleAncestry.data() + first);
   }
 }
 

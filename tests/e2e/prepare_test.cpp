@@ -34,6 +34,19 @@ const std::vector<std::string> kCohort = {"--cases", "40", "--controls", "30", "
                                           "--mcreps", "4", "--extremes", "3", "--plink", "--vcf",
                                           "--ancestry-files", "--genetic-map"};
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 void Simulate(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.end(), {"--out", "sim"});
   const ProgramResult result = RunProgram(dir.path(), VELTRO_SIM_BINARY, args);
@@ -104,6 +117,32 @@ TEST(Prepare, PlinkAndVcfGiveTheSimulatorsDataAndSeries) {
   ExpectSameSeries(dir, "sim", "from_plink");
 }
 
+// The results file's converter looks for words such as "Here", "allele" and
+// "individual" in every line: marker names that hold them must not be taken
+// for those lines.
+TEST(Prepare, MarkerNamesThatLookLikeKeywordsChangeNoResult) {
+  ScratchDir dir;
+  std::vector<std::string> args = kCohort;
+  args.push_back("--sorted-alleles");
+  Simulate(dir, args);
+  std::vector<std::string> bim = Lines(dir.Read("sim/cohort.bim"));
+  const char* names[] = {"Here", "3alleles", "individual", "loci", "Miss_Pop"};
+  for (size_t l = 0; l < std::size(names); ++l) bim[l].replace(bim[l].find("c1_m"), 5, names[l]);
+  dir.Write("sim/cohort.bim", Joined(bim));
+  const ProgramResult result = Prepare(dir, PlinkArgs(dir, "out"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(Lines(dir.Read("out/genotypes"))[0].rfind("Here 3alleles individual loci Miss_Pop c1_m6 ", 0), 0u);
+  ExpectSameSeries(dir, "sim", "out");
+}
+
+TEST(Prepare, UnphasedVcfInAnyListedOrderGivesThePlinkFolder) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);  // alleles of each genotype listed in random order
+  ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "from_plink")).status, 0);
+  ASSERT_EQ(Prepare(dir, VcfArgs(dir, "from_vcf")).status, 0);
+  EXPECT_EQ(FolderContents(dir.path() / "from_vcf"), FolderContents(dir.path() / "from_plink"));
+}
+
 TEST(Prepare, PhasedVcfKeepsTheHaplotypes) {
   ScratchDir dir;
   std::vector<std::string> args = kCohort;
@@ -156,22 +195,14 @@ TEST(Prepare, Plink2ConversionToVcfAndBackGivesTheSameFolder) {
   const ProgramResult result = Prepare(dir, args);
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(FolderContents(dir.path() / "round_trip"), FolderContents(dir.path() / "direct"));
+  // plink2's VCF decodes the simulator's .bed independently of our reader.
+  std::vector<std::string> from_vcf = VcfArgs(dir, "from_plink2_vcf");
+  from_vcf[2] = "converted.vcf";
+  ASSERT_EQ(Prepare(dir, from_vcf).status, 0);
+  EXPECT_EQ(FolderContents(dir.path() / "from_plink2_vcf"), FolderContents(dir.path() / "direct"));
 }
 
 // ---- Bad inputs ----
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
 
 // The example's fileset is what its recorded options write, and preparing it
 // gives the example's data: the same marker rows and, per individual and
@@ -309,6 +340,9 @@ const BadInput kBadInputs[] = {
        });
      },
      {}, "a sample's calls must be all phased or all unphased"},
+    {"a duplicate sample in a VCF", true,
+     [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 1) - 1], "\tcase2", "\tcase1"); }); },
+     {}, "sim/cohort.vcf: no VCF or BCF header could be read (a malformed header line, or a sample name repeated"},
     {"a multi-allelic marker", true,
      [](const ScratchDir& d) {
        EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 3)], "\tA\tG\t", "\tA\tG,T\t"); });

@@ -71,9 +71,13 @@ struct HmmCase {
     est.Retention = RetentionTable(est.R[static_cast<std::size_t>(n)], data.MapDistances);
   }
 
+  // Analyses individual n and records its posteriors (work.Posteriors) as
+  // block n of LocusPosteriors, the record of every individual's last run.
   void Run(int n) {
     TabulateRetention(n);
-    MyHMM(s, n, data, est, Genotypes, work, LocusPosteriors);
+    MyHMM(s, n, data, est, Genotypes, work);
+    std::copy(work.Posteriors.begin(), work.Posteriors.end(),
+              LocusPosteriors.begin() + static_cast<std::ptrdiff_t>(n * work.Posteriors.size()));
   }
 
   // Posterior that copy `line` of individual n is from population k at l.

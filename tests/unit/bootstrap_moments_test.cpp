@@ -71,7 +71,7 @@ struct Cohort {
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
              GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes,
-                              Genotypes, AlleleAncestry, hmm, LocusPosteriors, work);
+                              Genotypes, AlleleAncestry, hmm, work);
            })
         .output;
   }

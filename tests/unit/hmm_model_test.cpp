@@ -70,7 +70,7 @@ TEST(OneLocus, PhasedPosteriorIsPriorTimesEmissionNormalised) {
   EXPECT_NEAR(c.CopyPosterior(0, 1, 0, 1), 0.63 / 0.69, 1e-15);
   EXPECT_NEAR(c.work.ScaleFactors[0], 1 / 0.31, 1e-13);
   EXPECT_NEAR(c.work.ScaleFactors[1], 1 / 0.69, 1e-13);
-  EXPECT_EQ(AncestryFromFirstPopulation(c.s, c.LocusPosteriors, 0, 1, 0), c.CopyPosterior(0, 1, 0, 0));
+  EXPECT_EQ(AncestryFromFirstPopulation(c.s, c.work.Posteriors, 1, 0), c.CopyPosterior(0, 1, 0, 0));
 }
 
 // One unphased locus: posterior of (i, j) = Q_i Q_j e(i, j) / sum, with e the
@@ -117,7 +117,7 @@ TEST(OneLocus, UnphasedPosteriorFollowsThePhaseModel) {
         EXPECT_NEAR(c.PairPosterior(0, i, j, 0), weight[i][j] / total, 1e-14) << row.name;
     }
     // The reading rule gives copy 1's ancestry: pairs (0, 0) and (1, 0).
-    EXPECT_NEAR(AncestryFromFirstPopulation(c.s, c.LocusPosteriors, 0, 0, 0),
+    EXPECT_NEAR(AncestryFromFirstPopulation(c.s, c.work.Posteriors, 0, 0),
                 (weight[0][0] + weight[1][0]) / total, 1e-14)
         << row.name;
   }
@@ -234,10 +234,10 @@ TEST(MyHMM, SkipsAFlaggedIndividualOnlyWithPopulationInformation) {
   c.SetP(0, 1, 0, 0.5);
   c.SetP(1, 0, 0, 0.5);
   c.SetP(1, 1, 0, 0.5);
-  c.LocusPosteriors.assign(c.LocusPosteriors.size(), 7.0);
+  c.work.Posteriors.assign(c.work.Posteriors.size(), 7.0);
   c.s.USEPOPINFO = 1;
   c.Run(0);
-  EXPECT_EQ(c.LocusPosteriors, std::vector<double>(c.LocusPosteriors.size(), 7.0));
+  EXPECT_EQ(c.work.Posteriors, std::vector<double>(c.work.Posteriors.size(), 0.0)) << "it adds 0 to every sum";
   c.s.USEPOPINFO = 0;
   c.Run(0);
   EXPECT_NEAR(c.CopyPosterior(0, 1, 1, 0), 0.5, 1e-7);

@@ -85,6 +85,25 @@ TEST(RandomSource, RndDiscardsADrawOfZero) {
   }
 }
 
+TEST(RandomSource, SkipRndLeavesTheGeneratorWhereTheSameNumberOfRndCallsDoes) {
+  // A seed whose first base draw is 0, so that one of the skipped calls
+  // draws twice, and the default seed.
+  std::uint32_t zeroFirst = 1;
+  while ((std::mt19937(zeroFirst)() >> 17) != 0) ++zeroFirst;
+  for (const bool seeded : {true, false}) {
+    for (int calls : {0, 1, 7, 1000}) {
+      RandomSource skipped, called;
+      if (seeded) {
+        skipped.Seed(zeroFirst);
+        called.Seed(zeroFirst);
+      }
+      SkipRnd(skipped, calls);
+      for (int i = 0; i < calls; ++i) rnd(called);
+      for (int i = 0; i < 50; ++i) ASSERT_EQ(skipped.BaseDraw(), called.BaseDraw()) << calls << " calls";
+    }
+  }
+}
+
 TEST(RandomSource, BinomialLimits) {
   RandomSource random;
   RandomSource untouched;
