@@ -21,9 +21,8 @@ struct Fixture {
   InputData data;
   Estimates estimates;
   std::vector<int> NumAlleles = std::vector<int>(kLoci, 2);
-  std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
+  std::vector<int> Genotypes, AlleleAncestry;
   HmmWork work;
-  std::vector<double> LocusPosteriors;
 
   Fixture(int phased, int phaseMixture) {
     s.NUMINDS = 1;
@@ -54,18 +53,16 @@ struct Fixture {
     }
     Genotypes.resize(2 * kLoci);
     for (int& g : Genotypes) g = RandomInteger(random, 0, 1);
-    SavedGenotypes = Genotypes;
     AlleleAncestry.resize(2 * kLoci);
     AllocateHmmWork(s, work);
-    LocusPosteriors.resize(2 * 2 * kLoci);
   }
 };
 
 void RunHmm(benchmark::State& state, int phased, int phaseMixture) {
   Fixture f(phased, phaseMixture);
   for (auto _ : state) {
-    MyHMM(f.s, 0, f.data, f.estimates, f.Genotypes, f.work, f.LocusPosteriors);
-    benchmark::DoNotOptimize(f.LocusPosteriors.data());
+    MyHMM(f.s, 0, f.data, f.estimates, f.Genotypes, f.work);
+    benchmark::DoNotOptimize(f.work.Posteriors.data());
   }
 }
 
@@ -77,7 +74,7 @@ void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
   RandomSource random;
   for (auto _ : state) {
-    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.SavedGenotypes, f.Genotypes,
+    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.Genotypes,
                  f.AlleleAncestry);
     benchmark::DoNotOptimize(f.Genotypes.data());
   }

@@ -25,10 +25,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,12 +187,12 @@ struct Converter {
   void ReadFrequencyRow(const std::string& line);
   template <class Describe>
   double Number(const std::string& word, Describe what) const;
-  [[noreturn]] void RefuseWord(const std::string& word, const std::string& what, const char* expected) const;
+  [[noreturn]] void RefuseWord(const std::string& word, const std::string& what, const char* problem) const;
 };
 
-[[noreturn]] void Converter::RefuseWord(const std::string& word, const std::string& what, const char* expected) const {
-  std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is not %s.\n", name.c_str(),
-              word.c_str(), what.c_str(), lineNumber, expected);
+[[noreturn]] void Converter::RefuseWord(const std::string& word, const std::string& what, const char* problem) const {
+  std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is %s.\n", name.c_str(),
+              word.c_str(), what.c_str(), lineNumber, problem);
   EndRun(1);
 }
 
@@ -201,8 +203,12 @@ struct Converter {
 template <class Describe>
 double Converter::Number(const std::string& word, Describe what) const {
   if (word.empty()) return 0.0;
-  if (!IsDecimal(word)) RefuseWord(word, what(), "a number");
-  return RealFromText(word.c_str());
+  if (!IsDecimal(word)) RefuseWord(word, what(), "not a number");
+  const double value = RealFromText(word.c_str());
+  // Every estimate is read back at single precision; a value beyond it would
+  // be written as "inf", which the estimates reader takes for no number.
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) RefuseWord(word, what(), "beyond single precision");
+  return value;
 }
 
 // One line of the ancestry table, not empty.
@@ -233,7 +239,7 @@ void Converter::ReadFrequencyRow(const std::string& line) {
   const auto row = [this, rowNumber] {
     return "row " + std::to_string(rowNumber) + " of locus " + std::to_string(loci);
   };
-  if (!IsWholeNumber(code)) RefuseWord(code, "the allele code of " + row(), "a whole number");
+  if (!IsWholeNumber(code)) RefuseWord(code, "the allele code of " + row(), "not a whole number");
   for (int k = 1; k <= 2; ++k) {
     const double frequency = Number(FirstWord(FieldText(line, fields, static_cast<std::size_t>(k))), [&] {
       return "the frequency in population " + std::to_string(k) + " of allele " + code + " (" + row() + ")";

@@ -113,7 +113,8 @@ std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool alle
   return {kMillion - nearest, nearest};
 }
 
-bool WriteResultsFile(std::FILE* out, const PreparedRun& run, const Tallies& tallies) {
+bool WriteResultsFile(std::FILE* out, const PreparedRun& run) {
+  const Tallies& tallies = run.tallies;
   Writer w(out);
   char rate[64];
   std::snprintf(rate, sizeof rate, "%f", run.generations);

@@ -9,17 +9,15 @@
 #include <vector>
 
 #include "prepare/data_file_writer.h"
+#include "prepare/file_handle.h"
 #include "prepare/folder_texts.h"
 #include "prepare/prepare_error.h"
+#include "prepare/results_file_writer.h"
 
 namespace veltro::prepare {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Removes the temporary folder unless the rename took it.
 struct TemporaryFolder {
@@ -31,7 +29,7 @@ struct TemporaryFolder {
 };
 
 void WriteFile(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  FileHandle file(std::fopen(path.c_str(), "wb"));
   if (!file) throw PrepareError("cannot create " + path.string());
   std::vector<char> buffer(1 << 20);
   std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
@@ -49,7 +47,7 @@ void CheckFolderFree(const std::string& folder, bool force) {
   if (fs::exists(folder) && !force) throw PrepareError(folder + " exists; give --force to replace it");
 }
 
-void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::string& folder, bool force) {
+void WriteRunFolder(const PreparedRun& run, const std::string& folder, bool force) {
   CheckFolderFree(folder, force);
   const fs::path target = fs::absolute(folder).lexically_normal();
   const fs::path parent = target.parent_path();
@@ -60,7 +58,7 @@ void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::s
   TemporaryFolder temporary{pattern};
   const fs::path& dir = temporary.path;
   WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });
-  WriteFile(dir / kResultsFileName, [&](std::FILE* out) { return WriteResultsFile(out, run, tallies); });
+  WriteFile(dir / kResultsFileName, [&run](std::FILE* out) { return WriteResultsFile(out, run); });
   WriteText(dir / "mainparams", MainParamsText(run));
   WriteText(dir / "extraparams", ExtraParamsText(run));
   WriteText(dir / "samples.tsv", SamplesTableText(run));

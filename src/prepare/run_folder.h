@@ -6,13 +6,12 @@
 #include <string>
 
 #include "prepare/prepared_run.h"
-#include "prepare/results_file_writer.h"
 
 namespace veltro::prepare {
 
 // Refuses an existing DIR unless force is set (it is then replaced). Throws
 // PrepareError naming the folder or file that could not be written.
-void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::string& folder, bool force);
+void WriteRunFolder(const PreparedRun& run, const std::string& folder, bool force);
 
 // Throws PrepareError when DIR exists and force is not set; run before the
 // inputs are read, so that a refusal comes at once.

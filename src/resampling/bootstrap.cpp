@@ -39,13 +39,13 @@ struct BootstrapSlot {
 // per locus and copy.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
                      const std::vector<int>& NumAlleles, const Estimates& estimates,
-                     const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                     std::vector<int>& Genotypes,
                      std::vector<int>& AlleleAncestry, HmmWork& hmmWork, BootstrapWork& work,
                      std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
   for (std::int64_t r = 0; r < replicates; ++r) {
-    SimulateData(s, random, n, estimates, data, NumAlleles, SavedGenotypes, Genotypes, AlleleAncestry);
+    SimulateData(s, random, n, estimates, data, NumAlleles, Genotypes, AlleleAncestry);
     MyHMM(s, n, data, estimates, Genotypes, hmmWork);
     for (int l = 0; l < s.NUMLOCI; ++l) {
       for (int h = 0; h < copies; ++h) {
@@ -68,7 +68,7 @@ int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? set
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                      std::vector<int>& Genotypes,
                       std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
                       std::vector<BootstrapWork>& workers) {
   const std::vector<int> members = GroupMembers(data, v);
@@ -82,11 +82,11 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       [&](std::int64_t i, BootstrapSlot& slot) {
         slot.member = members[static_cast<size_t>(i)];
         slot.random = random;
-        SkipRnd(random, replicates * SimulationDraws(s, slot.member, SavedGenotypes));
+        SkipRnd(random, replicates * SimulationDraws(s, slot.member, Genotypes));
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         const size_t w = static_cast<size_t>(worker);
-        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry,
+        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, Genotypes, AlleleAncestry,
                         hmmWorkers[w], workers[w], slot.variances);
       },
       [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
