@@ -78,6 +78,12 @@ inline std::size_t GenotypeIndex(const Settings& s, std::int64_t n, std::int64_t
 // set none), whatever MAXALLELES is.
 inline std::int64_t AlleleSlots(const Settings& s) { return std::max(s.MAXALLELES, 2); }
 
+// Position of (locus, allele index) in Translation and the arrays laid out
+// like it.
+inline std::size_t AlleleIndex(const Settings& s, std::int64_t l, std::int64_t a) {
+  return static_cast<std::size_t>(l * s.MAXALLELES + a);
+}
+
 inline std::size_t FrequencyIndex(const Settings& s, std::int64_t l, std::int64_t k, std::int64_t a) {
   return static_cast<std::size_t>((l * s.MAXPOPS + k) * AlleleSlots(s) + a);
 }

@@ -8,6 +8,7 @@
 
 #include "base/ordered_run.h"
 #include "resampling/simulate.h"
+#include "resampling/stream_cut.h"
 
 namespace veltro {
 
@@ -31,7 +32,7 @@ namespace {
 
 struct BootstrapSlot {
   int member = 0;
-  RandomSource random;            // the generator where this member's draws start
+  RandomSource random;            // where this member's draws start (several threads)
   std::vector<double> variances;  // l * H + h
 };
 
@@ -83,16 +84,17 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
   std::vector<double> sums(static_cast<size_t>(s.NUMLOCI), 0.0);
   std::vector<BootstrapSlot> slots(4 * workers.size());
   int progress = 0;
+  const int threads = static_cast<int>(workers.size());
+  StreamCut stream(random, threads);
   RunInOrder(
-      static_cast<int>(workers.size()), static_cast<std::int64_t>(members.size()), slots,
+      threads, static_cast<std::int64_t>(members.size()), slots,
       [&](std::int64_t i, BootstrapSlot& slot) {
         slot.member = members[static_cast<size_t>(i)];
-        slot.random = random;
-        SkipRnd(random, replicates * SimulationDraws(s, slot.member, Genotypes));
+        stream.Claim(slot.random, replicates * SimulationDraws(s, slot.member, Genotypes));
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         const size_t w = static_cast<size_t>(worker);
-        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, Genotypes, AlleleAncestry,
+        BootstrapMember(s, stream.ForUnit(slot.random), slot.member, data, NumAlleles, estimates, Genotypes, AlleleAncestry,
                         hmmWorkers[w], workers[w], slot.variances);
       },
       [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
