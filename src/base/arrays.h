@@ -28,6 +28,10 @@ struct IndividualInfo {
   int phenotype = 0;    // 1: case; 0: control; other values: neither group
 };
 
+// The ancestry state of one allele copy in AlleleAncestry: -9 for a missing
+// copy, else a population index (MAXPOPS is 2). One byte a copy.
+using AncestryState = std::int8_t;
+
 // A marker name: up to 14 characters and a terminating zero.
 using MarkerName = std::array<char, 15>;
 
@@ -36,7 +40,7 @@ using MarkerName = std::array<char, 15>;
 // (all but the missing copies) while reading everything here.
 struct InputData {
   std::vector<double> MapDistances;   // per locus: distance from the locus before; < 0: unlinked
-  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1]
+  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1]; empty for phased data without PHASEINFO
   std::vector<int> PhaseMixture;      // per individual, unphased diploid data only: 1 = mixture model
   std::vector<MarkerName> MarkerNames;
   std::vector<int> FixedAlleles;      // NONPOLYMORPHICMARKERS entries

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
@@ -184,18 +185,34 @@ PreparedRun Prepare(const PrepareOptions& o) {
   return run;
 }
 
+// Every file the options name as input.
+std::vector<std::string> InputFiles(const PrepareOptions& o) {
+  std::vector<std::string> files;
+  if (!o.bfile.empty()) files.insert(files.end(), {o.bfile + ".bed", o.bfile + ".bim", o.bfile + ".fam"});
+  for (const std::string* file : {&o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file}) {
+    if (!file->empty()) files.push_back(*file);
+  }
+  return files;
+}
+
 }  // namespace
 
 int RunPrepare(int argc, const char* const* argv) {
+  PrepareOptions options;
   try {
-    const PrepareOptions options = ParsePrepareOptions(argc, argv, 2);
-    if (options.help) {
-      std::fputs(PrepareUsage(), stdout);
-      return 0;
-    }
-    CheckFolderFree(options.out, options.force);
+    options = ParsePrepareOptions(argc, argv, 2);
+  } catch (const PrepareError& error) {
+    std::printf("veltro prepare: %s\nRun 'veltro prepare --help' for the options.\n", error.what());
+    return 1;
+  }
+  if (options.help) {
+    std::fputs(PrepareUsage(), stdout);
+    return 0;
+  }
+  try {
+    CheckFolderFree(options.out, options.force, InputFiles(options));
     const PreparedRun run = Prepare(options);
-    WriteRunFolder(run, options.out, options.force);
+    WriteRunFolder(run, options.out);
     std::printf("Wrote %s; run veltro inside it.\n", options.out.c_str());
     return 0;
   } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -43,12 +44,21 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-void CheckFolderFree(const std::string& folder, bool force) {
-  if (fs::exists(folder) && !force) throw PrepareError(folder + " exists; give --force to replace it");
+void CheckFolderFree(const std::string& folder, bool force, const std::vector<std::string>& inputs) {
+  const fs::path target = fs::weakly_canonical(fs::absolute(folder));
+  for (const std::string& input : inputs) {
+    const fs::path path = fs::weakly_canonical(fs::absolute(input));
+    const auto mismatch = std::mismatch(target.begin(), target.end(), path.begin(), path.end());
+    if (mismatch.first == target.end()) {
+      throw PrepareError("--out " + folder + " is or holds the input " + input + "; choose another folder");
+    }
+  }
+  if (!fs::exists(folder)) return;
+  if (!fs::is_directory(folder)) throw PrepareError(folder + " exists and is not a folder");
+  if (!force) throw PrepareError(folder + " exists; give --force to replace it");
 }
 
-void WriteRunFolder(const PreparedRun& run, const std::string& folder, bool force) {
-  CheckFolderFree(folder, force);
+void WriteRunFolder(const PreparedRun& run, const std::string& folder) {
   const fs::path target = fs::absolute(folder).lexically_normal();
   const fs::path parent = target.parent_path();
   std::error_code error;

@@ -17,6 +17,10 @@ struct BootstrapWork {
   std::vector<double> ReplicateValues;  // (l * H + h) * MCREPS + r, the member being bootstrapped
 };
 
+// The bytes of one thread's BootstrapWork. GetGenomeMoments sizes each
+// buffer on the thread that uses it, when its first member starts.
+std::int64_t BootstrapWorkBytes(const Settings& settings);
+
 // Ancestry values per individual and locus: LINES for phased data, else 1.
 int ValuesPerLocus(const Settings& settings);
 
@@ -39,7 +43,7 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       std::vector<int>& Genotypes,
-                      std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
+                      std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
                       std::vector<BootstrapWork>& workers);
 
 }  // namespace veltro

@@ -370,8 +370,23 @@ const BadInput kBadInputs[] = {
      {}, "3 alleles, but a .P gives one frequency per marker"},
     {"no number of generations", false, [](const ScratchDir&) {}, {"-generations"},
      "--generations G is required: the number of generations since admixture"},
-    {"an existing folder", false, [](const ScratchDir& d) { d.Write("out", ""); }, {}, "out exists; give --force to replace it"},
+    {"an existing folder", false, [](const ScratchDir& d) { fs::create_directory(d.path() / "out"); }, {},
+     "out exists; give --force to replace it"},
+    {"an existing file, even with --force", false, [](const ScratchDir& d) { d.Write("out", ""); }, {"--force"},
+     "out exists and is not a folder"},
 };
+
+TEST(Prepare, AFolderHoldingTheInputsIsNeverReplaced) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  std::vector<std::string> args = PlinkArgs(dir, "sim");
+  args.push_back("--force");
+  const ProgramResult result = Prepare(dir, args);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("veltro prepare: --out sim is or holds the input sim/cohort.bed"), std::string::npos)
+      << result.output;
+  EXPECT_TRUE(dir.Exists("sim/cohort.bed"));
+}
 
 TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
   ScratchDir dir;
@@ -387,13 +402,15 @@ TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
       if (option == "-generations") {
         const auto at = std::find(args.begin(), args.end(), "--generations");
         args.erase(at, at + 2);
+      } else {
+        args.push_back(option);
       }
     }
     const ProgramResult result = Prepare(dir, args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output.rfind("veltro prepare: ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find(bad.message), std::string::npos) << result.output;
-    EXPECT_EQ(fs::is_directory(dir.path() / "out"), false);
+    EXPECT_EQ(fs::is_directory(dir.path() / "out") && !fs::is_empty(dir.path() / "out"), false);
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       EXPECT_EQ(entry.path().filename().string().find(".prepare-"), std::string::npos) << entry.path();
     }
