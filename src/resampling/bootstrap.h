@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/progress.h"
 #include "config/params.h"
 #include "base/arrays.h"
 #include "model/hmm.h"
@@ -16,6 +17,10 @@ namespace veltro {
 struct BootstrapWork {
   std::vector<double> ReplicateValues;  // (l * H + h) * MCREPS + r, the member being bootstrapped
 };
+
+// The bytes of one thread's BootstrapWork. GetGenomeMoments sizes each
+// buffer on the thread that uses it, when its first member starts.
+std::int64_t BootstrapWorkBytes(const Settings& settings);
 
 // Ancestry values per individual and locus: LINES for phased data, else 1.
 int ValuesPerLocus(const Settings& settings);
@@ -36,10 +41,11 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // hmmWorkers, the same number); each takes its draws from where the
 // previous member's end (SimulationDraws), so the generator, the sums, the
 // console text and the first failure in file order are those of one thread.
+// meter, when given, advances one step per member, in file order.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       std::vector<int>& Genotypes,
-                      std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
-                      std::vector<BootstrapWork>& workers);
+                      std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
+                      std::vector<BootstrapWork>& workers, Progress* meter = nullptr);
 
 }  // namespace veltro

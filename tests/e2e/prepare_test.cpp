@@ -135,6 +135,26 @@ TEST(Prepare, MarkerNamesThatLookLikeKeywordsChangeNoResult) {
   ExpectSameSeries(dir, "sim", "out");
 }
 
+// A marker at which every sample carries allele 1 has one allele in the
+// data, so its frequencies must be that one allele's, 1 in each population.
+TEST(Prepare, AMonomorphicMarkerIsWrittenWithItsOneAllele) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  std::string bed = dir.Read("sim/cohort.bed");
+  const size_t bytes_per_marker = (70 + 3) / 4;
+  for (size_t i = 0; i < bytes_per_marker; ++i) bed[3 + 2 * bytes_per_marker + i] = '\xff';  // marker 3: all 11
+  dir.Write("sim/cohort.bed", bed);
+  const ProgramResult result = Prepare(dir, PlinkArgs(dir, "out"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string results = dir.Read("out/genotypes_f");
+  EXPECT_NE(results.find("Locus 3\n1 alleles\n0.0% missing data, marker c1_m3\n1 1.000000 1.000000\n\n"),
+            std::string::npos);
+  EXPECT_NE(dir.Read("out/prepare.log").find("Monomorphic: 1 marker with one observed allele"), std::string::npos);
+  const ProgramResult run = RunProgram(dir.path() / "out", VELTRO_BINARY);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find("Error importing"), std::string::npos) << run.output;
+}
+
 TEST(Prepare, UnphasedVcfInAnyListedOrderGivesThePlinkFolder) {
   ScratchDir dir;
   Simulate(dir, kCohort);  // alleles of each genotype listed in random order
@@ -283,7 +303,7 @@ const BadInput kBadInputs[] = {
      "sim/cohort.fam: sample 2 (case1 case1) has the ID of an earlier sample"},
     {"a phenotype PLINK does not use", false,
      [](const ScratchDir& d) { EditLines(d, "cohort.fam", [](auto& l) { l[0] = "case1 case1 0 0 0 3"; }); }, {},
-     "sim/cohort.fam line 1: phenotype \"3\" is not 2 (case), 1 (control), 0 or -9"},
+     "sim/cohort.fam line 1: phenotype \"3\" is not 2 (case), 1 (control), 0, -9 or NA"},
     {"a duplicate marker ID", false,
      [](const ScratchDir& d) { EditLines(d, "cohort.bim", [](auto& l) { ReplaceFirst(l[3], "c1_m4", "c1_m3"); }); }, {},
      "has the ID of an earlier marker"},
@@ -350,8 +370,23 @@ const BadInput kBadInputs[] = {
      {}, "3 alleles, but a .P gives one frequency per marker"},
     {"no number of generations", false, [](const ScratchDir&) {}, {"-generations"},
      "--generations G is required: the number of generations since admixture"},
-    {"an existing folder", false, [](const ScratchDir& d) { d.Write("out", ""); }, {}, "out exists; give --force to replace it"},
+    {"an existing folder", false, [](const ScratchDir& d) { fs::create_directory(d.path() / "out"); }, {},
+     "out exists; give --force to replace it"},
+    {"an existing file, even with --force", false, [](const ScratchDir& d) { d.Write("out", ""); }, {"--force"},
+     "out exists and is not a folder"},
 };
+
+TEST(Prepare, AFolderHoldingTheInputsIsNeverReplaced) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  std::vector<std::string> args = PlinkArgs(dir, "sim");
+  args.push_back("--force");
+  const ProgramResult result = Prepare(dir, args);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("veltro prepare: --out sim is or holds the input sim/cohort.bed"), std::string::npos)
+      << result.output;
+  EXPECT_TRUE(dir.Exists("sim/cohort.bed"));
+}
 
 TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
   ScratchDir dir;
@@ -367,13 +402,15 @@ TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
       if (option == "-generations") {
         const auto at = std::find(args.begin(), args.end(), "--generations");
         args.erase(at, at + 2);
+      } else {
+        args.push_back(option);
       }
     }
     const ProgramResult result = Prepare(dir, args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output.rfind("veltro prepare: ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find(bad.message), std::string::npos) << result.output;
-    EXPECT_EQ(fs::is_directory(dir.path() / "out"), false);
+    EXPECT_EQ(fs::is_directory(dir.path() / "out") && !fs::is_empty(dir.path() / "out"), false);
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       EXPECT_EQ(entry.path().filename().string().find(".prepare-"), std::string::npos) << entry.path();
     }

@@ -19,7 +19,8 @@ struct Cohort {
   InputData data;
   Estimates estimates;
   std::vector<int> NumAlleles = {2, 2, 2};
-  std::vector<int> Genotypes, AlleleAncestry;
+  std::vector<int> Genotypes;
+  std::vector<AncestryState> AlleleAncestry;
   std::vector<HmmWork> hmm;
   std::vector<double> LocusPosteriors;
   std::vector<BootstrapWork> work;  // one per thread
