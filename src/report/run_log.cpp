@@ -173,7 +173,10 @@ std::vector<std::pair<std::string, std::string>> SettingRecords(const Settings& 
 
 std::string ApplySettingRecords(const std::vector<std::pair<std::string, std::string>>& records,
                                 Settings& settings) {
-  for (const auto& [name, value] : records) {
+  for (const auto& record : records) {
+    // Named apart: a lambda may not capture a structured binding in C++17.
+    const std::string& name = record.first;
+    const std::string& value = record.second;
     const ParamKey* key = FindParamKey(name);
     if (key == nullptr) return name;
     const bool applied = std::visit(
