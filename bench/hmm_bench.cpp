@@ -23,7 +23,6 @@ struct Fixture {
   std::vector<int> NumAlleles = std::vector<int>(kLoci, 2);
   std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
   HmmWork work;
-  std::vector<double> LocusPosteriors;
 
   Fixture(int phased, int phaseMixture) {
     s.NUMINDS = 1;
@@ -57,21 +56,35 @@ struct Fixture {
     SavedGenotypes = Genotypes;
     AlleleAncestry.resize(2 * kLoci);
     AllocateHmmWork(s, work);
-    LocusPosteriors.resize(2 * 2 * kLoci);
   }
 };
 
 void RunHmm(benchmark::State& state, int phased, int phaseMixture) {
   Fixture f(phased, phaseMixture);
   for (auto _ : state) {
-    MyHMM(f.s, 0, f.data, f.estimates, f.Genotypes, f.work, f.LocusPosteriors);
-    benchmark::DoNotOptimize(f.LocusPosteriors.data());
+    MyHMM(f.s, 0, f.data, f.estimates, f.Genotypes, f.work);
+    benchmark::DoNotOptimize(f.work.Posteriors.data());
+  }
+}
+
+// Four genotype sets of the individual side by side, as the bootstrap runs
+// its replicates: compare with four times the time of one.
+void RunHmmSets(benchmark::State& state, int phased, int phaseMixture) {
+  Fixture f(phased, phaseMixture);
+  const std::vector<const int*> sets(4, f.Genotypes.data());
+  std::vector<HmmWork> work(4, f.work);
+  for (auto _ : state) {
+    MyHMMSets(f.s, 0, f.data, f.estimates, sets, work);
+    benchmark::DoNotOptimize(work[3].Posteriors.data());
   }
 }
 
 void BM_HmmPhased(benchmark::State& state) { RunHmm(state, 1, 0); }
 void BM_HmmUnphasedMixture(benchmark::State& state) { RunHmm(state, 0, 1); }
 void BM_HmmUnphasedMarkov(benchmark::State& state) { RunHmm(state, 0, 0); }
+void BM_HmmPhasedFourSets(benchmark::State& state) { RunHmmSets(state, 1, 0); }
+void BM_HmmUnphasedMixtureFourSets(benchmark::State& state) { RunHmmSets(state, 0, 1); }
+void BM_HmmUnphasedMarkovFourSets(benchmark::State& state) { RunHmmSets(state, 0, 0); }
 
 void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
@@ -86,6 +99,9 @@ void BM_SimulateData(benchmark::State& state) {
 BENCHMARK(BM_HmmPhased);
 BENCHMARK(BM_HmmUnphasedMixture);
 BENCHMARK(BM_HmmUnphasedMarkov);
+BENCHMARK(BM_HmmPhasedFourSets);
+BENCHMARK(BM_HmmUnphasedMixtureFourSets);
+BENCHMARK(BM_HmmUnphasedMarkovFourSets);
 BENCHMARK(BM_SimulateData);
 
 }  // namespace

@@ -43,7 +43,7 @@ void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
                RunArrays& a) {
   GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes,
-                   a.Genotypes, a.AlleleAncestry, a.hmm, a.bootstrap);
+                   a.Genotypes, a.AlleleAncestry, a.bootstrap);
 }
 
 void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const OutputNames& names,

@@ -39,14 +39,19 @@ void VisitModelArrays(const Settings& s, RunArrays& a, Action& act) {
 }
 
 template <class Action>
+void VisitHmmWork(const Settings& s, HmmWork& work, Action& act) {
+  act(work.ForwardProbs, HmmStateCount(s));
+  act(work.ScaleFactors, HmmScaleCount(s));
+  act(work.Posteriors, HmmPosteriorCount(s));
+}
+
+template <class Action>
 void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
-  for (HmmWork& work : a.hmm) {
-    act(work.ForwardProbs, HmmStateCount(s));
-    act(work.ScaleFactors, HmmScaleCount(s));
-    act(work.Posteriors, HmmPosteriorCount(s));
-  }
+  for (HmmWork& work : a.hmm) VisitHmmWork(s, work, act);
   for (BootstrapWork& work : a.bootstrap) {
     act(work.ReplicateValues, CountOf({ValuesPerLocus(s), s.NUMLOCI, s.MCREPS}));
+    act(work.ReplicateGenotypes, CountOf({kReplicateBatch, s.LINES, s.NUMLOCI}));
+    for (HmmWork& replicate : work.ReplicateHmm) VisitHmmWork(s, replicate, act);
   }
   for (std::vector<double>* series : {&a.CaseAncestry, &a.CaseNullVariance, &a.ControlAncestry,
                                       &a.ControlNullVariance, &a.ControlTest, &a.CaseTest, &a.CaseControlTest}) {
@@ -99,6 +104,7 @@ void AllocateInputArrays(const Settings& s, int threads, RunArrays& a) {
   // alleles a locus can take: a run that cannot fit stops at once.
   a.hmm.resize(static_cast<std::size_t>(threads));
   a.bootstrap.resize(static_cast<std::size_t>(threads));
+  for (BootstrapWork& work : a.bootstrap) work.ReplicateHmm.resize(kReplicateBatch);
   if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
   AllocateEach allocate;
   VisitInputArrays(s, a, allocate);

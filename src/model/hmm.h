@@ -95,6 +95,15 @@ double LogLikelihood(const Settings& settings, int n, const InputData& data, con
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
            const std::vector<int>& Genotypes, HmmWork& work);
 
+// MyHMM for several genotype sets of individual n at once (its bootstrap
+// replicates): set r is read from sets[r], the individual's copies one after
+// another with NUMLOCI codes each, and analysed into work[r] (at least as many
+// buffers as sets). Each set gets exactly MyHMM's values; the sets run side
+// by side, so the processor overlaps their chains. A zero likelihood is
+// reported for the first set (and copy) that has one.
+void MyHMMSets(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+               const std::vector<const int*>& sets, std::vector<HmmWork>& work);
+
 // Posterior probability that a copy descends from population 0 at locus l,
 // read from one individual's posteriors (HmmWork::Posteriors): copy `line`
 // for phased data; for unphased data the probability of copy 1 (line is

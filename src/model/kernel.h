@@ -75,10 +75,12 @@ void PhasedForward(const Settings& s, int n, const Estimates& e, const std::vect
 void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e,
                      const std::vector<int>& Genotypes, HmmWork& work);
 
-// The two passes and the posteriors of individual n, written to
-// work.Posteriors (layouts in model/hmm.h); a zero likelihood ends the run.
-void PhasedHMM(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes, HmmWork& work);
-void UnphasedHMM(const Settings& s, int n, const InputData& data, const Estimates& e,
-                 const std::vector<int>& Genotypes, HmmWork& work);
+// The two passes and the posteriors of `sets` genotype sets of individual n
+// (MyHMMSets), set r read from copies[r] and written to work[r].Posteriors
+// (layouts in model/hmm.h); a zero likelihood ends the run.
+void PhasedSets(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
+                HmmWork* work);
+void UnphasedSets(const Settings& s, int n, const InputData& data, const Estimates& e, const int* const* copies,
+                  int sets, HmmWork* work);
 
 }  // namespace veltro

@@ -35,22 +35,35 @@ struct BootstrapSlot {
   std::vector<double> variances;  // l * H + h
 };
 
-// All MCREPS replicates of member n, drawn from random, then its variance
-// per locus and copy.
+// All MCREPS replicates of member n, drawn from random in replicate order,
+// then its variance per locus and copy. The replicates are simulated a batch
+// at a time and the batch analysed side by side.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
                      const std::vector<int>& NumAlleles, const Estimates& estimates,
                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
-                     std::vector<int>& AlleleAncestry, HmmWork& hmmWork, BootstrapWork& work,
-                     std::vector<double>& variances) {
+                     std::vector<int>& AlleleAncestry, BootstrapWork& work, std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
-  for (std::int64_t r = 0; r < replicates; ++r) {
-    SimulateData(s, random, n, estimates, data, NumAlleles, SavedGenotypes, Genotypes, AlleleAncestry);
-    MyHMM(s, n, data, estimates, Genotypes, hmmWork);
-    for (int l = 0; l < s.NUMLOCI; ++l) {
-      for (int h = 0; h < copies; ++h) {
-        work.ReplicateValues[static_cast<size_t>((std::int64_t{l} * copies + h) * replicates + r)] =
-            AncestryFromFirstPopulation(s, hmmWork.Posteriors, h, l);
+  const std::ptrdiff_t setSize = static_cast<std::ptrdiff_t>(CountOf({s.LINES, s.NUMLOCI}));
+  const auto member = Genotypes.begin() + static_cast<std::ptrdiff_t>(GenotypeIndex(s, n, 0, 0));
+  std::vector<const int*> sets;
+  for (std::int64_t first = 0; first < replicates; first += kReplicateBatch) {
+    const int batch = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, replicates - first));
+    sets.clear();
+    for (int set = 0; set < batch; ++set) {
+      SimulateData(s, random, n, estimates, data, NumAlleles, SavedGenotypes, Genotypes, AlleleAncestry);
+      int* const copy = work.ReplicateGenotypes.data() + set * setSize;
+      std::copy(member, member + setSize, copy);
+      sets.push_back(copy);
+    }
+    MyHMMSets(s, n, data, estimates, sets, work.ReplicateHmm);
+    for (int set = 0; set < batch; ++set) {
+      const std::vector<double>& posteriors = work.ReplicateHmm[static_cast<size_t>(set)].Posteriors;
+      for (int l = 0; l < s.NUMLOCI; ++l) {
+        for (int h = 0; h < copies; ++h) {
+          work.ReplicateValues[static_cast<size_t>((std::int64_t{l} * copies + h) * replicates + first + set)] =
+              AncestryFromFirstPopulation(s, posteriors, h, l);
+        }
       }
     }
   }
@@ -69,8 +82,7 @@ int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? set
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
-                      std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
-                      std::vector<BootstrapWork>& workers) {
+                      std::vector<int>& AlleleAncestry, std::vector<BootstrapWork>& workers) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
@@ -86,8 +98,8 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         const size_t w = static_cast<size_t>(worker);
-        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, SavedGenotypes, Genotypes, AlleleAncestry,
-                        hmmWorkers[w], workers[w], slot.variances);
+        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, SavedGenotypes, Genotypes,
+                        AlleleAncestry, workers[w], slot.variances);
       },
       [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
         if (++progress == 10) {

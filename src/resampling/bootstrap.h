@@ -15,7 +15,15 @@ namespace veltro {
 // data (the probability of copy 1).
 struct BootstrapWork {
   std::vector<double> ReplicateValues;  // (l * H + h) * MCREPS + r, the member being bootstrapped
+  // The replicates of one batch, simulated one after another and then
+  // analysed side by side (MyHMMSets): kReplicateBatch sets of the member's
+  // copies at (set * LINES + line) * NUMLOCI + l, and one HMM buffer each.
+  std::vector<int> ReplicateGenotypes;
+  std::vector<HmmWork> ReplicateHmm;
 };
+
+// Replicates of a member analysed side by side.
+constexpr int kReplicateBatch = 4;
 
 // Ancestry values per individual and locus: LINES for phased data, else 1.
 int ValuesPerLocus(const Settings& settings);
@@ -32,14 +40,12 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // the group size. Prints the 0-based index of every 10th member. Genotypes
 // keep the last draw of each member.
 //
-// Members run on as many threads as there are buffers in workers (and in
-// hmmWorkers, the same number); each takes its draws from where the
+// Members run on as many threads as there are buffers in workers; each takes its draws from where the
 // previous member's end (SimulationDraws), so the generator, the sums, the
 // console text and the first failure in file order are those of one thread.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
-                      std::vector<int>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
-                      std::vector<BootstrapWork>& workers);
+                      std::vector<int>& AlleleAncestry, std::vector<BootstrapWork>& workers);
 
 }  // namespace veltro

@@ -20,7 +20,6 @@ struct Cohort {
   Estimates estimates;
   std::vector<int> NumAlleles = {2, 2, 2};
   std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
-  std::vector<HmmWork> hmm;
   std::vector<double> LocusPosteriors;
   std::vector<BootstrapWork> work;  // one per thread
   std::vector<double> nullVariance;
@@ -59,19 +58,22 @@ struct Cohort {
     SavedGenotypes.assign(copies, 0);
     AlleleAncestry.assign(copies, 0);
     estimates.Retention = RetentionTable(2.0, data.MapDistances);
-    hmm.resize(static_cast<size_t>(threads));
-    for (HmmWork& w : hmm) AllocateHmmWork(s, w);
     LocusPosteriors.assign(static_cast<size_t>(individuals) * 2 * 3 * 2, 0.0);
     const size_t values = static_cast<size_t>(ValuesPerLocus(s)) * 3;
     work.resize(static_cast<size_t>(threads));
-    for (BootstrapWork& w : work) w.ReplicateValues.assign(values * static_cast<size_t>(std::max(replicates, 0)), 0.0);
+    for (BootstrapWork& w : work) {
+      w.ReplicateValues.assign(values * static_cast<size_t>(std::max(replicates, 0)), 0.0);
+      w.ReplicateGenotypes.assign(static_cast<size_t>(kReplicateBatch) * 2 * 3, 0);
+      w.ReplicateHmm.resize(kReplicateBatch);
+      for (HmmWork& replicate : w.ReplicateHmm) AllocateHmmWork(s, replicate);
+    }
     nullVariance.assign(3, -1.0);
   }
 
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
              GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes,
-                              Genotypes, AlleleAncestry, hmm, work);
+                              Genotypes, AlleleAncestry, work);
            })
         .output;
   }
