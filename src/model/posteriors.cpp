@@ -90,14 +90,4 @@ void MyHMM(const Settings& settings, int n, const InputData& data, const Estimat
   }
 }
 
-double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& posteriors, int line,
-                                   int l) {
-  if (settings.PHASED != 0) {
-    return posteriors[static_cast<std::size_t>((std::int64_t{line} * settings.NUMLOCI + l) * settings.MAXPOPS)];
-  }
-  double sum = 0.0;
-  for (int i = 0; i < settings.MAXPOPS; ++i) sum += posteriors[PairPosterior(settings, i, 0, l)];
-  return sum;
-}
-
 }  // namespace veltro
