@@ -21,7 +21,7 @@ struct Fixture {
   InputData data;
   Estimates estimates;
   std::vector<int> NumAlleles = std::vector<int>(kLoci, 2);
-  std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
+  std::vector<int> Genotypes, AlleleAncestry;
   HmmWork work;
 
   Fixture(int phased, int phaseMixture) {
@@ -53,7 +53,6 @@ struct Fixture {
     }
     Genotypes.resize(2 * kLoci);
     for (int& g : Genotypes) g = RandomInteger(random, 0, 1);
-    SavedGenotypes = Genotypes;
     AlleleAncestry.resize(2 * kLoci);
     AllocateHmmWork(s, work);
   }
@@ -90,7 +89,7 @@ void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
   RandomSource random;
   for (auto _ : state) {
-    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.SavedGenotypes, f.Genotypes,
+    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.Genotypes,
                  f.AlleleAncestry);
     benchmark::DoNotOptimize(f.Genotypes.data());
   }

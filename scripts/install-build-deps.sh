@@ -3,7 +3,7 @@
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare`, found with pkg-config) and plink2 (its
 # conversion tests); with --bench also Google Benchmark, with --clang also
-# clang++.
+# clang++, with --fuzz also clang++ and its libFuzzer runtime.
 set -euo pipefail
 
 missing=()
@@ -22,6 +22,11 @@ fi
 if [ "${1:-}" = --bench ]; then
   [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] ||
     dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)
+fi
+if [ "${1:-}" = --fuzz ]; then
+  command -v clang++ >/dev/null || missing+=(clang)
+  [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null | head -1)" ] ||
+    dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -6,8 +6,6 @@
 namespace veltro::sim {
 namespace {
 
-constexpr const char* kAlleleText[] = {"", "A", "G"};  // by allele code
-
 // A position in micro-Morgans as cM, with four decimals.
 std::string CentiMorgans(long long micro) {
   char text[32];

@@ -3,20 +3,21 @@
 
 Each cohort is written by veltro-sim and analysed by veltro twice over the
 same data: the bootstrap statistic with its genome-wide threshold from the
-null data sets (EXTREMES), and the permutation test (--permutations). Three
+null data sets (EXTREMES), and the permutation test (--permutations). Four
 conditions:
 
-  true       the estimates the cohort was simulated with;
-  noisy      frequencies and proportions off by sd 0.05 (veltro-sim
-             --estimation-noise) and the rate in the results file doubled;
-  power      as noisy, with a disease locus of risk ratio 2 per copy.
+  true         the estimates the cohort was simulated with;
+  noisy        frequencies and proportions off by sd 0.05 (veltro-sim
+               --estimation-noise) and the rate in the results file doubled;
+  power-true   true, with a disease locus of risk ratio 2.5 per copy;
+  power-noisy  noisy, with the same disease locus.
 
 A cohort rejects the genome-wide null at level 0.05 when, for the bootstrap,
 at most 4 of the 99 null maxima reach its largest |case-control statistic|
 (rank rule: exactly 5% when data and null data sets are exchangeable), and,
 for the permutations, when some locus has a genome-wide permutation p-value of
 at most 0.05 (999 labellings). For the cases-only statistic the same rank rule
-over _extrs1. Under "power" a rejection counts only when the locus it rests on
+over _extrs1. Under "power-..." a rejection counts only when the locus it rests on
 lies within 10 cM of the disease locus.
 
     python3 sim/studies/permutation_null.py [--cohorts N] [--jobs J]
@@ -44,8 +45,9 @@ COHORT = ["--cases", "200", "--controls", "200", "--chromosomes", "10", "--marke
 CONDITIONS = {
     "true": {"sim": ["--risk-ratio", "1"], "double_rate": False},
     "noisy": {"sim": ["--risk-ratio", "1", "--estimation-noise", "0.05"], "double_rate": True},
-    "power": {"sim": ["--risk-ratio", "2", "--disease-chromosome", "4", "--estimation-noise", "0.05"],
-              "double_rate": True},
+    "power-true": {"sim": ["--risk-ratio", "2.5", "--disease-chromosome", "4"], "double_rate": False},
+    "power-noisy": {"sim": ["--risk-ratio", "2.5", "--disease-chromosome", "4", "--estimation-noise", "0.05"],
+                    "double_rate": True},
 }
 
 
@@ -122,7 +124,7 @@ def one_cohort(args):
         gw = series(folder, "output_perm_gw")
         best = min(range(len(gw)), key=lambda l: gw[l])
         permutation = best if gw[best] <= LEVEL else None
-        if condition == "power":
+        if condition.startswith("power"):
             return tuple(near_disease(folder, x) for x in (cases_only, bootstrap, permutation))
         return tuple(x is not None for x in (cases_only, bootstrap, permutation))
 
@@ -135,7 +137,7 @@ def main():
     options = parser.parse_args()
     veltro = os.path.join(options.build, "veltro")
     sim = os.path.join(options.build, "sim", "veltro-sim")
-    print("condition  cohorts  cases-only  case-control (bootstrap)  case-control (permutation)")
+    print("condition    cohorts  cases-only  case-control (bootstrap)  case-control (permutation)")
     with concurrent.futures.ProcessPoolExecutor(max_workers=options.jobs) as pool:
         for condition in CONDITIONS:
             work = [(veltro, sim, condition, seed) for seed in range(1, options.cohorts + 1)]
@@ -143,7 +145,7 @@ def main():
             n = len(outcomes)
             rates = [sum(o[i] for o in outcomes) / n for i in range(3)]
             cells = ["%5.1f%% +- %.1f" % (100 * r, 100 * math.sqrt(r * (1 - r) / n)) for r in rates]
-            print("%-9s  %7d  %s  %s  %s" % (condition, n, cells[0], cells[1].rjust(24), cells[2].rjust(26)))
+            print("%-11s  %7d  %s  %s  %s" % (condition, n, cells[0], cells[1].rjust(24), cells[2].rjust(26)))
             sys.stdout.flush()
 
 

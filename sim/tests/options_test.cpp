@@ -50,6 +50,8 @@ TEST(SimOptions, BadValuesAreNamedInTheMessage) {
       {{"--out", "d", "--bogus", "1"}, "unknown option '--bogus'"},
       {{"--out", "d", "--cases"}, "--cases needs a value"},
       {{"--out", "d", "--force=1"}, "--force takes no value"},
+      {{"--out", "d", "--plink", "--multiallelic-share", "0.1"}, "write two alleles per marker: --multiallelic-share must be 0"},
+      {{"--out", "d", "--vcf=1"}, "--vcf takes no value"},
       {{"--out", "d", "stray"}, "unexpected argument 'stray'"},
       {{}, "--out DIR is required"},
   };

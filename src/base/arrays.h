@@ -32,8 +32,8 @@ struct IndividualInfo {
 using MarkerName = std::array<char, 15>;
 
 // Group 1, allocated before the data file is read. The genotypes themselves
-// (Genotypes, SavedGenotypes) are separate vectors owned by main, because the
-// simulation rewrites Genotypes while reading everything here.
+// are a separate vector owned by main, because the simulation rewrites them
+// (all but the missing copies) while reading everything here.
 struct InputData {
   std::vector<double> MapDistances;   // per locus: distance from the locus before; < 0: unlinked
   std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1]

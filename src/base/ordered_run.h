@@ -17,7 +17,9 @@
 //
 // At most slots.size() units are between claim and commit, so a slot can be
 // reused for unit i + slots.size() once unit i is committed. One thread runs
-// every step on the calling thread, in order.
+// every step on the calling thread, in order; so does a run where no thread
+// can be started (a tight address-space limit), and a run where only some
+// can be started goes on with those.
 #pragma once
 
 #include <condition_variable>
@@ -25,31 +27,37 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace veltro {
 
 template <class Slot, class Claim, class Work, class Commit>
+void RunOneByOne(std::int64_t units, std::vector<Slot>& slots, Claim& claim, Work& work, Commit& commit) {
+  for (std::int64_t i = 0; i < units; ++i) {
+    Slot& slot = slots[static_cast<std::size_t>(i % static_cast<std::int64_t>(slots.size()))];
+    std::exception_ptr failure;
+    try {
+      claim(i, slot);
+      work(i, slot, 0);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    commit(i, slot, failure);
+  }
+}
+
+template <class Slot, class Claim, class Work, class Commit>
 void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim&& claim, Work&& work,
                 Commit&& commit) {
+  if (threads <= 1) {
+    RunOneByOne(units, slots, claim, work, commit);
+    return;
+  }
   const auto slotOf = [&slots](std::int64_t i) -> Slot& {
     return slots[static_cast<std::size_t>(i % static_cast<std::int64_t>(slots.size()))];
   };
-  if (threads <= 1) {
-    for (std::int64_t i = 0; i < units; ++i) {
-      Slot& slot = slotOf(i);
-      std::exception_ptr failure;
-      try {
-        claim(i, slot);
-        work(i, slot, 0);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      commit(i, slot, failure);
-    }
-    return;
-  }
 
   const std::int64_t window = static_cast<std::int64_t>(slots.size());
   std::mutex claiming;  // held through a claim: claims happen one at a time, in order
@@ -103,8 +111,18 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
     changed.notify_all();
     for (std::thread& thread : running) thread.join();
   };
+  for (int worker = 0; worker < threads; ++worker) {
+    try {
+      running.emplace_back(runWorker, worker);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (running.empty()) {
+    RunOneByOne(units, slots, claim, work, commit);
+    return;
+  }
   try {
-    for (int worker = 0; worker < threads; ++worker) running.emplace_back(runWorker, worker);
     for (std::int64_t i = 0; i < units; ++i) {
       const std::size_t at = static_cast<std::size_t>(i % window);
       std::exception_ptr failure;

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include "base/kill.h"
 
 namespace veltro {
 namespace {
@@ -116,6 +119,20 @@ bool OutputFile::Commit() {
   }
   registry_.Complete(temporary_, name_);
   return true;
+}
+
+void SaveWholeFile(const std::string& name, const std::string& text, OutputRegistry& registry) {
+  OutputFile file(name, registry);
+  if (file.stream() == nullptr) {
+    std::printf("Unable to create the output file \"%s\".\n", name.c_str());
+    Kill();
+  }
+  std::fwrite(text.data(), 1, text.size(), file.stream());
+  if (!file.Commit()) {
+    std::printf("Unable to write the output file \"%s\".\n", name.c_str());
+    Kill();
+  }
+  std::printf("Output \"%s\" created.\n", name.c_str());
 }
 
 }  // namespace veltro

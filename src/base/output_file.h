@@ -67,4 +67,11 @@ class OutputFile {
   std::FILE* stream_ = nullptr;
 };
 
+// Writes text whole as name through an OutputFile and prints "Output
+// \"NAME\" created.\n". When the file cannot be created it prints "Unable to
+// create the output file \"NAME\".\n", when a write, the close or the rename
+// fails "Unable to write the output file \"NAME\".\n"; either ends the run
+// through Kill, the final name untouched.
+void SaveWholeFile(const std::string& name, const std::string& text, OutputRegistry& registry);
+
 }  // namespace veltro

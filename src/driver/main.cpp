@@ -6,6 +6,7 @@
 
 #include "base/kill.h"
 #include "base/output_file.h"
+#include "check/check.h"
 #include "driver/interruption.h"
 #include "driver/pipeline.h"
 #include "driver/veltro.h"
@@ -39,7 +40,11 @@ void PrintUsage() {
       "\n"
       "Other commands:\n"
       "  veltro prepare ...  writes a run folder from PLINK or VCF genotypes and\n"
-      "                      .Q/.P estimates (veltro prepare --help)\n");
+      "                      .Q/.P estimates (veltro prepare --help)\n"
+      "  veltro check [options]  reads the run folder as the analysis would, without\n"
+      "                      running it or writing anything, and prints each problem\n"
+      "                      once with its count and a fix; exit status 0 when the\n"
+      "                      run would start cleanly, 1 otherwise\n");
 }
 
 }  // namespace
@@ -56,6 +61,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) return veltro::prepare::RunPrepare(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
   veltro::OutputRegistry outputs;
   const veltro::InterruptionWatch watch(outputs);
   try {

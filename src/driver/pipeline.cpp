@@ -42,8 +42,8 @@ void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, 
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
                RunArrays& a) {
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.SavedGenotypes,
-                   a.Genotypes, a.AlleleAncestry, a.bootstrap);
+  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.Genotypes,
+                   a.AlleleAncestry, a.bootstrap);
 }
 
 void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const OutputNames& names,
@@ -58,7 +58,6 @@ void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const Output
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
   AllocateAnalysisArrays(s, a);
-  a.SavedGenotypes = a.Genotypes;
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
@@ -119,8 +118,7 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
                    RunArrays& a) {
   if (s.EXTREMES <= 0) return;
   std::printf("Generating distribution of extreme values ... \n");
-  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.SavedGenotypes, a.CaseNullVariance,
-                        a.ControlNullVariance};
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
   GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.CaseExtremes,
               a.CaseControlExtremes);
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);

@@ -20,7 +20,6 @@ void VisitInputArrays(const Settings& s, RunArrays& a, Action& act) {
   if (s.LINES == 2 && Unphased(s)) act(a.data.PhaseMixture, s.NUMINDS);
   act(a.data.MarkerNames, s.NUMLOCI);
   act(a.Genotypes, copies);
-  act(a.SavedGenotypes, copies);
   if (s.NONPOLYMORPHICMARKERS > 0) {
     act(a.data.FixedAlleles, s.NONPOLYMORPHICMARKERS);
     act(a.data.NonPolymorphicNames, s.NONPOLYMORPHICMARKERS);

@@ -14,7 +14,6 @@ namespace veltro {
 struct RunArrays {
   InputData data;
   std::vector<int> Genotypes;
-  std::vector<int> SavedGenotypes;
   AlleleCoding coding;
   std::vector<int> AlleleAncestry;
   Estimates estimates;

@@ -44,20 +44,9 @@ std::string FormatSeriesValue(double value) {
 }
 
 void SaveSeries(const std::string& name, const std::vector<double>& series, int count, OutputRegistry& registry) {
-  OutputFile file(name, registry);
-  if (file.stream() == nullptr) {
-    std::printf("Unable to create the output file \"%s\".\n", name.c_str());
-    Kill();
-  }
   std::string line;
   for (int i = 0; i < count; ++i) line += FormatSeriesValue(series[static_cast<size_t>(i)]);
-  line += "\n";
-  std::fwrite(line.data(), 1, line.size(), file.stream());
-  if (!file.Commit()) {
-    std::printf("Unable to write the output file \"%s\".\n", name.c_str());
-    Kill();
-  }
-  std::printf("Output \"%s\" created.\n", name.c_str());
+  SaveWholeFile(name, line + "\n", registry);
 }
 
 void FreeAll(const Settings& settings, const ReleasableArrays& arrays) {

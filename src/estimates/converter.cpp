@@ -25,10 +25,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,7 +198,15 @@ double Converter::Number(const std::string& word, const std::string& what) const
                 name.c_str(), word.c_str(), what.c_str(), lineNumber);
     EndRun(1);
   }
-  return RealFromText(word.c_str());
+  const double value = RealFromText(word.c_str());
+  // Every estimate is read back at single precision; a value beyond it would
+  // be written as "inf", which the estimates reader takes for no number.
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+    std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is beyond single precision.\n",
+                name.c_str(), word.c_str(), what.c_str(), lineNumber);
+    EndRun(1);
+  }
+  return value;
 }
 
 // One line of the ancestry table, not empty.

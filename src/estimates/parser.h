@@ -61,7 +61,9 @@ void ReadParameters(const Settings& settings, const std::string& path, const All
 // The reader's core, on an open stream; name is used in messages only.
 // Requires: estimates.R sized NUMINDS, estimates.Q NUMINDS * MAXPOPS,
 // estimates.P for FrequencyIndex over NUMLOCI loci, coding.NumAlleles with
-// NUMLOCI entries each at most AlleleSlots, Individuals with NUMINDS records.
+// NUMLOCI entries each at most AlleleSlots, coding.Translation with NUMLOCI *
+// MAXALLELES (its codes name alleles in messages), Individuals with NUMINDS
+// records.
 // Reads every value first and refuses, through Kill, a file whose values are
 // not all numbers or are not exactly 1 + NUMINDS + MAXPOPS * (sum of
 // NumAlleles) in count; the arrays are then left untouched and nothing but

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "base/kill.h"
 #include "base/ordered_run.h"
 #include "model/retention.h"
 
@@ -143,20 +142,13 @@ RateEstimate EstimateRate(const Settings& s, const std::vector<int>& members, co
 }
 
 void SaveRateProfile(const std::string& name, const RateEstimate& estimate, OutputRegistry& outputs) {
-  OutputFile file(name, outputs);
-  if (file.stream() == nullptr) {
-    std::printf("Unable to create the output file \"%s\".\n", name.c_str());
-    Kill();
-  }
-  std::fprintf(file.stream(), "rate\tlog_likelihood\n");
+  std::string text = "rate\tlog_likelihood\n";
   for (const RatePoint& point : estimate.profile) {
-    std::fprintf(file.stream(), "%.6f\t%.6f\n", point.rate, point.logLikelihood);
+    char row[800];  // two doubles in fixed notation, up to 309 digits each before the point
+    std::snprintf(row, sizeof row, "%.6f\t%.6f\n", point.rate, point.logLikelihood);
+    text += row;
   }
-  if (!file.Commit()) {
-    std::printf("Unable to write the output file \"%s\".\n", name.c_str());
-    Kill();
-  }
-  std::printf("Output \"%s\" created.\n", name.c_str());
+  SaveWholeFile(name, text, outputs);
 }
 
 }  // namespace veltro

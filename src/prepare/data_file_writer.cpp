@@ -8,8 +8,9 @@ namespace {
 
 constexpr size_t kBlock = 64;  // samples transposed at a time
 
-// The code text of each allele copy value.
-constexpr const char* kCodeText[] = {" 1", " 2", " -9", " -9"};
+// The code text of each allele copy value, padded to four bytes so that each
+// is copied as one word.
+constexpr char kCodeText[4][4] = {{' ', '1', 0, 0}, {' ', '2', 0, 0}, {' ', '-', '9', 0}, {' ', '-', '9', 0}};
 constexpr size_t kCodeLength[] = {2, 2, 3, 3};
 
 bool WriteRow(std::FILE* out, const std::string& text) { return std::fwrite(text.data(), 1, text.size(), out) == text.size(); }
@@ -34,7 +35,7 @@ bool WriteDataFile(std::FILE* out, const PreparedRun& run) {
   row += '\n';
   if (!WriteRow(out, row)) return false;
   std::vector<std::uint8_t> block(kBlock * loci);
-  std::vector<char> text(3 * loci + 64);
+  std::vector<char> text(3 * loci + 64);  // the head, three bytes per code, one spare for the last word
   for (size_t begin = 0; begin < samples; begin += kBlock) {
     const size_t count = std::min(kBlock, samples - begin);
     for (size_t l = 0; l < loci; ++l) {
@@ -50,7 +51,7 @@ bool WriteDataFile(std::FILE* out, const PreparedRun& run) {
         at += head.size();
         for (size_t l = 0; l < loci; ++l) {
           const std::uint8_t value = CopyOf(block[b * loci + l], copy);
-          std::memcpy(at, kCodeText[value], kCodeLength[value]);
+          std::memcpy(at, kCodeText[value], 4);
           at += kCodeLength[value];
         }
         *at++ = '\n';

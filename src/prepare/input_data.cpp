@@ -2,6 +2,14 @@
 
 namespace veltro::prepare {
 
+bool PlinkPhenotype(const std::string& text, int& code) {
+  if (text == "2") code = kCase;
+  else if (text == "1") code = kControl;
+  else if (text == "0" || text == "-9" || text == "NA") code = kNeither;
+  else return false;
+  return true;
+}
+
 int AutosomeNumber(const std::string& chromosome) {
   const std::string digits = chromosome.compare(0, 3, "chr") == 0 ? chromosome.substr(3) : chromosome;
   if (digits.empty() || digits.size() > 2 || digits[0] == '0') return 0;

@@ -47,6 +47,10 @@ constexpr std::uint8_t CopyOf(std::uint8_t genotype, int copy) {
   return static_cast<std::uint8_t>((genotype >> (2 * copy)) & 3);
 }
 
+// PLINK's phenotype coding, in .fam files and phenotype files alike: "2"
+// case, "1" control, "0", "-9" or "NA" neither. False for any other text.
+bool PlinkPhenotype(const std::string& text, int& code);
+
 // 1 to 22 for "1" to "22" or "chr1" to "chr22", else 0.
 int AutosomeNumber(const std::string& chromosome);
 

@@ -19,14 +19,15 @@ size_t ColumnIndex(const TextTable& table, const std::vector<std::string>& heade
   return static_cast<size_t>(found - header.begin());
 }
 
-int PhenotypeCode(const TextTable& table, const std::string& text) {
-  if (text == "2") return kCase;
-  if (text == "1") return kControl;
-  if (text == "0" || text == "-9" || text == "NA") return kNeither;
-  throw PrepareError(table.Where() + "phenotype " + Quoted(text) + " is not 2 (case), 1 (control), 0, -9 or NA");
-}
-
 }  // namespace
+
+int PhenotypeField(const TextTable& table, const std::string& text) {
+  int code = kNeither;
+  if (!PlinkPhenotype(text, code)) {
+    throw PrepareError(table.Where() + "phenotype " + Quoted(text) + " is not 2 (case), 1 (control), 0, -9 or NA");
+  }
+  return code;
+}
 
 long long ApplyPhenotypes(std::istream& in, const std::string& name, const std::string& column, bool match_family,
                           std::vector<Sample>& samples) {
@@ -50,7 +51,7 @@ long long ApplyPhenotypes(std::istream& in, const std::string& name, const std::
     if (found == position.end()) continue;
     if (listed[found->second]) throw PrepareError(table.Where() + "sample " + fields[1] + " is listed twice");
     listed[found->second] = true;
-    samples[found->second].phenotype = PhenotypeCode(table, fields[index]);
+    samples[found->second].phenotype = PhenotypeField(table, fields[index]);
   }
   return std::count(listed.begin(), listed.end(), false);
 }

@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "prepare/input_data.h"
+#include "prepare/text_table.h"
 
 namespace veltro::prepare {
+
+// The data-file code of a phenotype field of table (PLINK's coding, see
+// PlinkPhenotype); throws PrepareError naming the line for any other text.
+int PhenotypeField(const TextTable& table, const std::string& text);
 
 // Sets the phenotype of every sample listed, from the column named column
 // (the third column when column is empty); samples not listed become

@@ -7,18 +7,12 @@
 #include <memory>
 
 #include "prepare/prepare_error.h"
+#include "prepare/file_handle.h"
+#include "prepare/phenotype_file.h"
 #include "prepare/text_table.h"
 
 namespace veltro::prepare {
 namespace {
-
-// .fam phenotype to data-file code.
-int FamPhenotype(const TextTable& table, const std::string& text) {
-  if (text == "2") return kCase;
-  if (text == "1") return kControl;
-  if (text == "0" || text == "-9") return kNeither;
-  throw PrepareError(table.Where() + "phenotype " + Quoted(text) + " is not 2 (case), 1 (control), 0 or -9");
-}
 
 // The genotype byte of each two-bit .bed value.
 constexpr std::array<std::uint8_t, 4> kBedGenotype = {
@@ -28,14 +22,10 @@ constexpr std::array<std::uint8_t, 4> kBedGenotype = {
     GenotypeByte(kAllele1, kAllele1),    // 11: homozygous sixth-column allele
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 void ReadBed(const std::string& path, InputData& data, const std::vector<bool>& keep) {
   const size_t samples = data.samples.size();
   const size_t bytes_per_marker = (samples + 3) / 4;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  FileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file || std::filesystem::is_directory(path)) throw PrepareError("cannot open " + path);
   unsigned char magic[3] = {0, 0, 0};
   const size_t got = std::fread(magic, 1, 3, file.get());
@@ -74,7 +64,7 @@ std::vector<Sample> ReadFam(std::istream& in, const std::string& name) {
       throw PrepareError(table.Where() + "expected 6 columns (FID IID father mother sex phenotype), found " +
                          std::to_string(fields.size()));
     }
-    samples.push_back({fields[0], fields[1], FamPhenotype(table, fields[5])});
+    samples.push_back({fields[0], fields[1], PhenotypeField(table, fields[5])});
   }
   if (samples.empty()) throw PrepareError(name + ": no samples");
   return samples;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
@@ -12,6 +13,7 @@
 #include "prepare/prepare_error.h"
 #include "prepare/prepare_options.h"
 #include "prepare/prepared_run.h"
+#include "prepare/results_file_writer.h"
 #include "prepare/run_folder.h"
 #include "prepare/text_table.h"
 #include "prepare/vcf_file.h"
@@ -137,6 +139,23 @@ void CheckOrientationOnData(const PrepareOptions& o, const PreparedRun& run, Log
   RefuseMisfit(check, o.p_file, o.flip_p);
 }
 
+// The data file's names for samples and markers, and the allele tallies.
+void NameAndTally(PreparedRun& run, Log& log) {
+  run.labels = SampleLabels(run.data.samples);
+  run.marker_names = MarkerNames(run.data.markers);
+  const bool own_labels = run.labels[0] == run.data.samples[0].sample_id;
+  const bool own_names = run.marker_names[0] == run.data.markers[0].id;
+  log.Line(std::string("Labels: ") + (own_labels ? "the sample IDs" : "i1, i2, ... (see samples.tsv)") +
+           "; marker names: " + (own_names ? "the marker IDs" : "m1, m2, ... (see markers.tsv)"));
+  run.tallies = TallyAlleles(run.data);
+  long long single = 0;
+  for (const LocusTally& tally : run.tallies.loci) single += tally.observed == 1;
+  if (single > 0) {
+    log.Line("Monomorphic: " + Count(single, "marker", "markers") +
+             " with one observed allele, written with that allele at frequency 1 in both populations");
+  }
+}
+
 PreparedRun Prepare(const PrepareOptions& o) {
   Log log;
   log.Line("veltro prepare");
@@ -154,10 +173,7 @@ PreparedRun Prepare(const PrepareOptions& o) {
           Count(static_cast<long long>(run.data.samples.size()), "sample", "samples"));
   ReportPhenotypes(run.data.samples, log);
   CheckOrientationOnData(o, run, log);
-  run.labels = SampleLabels(run.data.samples);
-  run.marker_names = MarkerNames(run.data.markers);
-  log.Line(std::string("Labels: ") + (run.labels[0] == run.data.samples[0].sample_id ? "the sample IDs" : "i1, i2, ... (see samples.tsv)") +
-           "; marker names: " + (run.marker_names[0] == run.data.markers[0].id ? "the marker IDs" : "m1, m2, ... (see markers.tsv)"));
+  NameAndTally(run, log);
   char settings[160];
   std::snprintf(settings, sizeof settings, "Settings: rate r %g (generations), MCREPS %d, EXTREMES %d", o.generations,
                 o.mcreps, o.extremes);
@@ -169,6 +185,16 @@ PreparedRun Prepare(const PrepareOptions& o) {
   return run;
 }
 
+// Every file the options name as input.
+std::vector<std::string> InputFiles(const PrepareOptions& o) {
+  std::vector<std::string> files;
+  if (!o.bfile.empty()) files.insert(files.end(), {o.bfile + ".bed", o.bfile + ".bim", o.bfile + ".fam"});
+  for (const std::string* file : {&o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file}) {
+    if (!file->empty()) files.push_back(*file);
+  }
+  return files;
+}
+
 }  // namespace
 
 int RunPrepare(int argc, const char* const* argv) {
@@ -178,9 +204,9 @@ int RunPrepare(int argc, const char* const* argv) {
       std::fputs(PrepareUsage(), stdout);
       return 0;
     }
-    CheckFolderFree(options.out, options.force);
+    CheckFolderFree(options.out, options.force, InputFiles(options));
     const PreparedRun run = Prepare(options);
-    WriteRunFolder(run, CountAlleles(run.data), options.out, options.force);
+    WriteRunFolder(run, options.out);
     std::printf("Wrote %s; run veltro inside it.\n", options.out.c_str());
     return 0;
   } catch (const std::exception& error) {

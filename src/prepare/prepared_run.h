@@ -3,6 +3,8 @@
 // ancestry estimates lined up with them, the analysis settings, and the log.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,12 +13,26 @@
 
 namespace veltro::prepare {
 
+// Per marker, the alleles (kAllele1, kAllele2) in the order of their first
+// appearance (samples in order, copy 0 before copy 1), and missing copies.
+struct LocusTally {
+  std::array<std::uint8_t, 2> order{kNoAllele, kNoAllele};
+  int observed = 0;  // alleles seen: 0, 1 or 2
+  long long missing_copies = 0;
+};
+
+struct Tallies {
+  std::vector<LocusTally> loci;
+  std::vector<long long> sample_missing_copies;
+};
+
 struct PreparedRun {
   InputData data;                 // markers in map order, cm set
   std::vector<ColumnPair> q;      // per sample: proportions of the first, second population
   std::vector<ColumnPair> p;      // per kept marker: allele-2 frequency in the first, second population
   std::vector<std::string> labels;        // per sample, at most 11 characters
   std::vector<std::string> marker_names;  // per marker, at most 14 characters
+  Tallies tallies;                // of data
   double generations = 0.0;
   int mcreps = 100;
   int extremes = 100;

@@ -69,7 +69,7 @@ void WriteFrequencyTable(Writer& w, const PreparedRun& run, const LocusTally& ta
 
 }  // namespace
 
-Tallies CountAlleles(const InputData& data) {
+Tallies TallyAlleles(const InputData& data) {
   const size_t samples = data.samples.size();
   Tallies tallies;
   tallies.loci.resize(data.markers.size());
@@ -78,12 +78,15 @@ Tallies CountAlleles(const InputData& data) {
     LocusTally& tally = tallies.loci[l];
     const std::uint8_t* genotypes = &data.genotypes[l * samples];
     for (size_t n = 0; n < samples; ++n) {
+      const int missing = (CopyOf(genotypes[n], 0) == kNoAllele) + (CopyOf(genotypes[n], 1) == kNoAllele);
+      tally.missing_copies += missing;
+      tallies.sample_missing_copies[n] += missing;
+    }
+    // Both alleles are usually met within the first few samples.
+    for (size_t n = 0; n < samples && tally.observed < 2; ++n) {
       for (int copy = 0; copy < 2; ++copy) {
         const std::uint8_t allele = CopyOf(genotypes[n], copy);
-        if (allele == kNoAllele) {
-          ++tally.missing_copies;
-          ++tallies.sample_missing_copies[n];
-        } else if (tally.observed == 0 || (tally.observed == 1 && tally.order[0] != allele)) {
+        if (allele != kNoAllele && (tally.observed == 0 || (tally.observed == 1 && tally.order[0] != allele))) {
           tally.order[static_cast<size_t>(tally.observed++)] = allele;
         }
       }
@@ -113,7 +116,8 @@ std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool alle
   return {kMillion - nearest, nearest};
 }
 
-bool WriteResultsFile(std::FILE* out, const PreparedRun& run, const Tallies& tallies) {
+bool WriteResultsFile(std::FILE* out, const PreparedRun& run) {
+  const Tallies& tallies = run.tallies;
   Writer w(out);
   char rate[64];
   std::snprintf(rate, sizeof rate, "%f", run.generations);

@@ -18,20 +18,9 @@
 
 namespace veltro::prepare {
 
-// Per marker, the alleles (kAllele1, kAllele2) in the order of their first
-// appearance (samples in order, copy 0 before copy 1), and missing copies.
-struct LocusTally {
-  std::array<std::uint8_t, 2> order{kNoAllele, kNoAllele};
-  int observed = 0;  // alleles seen: 0, 1 or 2
-  long long missing_copies = 0;
-};
-
-struct Tallies {
-  std::vector<LocusTally> loci;
-  std::vector<long long> sample_missing_copies;
-};
-
-Tallies CountAlleles(const InputData& data);
+// Per marker, the alleles in first-appearance order and the missing copies;
+// per sample, its missing copies.
+Tallies TallyAlleles(const InputData& data);
 
 // The two frequencies of a biallelic marker in one population, in
 // millionths summing to one million, with allele2 as close to
@@ -42,6 +31,7 @@ std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool alle
 // "%f" of a value in millionths, formed in integers.
 std::string MillionthsText(long long value);
 
-bool WriteResultsFile(std::FILE* out, const PreparedRun& run, const Tallies& tallies);
+// Writes the file from run and run.tallies. Returns false when a write fails.
+bool WriteResultsFile(std::FILE* out, const PreparedRun& run);
 
 }  // namespace veltro::prepare

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -9,17 +10,15 @@
 #include <vector>
 
 #include "prepare/data_file_writer.h"
+#include "prepare/file_handle.h"
 #include "prepare/folder_texts.h"
 #include "prepare/prepare_error.h"
+#include "prepare/results_file_writer.h"
 
 namespace veltro::prepare {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Removes the temporary folder unless the rename took it.
 struct TemporaryFolder {
@@ -31,7 +30,7 @@ struct TemporaryFolder {
 };
 
 void WriteFile(const fs::path& path, const std::function<bool(std::FILE*)>& write) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  FileHandle file(std::fopen(path.c_str(), "wb"));
   if (!file) throw PrepareError("cannot create " + path.string());
   std::vector<char> buffer(1 << 20);
   std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
@@ -45,12 +44,21 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-void CheckFolderFree(const std::string& folder, bool force) {
-  if (fs::exists(folder) && !force) throw PrepareError(folder + " exists; give --force to replace it");
+void CheckFolderFree(const std::string& folder, bool force, const std::vector<std::string>& inputs) {
+  const fs::path target = fs::weakly_canonical(fs::absolute(folder));
+  for (const std::string& input : inputs) {
+    const fs::path path = fs::weakly_canonical(fs::absolute(input));
+    const auto mismatch = std::mismatch(target.begin(), target.end(), path.begin(), path.end());
+    if (mismatch.first == target.end()) {
+      throw PrepareError("--out " + folder + " is or holds the input " + input + "; choose another folder");
+    }
+  }
+  if (!fs::exists(folder)) return;
+  if (!fs::is_directory(folder)) throw PrepareError(folder + " exists and is not a folder");
+  if (!force) throw PrepareError(folder + " exists; give --force to replace it");
 }
 
-void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::string& folder, bool force) {
-  CheckFolderFree(folder, force);
+void WriteRunFolder(const PreparedRun& run, const std::string& folder) {
   const fs::path target = fs::absolute(folder).lexically_normal();
   const fs::path parent = target.parent_path();
   std::error_code error;
@@ -60,7 +68,7 @@ void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::s
   TemporaryFolder temporary{pattern};
   const fs::path& dir = temporary.path;
   WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });
-  WriteFile(dir / kResultsFileName, [&](std::FILE* out) { return WriteResultsFile(out, run, tallies); });
+  WriteFile(dir / kResultsFileName, [&run](std::FILE* out) { return WriteResultsFile(out, run); });
   WriteText(dir / "mainparams", MainParamsText(run));
   WriteText(dir / "extraparams", ExtraParamsText(run));
   WriteText(dir / "samples.tsv", SamplesTableText(run));

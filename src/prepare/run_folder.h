@@ -4,18 +4,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "prepare/prepared_run.h"
-#include "prepare/results_file_writer.h"
 
 namespace veltro::prepare {
 
-// Refuses an existing DIR unless force is set (it is then replaced). Throws
+// Replaces an existing DIR (CheckFolderFree has allowed it). Throws
 // PrepareError naming the folder or file that could not be written.
-void WriteRunFolder(const PreparedRun& run, const Tallies& tallies, const std::string& folder, bool force);
+void WriteRunFolder(const PreparedRun& run, const std::string& folder);
 
-// Throws PrepareError when DIR exists and force is not set; run before the
-// inputs are read, so that a refusal comes at once.
-void CheckFolderFree(const std::string& folder, bool force);
+// Throws PrepareError when DIR exists and force is not set, when it exists
+// and is not a folder, or when it is or holds one of the inputs (which
+// replacing it would delete); run before the inputs are read, so that a
+// refusal comes at once.
+void CheckFolderFree(const std::string& folder, bool force, const std::vector<std::string>& inputs);
 
 }  // namespace veltro::prepare

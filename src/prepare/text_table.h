@@ -19,10 +19,7 @@ class TextTable {
   // carriage return at the end of a line is dropped). False at the end.
   bool Next(std::vector<std::string>& fields);
 
-  const std::string& name() const { return name_; }
-  long long line() const { return line_; }  // of the last line returned, from 1
-
-  // "NAME line N: " for messages.
+  // "NAME line N: " for messages, N the last line returned (from 1).
   std::string Where() const;
 
  private:

@@ -4,6 +4,7 @@
 #include <htslib/vcf.h>
 
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <memory>
 
@@ -69,7 +70,10 @@ struct RecordReader {
       const auto copy = [](int32_t allele) {
         return bcf_gt_is_missing(allele) ? kNoAllele : (bcf_gt_allele(allele) == 0 ? kAllele1 : kAllele2);
       };
-      out[n] = missing ? GenotypeByte(kNoAllele, kNoAllele) : GenotypeByte(copy(a), copy(b));
+      std::uint8_t first = copy(a), second = copy(b);
+      // An unphased call's listed order means nothing: allele 1 first, as from a .bed.
+      if (!bcf_gt_is_phased(b) && first > second) std::swap(first, second);
+      out[n] = missing ? GenotypeByte(kNoAllele, kNoAllele) : GenotypeByte(first, second);
     }
   }
 };
@@ -83,7 +87,10 @@ InputData ReadVcf(const std::string& path) {
   std::unique_ptr<htsFile, HtsCloser> file(hts_open(path.c_str(), "r"));
   if (!file) throw PrepareError("cannot open " + path);
   std::unique_ptr<bcf_hdr_t, HtsCloser> header(bcf_hdr_read(file.get()));
-  if (!header) throw PrepareError(path + ": not a VCF or BCF file (no header could be read)");
+  if (!header) {
+    throw PrepareError(path + ": no VCF or BCF header could be read (a malformed header line, or a sample name "
+                       "repeated on the #CHROM line)");
+  }
   if (bcf_hdr_id2int(header.get(), BCF_DT_ID, "GT") < 0) {
     throw PrepareError(path + ": the header declares no GT field; genotypes are read from GT");
   }

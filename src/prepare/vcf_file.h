@@ -1,6 +1,7 @@
 // VCF and BCF files, plain or bgzipped, read with htslib. Genotypes come from
 // the GT field: "0|1" is phased (copy 0 is the allele before the bar), "0/1"
-// unphased, "." or "./." missing. Only biallelic records are taken, since a
+// unphased (listed with allele 1 first whatever the file's order, as a .bed
+// gives them), "." or "./." missing. Only biallelic records are taken, since a
 // .P gives one frequency per marker. Sample IDs serve as both family and
 // sample ID (as when PLINK converts a VCF).
 #pragma once

@@ -40,8 +40,8 @@ struct BootstrapSlot {
 // at a time and the batch analysed side by side.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
                      const std::vector<int>& NumAlleles, const Estimates& estimates,
-                     const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
-                     std::vector<int>& AlleleAncestry, BootstrapWork& work, std::vector<double>& variances) {
+                     std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, BootstrapWork& work,
+                     std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
   const std::ptrdiff_t setSize = static_cast<std::ptrdiff_t>(CountOf({s.LINES, s.NUMLOCI}));
@@ -51,7 +51,7 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
     const int batch = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, replicates - first));
     sets.clear();
     for (int set = 0; set < batch; ++set) {
-      SimulateData(s, random, n, estimates, data, NumAlleles, SavedGenotypes, Genotypes, AlleleAncestry);
+      SimulateData(s, random, n, estimates, data, NumAlleles, Genotypes, AlleleAncestry);
       int* const copy = work.ReplicateGenotypes.data() + set * setSize;
       std::copy(member, member + setSize, copy);
       sets.push_back(copy);
@@ -81,8 +81,8 @@ int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? set
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
-                      std::vector<int>& AlleleAncestry, std::vector<BootstrapWork>& workers) {
+                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry,
+                      std::vector<BootstrapWork>& workers) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
@@ -94,12 +94,12 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       [&](std::int64_t i, BootstrapSlot& slot) {
         slot.member = members[static_cast<size_t>(i)];
         slot.random = random;
-        SkipRnd(random, replicates * SimulationDraws(s, slot.member, SavedGenotypes));
+        SkipRnd(random, replicates * SimulationDraws(s, slot.member, Genotypes));
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         const size_t w = static_cast<size_t>(worker);
-        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, SavedGenotypes, Genotypes,
-                        AlleleAncestry, workers[w], slot.variances);
+        BootstrapMember(s, slot.random, slot.member, data, NumAlleles, estimates, Genotypes, AlleleAncestry,
+                        workers[w], slot.variances);
       },
       [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
         if (++progress == 10) {

@@ -45,7 +45,7 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // console text and the first failure in file order are those of one thread.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
-                      std::vector<int>& AlleleAncestry, std::vector<BootstrapWork>& workers);
+                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry,
+                      std::vector<BootstrapWork>& workers);
 
 }  // namespace veltro

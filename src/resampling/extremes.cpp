@@ -95,12 +95,11 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
       [&](std::int64_t i, ExtremeSlot& slot) {
         slot.individual = simulated[static_cast<std::size_t>(i % perDataSet)];
         slot.random = random;
-        SkipRnd(random, SimulationDraws(s, slot.individual, model.SavedGenotypes));
+        SkipRnd(random, SimulationDraws(s, slot.individual, Genotypes));
       },
       [&](std::int64_t, ExtremeSlot& slot, int worker) {
         const int n = slot.individual;
-        SimulateData(s, slot.random, n, model.estimates, model.data, model.NumAlleles, model.SavedGenotypes,
-                     Genotypes, AlleleAncestry);
+        SimulateData(s, slot.random, n, model.estimates, model.data, model.NumAlleles, Genotypes, AlleleAncestry);
         HmmWork& work = workers[static_cast<std::size_t>(worker)];
         MyHMM(s, n, model.data, model.estimates, Genotypes, work);
         MemberAncestryTerms(s, work.Posteriors, slot.terms);

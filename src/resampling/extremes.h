@@ -16,7 +16,6 @@ struct NullModel {
   const InputData& data;
   const Estimates& estimates;
   const std::vector<int>& NumAlleles;
-  const std::vector<int>& SavedGenotypes;
   const std::vector<double>& CaseNullVariance;
   const std::vector<double>& ControlNullVariance;  // read when WHICHTEST is 2
 };

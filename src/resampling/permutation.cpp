@@ -71,6 +71,7 @@ MemberAncestry KeepMemberAncestry(const Settings& s, const InputData& data, cons
                                   const std::vector<float>& controlAncestry) {
   MemberAncestry kept;
   kept.loci = s.NUMLOCI;
+  kept.values.reserve(caseAncestry.size() + controlAncestry.size());
   const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI);
   std::size_t nextCase = 0, nextControl = 0;
   for (const IndividualInfo& individual : data.Individuals) {

@@ -49,17 +49,13 @@ inline double StateOneProbability(const SimulationInputs& in, int l, int previou
 }
 
 // One copy: its states and alleles locus by locus, the allele skipped where
-// the saved copy is missing.
-void SimulateCopy(const SimulationInputs& in, RandomSource& random, const int* saved, int* genotypes,
-                  int* ancestry) {
+// the copy is missing (and left missing).
+void SimulateCopy(const SimulationInputs& in, RandomSource& random, int* genotypes, int* ancestry) {
   int state = 0;
   for (int l = 0; l < in.loci; ++l) {
     state = rnd(random) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
     ancestry[l] = state;
-    if (saved[l] == in.missing) {
-      genotypes[l] = in.missing;
-      continue;
-    }
+    if (genotypes[l] == in.missing) continue;
     const double* frequencies = in.P + (std::int64_t{l} * 2 + state) * in.slots;
     const double u = rnd(random);
     // A biallelic locus, AlleleFromDraw's first two steps, without a branch
@@ -71,11 +67,11 @@ void SimulateCopy(const SimulationInputs& in, RandomSource& random, const int* s
 
 }  // namespace
 
-std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& SavedGenotypes) {
+std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& Genotypes) {
   std::int64_t draws = 0;
   for (int line = 0; line < settings.LINES; ++line) {
     for (int l = 0; l < settings.NUMLOCI; ++l)
-      draws += SavedGenotypes[GenotypeIndex(settings, n, line, l)] == settings.MISSING ? 1 : 2;
+      draws += Genotypes[GenotypeIndex(settings, n, line, l)] == settings.MISSING ? 1 : 2;
   }
   return draws;
 }
@@ -100,8 +96,7 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles) {
 }
 
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
-                  const InputData& data, const std::vector<int>& NumAlleles,
-                  const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                  const InputData& data, const std::vector<int>& NumAlleles, std::vector<int>& Genotypes,
                   std::vector<int>& AlleleAncestry) {
   CheckSimulationPopulation(data, n);
   const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
@@ -114,8 +109,7 @@ void SimulateData(const Settings& settings, RandomSource& random, int n, const E
                             settings.NUMLOCI};
   for (int line = 0; line < settings.LINES; ++line) {
     const std::size_t first = GenotypeIndex(settings, n, line, 0);
-    SimulateCopy(in, random, SavedGenotypes.data() + first, Genotypes.data() + first,
-                 AlleleAncestry.data() + first);
+    SimulateCopy(in, random, Genotypes.data() + first, AlleleAncestry.data() + first);
   }
 }
 

@@ -19,8 +19,10 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles);
 
 // Replaces individual n's entries of Genotypes and AlleleAncestry by a fresh
 // draw from its Q (element 1 only), estimates.Retention (tabulated from its R
-// over the map) and P, keeping the missing pattern of
-// SavedGenotypes (only compared with MISSING). NumAlleles (per locus) bounds
+// over the map) and P. A copy that is MISSING in Genotypes stays MISSING and
+// every other copy gets an allele, so the missing pattern of the observed
+// data survives every draw: Genotypes is its own missing mask, and the
+// observed genotypes need no second copy. NumAlleles (per locus) bounds
 // the alleles drawn. Copies in order, loci in map order within a copy; at each
 // one Binomial(1, .) draws the ancestry state, then, unless the copy is
 // missing, one rnd value gives the allele through AlleleFromDraw. Touches no
@@ -28,8 +30,7 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles);
 // An individual whose pop is not 1, 2 or 3 ends the run with a
 // DeferredFailure naming it, before anything is drawn.
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
-                  const InputData& data, const std::vector<int>& NumAlleles,
-                  const std::vector<int>& SavedGenotypes, std::vector<int>& Genotypes,
+                  const InputData& data, const std::vector<int>& NumAlleles, std::vector<int>& Genotypes,
                   std::vector<int>& AlleleAncestry);
 
 // Ends the run with SimulateData's DeferredFailure when individual n's pop is
@@ -38,9 +39,9 @@ void CheckSimulationPopulation(const InputData& data, int n);
 
 // The number of rnd() calls that one SimulateData call for individual n makes
 // (each may redraw a zero base draw): one per copy and locus for the ancestry
-// state, and one more for the allele of every copy that SavedGenotypes does
-// not mark MISSING. Fixed by the missing pattern alone, so the random stream
-// can be cut into individuals without simulating them.
-std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& SavedGenotypes);
+// state, and one more for the allele of every copy that Genotypes does not
+// mark MISSING. Fixed by the missing pattern alone, so the random stream can
+// be cut into individuals without simulating them.
+std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& Genotypes);
 
 }  // namespace veltro

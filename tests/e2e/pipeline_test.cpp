@@ -260,8 +260,8 @@ TEST(Pipeline, ARunBeyondTheMemoryLimitIsRefusedBeforeReadingTheData) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "sanitizer builds need more address space than the limit";
 #endif
-  // 4,000,000 individuals x 3 loci: about 0.4 GB to read the data, 0.6 GB in all.
-  const std::vector<std::string> limited = {"--as=500000000", VELTRO_BINARY};
+  // 4,000,000 individuals x 3 loci: about 0.3 GB to read the data, 0.5 GB in all.
+  const std::vector<std::string> limited = {"--as=400000000", VELTRO_BINARY};
   ScratchDir dir;
   CopySmallFixture(dir);
   std::vector<std::string> big = limited;

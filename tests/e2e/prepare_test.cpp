@@ -34,6 +34,19 @@ const std::vector<std::string> kCohort = {"--cases", "40", "--controls", "30", "
                                           "--mcreps", "4", "--extremes", "3", "--plink", "--vcf",
                                           "--ancestry-files", "--genetic-map"};
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 void Simulate(const ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.end(), {"--out", "sim"});
   const ProgramResult result = RunProgram(dir.path(), VELTRO_SIM_BINARY, args);
@@ -104,6 +117,52 @@ TEST(Prepare, PlinkAndVcfGiveTheSimulatorsDataAndSeries) {
   ExpectSameSeries(dir, "sim", "from_plink");
 }
 
+// The results file's converter looks for words such as "Here", "allele" and
+// "individual" in every line: marker names that hold them must not be taken
+// for those lines.
+TEST(Prepare, MarkerNamesThatLookLikeKeywordsChangeNoResult) {
+  ScratchDir dir;
+  std::vector<std::string> args = kCohort;
+  args.push_back("--sorted-alleles");
+  Simulate(dir, args);
+  std::vector<std::string> bim = Lines(dir.Read("sim/cohort.bim"));
+  const char* names[] = {"Here", "3alleles", "individual", "loci", "Miss_Pop"};
+  for (size_t l = 0; l < std::size(names); ++l) bim[l].replace(bim[l].find("c1_m"), 5, names[l]);
+  dir.Write("sim/cohort.bim", Joined(bim));
+  const ProgramResult result = Prepare(dir, PlinkArgs(dir, "out"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(Lines(dir.Read("out/genotypes"))[0].rfind("Here 3alleles individual loci Miss_Pop c1_m6 ", 0), 0u);
+  ExpectSameSeries(dir, "sim", "out");
+}
+
+// A marker at which every sample carries allele 1 has one allele in the
+// data, so its frequencies must be that one allele's, 1 in each population.
+TEST(Prepare, AMonomorphicMarkerIsWrittenWithItsOneAllele) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  std::string bed = dir.Read("sim/cohort.bed");
+  const size_t bytes_per_marker = (70 + 3) / 4;
+  for (size_t i = 0; i < bytes_per_marker; ++i) bed[3 + 2 * bytes_per_marker + i] = '\xff';  // marker 3: all 11
+  dir.Write("sim/cohort.bed", bed);
+  const ProgramResult result = Prepare(dir, PlinkArgs(dir, "out"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string results = dir.Read("out/genotypes_f");
+  EXPECT_NE(results.find("Locus 3\n1 alleles\n0.0% missing data, marker c1_m3\n1 1.000000 1.000000\n\n"),
+            std::string::npos);
+  EXPECT_NE(dir.Read("out/prepare.log").find("Monomorphic: 1 marker with one observed allele"), std::string::npos);
+  const ProgramResult run = RunProgram(dir.path() / "out", VELTRO_BINARY);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find("Error importing"), std::string::npos) << run.output;
+}
+
+TEST(Prepare, UnphasedVcfInAnyListedOrderGivesThePlinkFolder) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);  // alleles of each genotype listed in random order
+  ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "from_plink")).status, 0);
+  ASSERT_EQ(Prepare(dir, VcfArgs(dir, "from_vcf")).status, 0);
+  EXPECT_EQ(FolderContents(dir.path() / "from_vcf"), FolderContents(dir.path() / "from_plink"));
+}
+
 TEST(Prepare, PhasedVcfKeepsTheHaplotypes) {
   ScratchDir dir;
   std::vector<std::string> args = kCohort;
@@ -156,22 +215,14 @@ TEST(Prepare, Plink2ConversionToVcfAndBackGivesTheSameFolder) {
   const ProgramResult result = Prepare(dir, args);
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(FolderContents(dir.path() / "round_trip"), FolderContents(dir.path() / "direct"));
+  // plink2's VCF decodes the simulator's .bed independently of our reader.
+  std::vector<std::string> from_vcf = VcfArgs(dir, "from_plink2_vcf");
+  from_vcf[2] = "converted.vcf";
+  ASSERT_EQ(Prepare(dir, from_vcf).status, 0);
+  EXPECT_EQ(FolderContents(dir.path() / "from_plink2_vcf"), FolderContents(dir.path() / "direct"));
 }
 
 // ---- Bad inputs ----
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
 
 // The example's fileset is what its recorded options write, and preparing it
 // gives the example's data: the same marker rows and, per individual and
@@ -252,7 +303,7 @@ const BadInput kBadInputs[] = {
      "sim/cohort.fam: sample 2 (case1 case1) has the ID of an earlier sample"},
     {"a phenotype PLINK does not use", false,
      [](const ScratchDir& d) { EditLines(d, "cohort.fam", [](auto& l) { l[0] = "case1 case1 0 0 0 3"; }); }, {},
-     "sim/cohort.fam line 1: phenotype \"3\" is not 2 (case), 1 (control), 0 or -9"},
+     "sim/cohort.fam line 1: phenotype \"3\" is not 2 (case), 1 (control), 0, -9 or NA"},
     {"a duplicate marker ID", false,
      [](const ScratchDir& d) { EditLines(d, "cohort.bim", [](auto& l) { ReplaceFirst(l[3], "c1_m4", "c1_m3"); }); }, {},
      "has the ID of an earlier marker"},
@@ -309,6 +360,9 @@ const BadInput kBadInputs[] = {
        });
      },
      {}, "a sample's calls must be all phased or all unphased"},
+    {"a duplicate sample in a VCF", true,
+     [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 1) - 1], "\tcase2", "\tcase1"); }); },
+     {}, "sim/cohort.vcf: no VCF or BCF header could be read (a malformed header line, or a sample name repeated"},
     {"a multi-allelic marker", true,
      [](const ScratchDir& d) {
        EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 3)], "\tA\tG\t", "\tA\tG,T\t"); });
@@ -316,8 +370,23 @@ const BadInput kBadInputs[] = {
      {}, "3 alleles, but a .P gives one frequency per marker"},
     {"no number of generations", false, [](const ScratchDir&) {}, {"-generations"},
      "--generations G is required: the number of generations since admixture"},
-    {"an existing folder", false, [](const ScratchDir& d) { d.Write("out", ""); }, {}, "out exists; give --force to replace it"},
+    {"an existing folder", false, [](const ScratchDir& d) { fs::create_directory(d.path() / "out"); }, {},
+     "out exists; give --force to replace it"},
+    {"an existing file, even with --force", false, [](const ScratchDir& d) { d.Write("out", ""); }, {"--force"},
+     "out exists and is not a folder"},
 };
+
+TEST(Prepare, AFolderHoldingTheInputsIsNeverReplaced) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  std::vector<std::string> args = PlinkArgs(dir, "sim");
+  args.push_back("--force");
+  const ProgramResult result = Prepare(dir, args);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("veltro prepare: --out sim is or holds the input sim/cohort.bed"), std::string::npos)
+      << result.output;
+  EXPECT_TRUE(dir.Exists("sim/cohort.bed"));
+}
 
 TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
   ScratchDir dir;
@@ -333,13 +402,15 @@ TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
       if (option == "-generations") {
         const auto at = std::find(args.begin(), args.end(), "--generations");
         args.erase(at, at + 2);
+      } else {
+        args.push_back(option);
       }
     }
     const ProgramResult result = Prepare(dir, args);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output.rfind("veltro prepare: ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find(bad.message), std::string::npos) << result.output;
-    EXPECT_EQ(fs::is_directory(dir.path() / "out"), false);
+    EXPECT_EQ(fs::is_directory(dir.path() / "out") && !fs::is_empty(dir.path() / "out"), false);
     for (const auto& entry : fs::directory_iterator(dir.path())) {
       EXPECT_EQ(entry.path().filename().string().find(".prepare-"), std::string::npos) << entry.path();
     }

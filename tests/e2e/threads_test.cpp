@@ -101,6 +101,22 @@ TEST(Threads, EveryFileAndTheConsoleAreThoseOfOneThread) {
   }
 }
 
+// Under an address-space limit only a few of 64 threads' stacks can be had:
+// the run goes on with the threads it could start, or with none.
+TEST(Threads, ThreadsThatCannotBeStartedChangeNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  const Folder folder{{}, "", "", "", {"-R", "5", "-X", "3"}};
+  const std::map<std::string, std::string> one = RunWith(folder, {"--threads", "1"});
+  for (const char* limit : {"--as=60000000", "--as=100000000"}) {
+    ScratchDir dir;
+    Prepare(dir, folder);
+    const std::vector<std::string> args = {limit, VELTRO_BINARY, "--threads", "64", "-R", "5", "-X", "3"};
+    ExpectSameOutcome(one, Outcome(dir, RunProgram(dir.path(), "prlimit", args)), limit);
+  }
+}
+
 TEST(Threads, TheEnvironmentVariableSetsTheCountLikeTheOption) {
   const Folder folder{{}, "", "", "", {"-R", "5", "-X", "3"}};
   const std::map<std::string, std::string> one = RunWith(folder, {"--threads", "1"});

@@ -19,7 +19,7 @@ struct Cohort {
   InputData data;
   Estimates estimates;
   std::vector<int> NumAlleles = {2, 2, 2};
-  std::vector<int> Genotypes, SavedGenotypes, AlleleAncestry;
+  std::vector<int> Genotypes, AlleleAncestry;
   std::vector<double> LocusPosteriors;
   std::vector<BootstrapWork> work;  // one per thread
   std::vector<double> nullVariance;
@@ -55,7 +55,6 @@ struct Cohort {
     }
     const size_t copies = static_cast<size_t>(individuals) * 2 * 3;
     Genotypes.assign(copies, 0);
-    SavedGenotypes.assign(copies, 0);
     AlleleAncestry.assign(copies, 0);
     estimates.Retention = RetentionTable(2.0, data.MapDistances);
     LocusPosteriors.assign(static_cast<size_t>(individuals) * 2 * 3 * 2, 0.0);
@@ -72,8 +71,8 @@ struct Cohort {
 
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
-             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, SavedGenotypes,
-                              Genotypes, AlleleAncestry, work);
+             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, Genotypes, AlleleAncestry,
+                              work);
            })
         .output;
   }
@@ -170,13 +169,14 @@ TEST(GetGenomeMoments, AnyNumberOfThreadsGivesTheOneThreadResult) {
     SCOPED_TRACE(phased ? "phased" : "unphased");
     Cohort one(23, phased, 7);
     for (int n = 0; n < 23; ++n) one.data.Individuals[static_cast<size_t>(n)].phenotype = n % 3 == 2 ? 0 : 1;
-    one.SavedGenotypes[5] = one.SavedGenotypes[40] = -9;  // missing copies draw no allele
+    one.Genotypes[5] = one.Genotypes[40] = -9;  // missing copies draw no allele
+    const std::vector<int> observed = one.Genotypes;
     RandomSource reference;
     const std::string text = one.Run(reference, 1);
     for (int threads : {2, 3, 8}) {
       Cohort many(23, phased, 7, threads);
       many.data = one.data;
-      many.SavedGenotypes = one.SavedGenotypes;
+      many.Genotypes = observed;
       RandomSource random;
       EXPECT_EQ(many.Run(random, 1), text) << threads;
       EXPECT_EQ(many.nullVariance, one.nullVariance) << threads;

@@ -314,6 +314,38 @@ TEST(ConvertResults, AnAlleleCountBeyondTheCopiesOfTheDataEndsTheRunWithStatusOn
   }
 }
 
+// Estimates are read back at single precision: a value beyond it would be
+// written as "inf", a line the estimates reader does not take for a number.
+TEST(ConvertResults, AValueBeyondSinglePrecisionEndsTheRunWithStatusOne) {
+  struct Case {
+    const char* rate;
+    const char* proportion;
+    const char* frequency;
+    std::string refusal;  // empty: converted
+  };
+  const Case cases[] = {
+      {"1e300", "0.5", "0.5", "\"1e300\" as the rate (line 3)"},
+      {"2", "1e39", "0.5", "\"1e39\" as the ancestry proportion of individual 1 (line 5)"},
+      {"2", "0.5", "0.880E56",
+       "\"0.880E56\" as the frequency in population 1 of allele 1 (row 1 of locus 1) (line 8)"},
+      {"2", "0.5", "3.4e38", ""},  // below the largest single-precision value, about 3.40282e38
+  };
+  for (const Case& c : cases) {
+    const std::string results = std::string("1 individuals\n1 loci\nMean value of r = ") + c.rate +
+                                "\nMiss Pop\n1 (0) 3 : " + c.proportion + " 0.5\n\n2 alleles\n1 " + c.frequency +
+                                " 0.5\n2 0.5 0.5\n\nHere\n";
+    const Conversion conversion = Convert(results, DataShape(1, 2));
+    SCOPED_TRACE(results);
+    EXPECT_EQ(conversion.call.ended, !c.refusal.empty());
+    EXPECT_EQ(conversion.estimates.find("inf"), std::string::npos);
+    if (c.refusal.empty()) continue;
+    EXPECT_EQ(conversion.call.status, 1);
+    const std::string message =
+        "The kinfold output file run_f holds " + c.refusal + ", which is beyond single precision.\n";
+    EXPECT_NE(conversion.call.output.find(message), std::string::npos) << conversion.call.output;
+  }
+}
+
 TEST(ParseKinfoldOut, ConvertsNextToADataFileWithALongName) {
   ScratchDir dir;
   OutputRegistry outputs;

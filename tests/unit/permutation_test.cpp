@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "model/hmm.h"
+
 namespace veltro {
 namespace {
 
@@ -16,6 +18,52 @@ MemberAncestry Members(std::vector<char> isCase, int loci, std::vector<float> va
   m.isCase = std::move(isCase);
   m.values = std::move(values);
   return m;
+}
+
+TEST(AppendMemberAncestry, TheMeanOfThePhasedCopiesOrTheUnphasedCopyOne) {
+  // Two loci, two copies, two populations. Phased posteriors of one
+  // individual at (line * NUMLOCI + l) * 2 + k: copy 0 holds 0.25, 0.5 and
+  // copy 1 0.75, 1.0 for population 0, so the means are 0.5 and 0.75.
+  Settings s;
+  s.NUMLOCI = 2;
+  s.LINES = 2;
+  s.MAXPOPS = 2;
+  s.PHASED = 1;
+  std::vector<double> posteriors(8, 0.0);
+  const double first[2][2] = {{0.25, 0.5}, {0.75, 1.0}};
+  for (int line = 0; line < 2; ++line) {
+    for (int l = 0; l < 2; ++l) posteriors[static_cast<size_t>((line * 2 + l) * 2)] = first[line][l];
+  }
+  std::vector<float> kept = {9.0f};
+  AppendMemberAncestry(s, posteriors, kept);
+  EXPECT_EQ(kept, (std::vector<float>{9.0f, 0.5f, 0.75f}));
+
+  // Unphased: the probability that copy 1 is from population 0, the entries
+  // (i, 0) of the pair block, at (j * NUMLOCI + l) * 2 + i, summed over i:
+  // 0.125 + 0.25 at both loci.
+  s.PHASED = 0;
+  std::vector<double> pairs(8, 0.0625);
+  for (int l = 0; l < 2; ++l) {
+    pairs[static_cast<size_t>(l * 2 + 0)] = 0.125;
+    pairs[static_cast<size_t>(l * 2 + 1)] = 0.25;
+  }
+  kept.clear();
+  AppendMemberAncestry(s, pairs, kept);
+  EXPECT_EQ(kept, (std::vector<float>{0.375f, 0.375f}));
+}
+
+TEST(KeepMemberAncestry, CasesAndControlsInterleavedInFileOrder) {
+  // Individuals: control, case, neither (phenotype 2), case, control.
+  Settings s;
+  s.NUMLOCI = 2;
+  InputData data;
+  data.Individuals.resize(5);
+  const int phenotypes[] = {0, 1, 2, 1, 0};
+  for (int n = 0; n < 5; ++n) data.Individuals[static_cast<size_t>(n)].phenotype = phenotypes[n];
+  const MemberAncestry m = KeepMemberAncestry(s, data, {1, 2, 3, 4}, {5, 6, 7, 8});
+  EXPECT_EQ(m.loci, 2);
+  EXPECT_EQ(m.isCase, (std::vector<char>{0, 1, 1, 0}));
+  EXPECT_EQ(m.values, (std::vector<float>{5, 6, 1, 2, 3, 4, 7, 8}));
 }
 
 TEST(CaseControlDifference, GroupMeansApartWithTheGenomeMeanRemoved) {

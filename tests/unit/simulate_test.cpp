@@ -25,8 +25,7 @@ struct Fixture {
   Estimates estimates;
   InputData data;
   std::vector<int> numAlleles = {2, 2, 2, 2};
-  std::vector<int> saved;
-  std::vector<int> genotypes;
+  std::vector<int> genotypes;  // individual 0 observed (its own missing mask), individual 1 all 7
   std::vector<int> ancestry;
   RandomSource random;
 
@@ -44,9 +43,9 @@ struct Fixture {
     data.Individuals.resize(2);
     data.Individuals[0].pop = 3;
     data.Individuals[1].pop = 3;
-    saved.assign(16, 1);
-    saved[GenotypeIndex(s, 0, 1, 2)] = kMissingCode;
     genotypes.assign(16, 7);
+    for (size_t i = 0; i < 8; ++i) genotypes[i] = 1;
+    genotypes[GenotypeIndex(s, 0, 1, 2)] = kMissingCode;
     ancestry.assign(16, 7);
   }
 
@@ -61,7 +60,7 @@ struct Fixture {
   // Tabulates the retention from the rate and map as set, as a run does.
   void Simulate() {
     estimates.Retention = RetentionTable(estimates.R[0], data.MapDistances);
-    SimulateData(s, random, 0, estimates, data, numAlleles, saved, genotypes, ancestry);
+    SimulateData(s, random, 0, estimates, data, numAlleles, genotypes, ancestry);
   }
   int State(int line, int l) const { return ancestry[GenotypeIndex(s, 0, line, l)]; }
   int Allele(int line, int l) const { return genotypes[GenotypeIndex(s, 0, line, l)]; }
@@ -115,10 +114,9 @@ TEST(SimulateData, FixedStatesAndCertainAlleles) {
           ASSERT_EQ(f.Allele(line, l), missing ? kMissingCode : c.state) << "copy " << line << " locus " << l;
         }
       }
-      // Only individual 0 is touched, and the saved data never.
+      // Only individual 0 is touched; its missing copy stays missing (above).
       for (size_t i = 8; i < 16; ++i) ASSERT_EQ(f.genotypes[i], 7);
       for (size_t i = 8; i < 16; ++i) ASSERT_EQ(f.ancestry[i], 7);
-      ASSERT_EQ(f.saved[GenotypeIndex(f.s, 0, 1, 2)], kMissingCode);
     }
   }
 }
@@ -269,9 +267,9 @@ TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
     SCOPED_TRACE("pop " + std::to_string(pop));
     Fixture f;
     f.data.Individuals[1].pop = pop;
-    const auto result = RunCaptured([&] {
-      SimulateData(f.s, f.random, 1, f.estimates, f.data, f.numAlleles, f.saved, f.genotypes, f.ancestry);
-    });
+    const std::vector<int> before = f.genotypes;
+    const auto result = RunCaptured(
+        [&] { SimulateData(f.s, f.random, 1, f.estimates, f.data, f.numAlleles, f.genotypes, f.ancestry); });
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output,
@@ -280,7 +278,7 @@ TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
                   "(a data file without a population column gives every individual population 0).\n" +
                   testing_support::kExitText);
     // Nothing drawn, nothing written.
-    EXPECT_EQ(f.genotypes, std::vector<int>(16, 7));
+    EXPECT_EQ(f.genotypes, before);
     EXPECT_EQ(f.ancestry, std::vector<int>(16, 7));
     RandomSource untouched;
     EXPECT_EQ(f.random.BaseDraw(), untouched.BaseDraw());

@@ -1,0 +1,339 @@
+#include "check/data_findings.h"
+
+#include <cstdio>
+#include <map>
+
+namespace veltro::check {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// "(first: individual 3, locus 7, "A")"
+std::string FirstOf(const TokenTally& tally) {
+  std::string where = "(first: ";
+  if (tally.first.individual > 0) where += "individual " + std::to_string(tally.first.individual) + ", ";
+  if (tally.first.locus > 0) where += "locus " + std::to_string(tally.first.locus) + ", ";
+  return where + Quoted(tally.first.text) + ")";
+}
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// The layout the settings call for, in the terms of the file's lines.
+struct Layout {
+  std::int64_t headerRows;
+  std::int64_t rowsPerIndividual;
+  std::int64_t copiesPerRow;
+  std::int64_t columns;  // label, population, flag, phenotype and extra columns before the codes
+  std::int64_t RowWidth(std::int64_t loci) const { return columns + copiesPerRow * loci; }
+};
+
+Layout LayoutOf(const Settings& s) {
+  return Layout{(s.MARKERNAMES != 0) + (s.MAPDISTANCES != 0), s.ONEROWPERIND != 0 ? 1 : s.LINES,
+                s.ONEROWPERIND != 0 ? s.LINES : 1,
+                (s.LABEL != 0) + (s.POPDATA != 0) + (s.POPFLAG != 0) + (s.PHENOTYPE != 0) + std::int64_t{s.EXTRACOLS}};
+}
+
+// The lines that hold entries, as the layout reads them.
+struct Shape {
+  std::vector<std::int64_t> headerEntries;  // per header row
+  std::vector<std::int64_t> headerLines;    // their line numbers
+  std::int64_t rows = 0;                    // non-empty lines after the header rows
+  std::int64_t width = 0;                   // the entries most of those rows hold
+  std::int64_t otherRows = 0;               // rows with another count
+  std::int64_t firstOtherLine = 0;
+  std::int64_t firstOtherEntries = 0;
+};
+
+Shape ShapeOf(const DataScan& scan, const Layout& layout) {
+  Shape shape;
+  std::map<std::int64_t, std::int64_t> widths;  // entries -> rows
+  std::int64_t line = 1;
+  for (const LineRun& run : scan.lines) {
+    for (std::int64_t k = 0; k < run.lines && run.entries > 0; ++k) {
+      if (static_cast<std::int64_t>(shape.headerEntries.size()) < layout.headerRows) {
+        shape.headerEntries.push_back(run.entries);
+        shape.headerLines.push_back(line + k);
+        continue;
+      }
+      // The rest of the run at once: the data rows of a file are long runs.
+      widths[run.entries] += run.lines - k;
+      shape.rows += run.lines - k;
+      break;
+    }
+    line += run.lines;
+  }
+  std::int64_t most = 0;
+  for (const auto& [entries, rows] : widths) {
+    if (rows > most) {
+      most = rows;
+      shape.width = entries;
+    }
+  }
+  shape.otherRows = shape.rows - most;
+  line = 1;
+  std::int64_t seen = 0;
+  for (const LineRun& run : scan.lines) {
+    if (run.entries > 0) seen += run.lines;
+    if (run.entries > 0 && run.entries != shape.width && seen > layout.headerRows) {
+      shape.firstOtherLine = line + std::max<std::int64_t>(0, layout.headerRows - (seen - run.lines));
+      shape.firstOtherEntries = run.entries;
+      break;
+    }
+    line += run.lines;
+  }
+  return shape;
+}
+
+std::string ColumnSwitches(const Settings& s) {
+  return "LABEL " + std::to_string(s.LABEL) + ", POPDATA " + std::to_string(s.POPDATA) + ", POPFLAG " +
+         std::to_string(s.POPFLAG) + ", PHENOTYPE " + std::to_string(s.PHENOTYPE) + ", EXTRACOLS " +
+         std::to_string(s.EXTRACOLS);
+}
+
+// Which change of the column switches gives the columns found.
+std::string ColumnFix(const Settings& s, const DataScan& scan, const Shape& shape, std::int64_t found,
+                      std::int64_t wanted) {
+  if (found < wanted && s.LABEL != 0 && scan.rowsStartingWithText == 0) {
+    return "the rows begin with a number, not a label: set LABEL 0 (or add a label to each row)";
+  }
+  if (found > wanted && s.LABEL == 0 && scan.rowsStartingWithText == shape.rows) {
+    return "the rows begin with a label: set LABEL 1";
+  }
+  if (found < wanted && s.PHENOTYPE != 0) {
+    return "if the phenotype column is missing, add it (1 case, 0 control) after the population, or set "
+           "PHENOTYPE 0; otherwise set the switches (" +
+           ColumnSwitches(s) + ") to count " + std::to_string(found) + " columns";
+  }
+  return "set the switches (" + ColumnSwitches(s) + ") to count " + std::to_string(found) + " columns";
+}
+
+// The layout problems, from the lines of the file; false when there was one.
+// NUMLOCI as every header row and the rows of individuals give it alike, or
+// -1 when they do not agree.
+std::int64_t LociThatFit(const Shape& shape, const Layout& layout) {
+  const std::int64_t codes = shape.width - layout.columns;
+  if (shape.rows > 0 && (codes <= 0 || codes % layout.copiesPerRow != 0)) return -1;
+  std::int64_t loci = shape.rows > 0 ? codes / layout.copiesPerRow : -1;
+  for (std::int64_t entries : shape.headerEntries) {
+    if (loci != -1 && entries != loci) return -1;
+    loci = entries;
+  }
+  return loci;
+}
+
+std::string HeaderRows(const Settings& s, const Shape& shape) {
+  std::string rows = shape.headerLines.size() > 1 ? "lines " : "line ";
+  for (std::size_t k = 0; k < shape.headerLines.size(); ++k) {
+    rows += (k > 0 ? " and " : "") + std::to_string(shape.headerLines[k]);
+  }
+  const bool both = s.MARKERNAMES != 0 && s.MAPDISTANCES != 0;
+  return rows + " (the " +
+         (both                 ? "marker names and map distances"
+          : s.MARKERNAMES != 0 ? "marker names"
+                               : "map distances") +
+         ")";
+}
+
+// The layout problems, from the lines of the file; false when there was one.
+bool CheckShape(const Settings& s, const DataScan& scan, Findings& findings) {
+  const std::string& name = s.DATAFILE;
+  const Layout layout = LayoutOf(s);
+  const Shape shape = ShapeOf(scan, layout);
+  const std::size_t before = findings.list.size();
+  const std::int64_t wantedWidth = layout.RowWidth(s.NUMLOCI);
+  const std::int64_t wantedRows = layout.rowsPerIndividual * s.NUMINDS;
+  const std::int64_t loci = LociThatFit(shape, layout);
+  bool lociFix = false;
+  if (loci > 0 && loci != s.NUMLOCI && !shape.headerEntries.empty()) {
+    lociFix = true;
+    findings.Error(name,
+                   HeaderRows(s, shape) + " and the rows of individuals hold " + std::to_string(loci) +
+                       " loci where NUMLOCI is " + std::to_string(s.NUMLOCI),
+                   "set NUMLOCI " + std::to_string(loci));
+  } else {
+    for (std::size_t k = 0; k < shape.headerEntries.size(); ++k) {
+      if (shape.headerEntries[k] == s.NUMLOCI) continue;
+      const bool names = k == 0 && s.MARKERNAMES != 0;
+      findings.Error(name,
+                     "line " + std::to_string(shape.headerLines[k]) + " (the " +
+                         (names ? "marker names" : "map distances") + ") holds " +
+                         std::to_string(shape.headerEntries[k]) + " entries where NUMLOCI is " +
+                         std::to_string(s.NUMLOCI),
+                     "give the row one entry per locus");
+    }
+  }
+  bool oneRowFix = false;
+  if (shape.width != wantedWidth && shape.rows > 0 && !lociFix) {
+    const std::string found = "the rows of individuals hold " + std::to_string(shape.width) +
+                              " entries where the settings call for " + std::to_string(wantedWidth);
+    if (s.LINES > 1 && s.ONEROWPERIND == 0 && shape.width == layout.columns + s.LINES * std::int64_t{s.NUMLOCI} &&
+        shape.rows == s.NUMINDS) {
+      oneRowFix = true;
+      findings.Error(name, found + ": each individual stands on one row", "set ONEROWPERIND 1");
+    } else if (s.LINES > 1 && s.ONEROWPERIND != 0 && shape.width == layout.columns + s.NUMLOCI &&
+               shape.rows == std::int64_t{s.NUMINDS} * s.LINES) {
+      oneRowFix = true;
+      findings.Error(name, found + ": each allele copy stands on a row of its own", "set ONEROWPERIND 0");
+    } else if (loci > 0 && loci != s.NUMLOCI) {
+      findings.Error(name, found + ": " + std::to_string(loci) + " loci", "set NUMLOCI " + std::to_string(loci));
+    } else {
+      const std::int64_t columns = shape.width - layout.copiesPerRow * s.NUMLOCI;
+      findings.Error(name,
+                     found + ": " + std::to_string(columns) + " columns before the " +
+                         std::to_string(layout.copiesPerRow * s.NUMLOCI) + " allele codes, where the settings (" +
+                         ColumnSwitches(s) + ") call for " + std::to_string(layout.columns),
+                     ColumnFix(s, scan, shape, columns, layout.columns));
+    }
+  }
+  if (shape.rows != wantedRows && !oneRowFix) {
+    const bool whole = shape.rows % layout.rowsPerIndividual == 0;
+    findings.Error(name,
+                   "the file holds " + std::to_string(shape.rows) + " rows of individuals where NUMINDS " +
+                       std::to_string(s.NUMINDS) + " calls for " + std::to_string(wantedRows) + " (" +
+                       std::to_string(layout.rowsPerIndividual) + " per individual)",
+                   whole ? "set NUMINDS " + std::to_string(shape.rows / layout.rowsPerIndividual)
+                         : "give every individual " + std::to_string(layout.rowsPerIndividual) + " rows");
+  }
+  if (shape.otherRows > 0) {
+    findings.Error(name,
+                   Count(shape.otherRows, "row holds", "rows hold") + " another number of entries than the " +
+                       std::to_string(shape.width) + " of the others (first: line " +
+                       std::to_string(shape.firstOtherLine) + ", " + std::to_string(shape.firstOtherEntries) +
+                       " entries)",
+                   "give every row of individuals the same entries");
+  }
+  return findings.list.size() == before;
+}
+
+void CheckLayout(const Settings& s, const DataScan& scan, bool& fits, Findings& findings) {
+  const std::int64_t expected = ExpectedEntries(s);
+  fits = scan.tokens == expected;
+  if (fits) return;
+  const bool byLines = s.PHASEINFO == 0 && s.NONPOLYMORPHICMARKERS <= 0;
+  if (byLines && !CheckShape(s, scan, findings)) return;
+  findings.Error(s.DATAFILE,
+                 "the file holds " + std::to_string(scan.tokens) + " entries where the settings call for " +
+                     std::to_string(expected),
+                 "check NUMINDS, NUMLOCI, PLOIDY and the column switches against the file");
+}
+
+void CheckLineEnds(const Settings& s, const DataScan& scan, Findings& findings) {
+  if (scan.byteOrderMark) {
+    findings.Error(s.DATAFILE, "the file begins with a byte-order mark, which becomes part of its first entry",
+                   "save the file without a byte-order mark (plain ASCII or UTF-8 without BOM)");
+  }
+  if (scan.carriageReturnLines > 0) {
+    findings.Error(s.DATAFILE,
+                   Count(scan.carriageReturnLines, "line ends", "lines end") +
+                       " with a carriage return (Windows line ends); it becomes part of the last entry of the line",
+                   "convert the file to Unix line ends, for example: sed -i 's/\\r$//' " + s.DATAFILE);
+  }
+}
+
+void CheckFields(const Settings& s, const DataScan& scan, Findings& findings) {
+  if (scan.letterAlleles.count > 0) {
+    findings.Error(s.DATAFILE,
+                   Count(scan.letterAlleles.count, "allele code is", "allele codes are") + " written with letters " +
+                       FirstOf(scan.letterAlleles) + "; they would all read as 0",
+                   "recode the alleles to integers (for example A C G T as 1 2 3 4)");
+  }
+  if (scan.otherNonIntegers.count > 0) {
+    findings.Error(s.DATAFILE,
+                   Count(scan.otherNonIntegers.count, "integer field holds", "integer fields hold") +
+                       " other characters " + FirstOf(scan.otherNonIntegers),
+                   "write whole numbers there (digits and '-' only)");
+  }
+  if (scan.phaseOutOfRange.count > 0) {
+    findings.Error(s.DATAFILE,
+                   Count(scan.phaseOutOfRange.count, "phase value lies", "phase values lie") + " outside [0, 1] " +
+                       FirstOf(scan.phaseOutOfRange),
+                   "write each phase value as a probability from 0 to 1");
+  }
+}
+
+void CheckMap(const Settings& s, const DataScan& scan, Findings& findings) {
+  if (s.MAPDISTANCES == 0) return;
+  if (scan.wordDistances.count > 0) {
+    const bool swapped = s.MARKERNAMES != 0 && scan.numericMarkerNames == s.NUMLOCI;
+    if (swapped) {
+      findings.Error(s.DATAFILE,
+                     "the first row holds numbers and the second " + Count(scan.wordDistances.count, "word", "words") +
+                         " " + FirstOf(scan.wordDistances) + ": the marker-name and map-distance rows are swapped",
+                     "put the row of marker names first and the row of map distances second");
+    } else {
+      findings.Error(s.DATAFILE,
+                     Count(scan.wordDistances.count, "map distance is not a number", "map distances are not numbers") +
+                         " " + FirstOf(scan.wordDistances),
+                     "write each distance in Morgans from the marker before (negative to start a chromosome)");
+    }
+    return;
+  }
+  // Lengths of the chromosomes: a negative distance starts a new one.
+  double longest = 0.0;
+  std::int64_t longestChromosome = 0;
+  std::int64_t chromosome = 1;
+  double length = 0.0;
+  for (std::size_t l = 0; l < scan.distances.size(); ++l) {
+    const double d = scan.distances[l];
+    if (d < 0.0 && l > 0) {
+      ++chromosome;
+      length = 0.0;
+    } else if (l > 0 && d > 0.0) {
+      length += d;
+    }
+    if (length > longest) {
+      longest = length;
+      longestChromosome = chromosome;
+    }
+  }
+  constexpr double kLongestChromosome = 5.0;  // Morgans; far beyond any real chromosome
+  if (longest > kLongestChromosome) {
+    findings.Error(s.DATAFILE,
+                   "chromosome " + std::to_string(longestChromosome) + " is " + Number(longest) +
+                       " Morgans long: the map distances look like centimorgans",
+                   "write the distances in Morgans (divide them by 100)");
+  }
+}
+
+void CheckPhenotypes(const Settings& s, const DataScan& scan, Findings& findings) {
+  const std::string counts = "phenotype codes: " + std::to_string(scan.cases) + " cases (1), " +
+                             std::to_string(scan.controls) + " controls (0), " +
+                             std::to_string(scan.otherPhenotypes.count) + " other";
+  if (s.PHENOTYPE == 0) {
+    findings.Error(s.DATAFILE, "there is no phenotype column, so there are no cases",
+                   "add a phenotype column (1 case, 0 control) and set PHENOTYPE 1");
+    return;
+  }
+  if (scan.cases == 0) {
+    findings.Error(s.DATAFILE, counts + ": no cases", "code the cases 1 (and the controls 0)");
+  } else if (s.WHICHTEST == 2 && scan.controls == 0) {
+    findings.Error(s.DATAFILE, counts + ": no controls for the case-control test (WHICHTEST 2)",
+                   "code the controls 0, or set WHICHTEST 1 for a cases-only analysis");
+  } else if (scan.otherPhenotypes.count > 0) {
+    findings.Warning(s.DATAFILE, counts + " " + FirstOf(scan.otherPhenotypes) + ", which belong to neither group",
+                     "code the cases 1 and the controls 0");
+  }
+}
+
+}  // namespace
+
+bool CheckDataFile(const Settings& s, const DataScan& scan, Findings& findings) {
+  if (!scan.opened) {
+    findings.Error(s.DATAFILE, "the data file cannot be opened", "set INFILE (or -i) to the data file's name");
+    return false;
+  }
+  CheckLineEnds(s, scan, findings);
+  bool fits = false;
+  CheckLayout(s, scan, fits, findings);
+  if (!fits) return false;
+  CheckFields(s, scan, findings);
+  CheckMap(s, scan, findings);
+  CheckPhenotypes(s, scan, findings);
+  return true;
+}
+
+}  // namespace veltro::check

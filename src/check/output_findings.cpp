@@ -1,0 +1,48 @@
+#include "check/output_findings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "config/output_names.h"
+
+namespace veltro::check {
+namespace {
+
+std::vector<std::string> EverySeriesName(const OutputNames& names) {
+  return {names.caseAncestry,    names.controlAncestry, names.caseTest,           names.controlTest,
+          names.caseControlTest, names.caseExtremes,    names.caseControlExtremes};
+}
+
+bool Exists(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::exists(name, error);
+}
+
+}  // namespace
+
+void CheckOutputs(const Settings& s, const std::string& mainParams, const std::string& extraParams,
+                  Findings& findings) {
+  const OutputNames names = BuildOutputNames(s);
+  const std::vector<std::string> written = FilesTheRunWrites(s, names);
+  for (const std::string& collision : OutputCollisions(written, InputsOfTheRun(s, mainParams, extraParams))) {
+    findings.Error("OUTFILE " + s.OUTFILE, collision,
+                   "choose an OUTFILE (-o) or a data file name whose outputs fall on no input");
+  }
+  std::string stale;
+  long long staleCount = 0;
+  for (const std::string& series : EverySeriesName(names)) {
+    if (std::find(written.begin(), written.end(), series) != written.end() || !Exists(series)) continue;
+    stale += (stale.empty() ? "" : ", ") + series;
+    ++staleCount;
+  }
+  if (staleCount > 0) {
+    findings.Warning(stale,
+                     Count(staleCount, "series file", "series files") +
+                         " of an earlier run that this run would not rewrite would stand beside its own",
+                     "move or delete them before the run");
+  }
+}
+
+}  // namespace veltro::check

@@ -1,0 +1,15 @@
+// A C stream closed when it goes out of scope.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+namespace veltro::prepare {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace veltro::prepare

@@ -1,0 +1,243 @@
+// `veltro check` on the small fixture with one mistake per folder: the line
+// that names the mistake, and the exit status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::RunProgram;
+using testing_support::ScratchDir;
+
+const std::filesystem::path kSmall = std::filesystem::path(VELTRO_FIXTURES) / "small";
+
+const std::string kNames = "m1 m2 m3\n";
+const std::string kDistances = "-1 0.05 0.4\n";
+const std::string kRows =
+    "ind1 3 1 1 2 1\n"
+    "ind1 3 1 2 2 -9\n"
+    "ind2 3 1 2 1 2\n"
+    "ind2 3 1 2 2 1\n"
+    "ind3 3 0 1 1 1\n"
+    "ind3 3 0 2 1 2\n"
+    "ind4 3 0 1 -9 2\n"
+    "ind4 3 0 1 2 2\n";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+struct CheckCase {
+  const char* mistake;
+  std::function<void(const ScratchDir&)> make;  // turns the fixture's folder into the mistake
+  std::vector<std::string> args;
+  int status;
+  std::string line;  // a whole line of the output
+};
+
+void WriteData(const ScratchDir& dir, const std::string& text) { dir.Write("smalldata", text); }
+void WriteResults(const ScratchDir& dir, const std::string& from, const std::string& to) {
+  dir.Write("smalldata_f", Replaced(dir.Read("smalldata_f"), from, to));
+}
+
+const std::vector<CheckCase>& Cases() {
+  static const std::vector<CheckCase> cases = {
+      {"nothing wrong",
+       [](const ScratchDir&) {},
+       {},
+       0,
+       "veltro check: 0 errors, 0 warnings; the run would start cleanly."},
+      {"Windows line ends in the data file",
+       [](const ScratchDir& d) { WriteData(d, Replaced(kNames + kDistances + kRows, "\n", "\r\n")); },
+       {},
+       1,
+       "error: smalldata: 10 lines end with a carriage return (Windows line ends); it becomes part of the last "
+       "entry of the line"},
+      {"byte-order mark",
+       [](const ScratchDir& d) { WriteData(d, "\xEF\xBB\xBF" + kNames + kDistances + kRows); },
+       {},
+       1,
+       "error: smalldata: the file begins with a byte-order mark, which becomes part of its first entry"},
+      {"letters as alleles",
+       [](const ScratchDir& d) {
+         WriteData(d, kNames + kDistances +
+                          "ind1 3 1 A C A\nind1 3 1 C C -9\nind2 3 1 C A C\nind2 3 1 C C A\n"
+                          "ind3 3 0 A A A\nind3 3 0 C A C\nind4 3 0 A -9 C\nind4 3 0 A C C\n");
+       },
+       {},
+       1,
+       "error: smalldata: 22 allele codes are written with letters (first: individual 1, locus 1, \"A\"); they "
+       "would all read as 0"},
+      {"NUMINDS above the rows", [](const ScratchDir&) {}, {"-N", "5"}, 1, "  fix: set NUMINDS 4"},
+      {"NUMLOCI above the entries",
+       [](const ScratchDir&) {},
+       {"-L", "4"},
+       1,
+       "error: smalldata: lines 1 and 2 (the marker names and map distances) and the rows of individuals hold 3 "
+       "loci where NUMLOCI is 4"},
+      {"a names row short of NUMLOCI",
+       [](const ScratchDir& d) { WriteData(d, "m1 m2\n" + kDistances + kRows); },
+       {},
+       1,
+       "error: smalldata: line 1 (the marker names) holds 2 entries where NUMLOCI is 3"},
+      {"no phenotype column",
+       [](const ScratchDir& d) {
+         WriteData(d, kNames + kDistances +
+                          "ind1 3 1 2 1\nind1 3 2 2 -9\nind2 3 2 1 2\nind2 3 2 2 1\n"
+                          "ind3 3 1 1 1\nind3 3 2 1 2\nind4 3 1 -9 2\nind4 3 1 2 2\n");
+       },
+       {},
+       1,
+       "error: smalldata: the rows of individuals hold 5 entries where the settings call for 6: 2 columns before "
+       "the 3 allele codes, where the settings (LABEL 1, POPDATA 1, POPFLAG 0, PHENOTYPE 1, EXTRACOLS 0) call for 3"},
+      {"no label column",
+       [](const ScratchDir& d) {
+         std::string rows = kRows;
+         for (const char* label : {"ind1 ", "ind2 ", "ind3 ", "ind4 "}) rows = Replaced(rows, label, "");
+         WriteData(d, kNames + kDistances + rows);
+       },
+       {},
+       1,
+       "  fix: the rows begin with a number, not a label: set LABEL 0 (or add a label to each row)"},
+      {"each individual on one row",
+       [](const ScratchDir& d) {
+         WriteData(d, kNames + kDistances +
+                          "ind1 3 1 1 2 2 2 1 -9\nind2 3 1 2 2 1 2 2 1\nind3 3 0 1 2 1 1 1 2\n"
+                          "ind4 3 0 1 1 -9 2 2 2\n");
+       },
+       {},
+       1,
+       "error: smalldata: the rows of individuals hold 9 entries where the settings call for 6: each individual "
+       "stands on one row"},
+      {"marker names and distances swapped",
+       [](const ScratchDir& d) { WriteData(d, kDistances + kNames + kRows); },
+       {},
+       1,
+       "error: smalldata: the first row holds numbers and the second 3 words (first: locus 1, \"m1\"): the "
+       "marker-name and map-distance rows are swapped"},
+      {"centimorgans",
+       [](const ScratchDir& d) { WriteData(d, kNames + "-1 5 40\n" + kRows); },
+       {},
+       1,
+       "error: smalldata: chromosome 1 is 45.00 Morgans long: the map distances look like centimorgans"},
+      {"phenotypes coded 2 and 1, no controls",
+       [](const ScratchDir& d) {
+         WriteData(d, kNames + kDistances + Replaced(Replaced(kRows, " 3 1 ", " 3 2 "), " 3 0 ", " 3 1 "));
+       },
+       {},
+       1,
+       "error: smalldata: phenotype codes: 2 cases (1), 0 controls (0), 2 other: no controls for the case-control "
+       "test (WHICHTEST 2)"},
+      {"an allele code the results file lacks",
+       [](const ScratchDir& d) { WriteResults(d, "   2   0.800 0.300", "   3   0.800 0.300"); },
+       {},
+       1,
+       "error: smalldata_f: 1 mismatch with the data file, first: Locus 1 (marker m1): the results file smalldata_f "
+       "gives the allele codes 1 3, the data file smalldata has 1 2; code 3 is not in the data file; code 2 is "
+       "missing from the results file."},
+      {"allele codes in another order",
+       [](const ScratchDir& d) {
+         WriteResults(d, "   1   0.200 0.700\n   2   0.800 0.300", "   2   0.800 0.300\n   1   0.200 0.700");
+       },
+       {},
+       0,
+       "warning: smalldata_f: 1 locus lists its alleles in another order than their first appearance in the data "
+       "file (first: locus 1 lists 2 1, the data file has 1 2); the run matches them by code"},
+      {"marker names that differ",
+       [](const ScratchDir& d) {
+         WriteResults(d, "Locus 1 :", "Locus 1 : m1");
+         WriteResults(d, "Locus 2 :", "Locus 2 : mX");
+       },
+       {},
+       1,
+       "error: smalldata_f: 1 mismatch with the data file, first: Locus 2 (marker m2): the results file smalldata_f "
+       "names the marker \"mX\", the data file smalldata \"m2\"."},
+      {"a proportion above 1",
+       [](const ScratchDir& d) { WriteResults(d, ":  0.300 0.700", ":  1.050 -0.050"); },
+       {},
+       1,
+       "error: smalldata_f: 1 estimate lies outside its range, first the ancestry proportion of individual 1: 1.05 "
+       "(valid between 0 and 1)"},
+      {"a frequency that is not a number",
+       [](const ScratchDir& d) { WriteResults(d, "   2   0.500 0.850", "   2   0.500 n/a"); },
+       {},
+       1,
+       "error: smalldata_f: 1 allele frequency is not a number, first \"n/a\" (locus 3, allele 2, population 2)"},
+      {"a negative rate",
+       [](const ScratchDir& d) { WriteResults(d, "r = 2.0000", "r = -0.1"); },
+       {},
+       1,
+       "error: smalldata_f: 1 estimate lies outside its range, first the rate: -0.1 (valid between 0 and 1000000)"},
+      // The run reads these two as it reads the file without them.
+      {"Windows line ends in the results file",
+       [](const ScratchDir& d) { d.Write("smalldata_f", Replaced(d.Read("smalldata_f"), "\n", "\r\n")); },
+       {},
+       0,
+       "veltro check: 0 errors, 0 warnings; the run would start cleanly."},
+      {"tabs in the ancestry table",
+       [](const ScratchDir& d) { WriteResults(d, "    3 :  ", "\t3\t:\t"); },
+       {},
+       0,
+       "veltro check: 0 errors, 0 warnings; the run would start cleanly."},
+      {"an output that is an input",
+       [](const ScratchDir& d) {
+         std::filesystem::rename(d.path() / "smalldata", d.path() / "x_acas");
+         std::filesystem::rename(d.path() / "smalldata_f", d.path() / "x_acas_f");
+       },
+       {"-i", "x_acas", "-o", "x"},
+       1,
+       "error: OUTFILE x: The output file \"x_acas\" is the same file as the data file \"x_acas\", which the run "
+       "would overwrite."},
+      {"series files of an earlier run",
+       [](const ScratchDir& d) {
+         d.Write("small_actr", "0.5 \n");
+         d.Write("small_test2", "0.5 \n");
+       },
+       {"-T", "1"},
+       0,
+       "warning: small_actr, small_test2: 2 series files of an earlier run that this run would not rewrite would "
+       "stand beside its own"},
+      {"a setting refused",
+       [](const ScratchDir&) {},
+       {"-N", "0"},
+       1,
+       "error: mainparams: the settings are refused (see the message above)"},
+  };
+  return cases;
+}
+
+TEST(CheckCommand, NamesEachMistakeOnceWithItsFix) {
+  for (const CheckCase& c : Cases()) {
+    SCOPED_TRACE(c.mistake);
+    ScratchDir dir;
+    for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+    c.make(dir);
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto result = RunProgram(dir.path(), VELTRO_BINARY, args);
+    EXPECT_EQ(result.status, c.status) << result.output;
+    EXPECT_NE(("\n" + result.output).find("\n" + c.line + "\n"), std::string::npos) << result.output;
+  }
+}
+
+// A pre-flight writes nothing: not the estimates, not the dump, no series.
+TEST(CheckCommand, LeavesTheFolderAsItWas) {
+  ScratchDir dir;
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+  ASSERT_EQ(RunProgram(dir.path(), VELTRO_BINARY, {"check"}).status, 0);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 4u);
+}
+
+}  // namespace
+}  // namespace veltro
