@@ -21,7 +21,8 @@ struct Fixture {
   InputData data;
   Estimates estimates;
   std::vector<int> NumAlleles = std::vector<int>(kLoci, 2);
-  std::vector<int> Genotypes, AlleleAncestry;
+  std::vector<int> Genotypes;
+  std::vector<AncestryState> AlleleAncestry;
   HmmWork work;
 
   Fixture(int phased, int phaseMixture) {

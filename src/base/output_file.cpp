@@ -44,9 +44,12 @@ void Erase(std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
-void OutputRegistry::Begin(const std::string& temporary) {
+int OutputRegistry::Create(const std::string& temporary) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  inProgress_.push_back(temporary);
+  if (closed_) return -1;
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor >= 0) inProgress_.push_back(temporary);
+  return descriptor;
 }
 
 void OutputRegistry::Complete(const std::string& temporary, const std::string& name) {
@@ -64,6 +67,7 @@ void OutputRegistry::RemoveUnfinished() {
   const std::lock_guard<std::mutex> lock(mutex_);
   for (const std::string& temporary : inProgress_) ::unlink(temporary.c_str());
   inProgress_.clear();
+  closed_ = true;
 }
 
 std::vector<std::string> OutputRegistry::Written() const {
@@ -79,10 +83,9 @@ OutputFile::OutputFile(const std::string& name, OutputRegistry& registry)
     return;
   }
   temporary_ = target_ + ".tmp." + std::to_string(::getpid());
-  registry_.Begin(temporary_);
-  const int descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int descriptor = registry_.Create(temporary_);
   if (descriptor < 0) {
-    registry_.Abandon(temporary_);
+    temporary_.clear();
     return;
   }
   struct stat existing;

@@ -17,14 +17,16 @@ namespace veltro {
 // the run writes.
 class OutputRegistry {
  public:
-  // Records a temporary before it is created.
-  void Begin(const std::string& temporary);
+  // Creates the temporary (write-only, truncated, mode 0666 less the umask)
+  // and records it; returns its descriptor, or -1 when it cannot be created.
+  int Create(const std::string& temporary);
   // The temporary has been renamed into place as name.
   void Complete(const std::string& temporary, const std::string& name);
   // The temporary is gone without becoming a file.
   void Abandon(const std::string& temporary);
   // Removes every temporary still in progress; for the interruption path,
-  // where the run will not finish them.
+  // where the run will not finish them. No temporary can be created after
+  // it, so none appears before the process ends.
   void RemoveUnfinished();
   // The final names of the files completed, in the order they were completed.
   std::vector<std::string> Written() const;
@@ -33,6 +35,7 @@ class OutputRegistry {
   mutable std::mutex mutex_;
   std::vector<std::string> inProgress_;
   std::vector<std::string> written_;
+  bool closed_ = false;  // by RemoveUnfinished
 };
 
 class OutputFile {

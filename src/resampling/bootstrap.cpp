@@ -35,15 +35,28 @@ struct BootstrapSlot {
   std::vector<double> variances;  // l * H + h
 };
 
+// Sizes a thread's buffers on its first member; a no-op afterwards.
+void SizeBootstrapWork(const Settings& s, BootstrapWork& work) {
+  work.ReplicateValues.resize(static_cast<size_t>(CountOf({ValuesPerLocus(s), s.NUMLOCI, std::max(s.MCREPS, 0)})));
+  work.ReplicateGenotypes.resize(static_cast<size_t>(CountOf({kReplicateBatch, s.LINES, s.NUMLOCI})));
+  work.ReplicateHmm.resize(kReplicateBatch);
+  for (HmmWork& replicate : work.ReplicateHmm) {
+    replicate.ForwardProbs.resize(static_cast<size_t>(HmmStateCount(s)));
+    replicate.ScaleFactors.resize(static_cast<size_t>(HmmScaleCount(s)));
+    replicate.Posteriors.resize(static_cast<size_t>(HmmPosteriorCount(s)));
+  }
+}
+
 // All MCREPS replicates of member n, drawn from random in replicate order,
 // then its variance per locus and copy. The replicates are simulated a batch
 // at a time and the batch analysed side by side.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
                      const std::vector<int>& NumAlleles, const Estimates& estimates,
-                     std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, BootstrapWork& work,
+                     std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry, BootstrapWork& work,
                      std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
+  SizeBootstrapWork(s, work);
   const std::ptrdiff_t setSize = static_cast<std::ptrdiff_t>(CountOf({s.LINES, s.NUMLOCI}));
   const auto member = Genotypes.begin() + static_cast<std::ptrdiff_t>(GenotypeIndex(s, n, 0, 0));
   std::vector<const int*> sets;
@@ -79,9 +92,19 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
 
 int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? settings.LINES : 1; }
 
+std::int64_t BootstrapWorkBytes(const Settings& settings) {
+  const std::int64_t values = CountOf({ValuesPerLocus(settings), settings.NUMLOCI, settings.MCREPS});
+  const std::int64_t hmm = SumOfBytes(SumOfBytes(HmmStateCount(settings), HmmScaleCount(settings)),
+                                      HmmPosteriorCount(settings));
+  const std::int64_t doubles = SumOfBytes(values, CountOf({kReplicateBatch, hmm}));
+  return SumOfBytes(CountOf({doubles, static_cast<std::int64_t>(sizeof(double))}),
+                    CountOf({kReplicateBatch, settings.LINES, settings.NUMLOCI,
+                             static_cast<std::int64_t>(sizeof(int))}));
+}
+
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry,
+                      std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry,
                       std::vector<BootstrapWork>& workers) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);

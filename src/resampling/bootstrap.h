@@ -25,6 +25,10 @@ struct BootstrapWork {
 // Replicates of a member analysed side by side.
 constexpr int kReplicateBatch = 4;
 
+// The bytes of one thread's BootstrapWork. GetGenomeMoments sizes each
+// buffer on the thread that uses it, when its first member starts.
+std::int64_t BootstrapWorkBytes(const Settings& settings);
+
 // Ancestry values per individual and locus: LINES for phased data, else 1.
 int ValuesPerLocus(const Settings& settings);
 
@@ -45,7 +49,7 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // console text and the first failure in file order are those of one thread.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry,
+                      std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry,
                       std::vector<BootstrapWork>& workers);
 
 }  // namespace veltro

@@ -69,7 +69,7 @@ void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums&
 }  // namespace
 
 void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, std::vector<int>& Genotypes,
-                 std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
+                 std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
                  std::vector<double>& CaseControlExtremes) {
   const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
   for (int n : simulated) CheckSimulationPopulation(model.data, n);

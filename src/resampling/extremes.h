@@ -33,7 +33,7 @@ struct NullModel {
 // data set, cases before controls) are those of one thread. Genotypes and
 // AlleleAncestry hold the last data set's values.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
-                 std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers,
+                 std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& workers,
                  std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes);
 
 }  // namespace veltro

@@ -19,7 +19,8 @@ struct Cohort {
   InputData data;
   Estimates estimates;
   std::vector<int> NumAlleles = {2, 2, 2};
-  std::vector<int> Genotypes, AlleleAncestry;
+  std::vector<int> Genotypes;
+  std::vector<AncestryState> AlleleAncestry;
   std::vector<double> LocusPosteriors;
   std::vector<BootstrapWork> work;  // one per thread
   std::vector<double> nullVariance;
@@ -60,19 +61,14 @@ struct Cohort {
     LocusPosteriors.assign(static_cast<size_t>(individuals) * 2 * 3 * 2, 0.0);
     const size_t values = static_cast<size_t>(ValuesPerLocus(s)) * 3;
     work.resize(static_cast<size_t>(threads));
-    for (BootstrapWork& w : work) {
-      w.ReplicateValues.assign(values * static_cast<size_t>(std::max(replicates, 0)), 0.0);
-      w.ReplicateGenotypes.assign(static_cast<size_t>(kReplicateBatch) * 2 * 3, 0);
-      w.ReplicateHmm.resize(kReplicateBatch);
-      for (HmmWork& replicate : w.ReplicateHmm) AllocateHmmWork(s, replicate);
-    }
+    for (BootstrapWork& w : work) w.ReplicateValues.assign(values * static_cast<size_t>(std::max(replicates, 0)), 0.0);
     nullVariance.assign(3, -1.0);
   }
 
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
-             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates, Genotypes, AlleleAncestry,
-                              work);
+             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates,
+                              Genotypes, AlleleAncestry, work);
            })
         .output;
   }

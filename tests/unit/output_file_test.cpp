@@ -122,6 +122,7 @@ TEST(OutputRegistry, RemovesTheTemporariesInProgress) {
   ASSERT_TRUE(first.Commit());
   registry.RemoveUnfinished();
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"a"});
+  EXPECT_EQ(OutputFile((dir.path() / "c").string(), registry).stream(), nullptr) << "none after";
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct Fixture {
   InputData data;
   std::vector<int> numAlleles = {2, 2, 2, 2};
   std::vector<int> genotypes;  // individual 0 observed (its own missing mask), individual 1 all 7
-  std::vector<int> ancestry;
+  std::vector<AncestryState> ancestry;
   RandomSource random;
 
   Fixture() {
@@ -279,7 +279,7 @@ TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
                   testing_support::kExitText);
     // Nothing drawn, nothing written.
     EXPECT_EQ(f.genotypes, before);
-    EXPECT_EQ(f.ancestry, std::vector<int>(16, 7));
+    EXPECT_EQ(f.ancestry, std::vector<AncestryState>(16, 7));
     RandomSource untouched;
     EXPECT_EQ(f.random.BaseDraw(), untouched.BaseDraw());
   }
