@@ -198,12 +198,18 @@ std::vector<std::string> InputFiles(const PrepareOptions& o) {
 }  // namespace
 
 int RunPrepare(int argc, const char* const* argv) {
+  PrepareOptions options;
   try {
-    const PrepareOptions options = ParsePrepareOptions(argc, argv, 2);
-    if (options.help) {
-      std::fputs(PrepareUsage(), stdout);
-      return 0;
-    }
+    options = ParsePrepareOptions(argc, argv, 2);
+  } catch (const PrepareError& error) {
+    std::printf("veltro prepare: %s\nRun 'veltro prepare --help' for the options.\n", error.what());
+    return 1;
+  }
+  if (options.help) {
+    std::fputs(PrepareUsage(), stdout);
+    return 0;
+  }
+  try {
     CheckFolderFree(options.out, options.force, InputFiles(options));
     const PreparedRun run = Prepare(options);
     WriteRunFolder(run, options.out);

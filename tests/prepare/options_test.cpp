@@ -1,0 +1,66 @@
+// The command line of `veltro prepare`: what it takes and what it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prepare/prepare_error.h"
+#include "prepare/prepare_options.h"
+
+namespace veltro::prepare {
+namespace {
+
+PrepareOptions Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), {"veltro", "prepare"});
+  return ParsePrepareOptions(static_cast<int>(args.size()), args.data(), 2);
+}
+
+std::string Refusal(const std::vector<const char*>& args) {
+  try {
+    Parse(args);
+  } catch (const PrepareError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(PrepareOptions, ValuesAndFlags) {
+  const PrepareOptions o = Parse({"--bfile", "set", "--q=set.Q", "--p", "set.P", "--generations", "6.5", "--out", "run",
+                                  "--first-population", "2", "--flip-p", "--mcreps", "7", "--extremes", "0"});
+  EXPECT_EQ(o.bfile, "set");
+  EXPECT_EQ(o.q_file, "set.Q");
+  EXPECT_EQ(o.generations, 6.5);
+  EXPECT_EQ(o.first_population, 2);
+  EXPECT_TRUE(o.flip_p);
+  EXPECT_FALSE(o.force);
+  EXPECT_EQ(o.mcreps, 7);
+  EXPECT_EQ(o.extremes, 0);
+  EXPECT_TRUE(Parse({"--help"}).help);
+}
+
+TEST(PrepareOptions, RefusalsNameTheOption) {
+  const std::vector<const char*> good = {"--bfile", "s", "--q", "s.Q", "--p", "s.P", "--generations", "6", "--out", "o"};
+  const std::pair<std::vector<const char*>, const char*> cases[] = {
+      {{"--bfile", "s", "--vcf", "v", "--q", "q", "--p", "p", "--generations", "6", "--out", "o"},
+       "give exactly one of --bfile PREFIX and --vcf FILE"},
+      {{"--bfile", "s", "--p", "p", "--generations", "6", "--out", "o"}, "--q FILE and --p FILE are required"},
+      {{"--bfile", "s", "--q", "q", "--p", "p", "--out", "o"}, "typical values: about 6 for African Americans"},
+      {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6"}, "--out DIR is required"},
+      {{"--generations", "0"}, "option --generations needs a number above 0, not \"0\""},
+      {{"--first-population", "3"}, "option --first-population needs a whole number from 1 to 2, not \"3\""},
+      {{"--mcreps", "x"}, "option --mcreps needs a whole number"},
+      {{"--colour", "red"}, "unknown option --colour"},
+      {{"--out"}, "option --out needs a value"},
+      {{"stray"}, "unexpected argument \"stray\""},
+  };
+  EXPECT_EQ(Refusal(good), "");
+  for (const auto& [args, message] : cases) {
+    EXPECT_NE(Refusal(args).find(message), std::string::npos) << Refusal(args);
+  }
+  std::vector<const char*> named = good;
+  named.insert(named.end(), {"--pheno-name", "status"});
+  EXPECT_EQ(Refusal(named), "--pheno-name needs --pheno FILE");
+}
+
+}  // namespace
+}  // namespace veltro::prepare
