@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -46,7 +47,10 @@ void Erase(std::vector<std::string>& names, const std::string& name) {
 
 int OutputRegistry::Create(const std::string& temporary) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (closed_) return -1;
+  if (closed_) {
+    errno = ECANCELED;
+    return -1;
+  }
   const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (descriptor >= 0) inProgress_.push_back(temporary);
   return descriptor;
@@ -85,7 +89,11 @@ OutputFile::OutputFile(const std::string& name, OutputRegistry& registry)
   temporary_ = target_ + ".tmp." + std::to_string(::getpid());
   const int descriptor = registry_.Create(temporary_);
   if (descriptor < 0) {
+    // A folder closed to new files may still hold a writable output; it is
+    // rewritten in place, as without temporaries.
+    const bool folderClosed = errno == EACCES || errno == EPERM;
     temporary_.clear();
+    if (folderClosed && ::access(target_.c_str(), W_OK) == 0) stream_ = std::fopen(target_.c_str(), "w");
     return;
   }
   struct stat existing;

@@ -46,7 +46,8 @@ class OutputFile {
   // is written through: the file it points to is replaced. An existing file
   // keeps its permissions; a new one gets those of a newly created file. A
   // device or pipe (a link to /dev/null) is written directly, without a
-  // temporary.
+  // temporary, and so is an existing writable file in a folder where no new
+  // file may be created.
   OutputFile(const std::string& name, OutputRegistry& registry);
   // Removes the temporary unless it was committed.
   ~OutputFile();

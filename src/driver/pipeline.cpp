@@ -24,6 +24,7 @@
 #include "model/init.h"
 #include "model/rate.h"
 #include "model/retention.h"
+#include "report/report.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
 #include "resampling/permutation.h"
@@ -180,6 +181,7 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recor
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
   std::vector<std::string> written = FilesTheRunWrites(settings, names);
   for (const std::string& file : FilesTheOptionsWrite(options, optionNames)) written.push_back(file);
+  for (const std::string& file : ReportFileNames(settings)) written.push_back(file);
   RefuseOutputCollisions(
       written, InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
   recorder.Phase("results file");

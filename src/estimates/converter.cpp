@@ -321,13 +321,14 @@ void Converter::Line(const std::string& line) {
 // characters, up to and including a line feed, a carriage return before a
 // line feed read as the line feed alone. Text after a NUL byte is dropped, as
 // a reader of C strings would; endsLine tells whether the piece ended at a
-// line feed all the same. False at the end of the file.
+// line feed all the same. False at the end of the file. Reads without the
+// stream's lock: only this call uses it.
 bool ReadPiece(std::FILE* file, std::string& piece, bool& endsLine) {
   piece.clear();
   int c = 0;
-  while (piece.size() < kPieceLength && c != '\n' && (c = std::fgetc(file)) != EOF) {
+  while (piece.size() < kPieceLength && c != '\n' && (c = getc_unlocked(file)) != EOF) {
     if (c == '\r') {
-      const int next = std::fgetc(file);
+      const int next = getc_unlocked(file);
       if (next == '\n') {
         c = '\n';
       } else if (next != EOF) {

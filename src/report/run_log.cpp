@@ -174,10 +174,9 @@ std::vector<std::pair<std::string, std::string>> SettingRecords(const Settings& 
 std::string ApplySettingRecords(const std::vector<std::pair<std::string, std::string>>& records,
                                 Settings& settings) {
   for (const auto& record : records) {
-    // Named references, not a structured binding: C++17 lambdas cannot
-    // capture a binding (clang refuses it).
-    const auto& name = record.first;
-    const auto& value = record.second;
+    // Named apart: a lambda may not capture a structured binding in C++17.
+    const std::string& name = record.first;
+    const std::string& value = record.second;
     const ParamKey* key = FindParamKey(name);
     if (key == nullptr) return name;
     const bool applied = std::visit(

@@ -275,6 +275,19 @@ TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
   EXPECT_NE(LogValue(log, "message").find("during \"data file\""), std::string::npos);
 }
 
+TEST(Report, AnInputNamedLikeAReportFileIsRefusedBeforeAnythingIsWritten) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  dir.CopyIn(kSmall / "smalldata", "small_report.html");
+  dir.CopyIn(kSmall / "smalldata_f", "small_report.html_f");
+  const ProgramResult run = Veltro(dir, {"-i", "small_report.html"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("\"small_report.html\" is the same file as the data file"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.Read("small_report.html"), ScratchDir::ReadFile(kSmall / "smalldata"));
+  EXPECT_FALSE(dir.Exists("small_acas"));
+}
+
 TEST(Report, SeedRepeatsARun) {
   auto seriesOf = [](const std::vector<std::string>& args, const std::string& extra) {
     ScratchDir dir;

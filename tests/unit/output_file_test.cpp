@@ -114,6 +114,23 @@ TEST(OutputFile, ADeviceIsWrittenInPlace) {
   }
 }
 
+TEST(OutputFile, AWritableFileInAClosedFolderIsRewrittenInPlace) {
+  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+  ScratchDir dir;
+  OutputRegistry registry;
+  std::filesystem::create_directory(dir.path() / "closed");
+  dir.Write("closed/out", "old\n");
+  std::filesystem::permissions(dir.path() / "closed",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  OutputFile file((dir.path() / "closed" / "out").string(), registry);
+  ASSERT_NE(file.stream(), nullptr);
+  std::fputs("new\n", file.stream());
+  EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(dir.Read("closed/out"), "new\n");
+  EXPECT_EQ(OutputFile((dir.path() / "closed" / "other").string(), registry).stream(), nullptr);
+  std::filesystem::permissions(dir.path() / "closed", std::filesystem::perms::owner_all);
+}
+
 TEST(OutputRegistry, RemovesTheTemporariesInProgress) {
   ScratchDir dir;
   OutputRegistry registry;
