@@ -7,7 +7,8 @@
 
 namespace veltro {
 
-InterruptionWatch::InterruptionWatch(OutputRegistry& registry) : registry_(registry) {
+InterruptionWatch::InterruptionWatch(OutputRegistry& registry, RunRecorder& recorder)
+    : registry_(registry), recorder_(recorder) {
   sigemptyset(&signals_);
   sigaddset(&signals_, SIGINT);
   sigaddset(&signals_, SIGTERM);
@@ -34,6 +35,7 @@ void InterruptionWatch::Watch() {
   std::printf("\nThe run was interrupted by %s and did not complete.\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
   std::fflush(stdout);
   registry_.RemoveUnfinished();
+  recorder_.Ended(128 + signal, signal == SIGINT ? "interrupted by SIGINT" : "interrupted by SIGTERM");
   _exit(128 + signal);
 }
 

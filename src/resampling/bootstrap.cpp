@@ -77,7 +77,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       std::vector<int>& Genotypes,
                       std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
-                      std::vector<BootstrapWork>& workers) {
+                      std::vector<BootstrapWork>& workers, Progress* meter) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
@@ -104,6 +104,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
           progress = 0;
         }
         if (failure) std::rethrow_exception(failure);
+        if (meter != nullptr) meter->Step();
         for (int l = 0; l < s.NUMLOCI; ++l) {
           double& sum = sums[static_cast<size_t>(l)];
           for (int h = 0; h < copies; ++h) sum += slot.variances[static_cast<size_t>(std::int64_t{l} * copies + h)];

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/progress.h"
 #include "config/params.h"
 #include "base/arrays.h"
 #include "model/hmm.h"
@@ -40,10 +41,11 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // hmmWorkers, the same number); each takes its draws from where the
 // previous member's end (SimulationDraws), so the generator, the sums, the
 // console text and the first failure in file order are those of one thread.
+// meter, when given, advances one step per member, in file order.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       std::vector<int>& Genotypes,
                       std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
-                      std::vector<BootstrapWork>& workers);
+                      std::vector<BootstrapWork>& workers, Progress* meter = nullptr);
 
 }  // namespace veltro

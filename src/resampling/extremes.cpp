@@ -71,7 +71,7 @@ void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums&
 
 void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, std::vector<int>& Genotypes,
                  std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
-                 std::vector<double>& CaseControlExtremes) {
+                 std::vector<double>& CaseControlExtremes, Progress* meter) {
   const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
   for (int n : simulated) CheckSimulationPopulation(model.data, n);
   const std::int64_t perDataSet = static_cast<std::int64_t>(simulated.size());
@@ -118,6 +118,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         }
         if (j == perDataSet - 1) {
           FinishDataSet(s, model, sums, static_cast<int>(i / perDataSet), CaseExtremes, CaseControlExtremes);
+          if (meter != nullptr) meter->Step();
         }
       });
 }
