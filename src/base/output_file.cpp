@@ -39,6 +39,17 @@ bool IsSpecial(const std::string& target) {
   return ::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
+// The temporary beside target: its name with ".tmp.PID" added, cut where
+// that would pass the longest file name a folder takes.
+std::string TemporaryName(const std::string& target) {
+  constexpr std::size_t kLongestName = 255;
+  const std::string suffix = ".tmp." + std::to_string(::getpid());
+  const std::filesystem::path path(target);
+  std::string base = path.filename().string();
+  if (base.size() + suffix.size() > kLongestName) base.resize(kLongestName - suffix.size());
+  return (path.parent_path() / (base + suffix)).string();
+}
+
 void Erase(std::vector<std::string>& names, const std::string& name) {
   names.erase(std::remove(names.begin(), names.end(), name), names.end());
 }
@@ -86,7 +97,7 @@ OutputFile::OutputFile(const std::string& name, OutputRegistry& registry)
     stream_ = std::fopen(target_.c_str(), "w");
     return;
   }
-  temporary_ = target_ + ".tmp." + std::to_string(::getpid());
+  temporary_ = TemporaryName(target_);
   const int descriptor = registry_.Create(temporary_);
   if (descriptor < 0) {
     // A folder closed to new files may still hold a writable output; it is

@@ -1,5 +1,6 @@
 // Output files written whole or not at all. An OutputFile writes under a
-// temporary name beside its final name ("NAME.tmp.PID") and renames it into
+// temporary name beside its final name ("NAME.tmp.PID", NAME cut short where
+// the whole would be longer than a file name may be) and renames it into
 // place on Commit, so a run that stops early never leaves a file cut short or
 // a new file that looks complete. The run's OutputRegistry knows the
 // temporaries in progress (removed when the run is interrupted) and the files
