@@ -62,7 +62,9 @@ void OutputRegistry::Abandon(const std::string& temporary) {
 
 void OutputRegistry::RemoveUnfinished() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::string& temporary : inProgress_) ::unlink(temporary.c_str());
+  // A temporary folder (of `veltro prepare`) goes with everything in it.
+  std::error_code ignored;
+  for (const std::string& temporary : inProgress_) std::filesystem::remove_all(temporary, ignored);
   inProgress_.clear();
 }
 

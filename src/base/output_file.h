@@ -23,8 +23,8 @@ class OutputRegistry {
   void Complete(const std::string& temporary, const std::string& name);
   // The temporary is gone without becoming a file.
   void Abandon(const std::string& temporary);
-  // Removes every temporary still in progress; for the interruption path,
-  // where the run will not finish them.
+  // Removes every temporary still in progress (a file, or a folder with its
+  // contents); for the interruption path, where the run will not finish them.
   void RemoveUnfinished();
   // The final names of the files completed, in the order they were completed.
   std::vector<std::string> Written() const;

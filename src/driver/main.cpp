@@ -60,7 +60,12 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
-  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) return veltro::prepare::RunPrepare(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) {
+    // An interruption removes the run folder being written.
+    veltro::OutputRegistry folder;
+    const veltro::InterruptionWatch watch(folder);
+    return veltro::prepare::RunPrepare(argc, argv, folder);
+  }
   if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
   veltro::OutputRegistry outputs;
   const veltro::InterruptionWatch watch(outputs);

@@ -23,9 +23,12 @@ namespace fs = std::filesystem;
 // Removes the temporary folder unless the rename took it.
 struct TemporaryFolder {
   fs::path path;
+  OutputRegistry& outputs;
   ~TemporaryFolder() {
+    if (path.empty()) return;
     std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
+    fs::remove_all(path, ignored);
+    outputs.Abandon(path.string());
   }
 };
 
@@ -58,14 +61,15 @@ void CheckFolderFree(const std::string& folder, bool force, const std::vector<st
   if (!force) throw PrepareError(folder + " exists; give --force to replace it");
 }
 
-void WriteRunFolder(const PreparedRun& run, const std::string& folder) {
+void WriteRunFolder(const PreparedRun& run, const std::string& folder, OutputRegistry& outputs) {
   const fs::path target = fs::absolute(folder).lexically_normal();
   const fs::path parent = target.parent_path();
   std::error_code error;
   fs::create_directories(parent, error);
   std::string pattern = (parent / ("." + target.filename().string() + ".prepare-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) throw PrepareError("cannot create a folder in " + parent.string());
-  TemporaryFolder temporary{pattern};
+  outputs.Begin(pattern);
+  TemporaryFolder temporary{pattern, outputs};
   const fs::path& dir = temporary.path;
   WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });
   WriteFile(dir / kResultsFileName, [&run](std::FILE* out) { return WriteResultsFile(out, run); });
@@ -79,6 +83,7 @@ void WriteRunFolder(const PreparedRun& run, const std::string& folder) {
   if (fs::exists(target)) fs::remove_all(target, error);
   fs::rename(dir, target, error);
   if (error) throw PrepareError("cannot rename " + dir.string() + " to " + target.string() + ": " + error.message());
+  outputs.Complete(dir.string(), target.string());
   temporary.path.clear();
 }
 
