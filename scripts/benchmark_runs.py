@@ -10,7 +10,12 @@ analysed by the build under test and by the previous build. Printed:
   - the speed-up of the build under test on 2, 4 and 8 threads over its own
     one-thread run;
   - peak resident memory (of the process alone) at a few cohort sizes, fitted
-    as a fixed part plus bytes per individual and locus, both builds.
+    as a fixed part plus bytes per individual and locus, both builds;
+  - for the build under test, the memory and time of a large run extrapolated
+    from those figures (by default 10,000 individuals x 100,000 loci, MCREPS
+    100, 15 threads): the fit, plus each thread's replicate buffer (copies x
+    loci x MCREPS doubles), and the one-thread rate divided by the threads
+    times the per-thread efficiency measured at the most threads.
 Figures are ratios within this run: the machine's load changes from run to
 run, and a loaded machine lowers the speed-ups (the load average is printed).
 
@@ -85,6 +90,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=1, help="runs per figure; the fastest counts")
     parser.add_argument("--memory-sizes", default="250x1000,500x2000,1000x4000",
                         help="INDIVIDUALSxLOCI cohorts for the memory fit (MCREPS 2)")
+    parser.add_argument("--extrapolate", default="10000x100000x100x15",
+                        help="INDIVIDUALSxLOCIxMCREPSxTHREADS of the large run extrapolated to")
     o = parser.parse_args()
 
     new = os.path.abspath(os.path.join(o.new, "veltro"))
@@ -107,10 +114,13 @@ def main():
             print(f"  one thread: {one * 1e9 / work:.2f} ns per allele copy, locus and replicate "
                   f"(previous {before * 1e9 / work:.2f}): {before / one:.2f}x the previous build")
             speedups = []
+            efficiency = 1.0
             for t in threads:
                 seconds, _ = best_of(o.repeat, new, folder, t)
-                speedups.append(f"{t} threads {one / seconds:.2f}x ({one / seconds / t:.2f} per thread)")
+                efficiency = one / seconds / t
+                speedups.append(f"{t} threads {one / seconds:.2f}x ({efficiency:.2f} per thread)")
             print("  speed-up: " + ", ".join(speedups))
+            fits = {}
             for label, veltro in (("this build", new), ("previous", previous)):
                 points = []
                 for individuals, size_loci in sizes:
@@ -120,9 +130,17 @@ def main():
                     _, peak = run(veltro, folder, 1)
                     points.append((individuals * used_loci, peak))
                 fixed, per_cell = fit(points)
+                fits[label] = (fixed, per_cell)
                 peaks = ", ".join(f"{x:,} cells {y / 2**20:.0f} MiB" for x, y in points)
                 print(f"  peak memory, {label}: {per_cell:.1f} bytes per individual and locus "
                       f"+ {fixed / 2**20:.0f} MiB ({peaks})")
+            big_n, big_l, big_r, big_t = (int(v) for v in o.extrapolate.split("x"))
+            fixed, per_cell = fits["this build"]
+            values = 2 if model[1] else 1  # ancestry values per individual and locus in the bootstrap
+            memory = fixed + per_cell * big_n * big_l + big_t * values * big_l * big_r * 8
+            hours = one / work * big_n * 2 * big_l * (1 + big_r) / (big_t * efficiency) / 3600
+            print(f"  extrapolated to {big_n:,} x {big_l:,}, MCREPS {big_r}, {big_t} threads: "
+                  f"{memory / 2**30:.1f} GiB, {hours * 60:.0f} minutes")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print(f"\nLoad average {os.getloadavg()[0]:.1f} at the end")

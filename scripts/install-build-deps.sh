@@ -3,7 +3,8 @@
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare`, found with pkg-config) and plink2 (its
 # conversion tests); with --bench also Google Benchmark, with --clang also
-# clang++, with --fuzz also clang++ and its libFuzzer runtime.
+# clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
+# also Chromium (for the test that opens the HTML report in a headless browser).
 set -euo pipefail
 
 missing=()
@@ -27,6 +28,9 @@ if [ "${1:-}" = --fuzz ]; then
   command -v clang++ >/dev/null || missing+=(clang)
   [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null | head -1)" ] ||
     dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
+fi
+if [ "${1:-}" = --browser ]; then
+  command -v chromium >/dev/null || missing+=(chromium)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

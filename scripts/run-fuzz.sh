@@ -26,10 +26,12 @@ done
 printf -- '-m\0mainparams\0-e\0extraparams\0-i\0smalldata\0-o\0small\0-L\0003\0-N\0004\0-T\0002' |
   seed fuzz_command_line short-options
 printf -- '--threads\0002\0-K\0002\0-R\00020\0-H\0001\0-X\0003' | seed fuzz_command_line long-option
-# The small fixture's layout in the targets' prefix bytes (see the targets),
+# The small fixture's layout in the targets' prefix bytes (tests/fuzz/layout_prefix.h),
 # then its files: 4 individuals, 3 loci, 2 rows each, label, population,
 # phenotype, names and distances; missing -9, phased, linkage.
 { printf '\003\002\001\073\000\000\011'; cat $small/smalldata; } | seed fuzz_data_file small
+# The same, then the number of parts less 2 for the check's scan.
+{ printf '\003\002\001\073\000\000\011\001'; cat $small/smalldata; } | seed fuzz_check_scan small
 { printf '\003\001'; cat $small/smalldata_f; } | seed fuzz_converter small
 # The example's results cut to its first 6 individuals and 6 loci.
 { printf '\005\001'; sed -n 1,16p $example/cohort_f; echo
@@ -39,7 +41,7 @@ printf -- '--threads\0002\0-K\0002\0-R\00020\0-H\0001\0-X\0003' | seed fuzz_comm
   printf '%s\n' 2.000000 0.300000 0.600000 0.450000 0.800000 0.200000 0.800000 0.700000 0.300000 \
     0.350000 0.650000 0.900000 0.100000 0.500000 0.500000 0.150000 0.850000; } | seed fuzz_estimates small
 
-targets=(fuzz_param_file fuzz_command_line fuzz_data_file fuzz_converter fuzz_estimates)
+targets=(fuzz_param_file fuzz_command_line fuzz_data_file fuzz_check_scan fuzz_converter fuzz_estimates)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target/corpus"

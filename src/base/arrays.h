@@ -28,6 +28,10 @@ struct IndividualInfo {
   int phenotype = 0;    // 1: case; 0: control; other values: neither group
 };
 
+// The ancestry state of one allele copy in AlleleAncestry: -9 for a missing
+// copy, else a population index (MAXPOPS is 2). One byte a copy.
+using AncestryState = std::int8_t;
+
 // A marker name: up to 14 characters and a terminating zero.
 using MarkerName = std::array<char, 15>;
 
@@ -36,7 +40,7 @@ using MarkerName = std::array<char, 15>;
 // (all but the missing copies) while reading everything here.
 struct InputData {
   std::vector<double> MapDistances;   // per locus: distance from the locus before; < 0: unlinked
-  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1]
+  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1]; empty for phased data without PHASEINFO
   std::vector<int> PhaseMixture;      // per individual, unphased diploid data only: 1 = mixture model
   std::vector<MarkerName> MarkerNames;
   std::vector<int> FixedAlleles;      // NONPOLYMORPHICMARKERS entries
@@ -73,6 +77,12 @@ inline std::size_t GenotypeIndex(const Settings& s, std::int64_t n, std::int64_t
 // simulated allele index 1 always reads a frequency (0 where the estimates
 // set none), whatever MAXALLELES is.
 inline std::int64_t AlleleSlots(const Settings& s) { return std::max(s.MAXALLELES, 2); }
+
+// Position of (locus, allele index) in Translation and the arrays laid out
+// like it.
+inline std::size_t AlleleIndex(const Settings& s, std::int64_t l, std::int64_t a) {
+  return static_cast<std::size_t>(l * s.MAXALLELES + a);
+}
 
 inline std::size_t FrequencyIndex(const Settings& s, std::int64_t l, std::int64_t k, std::int64_t a) {
   return static_cast<std::size_t>((l * s.MAXPOPS + k) * AlleleSlots(s) + a);

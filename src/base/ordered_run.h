@@ -22,6 +22,7 @@
 // can be started goes on with those.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -111,7 +112,8 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
     changed.notify_all();
     for (std::thread& thread : running) thread.join();
   };
-  for (int worker = 0; worker < threads; ++worker) {
+  const std::int64_t wanted = std::min<std::int64_t>(threads, units);  // no thread without a unit
+  for (int worker = 0; worker < wanted; ++worker) {
     try {
       running.emplace_back(runWorker, worker);
     } catch (const std::system_error&) {

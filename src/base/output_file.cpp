@@ -1,10 +1,12 @@
 #include "base/output_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -38,15 +40,43 @@ bool IsSpecial(const std::string& target) {
   return ::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
+// The temporary beside target: its name with ".tmp.PID" added, cut where
+// that would pass the longest file name a folder takes.
+std::string TemporaryName(const std::string& target) {
+  constexpr std::size_t kLongestName = 255;
+  const std::string suffix = ".tmp." + std::to_string(::getpid());
+  const std::filesystem::path path(target);
+  std::string base = path.filename().string();
+  if (base.size() + suffix.size() > kLongestName) base.resize(kLongestName - suffix.size());
+  return (path.parent_path() / (base + suffix)).string();
+}
+
 void Erase(std::vector<std::string>& names, const std::string& name) {
   names.erase(std::remove(names.begin(), names.end(), name), names.end());
 }
 
 }  // namespace
 
-void OutputRegistry::Begin(const std::string& temporary) {
+int OutputRegistry::Create(const std::string& temporary) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  inProgress_.push_back(temporary);
+  if (closed_) {
+    errno = ECANCELED;
+    return -1;
+  }
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor >= 0) inProgress_.push_back(temporary);
+  return descriptor;
+}
+
+bool OutputRegistry::CreateFolder(std::string& pattern) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (closed_) {
+    errno = ECANCELED;
+    return false;
+  }
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  inProgress_.push_back(pattern);
+  return true;
 }
 
 void OutputRegistry::Complete(const std::string& temporary, const std::string& name) {
@@ -66,6 +96,7 @@ void OutputRegistry::RemoveUnfinished() {
   std::error_code ignored;
   for (const std::string& temporary : inProgress_) std::filesystem::remove_all(temporary, ignored);
   inProgress_.clear();
+  closed_ = true;
 }
 
 std::vector<std::string> OutputRegistry::Written() const {
@@ -80,11 +111,14 @@ OutputFile::OutputFile(const std::string& name, OutputRegistry& registry)
     stream_ = std::fopen(target_.c_str(), "w");
     return;
   }
-  temporary_ = target_ + ".tmp." + std::to_string(::getpid());
-  registry_.Begin(temporary_);
-  const int descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  temporary_ = TemporaryName(target_);
+  const int descriptor = registry_.Create(temporary_);
   if (descriptor < 0) {
-    registry_.Abandon(temporary_);
+    // A folder closed to new files may still hold a writable output; it is
+    // rewritten in place, as without temporaries.
+    const bool folderClosed = errno == EACCES || errno == EPERM;
+    temporary_.clear();
+    if (folderClosed && ::access(target_.c_str(), W_OK) == 0) stream_ = std::fopen(target_.c_str(), "w");
     return;
   }
   struct stat existing;

@@ -1,5 +1,6 @@
 // Output files written whole or not at all. An OutputFile writes under a
-// temporary name beside its final name ("NAME.tmp.PID") and renames it into
+// temporary name beside its final name ("NAME.tmp.PID", NAME cut short where
+// the whole would be longer than a file name may be) and renames it into
 // place on Commit, so a run that stops early never leaves a file cut short or
 // a new file that looks complete. The run's OutputRegistry knows the
 // temporaries in progress (removed when the run is interrupted) and the files
@@ -17,14 +18,20 @@ namespace veltro {
 // the run writes.
 class OutputRegistry {
  public:
-  // Records a temporary before it is created.
-  void Begin(const std::string& temporary);
+  // Creates the temporary (write-only, truncated, mode 0666 less the umask)
+  // and records it; returns its descriptor, or -1 when it cannot be created.
+  int Create(const std::string& temporary);
+  // Creates a temporary folder from a mkdtemp pattern (its trailing XXXXXX
+  // filled in place) and records it; false when it cannot be created.
+  bool CreateFolder(std::string& pattern);
   // The temporary has been renamed into place as name.
   void Complete(const std::string& temporary, const std::string& name);
   // The temporary is gone without becoming a file.
   void Abandon(const std::string& temporary);
   // Removes every temporary still in progress (a file, or a folder with its
   // contents); for the interruption path, where the run will not finish them.
+  // No temporary can be created after it, so none appears before the process
+  // ends.
   void RemoveUnfinished();
   // The final names of the files completed, in the order they were completed.
   std::vector<std::string> Written() const;
@@ -33,6 +40,7 @@ class OutputRegistry {
   mutable std::mutex mutex_;
   std::vector<std::string> inProgress_;
   std::vector<std::string> written_;
+  bool closed_ = false;  // by RemoveUnfinished
 };
 
 class OutputFile {
@@ -43,7 +51,8 @@ class OutputFile {
   // is written through: the file it points to is replaced. An existing file
   // keeps its permissions; a new one gets those of a newly created file. A
   // device or pipe (a link to /dev/null) is written directly, without a
-  // temporary.
+  // temporary, and so is an existing writable file in a folder where no new
+  // file may be created.
   OutputFile(const std::string& name, OutputRegistry& registry);
   // Removes the temporary unless it was committed.
   ~OutputFile();

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 
+#include "base/cores.h"
 #include "base/kill.h"
 #include "check/data_findings.h"
 #include "check/output_findings.h"
@@ -39,7 +39,7 @@ int RunCheck(int argc, char** argv) {
                    "mend the parameter files or the command line as the message says");
     return PrintFindings(findings, stdout);
   }
-  const int threads = options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+  const int threads = options.threads > 0 ? options.threads : UsableCores();
   const DataScan data = ScanDataFile(settings, settings.DATAFILE, threads);
   const bool dataRead = CheckDataFile(settings, data, findings);
   const ResultsScan results = ScanResultsFile(settings.DATAFILE + "_f");

@@ -111,7 +111,6 @@ std::string ColumnFix(const Settings& s, const DataScan& scan, const Shape& shap
   return "set the switches (" + ColumnSwitches(s) + ") to count " + std::to_string(found) + " columns";
 }
 
-// The layout problems, from the lines of the file; false when there was one.
 // NUMLOCI as every header row and the rows of individuals give it alike, or
 // -1 when they do not agree.
 std::int64_t LociThatFit(const Shape& shape, const Layout& layout) {
@@ -138,87 +137,114 @@ std::string HeaderRows(const Settings& s, const Shape& shape) {
          ")";
 }
 
-// The layout problems, from the lines of the file; false when there was one.
-bool CheckShape(const Settings& s, const DataScan& scan, Findings& findings) {
-  const std::string& name = s.DATAFILE;
-  const Layout layout = LayoutOf(s);
-  const Shape shape = ShapeOf(scan, layout);
-  const std::size_t before = findings.list.size();
-  const std::int64_t wantedWidth = layout.RowWidth(s.NUMLOCI);
-  const std::int64_t wantedRows = layout.rowsPerIndividual * s.NUMINDS;
-  const std::int64_t loci = LociThatFit(shape, layout);
-  bool lociFix = false;
-  if (loci > 0 && loci != s.NUMLOCI && !shape.headerEntries.empty()) {
-    lociFix = true;
-    findings.Error(name,
-                   HeaderRows(s, shape) + " and the rows of individuals hold " + std::to_string(loci) +
-                       " loci where NUMLOCI is " + std::to_string(s.NUMLOCI),
-                   "set NUMLOCI " + std::to_string(loci));
-  } else {
+// What the lines of a file that does not fit its settings show.
+struct ShapeCheck {
+  const Settings& s;
+  const DataScan& scan;
+  const Layout layout;
+  const Shape shape;
+  Findings& findings;
+
+  // NUMLOCI against the header rows; true when one value fits them and the
+  // rows of individuals alike, which is then the one finding on the rows.
+  bool Loci() const {
+    const std::int64_t loci = LociThatFit(shape, layout);
+    if (loci > 0 && loci != s.NUMLOCI && !shape.headerEntries.empty()) {
+      findings.Error(s.DATAFILE,
+                     HeaderRows(s, shape) + " and the rows of individuals hold " + std::to_string(loci) +
+                         " loci where NUMLOCI is " + std::to_string(s.NUMLOCI),
+                     "set NUMLOCI " + std::to_string(loci));
+      return true;
+    }
     for (std::size_t k = 0; k < shape.headerEntries.size(); ++k) {
       if (shape.headerEntries[k] == s.NUMLOCI) continue;
       const bool names = k == 0 && s.MARKERNAMES != 0;
-      findings.Error(name,
+      findings.Error(s.DATAFILE,
                      "line " + std::to_string(shape.headerLines[k]) + " (the " +
                          (names ? "marker names" : "map distances") + ") holds " +
                          std::to_string(shape.headerEntries[k]) + " entries where NUMLOCI is " +
                          std::to_string(s.NUMLOCI),
                      "give the row one entry per locus");
     }
+    return false;
   }
-  bool oneRowFix = false;
-  if (shape.width != wantedWidth && shape.rows > 0 && !lociFix) {
+
+  // The entries of the rows of individuals; true when one row per
+  // individual, or per copy, explains both the width and the row count.
+  bool Width() const {
+    if (shape.width == layout.RowWidth(s.NUMLOCI) || shape.rows == 0) return false;
     const std::string found = "the rows of individuals hold " + std::to_string(shape.width) +
-                              " entries where the settings call for " + std::to_string(wantedWidth);
+                              " entries where the settings call for " + std::to_string(layout.RowWidth(s.NUMLOCI));
+    const std::int64_t loci = LociThatFit(shape, layout);
     if (s.LINES > 1 && s.ONEROWPERIND == 0 && shape.width == layout.columns + s.LINES * std::int64_t{s.NUMLOCI} &&
         shape.rows == s.NUMINDS) {
-      oneRowFix = true;
-      findings.Error(name, found + ": each individual stands on one row", "set ONEROWPERIND 1");
-    } else if (s.LINES > 1 && s.ONEROWPERIND != 0 && shape.width == layout.columns + s.NUMLOCI &&
-               shape.rows == std::int64_t{s.NUMINDS} * s.LINES) {
-      oneRowFix = true;
-      findings.Error(name, found + ": each allele copy stands on a row of its own", "set ONEROWPERIND 0");
-    } else if (loci > 0 && loci != s.NUMLOCI) {
-      findings.Error(name, found + ": " + std::to_string(loci) + " loci", "set NUMLOCI " + std::to_string(loci));
-    } else {
-      const std::int64_t columns = shape.width - layout.copiesPerRow * s.NUMLOCI;
-      findings.Error(name,
-                     found + ": " + std::to_string(columns) + " columns before the " +
-                         std::to_string(layout.copiesPerRow * s.NUMLOCI) + " allele codes, where the settings (" +
-                         ColumnSwitches(s) + ") call for " + std::to_string(layout.columns),
-                     ColumnFix(s, scan, shape, columns, layout.columns));
+      findings.Error(s.DATAFILE, found + ": each individual stands on one row", "set ONEROWPERIND 1");
+      return true;
     }
+    if (s.LINES > 1 && s.ONEROWPERIND != 0 && shape.width == layout.columns + s.NUMLOCI &&
+        shape.rows == std::int64_t{s.NUMINDS} * s.LINES) {
+      findings.Error(s.DATAFILE, found + ": each allele copy stands on a row of its own", "set ONEROWPERIND 0");
+      return true;
+    }
+    if (loci > 0 && loci != s.NUMLOCI) {
+      findings.Error(s.DATAFILE, found + ": " + std::to_string(loci) + " loci", "set NUMLOCI " + std::to_string(loci));
+      return false;
+    }
+    const std::int64_t columns = shape.width - layout.copiesPerRow * s.NUMLOCI;
+    findings.Error(s.DATAFILE,
+                   found + ": " + std::to_string(columns) + " columns before the " +
+                       std::to_string(layout.copiesPerRow * s.NUMLOCI) + " allele codes, where the settings (" +
+                       ColumnSwitches(s) + ") call for " + std::to_string(layout.columns),
+                   ColumnFix(s, scan, shape, columns, layout.columns));
+    return false;
   }
-  if (shape.rows != wantedRows && !oneRowFix) {
+
+  void Rows() const {
+    const std::int64_t wanted = layout.rowsPerIndividual * s.NUMINDS;
+    if (shape.rows == wanted) return;
     const bool whole = shape.rows % layout.rowsPerIndividual == 0;
-    findings.Error(name,
+    findings.Error(s.DATAFILE,
                    "the file holds " + std::to_string(shape.rows) + " rows of individuals where NUMINDS " +
-                       std::to_string(s.NUMINDS) + " calls for " + std::to_string(wantedRows) + " (" +
+                       std::to_string(s.NUMINDS) + " calls for " + std::to_string(wanted) + " (" +
                        std::to_string(layout.rowsPerIndividual) + " per individual)",
                    whole ? "set NUMINDS " + std::to_string(shape.rows / layout.rowsPerIndividual)
                          : "give every individual " + std::to_string(layout.rowsPerIndividual) + " rows");
   }
-  if (shape.otherRows > 0) {
-    findings.Error(name,
+
+  void RaggedRows() const {
+    if (shape.otherRows == 0) return;
+    findings.Error(s.DATAFILE,
                    Count(shape.otherRows, "row holds", "rows hold") + " another number of entries than the " +
                        std::to_string(shape.width) + " of the others (first: line " +
                        std::to_string(shape.firstOtherLine) + ", " + std::to_string(shape.firstOtherEntries) +
                        " entries)",
                    "give every row of individuals the same entries");
   }
-  return findings.list.size() == before;
+};
+
+// The layout problems the lines show; false when there was none to name.
+bool CheckShape(const Settings& s, const DataScan& scan, Findings& findings) {
+  const Layout layout = LayoutOf(s);
+  const ShapeCheck check{s, scan, layout, ShapeOf(scan, layout), findings};
+  const std::size_t before = findings.list.size();
+  const bool oneRowPer = !check.Loci() && check.Width();
+  if (!oneRowPer) check.Rows();
+  check.RaggedRows();
+  return findings.list.size() > before;
 }
 
-void CheckLayout(const Settings& s, const DataScan& scan, bool& fits, Findings& findings) {
+// Whether the file holds the entries the settings call for; if not, says
+// where the lines differ from the layout, or else how many entries it holds.
+bool CheckLayout(const Settings& s, const DataScan& scan, Findings& findings) {
   const std::int64_t expected = ExpectedEntries(s);
-  fits = scan.tokens == expected;
-  if (fits) return;
+  if (scan.tokens == expected) return true;
   const bool byLines = s.PHASEINFO == 0 && s.NONPOLYMORPHICMARKERS <= 0;
-  if (byLines && !CheckShape(s, scan, findings)) return;
+  if (byLines && CheckShape(s, scan, findings)) return false;
   findings.Error(s.DATAFILE,
                  "the file holds " + std::to_string(scan.tokens) + " entries where the settings call for " +
                      std::to_string(expected),
                  "check NUMINDS, NUMLOCI, PLOIDY and the column switches against the file");
+  return false;
 }
 
 void CheckLineEnds(const Settings& s, const DataScan& scan, Findings& findings) {
@@ -327,9 +353,7 @@ bool CheckDataFile(const Settings& s, const DataScan& scan, Findings& findings) 
     return false;
   }
   CheckLineEnds(s, scan, findings);
-  bool fits = false;
-  CheckLayout(s, scan, fits, findings);
-  if (!fits) return false;
+  if (!CheckLayout(s, scan, findings)) return false;
   CheckFields(s, scan, findings);
   CheckMap(s, scan, findings);
   CheckPhenotypes(s, scan, findings);

@@ -276,6 +276,7 @@ class Scanner {
     const unsigned char* at = bytes;
     const unsigned char* const end = bytes + size;
     while (at < end) {
+      if (!inToken_ && cursor_.field() == Field::kGenotype) at = PlainCodes(at, end);
       if (!inToken_) {
         for (; at < end && IsSeparator(*at); ++at) {
           if (*at == '\n') EndLine();
@@ -303,6 +304,32 @@ class Scanner {
       cut_ = cut;
       if (at < end) EndToken();  // the separator itself is taken on the next turn
     }
+  }
+
+  // The common case on its own: the allele codes of a row that are plain
+  // integers (an optional '-' and at most 9 characters in all), each followed
+  // by a blank or tab within the block. Takes them as EndToken would and
+  // returns where it stopped; whatever else comes (a line feed, a letter, a
+  // carriage return, the end of the row or of the block) is left to Block.
+  const unsigned char* PlainCodes(const unsigned char* at, const unsigned char* end) {
+    while (cursor_.field() == Field::kGenotype) {
+      const unsigned char* p = at;
+      while (p < end && (*p == ' ' || *p == '\t')) ++p;
+      const unsigned char* q = p < end && *p == '-' ? p + 1 : p;
+      const unsigned char* const digits = q;
+      int value = 0;
+      for (; q < end && IsDigit(static_cast<char>(*q)) && q - p < kNumberWidth; ++q) value = value * 10 + (*q - '0');
+      if (q == digits || q == end || (*q != ' ' && *q != '\t' && *q != '\n')) return p;
+      const int code = *p == '-' ? -value : value;
+      if (lineEntries_ == 0) firstHasLetter_ = false;
+      ++lineEntries_;
+      ++out_.tokens;
+      endsWithReturn_ = false;
+      if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(cursor_.locus()), code);
+      cursor_.Advance();
+      at = q;
+    }
+    return at;
   }
 
   // At the end of the part; last: the end of the file, which ends a line.
@@ -367,7 +394,7 @@ class Scanner {
   void Phenotype(const std::string& text, std::int64_t individual) {
     if (!PassesIntegerTest(text)) out_.otherNonIntegers.Add(individual, 0, text);
     if (!cursor_.firstRow()) return;
-    const int code = DecimalInteger(text);
+    const int code = DecimalInteger(text.substr(0, static_cast<std::size_t>(kNumberWidth)));
     if (code == 1) {
       ++out_.cases;
     } else if (code == 0) {
@@ -377,7 +404,8 @@ class Scanner {
     }
   }
 
-  // The hot path: an allele code, the first size characters of token_.
+  // An allele code, the first size characters of token_, of which the reader
+  // keeps kNumberWidth.
   void Genotype(int size) {
     const std::int64_t locus = cursor_.locus();
     int code = 0;
@@ -385,8 +413,8 @@ class Scanner {
       if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(locus), code);
       return;
     }
-    const std::string text(token_, static_cast<std::size_t>(size));
-    if (letter_) {
+    const std::string text(token_, static_cast<std::size_t>(std::min(size, kNumberWidth)));
+    if (HasLetter(static_cast<int>(text.size()))) {
       out_.letterAlleles.Add(cursor_.individual() + 1, locus + 1, text);
       return;
     }
@@ -482,10 +510,18 @@ struct Part {
   DataScan scan;
 };
 
-// Entries and lines that hold some, of the bytes [begin, end) of a part.
-void CountPart(std::FILE* file, Part& part, std::int64_t& entries, std::int64_t& nonEmptyLines) {
-  std::vector<unsigned char> block(1 << 20);
-  bool separator = true;
+// Read in blocks of 1 MB, or of the whole part when it is smaller.
+std::size_t BlockSize(const Part& part) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(part.end - part.begin, 1, 1 << 20));
+}
+
+// Entries of the bytes [begin, end) of a part, and its lines that hold
+// some, counted up to enoughLines: beyond the header rows their number
+// does not matter. The entries are counted without a branch per byte.
+void CountPart(std::FILE* file, Part& part, std::int64_t enoughLines, std::int64_t& entries,
+               std::int64_t& nonEmptyLines) {
+  std::vector<unsigned char> block(BlockSize(part));
+  unsigned separator = 1;
   bool lineHasEntry = false;
   std::fseek(file, static_cast<long>(part.begin), SEEK_SET);
   for (std::int64_t left = part.end - part.begin; left > 0;) {
@@ -494,23 +530,29 @@ void CountPart(std::FILE* file, Part& part, std::int64_t& entries, std::int64_t&
     const std::size_t got = std::fread(block.data(), 1, want, file);
     if (got == 0) break;
     left -= static_cast<std::int64_t>(got);
-    for (std::size_t i = 0; i < got; ++i) {
-      const bool next = IsSeparator(block[i]);
-      entries += separator && !next;
-      lineHasEntry = lineHasEntry || !next;
+    // An entry starts at a byte that is no separator after one that is.
+    const auto blank = [&block](std::size_t i) {
+      const unsigned c = block[i];
+      return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') | static_cast<unsigned>(c == '\n');
+    };
+    std::int64_t starts = separator & (blank(0) ^ 1u);
+    for (std::size_t i = 1; i < got; ++i) starts += blank(i - 1) & (blank(i) ^ 1u);
+    entries += starts;
+    separator = blank(got - 1);
+    for (std::size_t i = 0; i < got && nonEmptyLines < enoughLines; ++i) {
+      lineHasEntry = lineHasEntry || !IsSeparator(block[i]);
       if (block[i] == '\n') {
         nonEmptyLines += lineHasEntry;
         lineHasEntry = false;
       }
-      separator = next;
     }
   }
-  nonEmptyLines += lineHasEntry;
+  if (nonEmptyLines < enoughLines) nonEmptyLines += lineHasEntry;
 }
 
 void ScanPart(const Settings& settings, std::FILE* file, Part& part, bool last) {
   Scanner scanner(settings, part.scan, part.entries, part.nonEmptyLines);
-  std::vector<unsigned char> block(1 << 20);
+  std::vector<unsigned char> block(BlockSize(part));
   std::fseek(file, static_cast<long>(part.begin), SEEK_SET);
   for (std::int64_t left = part.end - part.begin; left > 0;) {
     const std::size_t want =
@@ -620,7 +662,8 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
   // Each part is counted first, so that it knows where in the layout it begins.
   std::vector<std::int64_t> entries(parts.size()), lines(parts.size());
   if (parts.size() > 1) {
-    InParallel(parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], entries[k], lines[k]); });
+    const std::int64_t enough = (settings.MARKERNAMES != 0) + (settings.MAPDISTANCES != 0) + 1;
+    InParallel(parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], enough, entries[k], lines[k]); });
   }
   for (std::size_t k = 1; k < parts.size(); ++k) {
     parts[k].entries = parts[k - 1].entries + entries[k - 1];

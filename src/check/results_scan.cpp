@@ -1,8 +1,10 @@
 #include "check/results_scan.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace veltro::check {
 namespace {
@@ -134,6 +136,9 @@ class ResultsReader {
 
 ResultsScan ScanResultsFile(const std::string& path) {
   ResultsScan scan;
+  // A folder opens as a stream here but holds no lines.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return scan;
   std::ifstream in(path, std::ios::binary);
   if (!in) return scan;
   scan.opened = true;

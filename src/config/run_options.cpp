@@ -40,6 +40,10 @@ const LongOption kLongOptions[] = {
     {"threads", [](const char* name, const char* value, RunOptions& o) {
        o.threads = static_cast<int>(WholeNumber(name, value, 1, 4096));
      }},
+    {"seed", [](const char* name, const char* value, RunOptions& o) {
+       o.seed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
+       o.hasSeed = true;
+     }},
     {"permutations",
      [](const char* name, const char* value, RunOptions& o) {
        o.permutations = static_cast<int>(WholeNumber(name, value, 1, 100000000));

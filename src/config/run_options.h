@@ -10,6 +10,8 @@ namespace veltro {
 
 struct RunOptions {
   int threads = 0;  // --threads N or VELTRO_THREADS; 0: every core the process may use
+  bool hasSeed = false;     // --seed N given: it seeds the generator, whatever RANDOMIZE says
+  std::uint32_t seed = 0;   // 0 .. 4294967295
   int permutations = 0;               // --permutations N: case-control labellings; 0: no permutation test
   std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator
   bool estimateRate = false;          // --estimate-rate: the rate r from the data, not the results file

@@ -6,7 +6,8 @@
 //   "\nThe run was interrupted by SIGINT and did not complete.\n"
 // (or SIGTERM), removes the registry's temporaries in progress, and ends the
 // process with status 130 (SIGINT) or 143 (SIGTERM), the statuses of a
-// process killed by those signals. Completed outputs stay.
+// process killed by those signals. Completed outputs stay, and the run log
+// says the run was interrupted.
 #pragma once
 
 #include <atomic>
@@ -14,13 +15,14 @@
 #include <thread>
 
 #include "base/output_file.h"
+#include "driver/run_recorder.h"
 
 namespace veltro {
 
 class InterruptionWatch {
  public:
   // Create before any other thread, so that all of them inherit the mask.
-  explicit InterruptionWatch(OutputRegistry& registry);
+  InterruptionWatch(OutputRegistry& registry, RunRecorder& recorder);
   // Stops the watcher and restores the signal mask of the calling thread.
   ~InterruptionWatch();
   InterruptionWatch(const InterruptionWatch&) = delete;
@@ -30,6 +32,7 @@ class InterruptionWatch {
   void Watch();
 
   OutputRegistry& registry_;
+  RunRecorder& recorder_;
   sigset_t signals_;
   sigset_t previousMask_;
   std::atomic<bool> stopping_{false};

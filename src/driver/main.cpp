@@ -9,8 +9,10 @@
 #include "check/check.h"
 #include "driver/interruption.h"
 #include "driver/pipeline.h"
+#include "driver/run_recorder.h"
 #include "driver/veltro.h"
 #include "prepare/prepare.h"
+#include "report/report.h"
 
 namespace {
 
@@ -36,7 +38,16 @@ void PrintUsage() {
       "  -R N       MCREPS       -H N  PHASED     -X N  EXTREMES\n"
       "  --threads N  worker threads (default: every core the process may use;\n"
       "             also from the VELTRO_THREADS environment variable)\n"
+      "  --seed N   seed of the random generator (0 to 4294967295), over RANDOMIZE\n"
+      "  --permutations N  also a case-control permutation test with N labellings:\n"
+      "             OUTFILE_perm_z, _perm_p and _perm_gw (WHICHTEST 2)\n"
+      "  --permutation-seed N  seed of the labellings (default 1)\n"
+      "  --estimate-rate  the rate of largest likelihood (1 to 100) for the whole\n"
+      "             run instead of the results file's; profile in OUTFILE_rate.tsv\n"
       "  --help, -h this text    --version  the version\n"
+      "\n"
+      "A completed run also writes OUTFILE.log, OUTFILE_results.tsv, OUTFILE_summary.txt,\n"
+      "Manhattan and QQ plots (OUTFILE_manhattan_*.svg, OUTFILE_qq.svg) and OUTFILE_report.html.\n"
       "\n"
       "Other commands:\n"
       "  veltro prepare ...  writes a run folder from PLINK or VCF genotypes and\n"
@@ -44,7 +55,9 @@ void PrintUsage() {
       "  veltro check [options]  reads the run folder as the analysis would, without\n"
       "                      running it or writing anything, and prints each problem\n"
       "                      once with its count and a fix; exit status 0 when the\n"
-      "                      run would start cleanly, 1 otherwise\n");
+      "                      run would start cleanly, 1 otherwise\n"
+      "  veltro report [DIR [OUTFILE]]  writes those readable results again from the\n"
+      "                      files of the run logged in DIR (default: here)\n");
 }
 
 }  // namespace
@@ -67,10 +80,12 @@ int main(int argc, char** argv) {
     return veltro::prepare::RunPrepare(argc, argv, folder);
   }
   if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "report") == 0) return veltro::ReportCommand(argc - 1, argv + 1);
   veltro::OutputRegistry outputs;
-  const veltro::InterruptionWatch watch(outputs);
+  veltro::RunRecorder recorder(argc, argv, outputs);
+  const veltro::InterruptionWatch watch(outputs, recorder);
   try {
-    return veltro::RunAnalysis(argc, argv, outputs);
+    return veltro::RunAnalysis(argc, argv, outputs, recorder);
   } catch (const veltro::RunExit& exit) {
     std::fflush(stdout);
     return exit.status;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "config/command_line.h"
 #include "config/option_outputs.h"
 #include "config/output_names.h"
@@ -13,6 +15,7 @@
 #include "base/arrays.h"
 #include "base/output_file.h"
 #include "driver/run_arrays.h"
+#include "driver/run_recorder.h"
 #include "driver/veltro.h"
 #include "estimates/allele_match.h"
 #include "estimates/parser.h"
@@ -21,6 +24,7 @@
 #include "model/init.h"
 #include "model/rate.h"
 #include "model/retention.h"
+#include "report/report.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
 #include "resampling/permutation.h"
@@ -35,6 +39,23 @@ constexpr int kCases = 1;
 constexpr int kControls = 0;
 
 bool BothGroups(const Settings& s) { return s.WHICHTEST == 2; }
+
+int GroupSize(const InputData& data, int phenotype) {
+  int size = 0;
+  for (const IndividualInfo& individual : data.Individuals) size += individual.phenotype == phenotype ? 1 : 0;
+  return size;
+}
+
+// --seed wins over RANDOMIZE; with neither the generator keeps its default.
+void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& random, RunRecorder& recorder) {
+  if (options.hasSeed) {
+    random.Seed(options.seed);
+    recorder.Seeded(options.seed, "option");
+  } else if (s.RANDOMIZE != 0) {
+    recorder.Seeded(Randomize(random), "clock");
+  }
+}
+
 void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a,
                std::vector<float>* memberAncestry = nullptr) {
   GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry);
@@ -42,18 +63,23 @@ void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, 
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
                RunArrays& a) {
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates,
-                   a.Genotypes, a.AlleleAncestry, a.hmm, a.bootstrap);
+  Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
+                 GroupSize(a.data, phenotype));
+  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.Genotypes,
+                   a.AlleleAncestry, a.bootstrap, &meter);
 }
 
-void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const OutputNames& names,
-                    const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a) {
-  AllocateInputArrays(s, threads, a);
+void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
+                    const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a, RunRecorder& recorder) {
+  recorder.Phase("data file");
+  AllocateInputArrays(s, WorkerThreads(options), a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
+  recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
   s.MAXALLELES = FindMaxAlleles(s, a.Genotypes);
+  recorder.Phase("set-up");
   AllocateModelArrays(s, a);
-  if (s.RANDOMIZE != 0) Randomize(random);
+  SeedGenerator(s, options, random, recorder);
   Initialization(s, random, a.Genotypes, a.data, a.coding, a.AlleleAncestry);
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
@@ -62,6 +88,7 @@ void ReadAndPrepare(Settings& s, int threads, RandomSource& random, const Output
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
   a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
+  recorder.FinalSettings(s);
 }
 
 // The rate that fits the data best replaces the results file's for the
@@ -79,7 +106,8 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
 }
 
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
-             RunArrays& a, MemberAncestry* observed) {
+             RunArrays& a, MemberAncestry* observed, RunRecorder& recorder) {
+  recorder.Phase("genome scan");
   // Each member's observed ancestry is kept only for the permutation test.
   std::vector<float> caseKept, controlKept;
   const bool keep = observed != nullptr;
@@ -95,6 +123,7 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
 
+  recorder.Phase("bootstrap and tests");
   std::printf("Running parametric bootstrap in cases (%d reps) ... \n", s.MCREPS);
   Bootstrap(s, random, kCases, a.CaseNullVariance, a);
   std::printf("Computing cases-only tests ... \n");
@@ -115,12 +144,16 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
 }
 
 void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
-                   RunArrays& a) {
+                   RunArrays& a, RunRecorder& recorder) {
   if (s.EXTREMES <= 0) return;
+  recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
   const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
-  GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.CaseExtremes,
-              a.CaseControlExtremes);
+  {
+    Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
+    GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.CaseExtremes,
+                a.CaseControlExtremes, &meter);
+  }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
 }
@@ -135,33 +168,58 @@ void PermutationTest(const Settings& s, const RunOptions& options, const OptionO
   SaveSeries(names.permutationGenomeP, result.genomeP, s.NUMLOCI, outputs);
 }
 
-}  // namespace
-
-int RunAnalysis(int argc, char** argv, OutputRegistry& outputs) {
+int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
   Welcome(stdout);
   const RunOptions options = TakeRunOptions(argc, argv);
   Settings settings;
   GetParams(argc, argv, settings);
+  recorder.Configured(settings, WorkerThreads(options));
+  recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
   const OutputNames names = BuildOutputNames(settings);
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
   std::vector<std::string> written = FilesTheRunWrites(settings, names);
   for (const std::string& file : FilesTheOptionsWrite(options, optionNames)) written.push_back(file);
+  for (const std::string& file : ReportFileNames(settings)) written.push_back(file);
   RefuseOutputCollisions(
       written, InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
+  recorder.Phase("results file");
   const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
 
   RandomSource random;
   RunArrays arrays;
-  ReadAndPrepare(settings, WorkerThreads(options), random, names, results, outputs, arrays);
-  if (options.estimateRate) EstimateTheRate(settings, optionNames, outputs, arrays);
+  ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
+  if (options.estimateRate) {
+    recorder.Phase("rate estimate");
+    EstimateTheRate(settings, optionNames, outputs, arrays);
+  }
   MemberAncestry observed;
-  Analyse(settings, random, names, outputs, arrays, options.permutations > 0 ? &observed : nullptr);
-  ExtremeValues(settings, random, names, outputs, arrays);
-  if (options.permutations > 0) PermutationTest(settings, options, optionNames, observed, outputs);
+  Analyse(settings, random, names, outputs, arrays, options.permutations > 0 ? &observed : nullptr, recorder);
+  ExtremeValues(settings, random, names, outputs, arrays, recorder);
+  if (options.permutations > 0) {
+    recorder.Phase("permutations");
+    PermutationTest(settings, options, optionNames, observed, outputs);
+  }
   std::printf("\n All done. \n");
+  std::fflush(stdout);
+  recorder.Complete();
   return 0;
+}
+
+}  // namespace
+
+int RunAnalysis(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
+  try {
+    return RunPhases(argc, argv, outputs, recorder);
+  } catch (const RunExit& exit) {
+    recorder.Ended(exit.status, exit.status == 0 ? "ended early with status 0 (the reason is on the console)"
+                                                 : "ended by an error (the reason is on the console)");
+    throw;
+  } catch (const std::bad_alloc&) {
+    recorder.Ended(1, "out of memory");
+    throw;
+  }
 }
 
 }  // namespace veltro

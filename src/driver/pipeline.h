@@ -2,12 +2,14 @@
 #pragma once
 
 #include "base/output_file.h"
+#include "driver/run_recorder.h"
 
 namespace veltro {
 
 // Runs the analysis in the working directory with the program's arguments
 // and returns 0 when it completes. Fatal errors end it with a RunExit.
-// Every file it writes goes through outputs, which lists them afterwards.
-int RunAnalysis(int argc, char** argv, OutputRegistry& outputs);
+// Every file it writes goes through outputs, which lists them afterwards;
+// recorder logs the run however it ends, and reports on a completed one.
+int RunAnalysis(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder);
 
 }  // namespace veltro

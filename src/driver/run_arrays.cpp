@@ -16,7 +16,9 @@ template <class Action>
 void VisitInputArrays(const Settings& s, RunArrays& a, Action& act) {
   const std::int64_t copies = CountOf({s.LINES, s.NUMLOCI, s.NUMINDS});
   act(a.data.MapDistances, s.NUMLOCI);
-  act(a.data.PhaseInfo, CountOf({s.NUMLOCI, s.NUMINDS}));
+  // Phased data never read the phase values; they are kept only when the
+  // data file holds them, to be read and checked.
+  if (Unphased(s) || s.PHASEINFO != 0) act(a.data.PhaseInfo, CountOf({s.NUMLOCI, s.NUMINDS}));
   if (s.LINES == 2 && Unphased(s)) act(a.data.PhaseMixture, s.NUMINDS);
   act(a.data.MarkerNames, s.NUMLOCI);
   act(a.Genotypes, copies);
@@ -43,9 +45,6 @@ void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
     act(work.ForwardProbs, HmmStateCount(s));
     act(work.ScaleFactors, HmmScaleCount(s));
     act(work.Posteriors, HmmPosteriorCount(s));
-  }
-  for (BootstrapWork& work : a.bootstrap) {
-    act(work.ReplicateValues, CountOf({ValuesPerLocus(s), s.NUMLOCI, s.MCREPS}));
   }
   for (std::vector<double>* series : {&a.CaseAncestry, &a.CaseNullVariance, &a.ControlAncestry,
                                       &a.ControlNullVariance, &a.ControlTest, &a.CaseTest, &a.CaseControlTest}) {
@@ -88,6 +87,12 @@ bool FitsThrough(Group last, const Settings& s, RunArrays& a) {
   VisitInputArrays(s, a, measure);
   VisitModelArrays(s, a, measure);
   if (last == Group::kAnalysis) VisitAnalysisArrays(s, a, measure);
+  if (last == Group::kAnalysis) {
+    // Sized by each thread when its bootstrap starts (a run with more
+    // threads than members never fills them all), but counted here.
+    const std::int64_t threads = static_cast<std::int64_t>(a.bootstrap.size());
+    measure.bytes = SumOfBytes(measure.bytes, CountOf({threads, BootstrapWorkBytes(s)}));
+  }
   return FitsInMemory(measure.bytes);
 }
 

@@ -15,7 +15,7 @@ struct RunArrays {
   InputData data;
   std::vector<int> Genotypes;
   AlleleCoding coding;
-  std::vector<int> AlleleAncestry;
+  std::vector<AncestryState> AlleleAncestry;
   Estimates estimates;
   std::vector<HmmWork> hmm;              // one per thread
   std::vector<BootstrapWork> bootstrap;  // one per thread

@@ -39,7 +39,7 @@ struct ReleasableArrays {
   std::vector<IndividualInfo>* Individuals;
   std::vector<int>* Translation;
   std::vector<int>* NumAlleles;
-  std::vector<int>* AlleleAncestry;
+  std::vector<AncestryState>* AlleleAncestry;
   std::vector<double>* R;
   std::vector<double>* Q;
   std::vector<double>* P;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/kill.h"
@@ -15,7 +16,7 @@ constexpr std::size_t kMismatchesShown = 10;
 long long CodeValue(const std::string& code) { return std::strtoll(code.c_str(), nullptr, 10); }
 
 int DataCode(const Settings& s, const AlleleCoding& coding, int l, int a) {
-  return coding.Translation[static_cast<std::size_t>(static_cast<std::int64_t>(l) * s.MAXALLELES + a)];
+  return coding.Translation[AlleleIndex(s, l, a)];
 }
 
 std::string DataCodes(const Settings& s, const AlleleCoding& coding, int l) {
@@ -33,7 +34,9 @@ std::string Joined(const std::vector<std::string>& words) {
 }
 
 // The marker name as the data file keeps it.
-std::string KeptName(const MarkerName& name) { return std::string(name.data()); }
+std::string KeptName(const MarkerName& name) {
+  return std::string(name.data(), ::strnlen(name.data(), name.size()));
+}
 
 // What is wrong with the codes of locus l, or empty.
 std::string CodeProblems(const Settings& s, const ResultsLocus& locus, const AlleleCoding& coding, int l) {
@@ -98,7 +101,7 @@ std::vector<int> RowOfAllele(const Settings& settings, const ResultsLayout& resu
     rowOfCode.clear();
     for (std::size_t row = 0; row < locus.codes.size(); ++row) rowOfCode[CodeValue(locus.codes[row])] = static_cast<int>(row);
     for (int a = 0; a < coding.NumAlleles[static_cast<std::size_t>(l)]; ++a) {
-      const std::size_t at = static_cast<std::size_t>(static_cast<std::int64_t>(l) * settings.MAXALLELES + a);
+      const std::size_t at = AlleleIndex(settings, l, a);
       rows[at] = rowOfCode.at(DataCode(settings, coding, l, a));
     }
   }

@@ -185,27 +185,29 @@ struct Converter {
   void StartLocus(const std::string& line);
   void WriteAncestryLine(const std::string& line, const std::vector<Span>& fields);
   void ReadFrequencyRow(const std::string& line);
-  double Number(const std::string& word, const std::string& what) const;
+  template <class Describe>
+  double Number(const std::string& word, Describe what) const;
+  [[noreturn]] void RefuseWord(const std::string& word, const std::string& what, const char* problem) const;
 };
+
+[[noreturn]] void Converter::RefuseWord(const std::string& word, const std::string& what, const char* problem) const {
+  std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is %s.\n", name.c_str(),
+              word.c_str(), what.c_str(), lineNumber, problem);
+  EndRun(1);
+}
 
 // The value of a word where a number is expected; a missing word reads as 0.
 // A word that is not a decimal number would silently read as 0 or as what
-// some prefix of it spells ("0x10"); it ends the conversion instead.
-double Converter::Number(const std::string& word, const std::string& what) const {
+// some prefix of it spells ("0x10"); it ends the conversion instead. what()
+// describes the value, built only for the message.
+template <class Describe>
+double Converter::Number(const std::string& word, Describe what) const {
   if (word.empty()) return 0.0;
-  if (!IsDecimal(word)) {
-    std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is not a number.\n",
-                name.c_str(), word.c_str(), what.c_str(), lineNumber);
-    EndRun(1);
-  }
+  if (!IsDecimal(word)) RefuseWord(word, what(), "not a number");
   const double value = RealFromText(word.c_str());
   // Every estimate is read back at single precision; a value beyond it would
   // be written as "inf", which the estimates reader takes for no number.
-  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
-    std::printf("The kinfold output file %s holds \"%.40s\" as %s (line %lld), which is beyond single precision.\n",
-                name.c_str(), word.c_str(), what.c_str(), lineNumber);
-    EndRun(1);
-  }
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) RefuseWord(word, what(), "beyond single precision");
   return value;
 }
 
@@ -220,8 +222,9 @@ void Converter::WriteAncestryLine(const std::string& line, const std::vector<Spa
   } else {
     std::string rest;
     if (fields.size() >= 3 && fields[2].end + 1 < line.size()) rest = line.substr(fields[2].end + 1);
-    const double proportion = Number(ProportionAfterPopulation(rest),
-                                     "the ancestry proportion of individual " + std::to_string(ancestryLines));
+    const double proportion = Number(ProportionAfterPopulation(rest), [this] {
+      return "the ancestry proportion of individual " + std::to_string(ancestryLines);
+    });
     std::fprintf(estimates, "%f\n", proportion);
   }
 }
@@ -232,17 +235,15 @@ void Converter::ReadFrequencyRow(const std::string& line) {
   if (static_cast<long long>(locus.first.size()) >= locus.alleles) return;
   const std::vector<Span> fields = BlankFields(line);
   const std::string code = FirstWord(FieldText(line, fields, 0));
-  const std::string row = "row " + std::to_string(locus.first.size() + 1) + " of locus " + std::to_string(loci);
-  if (!IsWholeNumber(code)) {
-    std::printf("The kinfold output file %s holds \"%.40s\" as the allele code of %s (line %lld), which is not a "
-                "whole number.\n",
-                name.c_str(), code.c_str(), row.c_str(), lineNumber);
-    EndRun(1);
-  }
+  const std::size_t rowNumber = locus.first.size() + 1;
+  const auto row = [this, rowNumber] {
+    return "row " + std::to_string(rowNumber) + " of locus " + std::to_string(loci);
+  };
+  if (!IsWholeNumber(code)) RefuseWord(code, "the allele code of " + row(), "not a whole number");
   for (int k = 1; k <= 2; ++k) {
-    const double frequency = Number(FirstWord(FieldText(line, fields, static_cast<std::size_t>(k))),
-                                    "the frequency in population " + std::to_string(k) + " of allele " + code +
-                                        " (" + row + ")");
+    const double frequency = Number(FirstWord(FieldText(line, fields, static_cast<std::size_t>(k))), [&] {
+      return "the frequency in population " + std::to_string(k) + " of allele " + code + " (" + row() + ")";
+    });
     (k == 1 ? locus.first : locus.second).push_back(static_cast<float>(frequency));
   }
   layout.loci.back().codes.push_back(code);
@@ -284,7 +285,7 @@ void Converter::Line(const std::string& line) {
       EndRun(1);
     }
   } else if (stage == kBeforeRate && Contains(line, "Mean value of r")) {
-    const double rate = Number(FirstWord(RateText(line)), "the rate");
+    const double rate = Number(FirstWord(RateText(line)), [] { return std::string("the rate"); });
     std::printf("Jump rate      %f\n", rate);
     std::fprintf(estimates, "%f\n", rate);
     stage = kBeforeTable;
@@ -319,13 +320,15 @@ void Converter::Line(const std::string& line) {
 // Reads the next piece of a line into piece: at most kPieceLength
 // characters, up to and including a line feed, a carriage return before a
 // line feed read as the line feed alone. Text after a NUL byte is dropped, as
-// a reader of C strings would. False at the end of the file.
-bool ReadPiece(std::FILE* file, std::string& piece) {
+// a reader of C strings would; endsLine tells whether the piece ended at a
+// line feed all the same. False at the end of the file. Reads without the
+// stream's lock: only this call uses it.
+bool ReadPiece(std::FILE* file, std::string& piece, bool& endsLine) {
   piece.clear();
   int c = 0;
-  while (piece.size() < kPieceLength && c != '\n' && (c = std::fgetc(file)) != EOF) {
+  while (piece.size() < kPieceLength && c != '\n' && (c = getc_unlocked(file)) != EOF) {
     if (c == '\r') {
-      const int next = std::fgetc(file);
+      const int next = getc_unlocked(file);
       if (next == '\n') {
         c = '\n';
       } else if (next != EOF) {
@@ -335,6 +338,7 @@ bool ReadPiece(std::FILE* file, std::string& piece) {
     piece.push_back(static_cast<char>(c));
   }
   if (piece.empty()) return false;
+  endsLine = c == '\n';
   piece.resize(std::min(piece.find('\0'), piece.size()));
   return true;
 }
@@ -345,10 +349,11 @@ ResultsLayout ConvertResults(const Settings& settings, std::FILE* results, const
                              std::FILE* estimates) {
   Converter converter(settings, name, estimates);
   std::string piece;
-  bool lineStart = true;
-  while (!converter.done && ReadPiece(results, piece)) {
-    if (lineStart) ++converter.lineNumber;
-    lineStart = !piece.empty() && piece.back() == '\n';
+  bool endsLine = true;  // of the piece before: the next one starts a line
+  while (!converter.done) {
+    const bool startsLine = endsLine;
+    if (!ReadPiece(results, piece, endsLine)) break;
+    if (startsLine) ++converter.lineNumber;
     converter.Line(piece);
   }
   // Without a closing "Here" line the last locus would otherwise be lost.

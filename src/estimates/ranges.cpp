@@ -1,7 +1,5 @@
 #include "estimates/ranges.h"
 
-#include <cstdint>
-
 namespace veltro {
 namespace {
 
@@ -13,7 +11,7 @@ std::size_t FrequencyPosition(const Settings& settings, const AlleleCoding& codi
                               const std::vector<int>& rowOfAllele, std::size_t first, int l, int k, int a) {
   const int alleles = coding.NumAlleles[static_cast<std::size_t>(l)];
   const int row =
-      rowOfAllele.empty() ? a : rowOfAllele[static_cast<std::size_t>(static_cast<std::int64_t>(l) * settings.MAXALLELES + a)];
+      rowOfAllele.empty() ? a : rowOfAllele[AlleleIndex(settings, l, a)];
   return first + static_cast<std::size_t>(k) * static_cast<std::size_t>(alleles) + static_cast<std::size_t>(row);
 }
 
@@ -33,7 +31,7 @@ std::vector<OutOfRange> EstimatesOutOfRange(const Settings& settings, const Alle
       for (int a = 0; a < alleles; ++a) {
         const float value = values[FrequencyPosition(settings, coding, rowOfAllele, next, l, k, a)];
         if (Within(value, 0.0, 1.0)) continue;
-        const int code = coding.Translation[static_cast<std::size_t>(static_cast<std::int64_t>(l) * settings.MAXALLELES + a)];
+        const int code = coding.Translation[AlleleIndex(settings, l, a)];
         found.push_back({"the frequency of allele " + std::to_string(code) + " at locus " + std::to_string(l + 1) +
                              " in population " + std::to_string(k + 1),
                          value, "between 0 and 1"});

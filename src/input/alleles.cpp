@@ -91,7 +91,7 @@ int CountAlleles(const Settings& s, std::vector<int>& Genotypes, AlleleCoding& c
           // A count beyond MAXALLELES is caught by the guard below; its
           // codes are not written outside the locus's row.
           if (k < s.MAXALLELES) {
-            coding.Translation[static_cast<std::size_t>(static_cast<std::int64_t>(l) * s.MAXALLELES + k)] = code;
+            coding.Translation[AlleleIndex(s, l, k)] = code;
           }
           ++k;
         }

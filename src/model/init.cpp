@@ -21,19 +21,20 @@ void WarnRandomStarts(const Settings& s, int count) {
 }  // namespace
 
 void InitializeZ(const Settings& s, RandomSource& random, const std::vector<int>& Genotypes,
-                 std::vector<int>& AlleleAncestry) {
+                 std::vector<AncestryState>& AlleleAncestry) {
   for (int n = 0; n < s.NUMINDS; ++n) {
     for (int line = 0; line < s.LINES; ++line) {
       for (int l = 0; l < s.NUMLOCI; ++l) {
         const std::size_t at = GenotypeIndex(s, n, line, l);
-        AlleleAncestry[at] = Genotypes[at] == s.MISSING ? -9 : RandomInteger(random, 0, s.MAXPOPS - 1);
+        AlleleAncestry[at] =
+            static_cast<AncestryState>(Genotypes[at] == s.MISSING ? -9 : RandomInteger(random, 0, s.MAXPOPS - 1));
       }
     }
   }
 }
 
 void InitFromGeogPop(const Settings& s, RandomSource& random, const std::vector<int>& Genotypes,
-                     const std::vector<IndividualInfo>& Individuals, std::vector<int>& AlleleAncestry,
+                     const std::vector<IndividualInfo>& Individuals, std::vector<AncestryState>& AlleleAncestry,
                      bool messages) {
   if (s.POPDATA == 0) {
     InitializeZ(s, random, Genotypes, AlleleAncestry);
@@ -50,9 +51,9 @@ void InitFromGeogPop(const Settings& s, RandomSource& random, const std::vector<
         if (Genotypes[at] == s.MISSING) {
           AlleleAncestry[at] = -9;
         } else if (ValidPopulation(s, pop)) {
-          AlleleAncestry[at] = pop - 1;
+          AlleleAncestry[at] = static_cast<AncestryState>(pop - 1);
         } else {
-          AlleleAncestry[at] = RandomInteger(random, 0, s.MAXPOPS - 1);
+          AlleleAncestry[at] = static_cast<AncestryState>(RandomInteger(random, 0, s.MAXPOPS - 1));
           drawn = true;
         }
       }
@@ -89,7 +90,7 @@ void CheckPopPriors(const Settings& s, std::vector<IndividualInfo>& Individuals)
 }
 
 void Initialization(Settings& settings, RandomSource& random, std::vector<int>& Genotypes,
-                    InputData& data, AlleleCoding& coding, std::vector<int>& AlleleAncestry) {
+                    InputData& data, AlleleCoding& coding, std::vector<AncestryState>& AlleleAncestry) {
   settings.MISSING = CountAlleles(settings, Genotypes, coding);
   if (settings.STARTATPOPINFO != 0) {
     InitFromGeogPop(settings, random, Genotypes, data.Individuals, AlleleAncestry, true);

@@ -13,7 +13,7 @@ namespace veltro {
 // the initial ancestry states into AlleleAncestry, settles population priors
 // (USEPOPINFO) and resets PhaseInfo for the unphased linkage model.
 void Initialization(Settings& settings, RandomSource& random, std::vector<int>& Genotypes,
-                    InputData& data, AlleleCoding& coding, std::vector<int>& AlleleAncestry);
+                    InputData& data, AlleleCoding& coding, std::vector<AncestryState>& AlleleAncestry);
 
 // The steps of Initialization. Genotypes must already be recoded, so that
 // settings.MISSING is the recoded missing code.
@@ -22,14 +22,14 @@ void Initialization(Settings& settings, RandomSource& random, std::vector<int>& 
 // RandomInteger(0, MAXPOPS - 1), one draw per non-missing copy in genotype
 // index order. Prints nothing.
 void InitializeZ(const Settings& settings, RandomSource& random, const std::vector<int>& Genotypes,
-                 std::vector<int>& AlleleAncestry);
+                 std::vector<AncestryState>& AlleleAncestry);
 
 // Writes AlleleAncestry from the population numbers: -9 for a missing copy,
 // pop - 1 for an individual whose pop lies in 1..MAXPOPS (no draw), a random
 // state otherwise. Without POPDATA it is InitializeZ. With messages, says
 // which start was taken and warns about individuals started at random.
 void InitFromGeogPop(const Settings& settings, RandomSource& random, const std::vector<int>& Genotypes,
-                     const std::vector<IndividualInfo>& Individuals, std::vector<int>& AlleleAncestry,
+                     const std::vector<IndividualInfo>& Individuals, std::vector<AncestryState>& AlleleAncestry,
                      bool messages);
 
 // Validates the population data for USEPOPINFO: a MIGRPRIOR outside [0, 1] or

@@ -1,7 +1,5 @@
 #include "prepare/run_folder.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -67,8 +65,7 @@ void WriteRunFolder(const PreparedRun& run, const std::string& folder, OutputReg
   std::error_code error;
   fs::create_directories(parent, error);
   std::string pattern = (parent / ("." + target.filename().string() + ".prepare-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) throw PrepareError("cannot create a folder in " + parent.string());
-  outputs.Begin(pattern);
+  if (!outputs.CreateFolder(pattern)) throw PrepareError("cannot create a folder in " + parent.string());
   TemporaryFolder temporary{pattern, outputs};
   const fs::path& dir = temporary.path;
   WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });

@@ -8,6 +8,7 @@
 #include "base/ordered_run.h"
 #include "resampling/simulate.h"
 #include "resampling/statistics.h"
+#include "resampling/stream_cut.h"
 
 namespace veltro {
 
@@ -69,8 +70,8 @@ void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums&
 }  // namespace
 
 void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, std::vector<int>& Genotypes,
-                 std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
-                 std::vector<double>& CaseControlExtremes) {
+                 std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
+                 std::vector<double>& CaseControlExtremes, Progress* meter) {
   const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
   for (int n : simulated) CheckSimulationPopulation(model.data, n);
   const std::int64_t perDataSet = static_cast<std::int64_t>(simulated.size());
@@ -90,16 +91,17 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
   // most one data set's worth of units may be in flight.
   const std::size_t window = std::min<std::size_t>(4 * workers.size(), simulated.size());
   std::vector<ExtremeSlot> slots(window);
+  const int threads = static_cast<int>(workers.size());
+  StreamCut stream(random, threads);
   RunInOrder(
-      static_cast<int>(workers.size()), perDataSet * std::max(s.EXTREMES, 0), slots,
+      threads, perDataSet * std::max(s.EXTREMES, 0), slots,
       [&](std::int64_t i, ExtremeSlot& slot) {
         slot.individual = simulated[static_cast<std::size_t>(i % perDataSet)];
-        slot.random = random;
-        SkipRnd(random, SimulationDraws(s, slot.individual, Genotypes));
+        stream.Claim(slot.random, SimulationDraws(s, slot.individual, Genotypes));
       },
       [&](std::int64_t, ExtremeSlot& slot, int worker) {
         const int n = slot.individual;
-        SimulateData(s, slot.random, n, model.estimates, model.data, model.NumAlleles, Genotypes, AlleleAncestry);
+        SimulateData(s, stream.ForUnit(slot.random), n, model.estimates, model.data, model.NumAlleles, Genotypes, AlleleAncestry);
         HmmWork& work = workers[static_cast<std::size_t>(worker)];
         MyHMM(s, n, model.data, model.estimates, Genotypes, work);
         MemberAncestryTerms(s, work.Posteriors, slot.terms);
@@ -116,6 +118,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         }
         if (j == perDataSet - 1) {
           FinishDataSet(s, model, sums, static_cast<int>(i / perDataSet), CaseExtremes, CaseControlExtremes);
+          if (meter != nullptr) meter->Step();
         }
       });
 }

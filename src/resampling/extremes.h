@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/arrays.h"
+#include "base/progress.h"
 #include "config/params.h"
 #include "model/hmm.h"
 #include "resampling/ran.h"
@@ -31,9 +32,11 @@ struct NullModel {
 // data set in file order: the generator, the extremes and the first failure
 // (an individual that cannot be simulated before any zero likelihood; in a
 // data set, cases before controls) are those of one thread. Genotypes and
-// AlleleAncestry hold the last data set's values.
+// AlleleAncestry hold the last data set's values. meter, when given, advances
+// one step per data set.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
-                 std::vector<int>& Genotypes, std::vector<int>& AlleleAncestry, std::vector<HmmWork>& workers,
-                 std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes);
+                 std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& workers,
+                 std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes,
+                 Progress* meter = nullptr);
 
 }  // namespace veltro

@@ -4,8 +4,10 @@
 
 namespace veltro {
 
-void Randomize(RandomSource& random) {
-  random.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+std::uint32_t Randomize(RandomSource& random) {
+  const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
+  random.Seed(seed);
+  return seed;
 }
 
 }  // namespace veltro

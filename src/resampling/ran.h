@@ -28,8 +28,9 @@ class RandomSource {
   MersenneTwister32 engine_;
 };
 
-// Seeds the generator with the calendar time in whole seconds.
-void Randomize(RandomSource& random);
+// Seeds the generator with the calendar time in whole seconds and returns
+// that seed, so the run can be repeated with it.
+std::uint32_t Randomize(RandomSource& random);
 
 // 32768 whatever the platform's own generator range is.
 inline constexpr double kDrawDivisor = 32767.0 + 1.0;

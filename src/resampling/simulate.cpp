@@ -50,11 +50,11 @@ inline double StateOneProbability(const SimulationInputs& in, int l, int previou
 
 // One copy: its states and alleles locus by locus, the allele skipped where
 // the copy is missing (and left missing).
-void SimulateCopy(const SimulationInputs& in, RandomSource& random, int* genotypes, int* ancestry) {
+void SimulateCopy(const SimulationInputs& in, RandomSource& random, int* genotypes, AncestryState* ancestry) {
   int state = 0;
   for (int l = 0; l < in.loci; ++l) {
     state = rnd(random) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
-    ancestry[l] = state;
+    ancestry[l] = static_cast<AncestryState>(state);
     if (genotypes[l] == in.missing) continue;
     const double* frequencies = in.P + (std::int64_t{l} * 2 + state) * in.slots;
     const double u = rnd(random);
@@ -97,7 +97,7 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles) {
 
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles, std::vector<int>& Genotypes,
-                  std::vector<int>& AlleleAncestry) {
+                  std::vector<AncestryState>& AlleleAncestry) {
   CheckSimulationPopulation(data, n);
   const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
                             estimates.Q[static_cast<std::size_t>(std::int64_t{n} * settings.MAXPOPS + 1)],

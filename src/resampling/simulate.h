@@ -31,7 +31,7 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles);
 // DeferredFailure naming it, before anything is drawn.
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles, std::vector<int>& Genotypes,
-                  std::vector<int>& AlleleAncestry);
+                  std::vector<AncestryState>& AlleleAncestry);
 
 // Ends the run with SimulateData's DeferredFailure when individual n's pop is
 // not 1, 2 or 3; draws nothing.

@@ -206,6 +206,10 @@ const std::vector<CheckCase>& Cases() {
        0,
        "warning: small_actr, small_test2: 2 series files of an earlier run that this run would not rewrite would "
        "stand beside its own"},
+      {"no data file", [](const ScratchDir& d) { std::filesystem::remove(d.path() / "smalldata"); }, {}, 1,
+       "error: smalldata: the data file cannot be opened"},
+      {"no results file", [](const ScratchDir& d) { std::filesystem::remove(d.path() / "smalldata_f"); }, {}, 1,
+       "error: smalldata_f: the clustering results file cannot be opened"},
       {"a setting refused",
        [](const ScratchDir&) {},
        {"-N", "0"},

@@ -260,12 +260,14 @@ TEST(Pipeline, ARunBeyondTheMemoryLimitIsRefusedBeforeReadingTheData) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "sanitizer builds need more address space than the limit";
 #endif
-  // 4,000,000 individuals x 3 loci: about 0.3 GB to read the data, 0.5 GB in all.
-  const std::vector<std::string> limited = {"--as=400000000", VELTRO_BINARY};
+  // 5,000,000 individuals at one locus: about 44 bytes each to read the data
+  // (phase value, two allele codes, the individual's record, its phase model),
+  // 70 in all (its two ancestry states, proportions and rate besides).
+  const std::vector<std::string> limited = {"--as=285000000", VELTRO_BINARY};
   ScratchDir dir;
   CopySmallFixture(dir);
   std::vector<std::string> big = limited;
-  big.insert(big.end(), {"-N", "4000000"});
+  big.insert(big.end(), {"-N", "5000000", "-L", "1"});
   const ProgramResult refused = RunProgram(dir.path(), "prlimit", big);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output.find("Reading data file"), std::string::npos) << refused.output;

@@ -42,10 +42,12 @@ void Prepare(const ScratchDir& dir, const Folder& folder) {
   dir.Write(folder.file, text.replace(at, folder.from.size(), folder.to));
 }
 
-// Everything a run leaves: its console text and status, and every file.
+// Everything a run leaves: its console text and status, and every file but
+// the run log, which records the number of threads, the times and the folder.
 std::map<std::string, std::string> Outcome(const ScratchDir& dir, const ProgramResult& run) {
   std::map<std::string, std::string> outcome{{"(console)", run.output}, {"(status)", std::to_string(run.status)}};
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().extension() == ".log") continue;
     outcome[entry.path().filename().string()] = ScratchDir::ReadFile(entry.path());
   }
   return outcome;

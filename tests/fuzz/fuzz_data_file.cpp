@@ -12,50 +12,12 @@
 #include "driver/run_arrays.h"
 #include "fuzz_support.h"
 #include "input/datain.h"
+#include "layout_prefix.h"
 
 namespace {
 
+using veltro::fuzzing::LayoutFrom;
 using veltro::fuzzing::Prefix;
-
-constexpr int kMissingCodes[] = {-9, 0, 1, 2, 99, -1};
-
-veltro::Settings LayoutFrom(Prefix& prefix) {
-  veltro::Settings s;
-  veltro::PresetValues(s);
-  s.DATAFILE = "fuzz-data-" + std::to_string(getpid());
-  s.NUMINDS = prefix.Pick(1, 6);
-  s.NUMLOCI = prefix.Pick(1, 6);
-  s.LINES = prefix.Pick(1, 3);
-  s.MAXPOPS = 2;
-  const int switches = prefix.Byte();
-  s.LABEL = switches & 1;
-  s.POPDATA = (switches >> 1) & 1;
-  s.POPFLAG = (switches >> 2) & 1;
-  s.PHENOTYPE = (switches >> 3) & 1;
-  s.MARKERNAMES = (switches >> 4) & 1;
-  s.MAPDISTANCES = (switches >> 5) & 1;
-  s.ONEROWPERIND = (switches >> 6) & 1;
-  s.PHASEINFO = (switches >> 7) & 1;
-  const int counts = prefix.Byte();
-  s.EXTRACOLS = counts % 3;
-  s.NONPOLYMORPHICMARKERS = (counts / 3) % 3;
-  s.MISSING = kMissingCodes[prefix.Pick(0, 6)];
-  const int phase = prefix.Byte();
-  s.PHASED = phase & 1;
-  s.MARKOVPHASE = (phase >> 1) % 3 - 1;
-  s.LINKAGE = (phase >> 3) & 1;
-  s.ECHODATA = (phase >> 4) & 1;
-  return s;
-}
-
-bool Accepted(veltro::Settings& s) {
-  try {
-    veltro::CheckParamCombinations(s);
-    return true;
-  } catch (const veltro::RunExit&) {
-    return false;
-  }
-}
 
 void RequireRecoded(const veltro::Settings& s, const veltro::RunArrays& a, int missing) {
   for (int l = 0; l < s.NUMLOCI; ++l) {
@@ -75,12 +37,8 @@ void RequireRecoded(const veltro::Settings& s, const veltro::RunArrays& a, int m
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Prefix prefix(data, size);
   veltro::Settings s = LayoutFrom(prefix);
-  if (!Accepted(s)) return 0;
-  {
-    std::FILE* file = std::fopen(s.DATAFILE.c_str(), "wb");
-    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size)) std::abort();
-    std::fclose(file);
-  }
+  if (!veltro::fuzzing::Accepted(s)) return 0;
+  veltro::fuzzing::WriteFile(s.DATAFILE, data, size);
   veltro::fuzzing::ExpectCleanEnd([&] {
     veltro::RunArrays a;
     veltro::AllocateInputArrays(s, 1, a);

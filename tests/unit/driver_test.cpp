@@ -115,7 +115,8 @@ TEST(Allocate, AnArrayBeyondMemoryIsReportedThenTheRunEnds) {
 
 TEST(FreeAll, ReportsEachReleaseAndEachAbsentArray) {
   Settings settings;
-  std::vector<int> genotypes(3), translation, numAlleles(1), ancestry(2);
+  std::vector<int> genotypes(3), translation, numAlleles(1);
+  std::vector<AncestryState> ancestry(2);
   std::vector<double> distances(1), r, q(1), p(1), posteriors(4);
   std::vector<MarkerName> names(1);
   std::vector<IndividualInfo> individuals(1);

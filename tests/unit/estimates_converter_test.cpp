@@ -137,6 +137,8 @@ TEST(ConvertResults, AValueThatIsNotANumberEndsTheRunWithStatusOne) {
        "\"0x10\" as the ancestry proportion of individual 1 (line 5), which is not a number"},
       {head + "Mean value of r = 1\nMiss Pop\n1 (0) 3 : 0.5\n\n2 alleles\n4 0.5 0.5\n2 nan 0.5\n",
        "\"nan\" as the frequency in population 1 of allele 2 (row 2 of locus 1) (line 9), which is not a number"},
+      {head + "Mean value of r = 1\nMiss Pop\n1 (0) 3 : 0.5\n\n2 alleles\n4 0.5 0.5\n2 0.5 0.5e\n",
+       "\"0.5e\" as the frequency in population 2 of allele 2 (row 2 of locus 1) (line 9), which is not a number"},
       {head + "Mean value of r = 1\nMiss Pop\n1 (0) 3 : 0.5\n\n2 alleles\nA 0.5 0.5\n",
        "\"A\" as the allele code of row 1 of locus 1 (line 8), which is not a whole number"},
   };

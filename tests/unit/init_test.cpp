@@ -35,7 +35,8 @@ struct SetUpRun {
   std::vector<int> genotypes;
   InputData data;
   AlleleCoding coding;
-  std::vector<int> ancestry;
+  std::vector<AncestryState> states;
+  std::vector<int> ancestry;  // the states as numbers, after Run
   RandomSource random;
 
   SetUpRun() {
@@ -56,11 +57,13 @@ struct SetUpRun {
     data.PhaseInfo = {0.1, 0.9, 0.3, 0.7, 1.0, 0.0};
     coding.Translation.assign(4, 0);
     coding.NumAlleles.assign(2, 0);
-    ancestry.assign(12, 0);
+    states.assign(12, 0);
   }
 
   testing_support::CallResult Run() {
-    return RunCaptured([&] { Initialization(s, random, genotypes, data, coding, ancestry); });
+    const auto result = RunCaptured([&] { Initialization(s, random, genotypes, data, coding, states); });
+    ancestry.assign(states.begin(), states.end());
+    return result;
   }
 };
 

@@ -47,6 +47,18 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
   EXPECT_EQ(registry.Written(), std::vector<std::string>{name});
 }
 
+TEST(OutputFile, ANameOfTheLongestLengthStillGetsItsTemporary) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  const std::string longest(255, 'n');
+  OutputFile file((dir.path() / longest).string(), registry);
+  ASSERT_NE(file.stream(), nullptr);
+  std::fputs("text\n", file.stream());
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(dir.Read(longest), "text\n");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{longest});
+}
+
 TEST(OutputFile, RefusesWhatCannotBeReplaced) {
   ScratchDir dir;
   OutputRegistry registry;
@@ -114,6 +126,23 @@ TEST(OutputFile, ADeviceIsWrittenInPlace) {
   }
 }
 
+TEST(OutputFile, AWritableFileInAClosedFolderIsRewrittenInPlace) {
+  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+  ScratchDir dir;
+  OutputRegistry registry;
+  std::filesystem::create_directory(dir.path() / "closed");
+  dir.Write("closed/out", "old\n");
+  std::filesystem::permissions(dir.path() / "closed",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  OutputFile file((dir.path() / "closed" / "out").string(), registry);
+  ASSERT_NE(file.stream(), nullptr);
+  std::fputs("new\n", file.stream());
+  EXPECT_TRUE(file.Commit());
+  EXPECT_EQ(dir.Read("closed/out"), "new\n");
+  EXPECT_EQ(OutputFile((dir.path() / "closed" / "other").string(), registry).stream(), nullptr);
+  std::filesystem::permissions(dir.path() / "closed", std::filesystem::perms::owner_all);
+}
+
 TEST(OutputRegistry, RemovesTheTemporariesInProgress) {
   ScratchDir dir;
   OutputRegistry registry;
@@ -122,6 +151,7 @@ TEST(OutputRegistry, RemovesTheTemporariesInProgress) {
   ASSERT_TRUE(first.Commit());
   registry.RemoveUnfinished();
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"a"});
+  EXPECT_EQ(OutputFile((dir.path() / "c").string(), registry).stream(), nullptr) << "none after";
 }
 
 }  // namespace

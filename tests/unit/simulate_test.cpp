@@ -26,7 +26,7 @@ struct Fixture {
   InputData data;
   std::vector<int> numAlleles = {2, 2, 2, 2};
   std::vector<int> genotypes;  // individual 0 observed (its own missing mask), individual 1 all 7
-  std::vector<int> ancestry;
+  std::vector<AncestryState> ancestry;
   RandomSource random;
 
   Fixture() {
@@ -279,9 +279,35 @@ TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
                   testing_support::kExitText);
     // Nothing drawn, nothing written.
     EXPECT_EQ(f.genotypes, before);
-    EXPECT_EQ(f.ancestry, std::vector<int>(16, 7));
+    EXPECT_EQ(f.ancestry, std::vector<AncestryState>(16, 7));
     RandomSource untouched;
     EXPECT_EQ(f.random.BaseDraw(), untouched.BaseDraw());
+  }
+}
+
+// A seed whose first 15 base draws include a 0 (which rnd draws again).
+std::uint32_t SeedWithAnEarlyZeroDraw() {
+  for (std::uint32_t seed = 1;; ++seed) {
+    std::mt19937 engine(seed);
+    for (int i = 0; i < 15; ++i) {
+      if ((engine() >> 17) == 0) return seed;
+    }
+  }
+}
+
+// The stream is cut into individuals by skipping their draws: 8 copy-loci
+// and 7 alleles (one copy is missing) are 15 rnd() calls, and skipping them
+// leaves the generator where the simulation leaves it, redraws included.
+TEST(SimulationDraws, SkippingThemLeavesTheGeneratorWhereTheSimulationDoes) {
+  for (std::uint32_t seed : {1u, 5489u, SeedWithAnEarlyZeroDraw()}) {
+    Fixture f;
+    f.random.Seed(seed);
+    EXPECT_EQ(SimulationDraws(f.s, 0, f.genotypes), 15);
+    RandomSource skipped = f.random;
+    SkipRnd(skipped, SimulationDraws(f.s, 0, f.genotypes));
+    f.Simulate();
+    EXPECT_EQ(SimulationDraws(f.s, 0, f.genotypes), 15) << "the missing pattern survives the draw";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(skipped.BaseDraw(), f.random.BaseDraw()) << "seed " << seed;
   }
 }
 

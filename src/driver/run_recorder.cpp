@@ -1,0 +1,133 @@
+#include "driver/run_recorder.h"
+
+#include <sys/resource.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "driver/veltro.h"
+#include "report/file_digest.h"
+#include "report/report.h"
+#include "report/text_file.h"
+
+namespace veltro {
+namespace {
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+long PeakMemoryKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;  // kibibytes on Linux
+}
+
+}  // namespace
+
+RunRecorder::RunRecorder(int argc, char** argv, OutputRegistry& outputs) : outputs_(outputs) {
+  log_.version = kVersionText;
+  log_.command.assign(argv, argv + argc);
+  std::error_code error;
+  log_.folder = std::filesystem::current_path(error).string();
+  log_.started = UtcNow();
+  log_.seedSource = "default";
+  log_.seed = 5489;  // the generator's own default seed
+}
+
+void RunRecorder::Configured(const Settings& settings, int threads) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  configured_ = true;
+  logName_ = settings.OUTFILE + ".log";
+  log_.threads = threads;
+  log_.settings = SettingRecords(settings);
+}
+
+void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& name : {mainParams, extraParams, settings.DATAFILE, settings.DATAFILE + "_f",
+                                  std::string("markers.tsv"), std::string("samples.tsv")}) {
+    const FileDigest digest = DigestFile(name);
+    if (digest.readable) log_.inputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+  }
+}
+
+void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.seed = seed;
+  log_.seedSource = source;
+}
+
+void RunRecorder::Groups(int cases, int controls) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.cases = cases;
+  log_.controls = controls;
+}
+
+void RunRecorder::EndPhase() {
+  if (phase_.empty()) return;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - phaseStart_).count();
+  log_.phases.push_back(PhaseRecord{phase_, seconds});
+  phase_.clear();
+}
+
+void RunRecorder::Phase(const char* name) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  EndPhase();
+  phase_ = name;
+  phaseStart_ = std::chrono::steady_clock::now();
+}
+
+void RunRecorder::FinalSettings(const Settings& settings) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.settings = SettingRecords(settings);
+}
+
+void RunRecorder::WriteLog() {
+  log_.ended = UtcNow();
+  log_.peakMemoryKib = PeakMemoryKib();
+  log_.outputs.clear();
+  for (const std::string& name : outputs_.Written()) {
+    if (name == logName_) continue;
+    const FileDigest digest = DigestFile(name);
+    log_.outputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+  }
+  ReplaceFile(logName_, FormatRunLog(log_), outputs_);
+}
+
+void RunRecorder::Complete() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (ended_) return;
+  ended_ = true;
+  EndPhase();
+  log_.status = 0;
+  log_.ending = "complete";
+  log_.message = "All done.";
+  WriteLog();
+  phase_ = "report";
+  phaseStart_ = std::chrono::steady_clock::now();
+  std::vector<std::string> written;
+  log_.reportError = WriteReport(".", logName_, outputs_, written);
+  EndPhase();
+  WriteLog();
+}
+
+void RunRecorder::Ended(int status, const std::string& message) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!configured_ || ended_) return;
+  ended_ = true;
+  const std::string during = phase_.empty() ? "" : " during \"" + phase_ + "\"";
+  EndPhase();
+  log_.status = status;
+  const bool interrupted = status == 130 || status == 143;
+  log_.ending = interrupted ? "interrupted" : status == 0 ? "stopped" : "failed";
+  log_.message = message + during;
+  WriteLog();
+}
+
+}  // namespace veltro

@@ -1,0 +1,58 @@
+// What a run did, gathered as it goes and written as OUTFILE.log when it
+// ends, completed or not (see report/run_log.h for the format). A completed
+// run also gets its readable report, built from the files on disk exactly as
+// "veltro report" builds it. Thread-safe: the interruption watcher ends the
+// log while the run goes on; nothing here prints.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "base/output_file.h"
+#include "base/settings.h"
+#include "report/run_log.h"
+
+namespace veltro {
+
+class RunRecorder {
+ public:
+  // Records the full command line (before any option is taken out), the
+  // working folder and the time; the files written are those of outputs.
+  RunRecorder(int argc, char** argv, OutputRegistry& outputs);
+
+  // The settings and the number of worker threads are known: from now on
+  // an end of the run is logged.
+  void Configured(const Settings& settings, int threads);
+  // The files read: the two parameter files, the data file, its results
+  // file, and the marker and sample tables when there are.
+  void ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings);
+  void Seeded(std::uint32_t seed, const char* source);
+  void Groups(int cases, int controls);
+  // Ends the phase before and starts timing name.
+  void Phase(const char* name);
+  // The settings as they end (MISSING and MAXALLELES move after configuration).
+  void FinalSettings(const Settings& settings);
+
+  // Logs a completed run, writes its report and logs the report's files.
+  void Complete();
+  // Logs a run that ended early with status; message says why. Once a run
+  // has ended, later calls change nothing.
+  void Ended(int status, const std::string& message);
+
+ private:
+  void EndPhase();
+  void WriteLog();
+
+  std::mutex mutex_;
+  OutputRegistry& outputs_;
+  RunLog log_;
+  bool configured_ = false;
+  bool ended_ = false;
+  std::string logName_;
+  std::string phase_;
+  std::chrono::steady_clock::time_point phaseStart_;
+};
+
+}  // namespace veltro

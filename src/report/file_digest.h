@@ -1,0 +1,22 @@
+// Size and CRC-32 of a file, so a run log can say exactly which bytes a run
+// wrote and a later report can tell them from an earlier run's leftovers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace veltro {
+
+struct FileDigest {
+  bool readable = false;    // false: missing, a folder, or unreadable
+  std::uint64_t bytes = 0;  // size in bytes
+  std::uint32_t crc32 = 0;  // CRC-32 (IEEE 802.3, as zlib computes it) of the whole file
+};
+
+// Reads the file at path once, whole.
+FileDigest DigestFile(const std::string& path);
+
+// CRC-32 of size bytes at data, continuing from crc (0 to start).
+std::uint32_t Crc32(std::uint32_t crc, const unsigned char* data, std::size_t size);
+
+}  // namespace veltro

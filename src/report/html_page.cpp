@@ -1,0 +1,56 @@
+#include "report/html_page.h"
+
+#include "report/results_table.h"
+#include "report/significance.h"
+#include "report/summary.h"
+#include "report/svg_plots.h"
+
+namespace veltro {
+namespace {
+
+const char* const kStyle =
+    "body{font-family:sans-serif;margin:2em auto;max-width:960px;color:#222}"
+    "pre{background:#f4f4f4;padding:1em;overflow-x:auto}"
+    "table{border-collapse:collapse}th,td{border:1px solid #ccc;padding:2px 8px}"
+    "td{text-align:right}td.name{text-align:left}figure{margin:1em 0}svg{max-width:100%;height:auto}";
+
+std::string Cell(const std::string& text, const char* kind = "td") {
+  return std::string("<") + kind + ">" + EscapeXml(text) + "</" + kind + ">";
+}
+
+std::string TopLociTable(const RunResults& results) {
+  const Statistic& lead = LeadStatistic(results);
+  std::string html = "<table id=\"top-loci\">\n<tr>";
+  for (const char* head : {"rank", "marker", "chromosome", "cM", "z", "p", "genome-wide p"}) html += Cell(head, "th");
+  html += "</tr>\n";
+  int rank = 0;
+  for (std::size_t l : TopLoci(results, kTopLoci)) {
+    const LocusPlace& place = results.loci[l];
+    const double z = lead.z[l];
+    html += "<tr>" + Cell(std::to_string(++rank)) + "<td class=\"name\">" +
+            EscapeXml(place.marker.empty() ? "locus " + std::to_string(l + 1) : place.marker) + "</td>" +
+            Cell(place.chromosome) + Cell(FormatValue("%.2f", place.positionCm)) + Cell(FormatValue("%.3f", z)) +
+            Cell(FormatValue("%.3g", TwoSidedNormalP(z))) + Cell(FormatValue("%.3g", GenomeWideP(z, lead.nullMaxima))) +
+            "</tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+}  // namespace
+
+std::string FormatHtmlReport(const RunResults& results, const std::string& summary,
+                             const std::vector<std::string>& plots) {
+  const std::string title = "Veltro report: " + results.settings.OUTFILE;
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+                     EscapeXml(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>" +
+                     EscapeXml(title) + "</h1>\n<h2>Summary</h2>\n<pre id=\"summary\">" + EscapeXml(summary) +
+                     "</pre>\n<h2>Plots</h2>\n";
+  for (const std::string& plot : plots) html += "<figure>\n" + plot + "</figure>\n";
+  html += "<h2>Top loci by the " + EscapeXml(LeadStatistic(results).title) + " statistic</h2>\n";
+  html += TopLociTable(results);
+  html += "<p>Every locus is in <code>" + EscapeXml(results.settings.OUTFILE) +
+          "_results.tsv</code>.</p>\n</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace veltro

@@ -1,0 +1,17 @@
+// OUTFILE_report.html: one self-contained page (no script, no file or
+// network reference) with the summary, the plots inline and the top loci.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/run_results.h"
+
+namespace veltro {
+
+// summary: the text of the summary file; plots: SVG documents, shown in
+// order.
+std::string FormatHtmlReport(const RunResults& results, const std::string& summary,
+                             const std::vector<std::string>& plots);
+
+}  // namespace veltro

@@ -1,0 +1,109 @@
+#include "report/report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "report/html_page.h"
+#include "report/results_table.h"
+#include "report/run_log.h"
+#include "report/run_results.h"
+#include "report/summary.h"
+#include "report/svg_plots.h"
+#include "report/text_file.h"
+
+namespace veltro {
+namespace {
+
+// The run logs in folder, by file name.
+std::vector<std::string> FindRunLogs(const std::string& folder) {
+  std::vector<std::string> logs;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".log" || !entry.is_regular_file(error)) continue;
+    std::string text;
+    if (ReadWholeFile(entry.path().string(), text) && text.rfind(kRunLogMagic, 0) == 0) logs.push_back(name);
+  }
+  std::sort(logs.begin(), logs.end());
+  return logs;
+}
+
+std::string ChooseLog(const std::string& folder, int argc, char** argv, std::string& logName) {
+  if (argc > 2) {
+    logName = std::string(argv[2]) + ".log";
+    return "";
+  }
+  const std::vector<std::string> logs = FindRunLogs(folder);
+  if (logs.size() == 1) {
+    logName = logs.front();
+    return "";
+  }
+  if (logs.empty()) return "No run log (OUTFILE.log) in \"" + folder + "\": run the analysis there first.";
+  std::string names;
+  for (const std::string& name : logs) names += (names.empty() ? "" : ", ") + name;
+  return "Several run logs in \"" + folder + "\" (" + names +
+         "): name the run to report, as in \"veltro report " + folder + " OUTFILE\".";
+}
+
+}  // namespace
+
+std::vector<std::string> ReportFileNames(const Settings& settings) {
+  const std::string& stem = settings.OUTFILE;
+  std::vector<std::string> names = {stem + ".log", stem + "_results.tsv", stem + "_summary.txt"};
+  const std::vector<std::string> keys = StatisticKeys(settings);
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) names.push_back(stem + "_manhattan_" + *key + ".svg");
+  names.push_back(stem + "_qq.svg");
+  names.push_back(stem + "_report.html");
+  return names;
+}
+
+std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,
+                        std::vector<std::string>& written) {
+  written.clear();
+  RunResults results;
+  const std::string problem = LoadRunResults(folder, logName, results);
+  if (!problem.empty()) return problem;
+
+  // The texts in the order of ReportFileNames after the log: the lead
+  // statistic's plot first, the page last.
+  const std::string summary = FormatSummary(results);
+  std::vector<std::string> texts = {FormatResultsTable(results), summary};
+  std::vector<std::string> plots;
+  for (auto statistic = results.statistics.rbegin(); statistic != results.statistics.rend(); ++statistic) {
+    plots.push_back(ManhattanSvg(results, *statistic));
+  }
+  plots.push_back(QqSvg(results));
+  texts.insert(texts.end(), plots.begin(), plots.end());
+  texts.push_back(FormatHtmlReport(results, summary, plots));
+
+  const std::vector<std::string> names = ReportFileNames(results.settings);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& name = names[i + 1];
+    if (!ReplaceFile(InFolder(folder, name), texts[i], registry)) return "Unable to write the report file \"" + name + "\".";
+    written.push_back(name);
+  }
+  return "";
+}
+
+int ReportCommand(int argc, char** argv) {
+  if (argc > 3) {
+    std::printf("Usage: veltro report [DIR [OUTFILE]]; found %d arguments after \"report\".\n", argc - 1);
+    return 1;
+  }
+  const std::string folder = argc > 1 ? argv[1] : ".";
+  std::string logName;
+  std::string problem = ChooseLog(folder, argc, argv, logName);
+  std::vector<std::string> written;
+  OutputRegistry registry;
+  if (problem.empty()) problem = WriteReport(folder, logName, registry, written);
+  if (!problem.empty()) {
+    std::printf("%s\n", problem.c_str());
+    return 1;
+  }
+  for (const std::string& name : written) std::printf("Report \"%s\" written.\n", name.c_str());
+  return 0;
+}
+
+}  // namespace veltro

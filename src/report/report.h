@@ -1,0 +1,33 @@
+// The readable results of a run, built from its folder's files on disk: the
+// results table, the summary, the plots and the HTML page, each named after
+// OUTFILE: _results.tsv, _summary.txt, _manhattan_KEY.svg per statistic,
+// _qq.svg and _report.html. The analysis writes them when it completes and
+// "veltro report" writes them again later, through the same function.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/output_file.h"
+#include "base/settings.h"
+
+namespace veltro {
+
+// Writes the report of the run whose log is logName (relative to folder).
+// Returns "" and the names written (relative to folder, in order), or a
+// message naming the file that stops it; then nothing is written. Every file
+// goes through registry.
+std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,
+                        std::vector<std::string>& written);
+
+// The run log and every file WriteReport writes for a run with these
+// settings, so the run can refuse names that would overwrite an input.
+std::vector<std::string> ReportFileNames(const Settings& settings);
+
+// "veltro report [DIR [OUTFILE]]": the report of the run logged in DIR (the
+// working folder by default) as OUTFILE.log; without OUTFILE, of the one run
+// log in DIR. Prints the files written and returns 0, or prints what is wrong
+// and returns 1.
+int ReportCommand(int argc, char** argv);
+
+}  // namespace veltro

@@ -1,0 +1,287 @@
+#include "report/run_results.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include "config/option_outputs.h"
+#include "config/params.h"
+#include "input/reader.h"
+#include "report/file_digest.h"
+#include "report/text_file.h"
+
+namespace veltro {
+namespace {
+
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
+// Checks that name is a file the logged run wrote, byte for byte.
+std::string CheckWritten(const std::string& folder, const std::string& name, const RunLog& log) {
+  for (const FileRecord& record : log.outputs) {
+    if (record.name != name) continue;
+    const FileDigest digest = DigestFile(InFolder(folder, name));
+    if (!digest.readable) return "\"" + name + "\" is missing: the run log lists it as written";
+    if (digest.bytes != record.bytes || digest.crc32 != record.crc32) {
+      const std::string how = digest.bytes != record.bytes ? std::to_string(digest.bytes) + " bytes, the run wrote " +
+                                                                 std::to_string(record.bytes)
+                                                           : "the same size, other bytes";
+      return "\"" + name + "\" is not the file the logged run wrote (" + how +
+             "): a leftover of another run, or changed since";
+    }
+    return "";
+  }
+  return "\"" + name + "\" was not written by the run in the log: a leftover of an earlier run";
+}
+
+// A series file: count values, each a number, "nan", "inf" or "-inf".
+std::string ReadSeriesFile(const std::string& folder, const std::string& name, int count, const RunLog& log,
+                           std::vector<double>& values) {
+  std::string text;
+  if (!ReadWholeFile(InFolder(folder, name), text)) return "\"" + name + "\" is missing or unreadable";
+  std::istringstream words(text);
+  values.clear();
+  for (std::string word; words >> word;) {
+    char* end = nullptr;
+    const double value = std::strtod(word.c_str(), &end);
+    if (*end != '\0') {
+      return "\"" + name + "\": value " + std::to_string(values.size() + 1) + " is \"" + word +
+             "\", expected a number";
+    }
+    values.push_back(value);
+  }
+  if (static_cast<long long>(values.size()) != count || text.empty() || text.back() != '\n') {
+    return "\"" + name + "\" holds " + std::to_string(values.size()) + " values" +
+           (text.empty() || text.back() != '\n' ? " and no final line feed" : "") + ", expected " +
+           std::to_string(count) + " (truncated, or from a run with other settings)";
+  }
+  return CheckWritten(folder, name, log);
+}
+
+// An input of the logged run must still hold the bytes the run read.
+std::string CheckUnchanged(const std::string& folder, const std::string& name, const RunLog& log) {
+  for (const FileRecord& record : log.inputs) {
+    if (record.name != name) continue;
+    const FileDigest digest = DigestFile(InFolder(folder, name));
+    if (digest.readable && (digest.bytes != record.bytes || digest.crc32 != record.crc32)) {
+      return "\"" + name + "\" has changed since the logged run read it (" + std::to_string(digest.bytes) +
+             " bytes, the run read " + std::to_string(record.bytes) + ")";
+    }
+  }
+  return "";
+}
+
+// Marker names and map distances from the head of the data file.
+std::string ReadMapRows(const std::string& folder, const Settings& s, RunResults& results) {
+  const std::string& name = s.DATAFILE;
+  const std::string changed = CheckUnchanged(folder, name, results.log);
+  if (!changed.empty()) return changed;
+  std::FILE* file = std::fopen(InFolder(folder, name).c_str(), "r");
+  if (file == nullptr) return "data file \"" + name + "\" is missing or unreadable";
+  std::vector<double> distances;
+  std::string text;
+  bool complete = true;
+  for (int l = 0; complete && s.MARKERNAMES != 0 && l < s.NUMLOCI; ++l) {
+    complete = ReadField(file, kNameWidth, text);
+    if (complete) results.loci[static_cast<std::size_t>(l)].marker = text;
+  }
+  for (int l = 0; complete && s.MAPDISTANCES != 0 && l < s.NUMLOCI; ++l) {
+    complete = ReadField(file, kNumberWidth, text);
+    if (complete) distances.push_back(DecimalReal(text));
+  }
+  std::fclose(file);
+  if (!complete) return "data file \"" + name + "\" ends before its rows of marker names and map distances";
+
+  int chromosome = 1;
+  double position = 0.0;
+  for (int l = 0; l < s.NUMLOCI; ++l) {
+    LocusPlace& place = results.loci[static_cast<std::size_t>(l)];
+    if (s.MAPDISTANCES != 0 && l > 0) {
+      const double distance = distances[static_cast<std::size_t>(l)];
+      if (distance < 0) {
+        ++chromosome;
+        position = 0.0;
+      } else {
+        position += distance;
+      }
+    }
+    place.chromosome = std::to_string(chromosome);
+    place.positionCm = s.MAPDISTANCES != 0 ? 100.0 * position : kUnknown;
+  }
+  results.chromosomes = chromosome;
+  return "";
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) {
+    if (!field.empty() && field.back() == '\r') field.pop_back();
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+int FindColumn(const std::vector<std::string>& header, std::initializer_list<const char*> names) {
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    for (const char* name : names) {
+      if (header[i] == name) return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// markers.tsv: a header row naming the columns (id, chrom, bp, cm; other
+// columns are ignored), then one row per locus in map order.
+std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& results) {
+  const std::string name = "markers.tsv";
+  std::string text;
+  if (!ReadWholeFile(InFolder(folder, name), text)) return "";  // optional
+  const std::string changed = CheckUnchanged(folder, name, results.log);
+  if (!changed.empty()) return changed;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = SplitTabs(line);
+  const int id = FindColumn(header, {"id", "marker", "ID"});
+  const int chrom = FindColumn(header, {"chrom", "chromosome", "chr", "CHROM"});
+  const int bp = FindColumn(header, {"bp", "pos", "position", "POS"});
+  const int cm = FindColumn(header, {"cm", "cM", "position_cm"});
+  std::map<std::string, int> chromosomeNames;
+  int row = 0;
+  for (int number = 2; std::getline(lines, line); ++number) {
+    if (line.empty()) continue;
+    const std::vector<std::string> fields = SplitTabs(line);
+    if (row >= numLoci) break;
+    LocusPlace& place = results.loci[static_cast<std::size_t>(row++)];
+    auto field = [&](int column) { return column >= 0 && column < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(column)] : std::string(); };
+    if (id >= 0) place.marker = field(id);
+    if (chrom >= 0) {
+      place.chromosome = field(chrom);
+      chromosomeNames.emplace(place.chromosome, 0);
+    }
+    if (bp >= 0) {
+      const std::string text = field(bp);
+      char* end = nullptr;
+      const long long value = std::strtoll(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0') {
+        return "\"" + name + "\" line " + std::to_string(number) + ": base-pair position \"" + text +
+               "\" is not a whole number";
+      }
+      place.positionBp = value;
+    }
+    if (cm >= 0) {
+      const std::string text = field(cm);
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0') {
+        return "\"" + name + "\" line " + std::to_string(number) + ": position \"" + text +
+               "\" is not a number of centimorgans";
+      }
+      place.positionCm = value;
+    }
+  }
+  if (row != numLoci) {
+    return "\"" + name + "\" describes " + std::to_string(row) + " markers, expected " + std::to_string(numLoci) +
+           " (NUMLOCI)";
+  }
+  results.hasBp = bp >= 0;
+  if (chrom >= 0) results.chromosomes = static_cast<int>(chromosomeNames.size());
+  return "";
+}
+
+std::string LoadSettings(RunResults& results, const std::string& logName) {
+  const RunLog& log = results.log;
+  if (log.ending != "complete") {
+    return "\"" + logName + "\": the logged run did not complete (" + log.ending + ", status " +
+           std::to_string(log.status) + (log.message.empty() ? "" : ": " + log.message) + ")";
+  }
+  PresetValues(results.settings);
+  const std::string bad = ApplySettingRecords(log.settings, results.settings);
+  if (!bad.empty()) return "\"" + logName + "\": setting " + bad + " is unknown or malformed";
+  if (results.settings.NUMLOCI < 1) return "\"" + logName + "\": NUMLOCI is not a positive number";
+  results.bothGroups = results.settings.WHICHTEST == 2;
+  return "";
+}
+
+std::string LoadSeries(const std::string& folder, RunResults& results) {
+  const Settings& s = results.settings;
+  const RunLog& log = results.log;
+  const bool extremes = s.EXTREMES > 0;
+  std::string problem = ReadSeriesFile(folder, s.OUTFILE + "_acas", s.NUMLOCI, log, results.caseAncestry);
+  const std::vector<std::string> keys = StatisticKeys(s);
+  Statistic cases{keys[0], "cases-only", {}, {}};
+  if (problem.empty()) problem = ReadSeriesFile(folder, s.OUTFILE + "_test1", s.NUMLOCI, log, cases.z);
+  if (problem.empty() && extremes) {
+    problem = ReadSeriesFile(folder, s.OUTFILE + "_extrs1", s.EXTREMES, log, cases.nullMaxima);
+  }
+  if (!problem.empty()) return problem;
+  results.statistics.push_back(cases);
+  if (!results.bothGroups) return "";
+
+  Statistic controls{keys[1], "control-only", {}, {}};
+  Statistic caseControl{keys[2], "case-control", {}, {}};
+  problem = ReadSeriesFile(folder, s.OUTFILE + "_actr", s.NUMLOCI, log, results.controlAncestry);
+  if (problem.empty()) problem = ReadSeriesFile(folder, s.OUTFILE + "_test_ctr", s.NUMLOCI, log, controls.z);
+  if (problem.empty()) problem = ReadSeriesFile(folder, s.OUTFILE + "_test2", s.NUMLOCI, log, caseControl.z);
+  if (problem.empty() && extremes) {
+    problem = ReadSeriesFile(folder, s.OUTFILE + "_extrs2", s.EXTREMES, log, caseControl.nullMaxima);
+  }
+  if (!problem.empty()) return problem;
+  results.statistics.push_back(controls);
+  results.statistics.push_back(caseControl);
+  return "";
+}
+
+bool Logged(const RunLog& log, const std::string& name) {
+  for (const FileRecord& record : log.outputs) {
+    if (record.name == name) return true;
+  }
+  return false;
+}
+
+// The permutation test's series, when the logged run wrote them.
+std::string LoadPermutation(const std::string& folder, RunResults& results) {
+  const OptionOutputNames names = BuildOptionOutputNames(results.settings);
+  if (!Logged(results.log, names.permutationP)) return "";
+  const std::pair<const char*, const std::string*> columns[] = {{"casecontrol_perm_z", &names.permutationZ},
+                                                                {"casecontrol_perm_p", &names.permutationP},
+                                                                {"casecontrol_perm_p_genome", &names.permutationGenomeP}};
+  for (const auto& [header, name] : columns) {
+    LocusColumn column{header, {}};
+    const std::string problem = ReadSeriesFile(folder, *name, results.settings.NUMLOCI, results.log, column.values);
+    if (!problem.empty()) return problem;
+    results.permutation.push_back(column);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string LoadRunResults(const std::string& folder, const std::string& logName, RunResults& results) {
+  results = RunResults{};
+  std::string text;
+  if (!ReadWholeFile(InFolder(folder, logName), text)) return "run log \"" + logName + "\" is missing or unreadable";
+  std::string problem = ParseRunLog(text, results.log);
+  if (!problem.empty()) return "run log \"" + logName + "\", " + problem;
+  problem = LoadSettings(results, logName);
+  if (!problem.empty()) return problem;
+  problem = LoadSeries(folder, results);
+  if (problem.empty()) problem = LoadPermutation(folder, results);
+  if (!problem.empty()) return problem;
+  results.loci.assign(static_cast<std::size_t>(results.settings.NUMLOCI), LocusPlace{});
+  problem = ReadMapRows(folder, results.settings, results);
+  if (!problem.empty()) return problem;
+  return ReadMarkerTable(folder, results.settings.NUMLOCI, results);
+}
+
+std::vector<std::string> StatisticKeys(const Settings& settings) {
+  if (settings.WHICHTEST != 2) return {"cases"};
+  return {"cases", "controls", "casecontrol"};
+}
+
+const Statistic& LeadStatistic(const RunResults& results) { return results.statistics.back(); }
+
+}  // namespace veltro

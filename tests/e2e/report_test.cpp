@@ -1,0 +1,446 @@
+// End-to-end: the readable results of a run (log, table, summary, plots,
+// page), "veltro report", --seed and the terminal progress, on the small
+// hand-checked fixture.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace veltro {
+namespace {
+
+using testing_support::Numbers;
+using testing_support::ProgramResult;
+using testing_support::RunProgram;
+using testing_support::ScratchDir;
+using testing_support::ShellQuote;
+
+const std::filesystem::path kSmall = std::filesystem::path(VELTRO_FIXTURES) / "small";
+const std::vector<std::string> kReportFiles = {
+    "small_results.tsv",        "small_summary.txt",           "small_manhattan_casecontrol.svg",
+    "small_manhattan_controls.svg", "small_manhattan_cases.svg", "small_qq.svg", "small_report.html"};
+const std::vector<std::string> kSeries = {"small_acas",   "small_actr",   "small_test1", "small_test_ctr",
+                                          "small_test2", "small_extrs1", "small_extrs2"};
+
+void CopySmallFixture(const ScratchDir& dir) {
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+}
+
+ProgramResult Veltro(const ScratchDir& dir, const std::vector<std::string>& args = {}) {
+  return RunProgram(dir.path(), VELTRO_BINARY, args);
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, separator);) fields.push_back(field);
+  return fields;
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : Split(text, '\n')) rows.push_back(Split(line, '\t'));
+  return rows;
+}
+
+// The records of a run log whose first field is kind, without that field.
+std::vector<std::vector<std::string>> LogRecords(const std::string& log, const std::string& kind) {
+  std::vector<std::vector<std::string>> records;
+  for (std::vector<std::string> row : Rows(log)) {
+    if (row.empty() || row[0] != kind) continue;
+    row.erase(row.begin());
+    records.push_back(row);
+  }
+  return records;
+}
+
+std::string LogValue(const std::string& log, const std::string& kind) {
+  const auto records = LogRecords(log, kind);
+  return records.empty() || records[0].empty() ? "" : records[0][0];
+}
+
+TEST(Report, TableHoldsEveryLocusWithPositionsAndHandCheckedPValues) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  const auto rows = Rows(dir.Read("small_results.tsv"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"locus", "chromosome", "position_cm", "marker", "case_ancestry",
+                                              "control_ancestry", "cases_z", "cases_p", "cases_p_genome",
+                                              "controls_z", "controls_p", "casecontrol_z", "casecontrol_p",
+                                              "casecontrol_p_genome"}));
+  // The distance row is -1 0.05 0.4 (Morgans): one chromosome, at 0, 5 and 45 cM.
+  const std::vector<std::vector<std::string>> places = {{"1", "1", "0", "m1"}, {"2", "1", "5", "m2"},
+                                                        {"3", "1", "45", "m3"}};
+  std::map<std::string, std::vector<std::string>> series;
+  for (const std::string& name : kSeries) series[name] = Split(dir.Read(name).substr(0, dir.Read(name).size() - 2), ' ');
+  const std::vector<double> caseMaxima = Numbers(dir.Read("small_extrs1"));
+  const std::vector<double> caseControlMaxima = Numbers(dir.Read("small_extrs2"));
+  ASSERT_EQ(caseControlMaxima.size(), 3u);
+  auto genomeWide = [](double z, const std::vector<double>& maxima) {
+    int reached = 0;
+    for (double m : maxima) reached += std::fabs(m) >= std::fabs(z) ? 1 : 0;
+    return (1.0 + reached) / (1.0 + static_cast<double>(maxima.size()));
+  };
+  for (std::size_t l = 0; l < 3; ++l) {
+    const std::vector<std::string>& row = rows[l + 1];
+    ASSERT_EQ(row.size(), 14u);
+    EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 4), places[l]);
+    EXPECT_EQ(row[4], series["small_acas"][l]);
+    EXPECT_EQ(row[5], series["small_actr"][l]);
+    const struct {
+      std::size_t column;
+      const char* file;
+      const std::vector<double>* maxima;
+    } statistics[] = {{6, "small_test1", &caseMaxima}, {9, "small_test_ctr", nullptr},
+                      {11, "small_test2", &caseControlMaxima}};
+    for (const auto& statistic : statistics) {
+      EXPECT_EQ(row[statistic.column], series[statistic.file][l]);
+      const double z = std::stod(row[statistic.column]);
+      const double p = std::erfc(std::fabs(z) / std::sqrt(2.0));
+      EXPECT_NEAR(std::stod(row[statistic.column + 1]), p, p * 1e-5) << statistic.file << " locus " << l + 1;
+      if (statistic.maxima == nullptr) continue;
+      const double adjusted = std::stod(row[statistic.column + 2]);
+      EXPECT_NEAR(adjusted, genomeWide(z, *statistic.maxima), 1e-5) << statistic.file << " locus " << l + 1;
+      EXPECT_GE(adjusted, 0.25);  // 1 / (1 + EXTREMES): never 0
+    }
+  }
+}
+
+TEST(Report, PermutationSeriesBecomeColumnsWhenTheRunWroteThem) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir, {"--permutations", "20"}).status, 0);
+  const auto rows = Rows(dir.Read("small_results.tsv"));
+  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows[0].size(), 17u);
+  const struct {
+    std::size_t column;
+    const char* header;
+    const char* file;
+  } columns[] = {{14, "casecontrol_perm_z", "small_perm_z"},
+                 {15, "casecontrol_perm_p", "small_perm_p"},
+                 {16, "casecontrol_perm_p_genome", "small_perm_gw"}};
+  for (const auto& c : columns) {
+    EXPECT_EQ(rows[0][c.column], c.header);
+    const std::string text = dir.Read(c.file);
+    const std::vector<std::string> values = Split(text.substr(0, text.size() - 2), ' ');
+    for (std::size_t l = 0; l < 3; ++l) EXPECT_EQ(rows[l + 1][c.column], values[l]) << c.file;
+  }
+}
+
+TEST(Report, TheAnalysisAndVeltroReportWriteTheSameFiles) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  const ProgramResult run = Veltro(dir);
+  ASSERT_EQ(run.status, 0);
+  // The console of the analysis announces only the series files.
+  for (const char* word : {".log", "_results", "_summary", ".svg", ".html", "Report"}) {
+    EXPECT_EQ(run.output.find(word), std::string::npos) << word;
+  }
+  std::map<std::string, std::string> atTheEnd;
+  for (const std::string& name : kReportFiles) {
+    atTheEnd[name] = dir.Read(name);
+    std::filesystem::remove(dir.path() / name);
+  }
+  // From the parent folder, naming the run folder.
+  const ProgramResult report =
+      RunProgram(dir.path().parent_path(), VELTRO_BINARY, {"report", dir.path().filename().string()});
+  EXPECT_EQ(report.status, 0) << report.output;
+  for (const std::string& name : kReportFiles) EXPECT_EQ(dir.Read(name), atTheEnd[name]) << name;
+  EXPECT_NE(atTheEnd["small_report.html"].find("<svg"), std::string::npos);
+  EXPECT_NE(atTheEnd["small_summary.txt"].find("case-control statistic is the robust one"), std::string::npos);
+}
+
+TEST(Report, RefusesAFolderWhoseFilesAreNotThoseOfTheLoggedRun) {
+  const std::function<void(const ScratchDir&)> rewriteTest1WithOtherSettings = [](const ScratchDir& dir) {
+    const std::string kept = dir.Read("small.log");
+    ASSERT_EQ(Veltro(dir, {"-R", "5"}).status, 0);
+    dir.Write("small.log", kept);
+  };
+  const struct {
+    const char* what;
+    std::function<void(const ScratchDir&)> spoil;
+    const char* named;
+  } cases[] = {
+      {"missing series", [](const ScratchDir& dir) { std::filesystem::remove(dir.path() / "small_test2"); },
+       "\"small_test2\" is missing"},
+      {"truncated series", [](const ScratchDir& dir) { dir.Write("small_acas", "0.51902 0.50396 "); },
+       "\"small_acas\" holds 2 values and no final line feed, expected 3"},
+      {"same length, other bytes",
+       [](const ScratchDir& dir) {
+         std::string text = dir.Read("small_test1");
+         text[1] = text[1] == '9' ? '8' : '9';
+         dir.Write("small_test1", text);
+       },
+       "\"small_test1\" is not the file the logged run wrote"},
+      {"series of a run with other settings", rewriteTest1WithOtherSettings,
+       "\"small_test1\" is not the file the logged run wrote (the same size, other bytes)"},
+      {"leftovers beside a failed run", [](const ScratchDir& dir) { ASSERT_EQ(Veltro(dir, {"-N", "5"}).status, 1); },
+       "\"small.log\": the logged run did not complete (failed, status 1"},
+      {"data file changed", [](const ScratchDir& dir) { dir.Write("smalldata", dir.Read("smalldata") + "\n"); },
+       "\"smalldata\" has changed since the logged run read it"},
+      {"no run log", [](const ScratchDir& dir) { std::filesystem::remove(dir.path() / "small.log"); },
+       "No run log (OUTFILE.log)"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    CopySmallFixture(dir);
+    ASSERT_EQ(Veltro(dir).status, 0);
+    c.spoil(dir);
+    const ProgramResult report = Veltro(dir, {"report"});
+    EXPECT_EQ(report.status, 1) << c.what;
+    EXPECT_NE(report.output.find(c.named), std::string::npos) << c.what << ": " << report.output;
+  }
+}
+
+TEST(Report, MarkerTableGivesFullIdsChromosomeNamesAndPositions) {
+  const std::string header = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n";
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  dir.Write("markers.tsv", header +
+                               "m1\tchr7\t1000\t0.000000\tchr7:1000:rs_with_a_long_id\t1\t2\n"
+                               "m2\tchr7\t2000\t5.000000\trs2\t1\t2\n"
+                               "m3\tchrX\t500\t0.000000\trs3\t1\t2\n");
+  ASSERT_EQ(Veltro(dir).status, 0);
+  const auto rows = Rows(dir.Read("small_results.tsv"));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + 5),
+            (std::vector<std::string>{"locus", "chromosome", "position_cm", "position_bp", "marker"}));
+  const std::vector<std::vector<std::string>> places = {{"1", "chr7", "0", "1000", "chr7:1000:rs_with_a_long_id"},
+                                                        {"2", "chr7", "5", "2000", "rs2"},
+                                                        {"3", "chrX", "0", "500", "rs3"}};
+  for (std::size_t l = 0; l < 3; ++l) {
+    EXPECT_EQ(std::vector<std::string>(rows[l + 1].begin(), rows[l + 1].begin() + 5), places[l]);
+  }
+  EXPECT_NE(dir.Read("small_summary.txt").find("3 loci on 2 chromosomes"), std::string::npos);
+
+  // A table that does not describe the run's markers: the analysis still ends
+  // as specified, and its log says why there is no report.
+  ScratchDir short_table;
+  CopySmallFixture(short_table);
+  short_table.Write("markers.tsv", header + "m1\tchr7\t1000\t0.000000\trs1\t1\t2\n");
+  const ProgramResult run = Veltro(short_table);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, Veltro(dir).output);
+  EXPECT_FALSE(short_table.Exists("small_results.tsv"));
+  EXPECT_EQ(LogValue(short_table.Read("small.log"), "report-error"),
+            "\"markers.tsv\" describes 1 markers, expected 3 (NUMLOCI)");
+}
+
+TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir, {"-R", "4", "--threads", "2"}).status, 0);
+  std::string log = dir.Read("small.log");
+  EXPECT_EQ(LogRecords(log, "command")[0], (std::vector<std::string>{VELTRO_BINARY, "-R", "4", "--threads", "2"}));
+  EXPECT_EQ(LogValue(log, "folder"), std::filesystem::canonical(dir.path()).string());
+  EXPECT_EQ(LogValue(log, "threads"), "2");
+  EXPECT_EQ(LogValue(log, "cases"), "2");
+  EXPECT_EQ(LogValue(log, "controls"), "2");
+  EXPECT_EQ(LogValue(log, "status"), "0");
+  EXPECT_EQ(LogValue(log, "ending"), "complete");
+  const auto settings = LogRecords(log, "setting");
+  EXPECT_NE(std::find(settings.begin(), settings.end(), std::vector<std::string>{"MCREPS", "4"}), settings.end());
+  for (const auto& input : LogRecords(log, "input")) {
+    EXPECT_EQ(std::stoull(input[1]), std::filesystem::file_size(dir.path() / input[0])) << input[0];
+  }
+  std::vector<std::string> outputs;
+  for (const auto& output : LogRecords(log, "output")) {
+    outputs.push_back(output[0]);
+    EXPECT_EQ(std::stoull(output[1]), std::filesystem::file_size(dir.path() / output[0])) << output[0];
+  }
+  for (const std::string& name : kSeries) {
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end()) << name;
+  }
+  EXPECT_FALSE(LogRecords(log, "phase").empty());
+  EXPECT_GT(std::stol(LogValue(log, "peak-memory")), 0);
+
+  // Too few individuals for the data file: the run fails reading it, and says so.
+  ASSERT_EQ(Veltro(dir, {"-N", "5"}).status, 1);
+  log = dir.Read("small.log");
+  EXPECT_EQ(LogValue(log, "status"), "1");
+  EXPECT_EQ(LogValue(log, "ending"), "failed");
+  EXPECT_NE(LogValue(log, "message").find("during \"data file\""), std::string::npos);
+}
+
+TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ScratchDir dir;
+    CopySmallFixture(dir);
+    // Far more null data sets than the test waits for.
+    const std::string command = "cd " + ShellQuote(dir.path().string()) + " && exec " + ShellQuote(VELTRO_BINARY) +
+                                " -X 100000000 >console 2>/dev/null </dev/null";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    for (int waited = 0; waited < 600 && !dir.Exists("small_test2"); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    const std::string log = dir.Read("small.log");
+    EXPECT_EQ(LogValue(log, "status"), std::to_string(128 + signal));
+    EXPECT_EQ(LogValue(log, "ending"), "interrupted");
+    EXPECT_EQ(LogValue(log, "message"), std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                            " during \"null data sets\"");
+    EXPECT_FALSE(dir.Exists("small_results.tsv"));
+    // Nothing to report on: the run did not complete.
+    EXPECT_EQ(Veltro(dir, {"report"}).status, 1);
+  }
+}
+
+TEST(Report, AnInputNamedLikeAReportFileIsRefusedBeforeAnythingIsWritten) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  dir.CopyIn(kSmall / "smalldata", "small_report.html");
+  dir.CopyIn(kSmall / "smalldata_f", "small_report.html_f");
+  const ProgramResult run = Veltro(dir, {"-i", "small_report.html"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("\"small_report.html\" is the same file as the data file"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.Read("small_report.html"), ScratchDir::ReadFile(kSmall / "smalldata"));
+  EXPECT_FALSE(dir.Exists("small_acas"));
+}
+
+TEST(Report, SeedRepeatsARun) {
+  auto seriesOf = [](const std::vector<std::string>& args, const std::string& extra) {
+    ScratchDir dir;
+    CopySmallFixture(dir);
+    dir.Write("extraparams", dir.Read("extraparams") + extra);
+    EXPECT_EQ(Veltro(dir, args).status, 0);
+    std::string files;
+    for (const std::string& name : kSeries) files += dir.Read(name);
+    return std::make_pair(files, dir.Read("small.log"));
+  };
+  // A clock-seeded run logs its seed; that seed repeats it byte for byte.
+  const auto clock = seriesOf({}, "#define RANDOMIZE 1\n");
+  const auto seed = LogRecords(clock.second, "seed");
+  ASSERT_EQ(seed.size(), 1u);
+  EXPECT_EQ(seed[0][1], "clock");
+  const auto repeated = seriesOf({"--seed", seed[0][0]}, "#define RANDOMIZE 1\n");
+  EXPECT_EQ(repeated.first, clock.first);
+  EXPECT_EQ(LogRecords(repeated.second, "seed")[0], (std::vector<std::string>{seed[0][0], "option"}));
+  // Unseeded, the generator starts from its default seed 5489.
+  const auto unseeded = seriesOf({}, "");
+  EXPECT_EQ(LogRecords(unseeded.second, "seed")[0], (std::vector<std::string>{"5489", "default"}));
+  EXPECT_EQ(seriesOf({"--seed", "5489"}, "").first, unseeded.first);
+  EXPECT_NE(seriesOf({"--seed", "1"}, "").first, unseeded.first);
+}
+
+TEST(Report, ProgressGoesToStandardErrorOnlyWhenItIsATerminal) {
+  ScratchDir batch;
+  CopySmallFixture(batch);
+  const std::string redirected = "cd " + ShellQuote(batch.path().string()) + " && " + ShellQuote(VELTRO_BINARY) +
+                                 " >stdout.txt 2>stderr.txt </dev/null";
+  ASSERT_EQ(std::system(redirected.c_str()), 0);
+  EXPECT_EQ(batch.Read("stderr.txt"), "");
+
+  ScratchDir terminal;
+  CopySmallFixture(terminal);
+  // Standard error on a pseudo-terminal, standard output to a file.
+  const std::string script =
+      "import os, pty, subprocess, sys\n"
+      "master, slave = pty.openpty()\n"
+      "with open('stdout.txt', 'wb') as out:\n"
+      "    child = subprocess.Popen([sys.argv[1]], stdout=out, stderr=slave, stdin=subprocess.DEVNULL)\n"
+      "    os.close(slave)\n"
+      "    seen = b''\n"
+      "    while True:\n"
+      "        try:\n"
+      "            chunk = os.read(master, 4096)\n"
+      "        except OSError:\n"
+      "            break\n"
+      "        if not chunk:\n"
+      "            break\n"
+      "        seen += chunk\n"
+      "    child.wait()\n"
+      "open('stderr.txt', 'wb').write(seen)\n"
+      "sys.exit(child.returncode)\n";
+  terminal.Write("on_terminal.py", script);
+  const std::string command = "cd " + ShellQuote(terminal.path().string()) + " && python3 on_terminal.py " +
+                              ShellQuote(VELTRO_BINARY) + " </dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string progress = terminal.Read("stderr.txt");
+  for (const char* phase : {"Bootstrap of the cases: ", "Bootstrap of the controls: ", "Null data sets: "}) {
+    EXPECT_NE(progress.find(phase), std::string::npos) << phase << " in " << progress;
+  }
+  EXPECT_EQ(terminal.Read("stdout.txt"), batch.Read("stdout.txt"));
+  for (const std::string& name : kSeries) EXPECT_EQ(terminal.Read(name), batch.Read(name)) << name;
+}
+
+TEST(Report, PlotsAreWellFormedSvgWithADotPerLocus) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  // Python's XML parser refuses what a browser would show as a broken image.
+  const std::string script =
+      "import sys, xml.etree.ElementTree as tree\n"
+      "for name in sys.argv[1:]:\n"
+      "    root = tree.parse(name).getroot()\n"
+      "    assert root.tag == '{http://www.w3.org/2000/svg}svg', name\n"
+      "    print(name, len(root.findall('{http://www.w3.org/2000/svg}circle')))\n";
+  dir.Write("dots.py", script);
+  const std::string command = "cd " + ShellQuote(dir.path().string()) +
+                              " && python3 dots.py small_manhattan_casecontrol.svg small_manhattan_controls.svg"
+                              " small_manhattan_cases.svg small_qq.svg >dots.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << dir.Read("dots.txt");
+  // Three loci; the QQ plot holds three statistics and a legend dot for each.
+  EXPECT_EQ(dir.Read("dots.txt"),
+            "small_manhattan_casecontrol.svg 3\nsmall_manhattan_controls.svg 3\nsmall_manhattan_cases.svg 3\n"
+            "small_qq.svg 12\n");
+}
+
+// The page in a real browser: it must load without a console message and
+// hold its four plots. Skips where chromium is not installed
+// (scripts/install-build-deps.sh --browser installs it).
+TEST(ReportPage, LoadsInAHeadlessBrowserWithItsPlots) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "chromium is not installed; scripts/install-build-deps.sh --browser installs it";
+  }
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  const std::filesystem::path page = std::filesystem::canonical(dir.path() / "small_report.html");
+  const std::string command =
+      "cd " + ShellQuote(dir.path().string()) +
+      " && timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run"
+      " --disable-background-networking --disable-component-update --disable-sync" +
+      (geteuid() == 0 ? std::string(" --no-sandbox") : std::string()) +
+      " --user-data-dir=" + ShellQuote((dir.path() / "profile").string()) +
+      " --enable-logging=stderr --v=0 --dump-dom " + ShellQuote("file://" + page.string()) +
+      " >dom.html 2>browser.txt </dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << dir.Read("browser.txt");
+  const std::string dom = dir.Read("dom.html");
+  int plots = 0;
+  for (std::size_t at = dom.find("<svg"); at != std::string::npos; at = dom.find("<svg", at + 1)) ++plots;
+  EXPECT_EQ(plots, 4);
+  EXPECT_NE(dom.find("id=\"top-loci\""), std::string::npos);
+  EXPECT_NE(dom.find("Manhattan plot: case-control statistic"), std::string::npos);
+  const std::string browser = dir.Read("browser.txt");
+  EXPECT_EQ(browser.find(":CONSOLE"), std::string::npos) << browser;
+}
+
+}  // namespace
+}  // namespace veltro

@@ -1,0 +1,97 @@
+// The run log's text form and the checksum it records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/params.h"
+#include "report/file_digest.h"
+#include "report/run_log.h"
+
+namespace veltro {
+namespace {
+
+RunLog SampleLog() {
+  RunLog log;
+  log.version = "1.0 (September 2004)";
+  log.command = {"/usr/bin/veltro", "-o", "a b\tc", "back\\slash"};
+  log.folder = "/data/run 1";
+  log.started = "2026-01-31T12:00:00Z";
+  log.ended = "2026-01-31T12:00:09Z";
+  log.settings = {{"OUTFILE", "out put"}, {"NUMLOCI", "3"}};
+  log.inputs = {{"mainparams", 383, 0xCBF43926U}};
+  log.seed = 4294967295U;
+  log.seedSource = "option";
+  log.threads = 4;
+  log.cases = 2;
+  log.controls = 0;
+  log.phases = {{"genome scan", 1.25}};
+  log.peakMemoryKib = 4164;
+  log.outputs = {{"out_acas", 25, 0x6d2c364eU}};
+  log.status = 143;
+  log.ending = "interrupted";
+  log.message = "interrupted by SIGTERM\nduring \"bootstrap\"";
+  return log;
+}
+
+TEST(RunLog, TextReadsBackToTheSameRecords) {
+  const RunLog log = SampleLog();
+  RunLog read;
+  ASSERT_EQ(ParseRunLog(FormatRunLog(log), read), "");
+  EXPECT_EQ(read.version, log.version);
+  EXPECT_EQ(read.command, log.command);  // tab and backslash inside a word survive
+  EXPECT_EQ(read.folder, log.folder);
+  EXPECT_EQ(read.settings, log.settings);
+  ASSERT_EQ(read.inputs.size(), 1u);
+  EXPECT_EQ(read.inputs[0].bytes, 383u);
+  EXPECT_EQ(read.inputs[0].crc32, 0xCBF43926U);
+  EXPECT_EQ(read.seed, 4294967295U);
+  EXPECT_EQ(read.seedSource, "option");
+  EXPECT_EQ(read.cases, 2);
+  EXPECT_EQ(read.controls, 0);
+  ASSERT_EQ(read.phases.size(), 1u);
+  EXPECT_DOUBLE_EQ(read.phases[0].seconds, 1.25);
+  ASSERT_EQ(read.outputs.size(), 1u);
+  EXPECT_EQ(read.outputs[0].crc32, 0x6d2c364eU);
+  EXPECT_EQ(read.status, 143);
+  EXPECT_EQ(read.ending, "interrupted");
+  EXPECT_EQ(read.message, log.message);
+}
+
+TEST(RunLog, RefusesWhatIsNotAWholeLog) {
+  const std::string text = FormatRunLog(SampleLog());
+  RunLog read;
+  EXPECT_NE(ParseRunLog("", read).find("line 1"), std::string::npos);
+  EXPECT_NE(ParseRunLog(text.substr(0, text.find("status")), read).find("truncated"), std::string::npos);
+  const std::string badOutput = "veltro-run-log\t1\noutput\tout_acas\tmany\t6d2c364e\nending\tcomplete\n";
+  EXPECT_NE(ParseRunLog(badOutput, read).find("line 2"), std::string::npos);
+  // A record of a later version is skipped.
+  EXPECT_EQ(ParseRunLog("veltro-run-log\t1\nnew-record\tx\nending\tcomplete\n", read), "");
+}
+
+TEST(RunLog, SettingsReadBackAsTheyWere) {
+  Settings settings;
+  PresetValues(settings);
+  settings.OUTFILE = "results with blanks";
+  settings.MIGRPRIOR = 0.1 + 0.2;  // needs all 17 digits
+  settings.WHICHTEST = -56;
+  settings.NUMLOCI = 2147483647;
+  Settings read;
+  ASSERT_EQ(ApplySettingRecords(SettingRecords(settings), read), "");
+  EXPECT_EQ(read.OUTFILE, settings.OUTFILE);
+  EXPECT_EQ(read.MIGRPRIOR, settings.MIGRPRIOR);
+  EXPECT_EQ(read.WHICHTEST, settings.WHICHTEST);
+  EXPECT_EQ(read.NUMLOCI, settings.NUMLOCI);
+  EXPECT_EQ(ApplySettingRecords({{"NUMLOCI", "3x"}}, read), "NUMLOCI");
+  EXPECT_EQ(ApplySettingRecords({{"WHICHTEST", "300"}}, read), "WHICHTEST");  // beyond a signed byte
+  EXPECT_EQ(ApplySettingRecords({{"NOSUCHKEY", "1"}}, read), "NOSUCHKEY");
+}
+
+TEST(FileDigest, Crc32OfTheStandardCheckText) {
+  const std::string check = "123456789";
+  EXPECT_EQ(Crc32(0, reinterpret_cast<const unsigned char*>(check.data()), check.size()), 0xCBF43926U);
+  EXPECT_EQ(Crc32(0, nullptr, 0), 0U);
+  EXPECT_FALSE(DigestFile("/nonexistent/file").readable);
+}
+
+}  // namespace
+}  // namespace veltro
