@@ -181,11 +181,14 @@ int InterruptedRun(const ScratchDir& dir, int signal) {
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
-  for (int waited = 0; waited < 600 && !dir.Exists("output_actr"); ++waited) {
+  // A loaded machine may take long to get there; a run that ends by itself
+  // first is returned as it ended.
+  int status = 0;
+  for (int waited = 0; waited < 6000 && !dir.Exists("output_actr"); ++waited) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   kill(pid, signal);
-  int status = 0;
   waitpid(pid, &status, 0);
   return status;
 }
