@@ -41,11 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   veltro::fuzzing::WriteFile(s.DATAFILE, data, size);
   veltro::fuzzing::ExpectCleanEnd([&] {
     veltro::RunArrays a;
-    veltro::AllocateInputArrays(s, 1, a);
-    veltro::ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
-    s.MAXALLELES = veltro::FindMaxAlleles(s, a.Genotypes);
-    veltro::AllocateModelArrays(s, a);
-    const int missing = veltro::CountAlleles(s, a.Genotypes, a.coding);
+    const int missing = veltro::fuzzing::ReadAndRecode(s, a);
     RequireRecoded(s, a, missing);
   });
   std::remove(s.DATAFILE.c_str());
