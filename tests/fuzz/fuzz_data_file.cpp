@@ -3,8 +3,6 @@
 // phase settings); combinations the setting checks refuse are skipped. The
 // rest is the file. A failed read ends through Kill; a clean one recodes
 // every allele copy to an index of its locus or to the missing code.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
