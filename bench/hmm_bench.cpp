@@ -67,9 +67,24 @@ void RunHmm(benchmark::State& state, int phased, int phaseMixture) {
   }
 }
 
+// Four genotype sets of the individual side by side, as the bootstrap runs
+// its replicates: compare with four times the time of one.
+void RunHmmSets(benchmark::State& state, int phased, int phaseMixture) {
+  Fixture f(phased, phaseMixture);
+  const std::vector<const int*> sets(4, f.Genotypes.data());
+  std::vector<HmmWork> work(4, f.work);
+  for (auto _ : state) {
+    MyHMMSets(f.s, 0, f.data, f.estimates, sets, work);
+    benchmark::DoNotOptimize(work[3].Posteriors.data());
+  }
+}
+
 void BM_HmmPhased(benchmark::State& state) { RunHmm(state, 1, 0); }
 void BM_HmmUnphasedMixture(benchmark::State& state) { RunHmm(state, 0, 1); }
 void BM_HmmUnphasedMarkov(benchmark::State& state) { RunHmm(state, 0, 0); }
+void BM_HmmPhasedFourSets(benchmark::State& state) { RunHmmSets(state, 1, 0); }
+void BM_HmmUnphasedMixtureFourSets(benchmark::State& state) { RunHmmSets(state, 0, 1); }
+void BM_HmmUnphasedMarkovFourSets(benchmark::State& state) { RunHmmSets(state, 0, 0); }
 
 void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
@@ -84,6 +99,9 @@ void BM_SimulateData(benchmark::State& state) {
 BENCHMARK(BM_HmmPhased);
 BENCHMARK(BM_HmmUnphasedMixture);
 BENCHMARK(BM_HmmUnphasedMarkov);
+BENCHMARK(BM_HmmPhasedFourSets);
+BENCHMARK(BM_HmmUnphasedMixtureFourSets);
+BENCHMARK(BM_HmmUnphasedMarkovFourSets);
 BENCHMARK(BM_SimulateData);
 
 }  // namespace

@@ -42,7 +42,9 @@ with open("truth") as f:
 truth = {key: value.strip() for key, value in truth.items()}
 
 top = max(range(len(test2)), key=lambda l: abs(test2[l]))
-threshold = extremes[int(0.95 * len(extremes)) - 1]
+# The smallest |statistic| whose genome-wide p-value, (1 + null maxima at
+# least as large) / (1 + null data sets), is at most 5%.
+threshold = sorted(extremes, reverse=True)[(len(extremes) + 1) // 20 - 1]
 print(f"\nThe analysis took {sys.argv[1]} s. Its output files are in {os.getcwd()}")
 print(f"Largest case-control statistic (output_test2): {test2[top]:.5f} at locus {top + 1}, "
       f"{names[top]}, chromosome {chromosome[top]} at {100 * position[top]:.1f} cM")
@@ -51,4 +53,5 @@ print(f"Simulated disease locus: chromosome {truth['disease_chromosome']} at "
       f"{truth['nearest_marker_name']}, risk ratio {truth['risk_ratio']}")
 print(f"Genome-wide 5% threshold from {len(extremes)} null data sets (output_extrs2): "
       f"|statistic| above {threshold:.5f}")
+print("Table, summary and report: output_results.tsv, output_summary.txt, output_report.html")
 PY

@@ -1,6 +1,7 @@
 #include "base/output_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,17 @@ bool IsSpecial(const std::string& target) {
   return ::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
+// The temporary beside target: its name with ".tmp.PID" added, cut where
+// that would pass the longest file name a folder takes.
+std::string TemporaryName(const std::string& target) {
+  constexpr std::size_t kLongestName = 255;
+  const std::string suffix = ".tmp." + std::to_string(::getpid());
+  const std::filesystem::path path(target);
+  std::string base = path.filename().string();
+  if (base.size() + suffix.size() > kLongestName) base.resize(kLongestName - suffix.size());
+  return (path.parent_path() / (base + suffix)).string();
+}
+
 void Erase(std::vector<std::string>& names, const std::string& name) {
   names.erase(std::remove(names.begin(), names.end(), name), names.end());
 }
@@ -56,6 +68,17 @@ int OutputRegistry::Create(const std::string& temporary) {
   return descriptor;
 }
 
+bool OutputRegistry::CreateFolder(std::string& pattern) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (closed_) {
+    errno = ECANCELED;
+    return false;
+  }
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  inProgress_.push_back(pattern);
+  return true;
+}
+
 void OutputRegistry::Complete(const std::string& temporary, const std::string& name) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Erase(inProgress_, temporary);
@@ -69,7 +92,9 @@ void OutputRegistry::Abandon(const std::string& temporary) {
 
 void OutputRegistry::RemoveUnfinished() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::string& temporary : inProgress_) ::unlink(temporary.c_str());
+  // A temporary folder (of `veltro prepare`) goes with everything in it.
+  std::error_code ignored;
+  for (const std::string& temporary : inProgress_) std::filesystem::remove_all(temporary, ignored);
   inProgress_.clear();
   closed_ = true;
 }
@@ -86,7 +111,7 @@ OutputFile::OutputFile(const std::string& name, OutputRegistry& registry)
     stream_ = std::fopen(target_.c_str(), "w");
     return;
   }
-  temporary_ = target_ + ".tmp." + std::to_string(::getpid());
+  temporary_ = TemporaryName(target_);
   const int descriptor = registry_.Create(temporary_);
   if (descriptor < 0) {
     // A folder closed to new files may still hold a writable output; it is

@@ -1,5 +1,6 @@
 // Output files written whole or not at all. An OutputFile writes under a
-// temporary name beside its final name ("NAME.tmp.PID") and renames it into
+// temporary name beside its final name ("NAME.tmp.PID", NAME cut short where
+// the whole would be longer than a file name may be) and renames it into
 // place on Commit, so a run that stops early never leaves a file cut short or
 // a new file that looks complete. The run's OutputRegistry knows the
 // temporaries in progress (removed when the run is interrupted) and the files
@@ -20,13 +21,17 @@ class OutputRegistry {
   // Creates the temporary (write-only, truncated, mode 0666 less the umask)
   // and records it; returns its descriptor, or -1 when it cannot be created.
   int Create(const std::string& temporary);
+  // Creates a temporary folder from a mkdtemp pattern (its trailing XXXXXX
+  // filled in place) and records it; false when it cannot be created.
+  bool CreateFolder(std::string& pattern);
   // The temporary has been renamed into place as name.
   void Complete(const std::string& temporary, const std::string& name);
   // The temporary is gone without becoming a file.
   void Abandon(const std::string& temporary);
-  // Removes every temporary still in progress; for the interruption path,
-  // where the run will not finish them. No temporary can be created after
-  // it, so none appears before the process ends.
+  // Removes every temporary still in progress (a file, or a folder with its
+  // contents); for the interruption path, where the run will not finish them.
+  // No temporary can be created after it, so none appears before the process
+  // ends.
   void RemoveUnfinished();
   // The final names of the files completed, in the order they were completed.
   std::vector<std::string> Written() const;

@@ -515,10 +515,13 @@ std::size_t BlockSize(const Part& part) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(part.end - part.begin, 1, 1 << 20));
 }
 
-// Entries and lines that hold some, of the bytes [begin, end) of a part.
-void CountPart(std::FILE* file, Part& part, std::int64_t& entries, std::int64_t& nonEmptyLines) {
+// Entries of the bytes [begin, end) of a part, and its lines that hold
+// some, counted up to enoughLines: beyond the header rows their number
+// does not matter. The entries are counted without a branch per byte.
+void CountPart(std::FILE* file, Part& part, std::int64_t enoughLines, std::int64_t& entries,
+               std::int64_t& nonEmptyLines) {
   std::vector<unsigned char> block(BlockSize(part));
-  bool separator = true;
+  unsigned separator = 1;
   bool lineHasEntry = false;
   std::fseek(file, static_cast<long>(part.begin), SEEK_SET);
   for (std::int64_t left = part.end - part.begin; left > 0;) {
@@ -527,18 +530,24 @@ void CountPart(std::FILE* file, Part& part, std::int64_t& entries, std::int64_t&
     const std::size_t got = std::fread(block.data(), 1, want, file);
     if (got == 0) break;
     left -= static_cast<std::int64_t>(got);
-    for (std::size_t i = 0; i < got; ++i) {
-      const bool next = IsSeparator(block[i]);
-      entries += separator && !next;
-      lineHasEntry = lineHasEntry || !next;
+    // An entry starts at a byte that is no separator after one that is.
+    const auto blank = [&block](std::size_t i) {
+      const unsigned c = block[i];
+      return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') | static_cast<unsigned>(c == '\n');
+    };
+    std::int64_t starts = separator & (blank(0) ^ 1u);
+    for (std::size_t i = 1; i < got; ++i) starts += blank(i - 1) & (blank(i) ^ 1u);
+    entries += starts;
+    separator = blank(got - 1);
+    for (std::size_t i = 0; i < got && nonEmptyLines < enoughLines; ++i) {
+      lineHasEntry = lineHasEntry || !IsSeparator(block[i]);
       if (block[i] == '\n') {
         nonEmptyLines += lineHasEntry;
         lineHasEntry = false;
       }
-      separator = next;
     }
   }
-  nonEmptyLines += lineHasEntry;
+  if (nonEmptyLines < enoughLines) nonEmptyLines += lineHasEntry;
 }
 
 void ScanPart(const Settings& settings, std::FILE* file, Part& part, bool last) {
@@ -653,7 +662,8 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
   // Each part is counted first, so that it knows where in the layout it begins.
   std::vector<std::int64_t> entries(parts.size()), lines(parts.size());
   if (parts.size() > 1) {
-    InParallel(parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], entries[k], lines[k]); });
+    const std::int64_t enough = (settings.MARKERNAMES != 0) + (settings.MAPDISTANCES != 0) + 1;
+    InParallel(parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], enough, entries[k], lines[k]); });
   }
   for (std::size_t k = 1; k < parts.size(); ++k) {
     parts[k].entries = parts[k - 1].entries + entries[k - 1];

@@ -34,8 +34,9 @@ void InterruptionWatch::Watch() {
   std::fflush(stdout);
   std::printf("\nThe run was interrupted by %s and did not complete.\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
   std::fflush(stdout);
-  registry_.RemoveUnfinished();
+  // The log first: once the registry is closed to new files it cannot be written.
   recorder_.Ended(128 + signal, signal == SIGINT ? "interrupted by SIGINT" : "interrupted by SIGTERM");
+  registry_.RemoveUnfinished();
   _exit(128 + signal);
 }
 

@@ -39,6 +39,11 @@ void PrintUsage() {
       "  --threads N  worker threads (default: every core the process may use;\n"
       "             also from the VELTRO_THREADS environment variable)\n"
       "  --seed N   seed of the random generator (0 to 4294967295), over RANDOMIZE\n"
+      "  --permutations N  also a case-control permutation test with N labellings:\n"
+      "             OUTFILE_perm_z, _perm_p and _perm_gw (WHICHTEST 2)\n"
+      "  --permutation-seed N  seed of the labellings (default 1)\n"
+      "  --estimate-rate  the rate of largest likelihood (1 to 100) for the whole\n"
+      "             run instead of the results file's; profile in OUTFILE_rate.tsv\n"
       "  --help, -h this text    --version  the version\n"
       "\n"
       "A completed run also writes OUTFILE.log, OUTFILE_results.tsv, OUTFILE_summary.txt,\n"
@@ -68,7 +73,14 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
-  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) return veltro::prepare::RunPrepare(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) {
+    // An interruption removes the run folder being written. Prepare keeps its
+    // own log: the recorder is never configured, so it writes nothing.
+    veltro::OutputRegistry folder;
+    veltro::RunRecorder unlogged(argc, argv, folder);
+    const veltro::InterruptionWatch watch(folder, unlogged);
+    return veltro::prepare::RunPrepare(argc, argv, folder);
+  }
   if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
   if (argc > 1 && std::strcmp(argv[1], "report") == 0) return veltro::ReportCommand(argc - 1, argv + 1);
   veltro::OutputRegistry outputs;

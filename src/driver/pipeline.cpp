@@ -24,6 +24,7 @@
 #include "model/init.h"
 #include "model/rate.h"
 #include "model/retention.h"
+#include "report/report.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
 #include "resampling/permutation.h"
@@ -64,8 +65,8 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
                RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates,
-                   a.Genotypes, a.AlleleAncestry, a.hmm, a.bootstrap, &meter);
+  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.Genotypes,
+                   a.AlleleAncestry, a.bootstrap, &meter);
 }
 
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
@@ -180,6 +181,7 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recor
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
   std::vector<std::string> written = FilesTheRunWrites(settings, names);
   for (const std::string& file : FilesTheOptionsWrite(options, optionNames)) written.push_back(file);
+  for (const std::string& file : ReportFileNames(settings)) written.push_back(file);
   RefuseOutputCollisions(
       written, InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
   recorder.Phase("results file");

@@ -36,6 +36,7 @@
 // table (Estimates::Retention).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -95,12 +96,36 @@ double LogLikelihood(const Settings& settings, int n, const InputData& data, con
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
            const std::vector<int>& Genotypes, HmmWork& work);
 
+// MyHMM for several genotype sets of individual n at once (its bootstrap
+// replicates): set r is read from sets[r], the individual's copies one after
+// another with NUMLOCI codes each, and analysed into work[r] (at least as many
+// buffers as sets). Each set gets exactly MyHMM's values; the sets run side
+// by side, so the processor overlaps their chains. A zero likelihood is
+// reported for the first set (and copy) that has one.
+void MyHMMSets(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+               const std::vector<const int*>& sets, std::vector<HmmWork>& work);
+
+// Position in HmmWork::Posteriors of the pair (i, j) of copies 0 and 1 of an
+// unphased individual at locus l: stored transposed, copy 1's population
+// first.
+inline std::size_t PairPosterior(const Settings& s, std::int64_t i, std::int64_t j, std::int64_t l) {
+  return static_cast<std::size_t>((j * s.NUMLOCI + l) * s.MAXPOPS + i);
+}
+
 // Posterior probability that a copy descends from population 0 at locus l,
 // read from one individual's posteriors (HmmWork::Posteriors): copy `line`
 // for phased data; for unphased data the probability of copy 1 (line is
 // ignored), summed in double over copy 0's population in index order.
-double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& posteriors, int line,
-                                   int l);
+// Inline: the bootstrap reads one per copy, locus and replicate.
+inline double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& posteriors,
+                                          int line, int l) {
+  if (settings.PHASED != 0) {
+    return posteriors[static_cast<std::size_t>((std::int64_t{line} * settings.NUMLOCI + l) * settings.MAXPOPS)];
+  }
+  double sum = 0.0;
+  for (int i = 0; i < settings.MAXPOPS; ++i) sum += posteriors[PairPosterior(settings, i, 0, l)];
+  return sum;
+}
 
 // The values one member adds to its group's single-precision sum at each
 // locus, in the order the sum takes them: phased data the ancestry from

@@ -57,13 +57,6 @@ inline bool NormaliseProducts(const double (&product)[States], double (&posterio
 // finite number, else failedLocus, where normalising failed first.
 [[noreturn]] void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus);
 
-// Position in HmmWork::Posteriors of the pair (i, j) of copies 0 and 1 of an
-// unphased individual at locus l: stored transposed, copy 1's population
-// first.
-inline std::size_t PairPosterior(const Settings& s, std::int64_t i, std::int64_t j, std::int64_t l) {
-  return static_cast<std::size_t>((j * s.NUMLOCI + l) * s.MAXPOPS + i);
-}
-
 // Row n of Q.
 inline const double* ProportionsOf(const Settings& s, const Estimates& e, int n) {
   return e.Q.data() + static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.MAXPOPS);
@@ -75,10 +68,12 @@ void PhasedForward(const Settings& s, int n, const Estimates& e, const std::vect
 void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e,
                      const std::vector<int>& Genotypes, HmmWork& work);
 
-// The two passes and the posteriors of individual n, written to
-// work.Posteriors (layouts in model/hmm.h); a zero likelihood ends the run.
-void PhasedHMM(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes, HmmWork& work);
-void UnphasedHMM(const Settings& s, int n, const InputData& data, const Estimates& e,
-                 const std::vector<int>& Genotypes, HmmWork& work);
+// The two passes and the posteriors of `sets` genotype sets of individual n
+// (MyHMMSets), set r read from copies[r] and written to work[r].Posteriors
+// (layouts in model/hmm.h); a zero likelihood ends the run.
+void PhasedSets(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
+                HmmWork* work);
+void UnphasedSets(const Settings& s, int n, const InputData& data, const Estimates& e, const int* const* copies,
+                  int sets, HmmWork* work);
 
 }  // namespace veltro

@@ -38,12 +38,12 @@ CopyModel ModelOf(const Settings& s, int n, const Estimates& e) {
   return CopyModel{e.P.data(), AlleleSlots(s), s.MISSING, e.Retention.data(), q[0], q[1], s.NUMLOCI};
 }
 
-CopyArrays ArraysOf(const Settings& s, int n, int line, const std::vector<int>& Genotypes, HmmWork& work,
-                    double* posteriors) {
-  const std::size_t first = GenotypeIndex(s, n, line, 0);
+// The arrays of copy `line` of a genotype set whose copies start at `copies`
+// (NUMLOCI codes each), analysed into work.
+CopyArrays ArraysOf(const Settings& s, const int* copies, int line, HmmWork& work) {
   const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI) * static_cast<std::size_t>(line);
-  return CopyArrays{Genotypes.data() + first, work.ForwardProbs.data() + 2 * loci,
-                    work.ScaleFactors.data() + loci, posteriors == nullptr ? nullptr : posteriors + 2 * loci};
+  return CopyArrays{copies + loci, work.ForwardProbs.data() + 2 * loci, work.ScaleFactors.data() + loci,
+                    work.Posteriors.data() + 2 * loci};
 }
 
 // Emissions e_l(0), e_l(1): the frequency of the copy's allele, 1 when missing.
@@ -138,13 +138,12 @@ void BackwardCopies(const CopyModel& m, const CopyArrays (&copy)[Lanes], int (&f
   }
 }
 
-// Both passes for copies first .. first + Lanes - 1; a zero likelihood is
-// reported for the first of them that has one.
+// Both passes for Lanes copies; a zero likelihood is reported for the first
+// of them that has one.
 template <int Lanes>
-void AnalyseCopies(const Settings& s, int n, int first, const CopyModel& m, const std::vector<int>& Genotypes,
-                   HmmWork& work, double* posteriors) {
+void AnalyseCopies(int n, const CopyModel& m, const CopyArrays* chains) {
   CopyArrays copy[Lanes];
-  for (int c = 0; c < Lanes; ++c) copy[c] = ArraysOf(s, n, first + c, Genotypes, work, posteriors);
+  for (int c = 0; c < Lanes; ++c) copy[c] = chains[c];
   ForwardCopies(m, copy);
   int failed[Lanes];
   BackwardCopies(m, copy, failed);
@@ -159,17 +158,33 @@ void PhasedForward(const Settings& s, int n, const Estimates& e, const std::vect
                    HmmWork& work) {
   const CopyModel m = ModelOf(s, n, e);
   for (int line = 0; line < s.LINES; ++line) {
-    const CopyArrays copy[1] = {ArraysOf(s, n, line, Genotypes, work, nullptr)};
+    const CopyArrays copy[1] = {ArraysOf(s, Genotypes.data() + GenotypeIndex(s, n, 0, 0), line, work)};
     ForwardCopies(m, copy);
   }
 }
 
-void PhasedHMM(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes, HmmWork& work) {
+void PhasedSets(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
+                HmmWork* work) {
   const CopyModel m = ModelOf(s, n, e);
-  double* const posteriors = work.Posteriors.data();
-  int line = 0;
-  for (; line + 2 <= s.LINES; line += 2) AnalyseCopies<2>(s, n, line, m, Genotypes, work, posteriors);
-  if (line < s.LINES) AnalyseCopies<1>(s, n, line, m, Genotypes, work, posteriors);
+  // The chains in the order a zero likelihood is looked for, set by set and
+  // copy by copy, taken four at a time while there are four.
+  const int chains = sets * s.LINES;
+  CopyArrays group[4];
+  for (int first = 0; first < chains;) {
+    const int size = chains - first >= 4 ? 4 : chains - first >= 2 ? 2 : 1;
+    for (int c = 0; c < size; ++c) {
+      const int set = (first + c) / s.LINES;
+      group[c] = ArraysOf(s, copies[set], (first + c) % s.LINES, work[set]);
+    }
+    if (size == 4) {
+      AnalyseCopies<4>(n, m, group);
+    } else if (size == 2) {
+      AnalyseCopies<2>(n, m, group);
+    } else {
+      AnalyseCopies<1>(n, m, group);
+    }
+    first += size;
+  }
 }
 
 }  // namespace veltro

@@ -59,27 +59,35 @@ void MyForward(const Settings& settings, int n, const InputData& data, const Est
   }
 }
 
+void MyHMMSets(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+               const std::vector<const int*>& sets, std::vector<HmmWork>& work) {
+  const int count = static_cast<int>(sets.size());
+  if (settings.USEPOPINFO != 0 && data.Individuals[static_cast<std::size_t>(n)].popflag != 0) {
+    for (int set = 0; set < count; ++set) {
+      std::vector<double>& posteriors = work[static_cast<std::size_t>(set)].Posteriors;
+      std::fill(posteriors.begin(), posteriors.end(), 0.0);
+    }
+    return;
+  }
+  if (settings.PHASED != 0) {
+    PhasedSets(settings, n, estimates, sets.data(), count, work.data());
+  } else {
+    UnphasedSets(settings, n, data, estimates, sets.data(), count, work.data());
+  }
+}
+
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
            const std::vector<int>& Genotypes, HmmWork& work) {
   if (settings.USEPOPINFO != 0 && data.Individuals[static_cast<std::size_t>(n)].popflag != 0) {
     std::fill(work.Posteriors.begin(), work.Posteriors.end(), 0.0);
     return;
   }
+  const int* const copies = Genotypes.data() + GenotypeIndex(settings, n, 0, 0);
   if (settings.PHASED != 0) {
-    PhasedHMM(settings, n, estimates, Genotypes, work);
+    PhasedSets(settings, n, estimates, &copies, 1, &work);
   } else {
-    UnphasedHMM(settings, n, data, estimates, Genotypes, work);
+    UnphasedSets(settings, n, data, estimates, &copies, 1, &work);
   }
-}
-
-double AncestryFromFirstPopulation(const Settings& settings, const std::vector<double>& posteriors, int line,
-                                   int l) {
-  if (settings.PHASED != 0) {
-    return posteriors[static_cast<std::size_t>((std::int64_t{line} * settings.NUMLOCI + l) * settings.MAXPOPS)];
-  }
-  double sum = 0.0;
-  for (int i = 0; i < settings.MAXPOPS; ++i) sum += posteriors[PairPosterior(settings, i, 0, l)];
-  return sum;
 }
 
 }  // namespace veltro

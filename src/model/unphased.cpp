@@ -1,7 +1,10 @@
 // The four-state kernel of unphased diploid data: the state is the pair
 // (i, j) of the populations of copies 0 and 1, numbered 2 i + j. Forward,
 // then backward with the posteriors formed as each locus is reached, so that
-// backward values live only in locals.
+// backward values live only in locals. Genotype sets of one individual (its
+// data, or its bootstrap replicates) share everything but their alleles, so
+// they run side by side as lanes, each lane with the same operations as a
+// lone set: the chains are independent and the processor overlaps them.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,18 +20,25 @@ constexpr int kPairs = 4;
 constexpr int FirstOf(int pair) { return pair >> 1; }   // copy 0's population
 constexpr int SecondOf(int pair) { return pair & 1; }  // copy 1's population
 
-// What the passes of one individual read.
-struct PairInputs {
-  const int* alleles0;     // copy 0's allele codes, locus by locus
-  const int* alleles1;     // copy 1's
-  const double* P;         // estimates.P
-  std::int64_t slots;      // AlleleSlots
-  int missing;             // the recoded missing code
+// What the genotype sets of one individual share.
+struct PairModel {
+  const double* P;          // estimates.P
+  std::int64_t slots;       // AlleleSlots
+  int missing;              // the recoded missing code
   const double* retention;  // estimates.Retention
-  const double* phase;     // the individual's row of PhaseInfo
+  const double* phase;      // the individual's row of PhaseInfo
   double q[2];
   int loci;
   bool mixture;  // per-locus phase mixture; else the Markov phase model
+};
+
+// Where one genotype set's values are.
+struct PairArrays {
+  const int* alleles0;  // copy 0's allele codes, locus by locus
+  const int* alleles1;  // copy 1's
+  double* F;            // four per locus
+  double* scale;
+  double* blocks[2];    // the posteriors of pairs (i, 0) and (i, 1), two per locus
 };
 
 // The single-precision factors f(k, a) of the two copies' alleles at locus l,
@@ -42,15 +52,15 @@ struct PairFactors {
   double Mixture(double phi, int pair) const { return phi * Listed(pair) + (1.0 - phi) * Swapped(pair); }
 };
 
-inline double Factor(const PairInputs& in, int l, int k, int a) {
-  if (a == in.missing) return 1.0;
-  return static_cast<double>(static_cast<float>(in.P[static_cast<std::int64_t>(2 * l + k) * in.slots + a]));
+inline double Factor(const PairModel& m, int l, int k, int a) {
+  if (a == m.missing) return 1.0;
+  return static_cast<double>(static_cast<float>(m.P[static_cast<std::int64_t>(2 * l + k) * m.slots + a]));
 }
 
-inline PairFactors FactorsAt(const PairInputs& in, int l) {
-  const int a0 = in.alleles0[l];
-  const int a1 = in.alleles1[l];
-  return PairFactors{{Factor(in, l, 0, a0), Factor(in, l, 1, a0)}, {Factor(in, l, 0, a1), Factor(in, l, 1, a1)}};
+inline PairFactors FactorsAt(const PairModel& m, const PairArrays& set, int l) {
+  const int a0 = set.alleles0[l];
+  const int a1 = set.alleles1[l];
+  return PairFactors{{Factor(m, l, 0, a0), Factor(m, l, 1, a0)}, {Factor(m, l, 0, a1), Factor(m, l, 1, a1)}};
 }
 
 // The Markov phase model's transitions into a locus with phase value phi,
@@ -83,20 +93,17 @@ inline void ScalePairs(double (&f)[kPairs], double& scale) {
 
 // Locus 0: (Q_i * Q_j) * e_0(i, j), the listed term alone under the Markov
 // phase model.
-void FirstLocus(const PairInputs& in, double (&f)[kPairs]) {
-  const PairFactors factors = FactorsAt(in, 0);
+inline void FirstLocus(const PairModel& m, const PairArrays& set, double (&f)[kPairs]) {
+  const PairFactors factors = FactorsAt(m, set, 0);
   for (int pair = 0; pair < kPairs; ++pair) {
-    const double emission = in.mixture ? factors.Mixture(in.phase[0], pair) : factors.Listed(pair);
-    f[pair] = (in.q[FirstOf(pair)] * in.q[SecondOf(pair)]) * emission;
+    const double emission = m.mixture ? factors.Mixture(m.phase[0], pair) : factors.Listed(pair);
+    f[pair] = (m.q[FirstOf(pair)] * m.q[SecondOf(pair)]) * emission;
   }
 }
 
 // Mixture model, locus l >= 1: a single-precision sum of F * (K * K), then
 // times the mixture emission.
-void MixtureStep(const PairInputs& in, int l, double (&f)[kPairs]) {
-  const CopyKernel K = KernelAt(in.retention[l], in.q[0], in.q[1]);
-  const PairFactors factors = FactorsAt(in, l);
-  const double phi = in.phase[l];
+inline void MixtureStep(const CopyKernel& K, const PairFactors& factors, double phi, double (&f)[kPairs]) {
   double next[kPairs];
   for (int to = 0; to < kPairs; ++to) {
     const int i = FirstOf(to), j = SecondOf(to);
@@ -109,10 +116,7 @@ void MixtureStep(const PairInputs& in, int l, double (&f)[kPairs]) {
 }
 
 // Markov phase model, locus l >= 1: a double sum of (F * listed) * T.
-void MarkovStep(const PairInputs& in, int l, double (&f)[kPairs]) {
-  const PairTransitions T =
-      MarkovTransitions(KernelAt(in.retention[l], in.q[0], in.q[1]), in.phase[l]);
-  const PairFactors factors = FactorsAt(in, l);
+inline void MarkovStep(const PairTransitions& T, const PairFactors& factors, double (&f)[kPairs]) {
   double next[kPairs];
   for (int to = 0; to < kPairs; ++to) {
     const double listed = factors.Listed(to);
@@ -123,28 +127,32 @@ void MarkovStep(const PairInputs& in, int l, double (&f)[kPairs]) {
   for (int pair = 0; pair < kPairs; ++pair) f[pair] = next[pair];
 }
 
-// F (four values per locus) and the scale factors.
-void ForwardPairs(const PairInputs& in, double* F, double* scale) {
-  double f[kPairs];
-  FirstLocus(in, f);
+// F and the scale factors of Lanes genotype sets.
+template <int Lanes>
+void ForwardPairs(const PairModel& m, const PairArrays (&set)[Lanes]) {
+  double f[Lanes][kPairs];
+  for (int c = 0; c < Lanes; ++c) FirstLocus(m, set[c], f[c]);
   for (int l = 0;; ++l) {
-    ScalePairs(f, scale[l]);
-    for (int pair = 0; pair < kPairs; ++pair) F[kPairs * l + pair] = f[pair];
-    if (l + 1 == in.loci) return;
-    if (in.mixture) {
-      MixtureStep(in, l + 1, f);
+    for (int c = 0; c < Lanes; ++c) {
+      ScalePairs(f[c], set[c].scale[l]);
+      for (int pair = 0; pair < kPairs; ++pair) set[c].F[kPairs * l + pair] = f[c][pair];
+    }
+    if (l + 1 == m.loci) return;
+    const CopyKernel K = KernelAt(m.retention[l + 1], m.q[0], m.q[1]);
+    const double phi = m.phase[l + 1];
+    if (m.mixture) {
+      for (int c = 0; c < Lanes; ++c) MixtureStep(K, FactorsAt(m, set[c], l + 1), phi, f[c]);
     } else {
-      MarkovStep(in, l + 1, f);
+      const PairTransitions T = MarkovTransitions(K, phi);
+      for (int c = 0; c < Lanes; ++c) MarkovStep(T, FactorsAt(m, set[c], l + 1), f[c]);
     }
   }
 }
 
 // Mixture model, from locus l + 1 back to l: terms ((B * K) * K) times the
 // mixture emission at l + 1, summed in single precision.
-void MixtureBack(const PairInputs& in, int l, double scale, double (&b)[kPairs]) {
-  const CopyKernel K = KernelAt(in.retention[l + 1], in.q[0], in.q[1]);
-  const PairFactors factors = FactorsAt(in, l + 1);
-  const double phi = in.phase[l + 1];
+inline void MixtureBack(const CopyKernel& K, const PairFactors& factors, double phi, double scale,
+                        double (&b)[kPairs]) {
   double emission[kPairs];
   for (int pair = 0; pair < kPairs; ++pair) emission[pair] = factors.Mixture(phi, pair);
   double previous[kPairs];
@@ -162,10 +170,7 @@ void MixtureBack(const PairInputs& in, int l, double scale, double (&b)[kPairs])
 
 // Markov phase model, from locus l + 1 back to l: terms (B * listed) * T,
 // summed in single precision.
-void MarkovBack(const PairInputs& in, int l, double scale, double (&b)[kPairs]) {
-  const PairTransitions T =
-      MarkovTransitions(KernelAt(in.retention[l + 1], in.q[0], in.q[1]), in.phase[l + 1]);
-  const PairFactors factors = FactorsAt(in, l + 1);
+inline void MarkovBack(const PairTransitions& T, const PairFactors& factors, double scale, double (&b)[kPairs]) {
   double weighted[kPairs];
   for (int pair = 0; pair < kPairs; ++pair) weighted[pair] = b[pair] * factors.Listed(pair);
   for (int to = 0; to < kPairs; ++to) {
@@ -175,71 +180,101 @@ void MarkovBack(const PairInputs& in, int l, double scale, double (&b)[kPairs]) 
   }
 }
 
-// Normalises F * B of locus l into the two transposed blocks of the
-// individual's posteriors (copy 1's population j selects the block); on
-// failure records the locus (the pass runs downwards, so the lowest remains).
-inline void PosteriorAt(const double* F, int l, const double (&b)[kPairs], double* const (&blocks)[2],
-                        int& failed) {
+// Normalises F * B of locus l into the set's two transposed blocks of
+// posteriors (copy 1's population j selects the block); on failure records
+// the locus (the pass runs downwards, so the lowest remains).
+inline void PosteriorAt(const PairArrays& set, int l, const double (&b)[kPairs], int& failed) {
   double product[kPairs];
-  for (int pair = 0; pair < kPairs; ++pair) product[pair] = F[kPairs * l + pair] * b[pair];
+  for (int pair = 0; pair < kPairs; ++pair) product[pair] = set.F[kPairs * l + pair] * b[pair];
   double normalised[kPairs];
   if (!NormaliseProducts(product, normalised)) {
     failed = l;
     return;
   }
-  for (int pair = 0; pair < kPairs; ++pair) blocks[SecondOf(pair)][2 * l + FirstOf(pair)] = normalised[pair];
+  for (int pair = 0; pair < kPairs; ++pair) set.blocks[SecondOf(pair)][2 * l + FirstOf(pair)] = normalised[pair];
 }
 
-// The backward pass with the posteriors. Returns the first locus whose
-// posteriors could not be normalised, or -1.
-int BackwardPairs(const PairInputs& in, const double* F, const double* scale, double* const (&blocks)[2]) {
-  int failed = -1;
-  const int last = in.loci - 1;
-  double b[kPairs];
-  for (double& value : b) value = scale[last];
-  PosteriorAt(F, last, b, blocks, failed);
-  for (int l = last - 1; l >= 0; --l) {
-    if (in.mixture) {
-      MixtureBack(in, l, scale[l], b);
-    } else {
-      MarkovBack(in, l, scale[l], b);
-    }
-    PosteriorAt(F, l, b, blocks, failed);
+// The backward pass of Lanes genotype sets with their posteriors. failed[c]
+// becomes the first locus of set c whose posteriors could not be
+// normalised, or -1.
+template <int Lanes>
+void BackwardPairs(const PairModel& m, const PairArrays (&set)[Lanes], int (&failed)[Lanes]) {
+  const int last = m.loci - 1;
+  double b[Lanes][kPairs];
+  for (int c = 0; c < Lanes; ++c) {
+    failed[c] = -1;
+    for (double& value : b[c]) value = set[c].scale[last];
+    PosteriorAt(set[c], last, b[c], failed[c]);
   }
-  return failed;
+  for (int l = last - 1; l >= 0; --l) {
+    const CopyKernel K = KernelAt(m.retention[l + 1], m.q[0], m.q[1]);
+    const double phi = m.phase[l + 1];
+    if (m.mixture) {
+      for (int c = 0; c < Lanes; ++c) MixtureBack(K, FactorsAt(m, set[c], l + 1), phi, set[c].scale[l], b[c]);
+    } else {
+      const PairTransitions T = MarkovTransitions(K, phi);
+      for (int c = 0; c < Lanes; ++c) MarkovBack(T, FactorsAt(m, set[c], l + 1), set[c].scale[l], b[c]);
+    }
+    for (int c = 0; c < Lanes; ++c) PosteriorAt(set[c], l, b[c], failed[c]);
+  }
 }
 
-PairInputs InputsOf(const Settings& s, int n, const InputData& data, const Estimates& e,
-                    const std::vector<int>& Genotypes) {
+PairModel ModelOf(const Settings& s, int n, const InputData& data, const Estimates& e) {
   const double* q = ProportionsOf(s, e, n);
   const std::size_t row = static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.NUMLOCI);
-  return PairInputs{Genotypes.data() + GenotypeIndex(s, n, 0, 0),
-                    Genotypes.data() + GenotypeIndex(s, n, 1, 0),
-                    e.P.data(),
-                    AlleleSlots(s),
-                    s.MISSING,
-                    e.Retention.data(),
-                    data.PhaseInfo.data() + row,
-                    {q[0], q[1]},
-                    s.NUMLOCI,
-                    data.PhaseMixture[static_cast<std::size_t>(n)] == 1};
+  return PairModel{e.P.data(),
+                   AlleleSlots(s),
+                   s.MISSING,
+                   e.Retention.data(),
+                   data.PhaseInfo.data() + row,
+                   {q[0], q[1]},
+                   s.NUMLOCI,
+                   data.PhaseMixture[static_cast<std::size_t>(n)] == 1};
+}
+
+// The arrays of a genotype set whose copies start at `copies` (copy 1 one
+// NUMLOCI further), analysed into work.
+PairArrays ArraysOf(const Settings& s, const int* copies, HmmWork& work) {
+  return PairArrays{copies,
+                    copies + s.NUMLOCI,
+                    work.ForwardProbs.data(),
+                    work.ScaleFactors.data(),
+                    {work.Posteriors.data() + PairPosterior(s, 0, 0, 0),
+                     work.Posteriors.data() + PairPosterior(s, 0, 1, 0)}};
+}
+
+// Both passes for Lanes genotype sets; a zero likelihood is reported for
+// the first of them that has one.
+template <int Lanes>
+void AnalysePairs(const Settings& s, int n, const PairModel& m, const int* const* copies, HmmWork* work) {
+  PairArrays set[Lanes];
+  for (int c = 0; c < Lanes; ++c) set[c] = ArraysOf(s, copies[c], work[c]);
+  ForwardPairs(m, set);
+  int failed[Lanes];
+  BackwardPairs(m, set, failed);
+  for (int c = 0; c < Lanes; ++c) {
+    if (failed[c] >= 0) ZeroLikelihood(n, set[c].scale, m.loci, failed[c]);
+  }
 }
 
 }  // namespace
 
 void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e,
                      const std::vector<int>& Genotypes, HmmWork& work) {
-  ForwardPairs(InputsOf(s, n, data, e, Genotypes), work.ForwardProbs.data(), work.ScaleFactors.data());
+  const PairArrays set[1] = {ArraysOf(s, Genotypes.data() + GenotypeIndex(s, n, 0, 0), work)};
+  ForwardPairs(ModelOf(s, n, data, e), set);
 }
 
-void UnphasedHMM(const Settings& s, int n, const InputData& data, const Estimates& e,
-                 const std::vector<int>& Genotypes, HmmWork& work) {
-  const PairInputs in = InputsOf(s, n, data, e, Genotypes);
-  double* const blocks[2] = {work.Posteriors.data() + PairPosterior(s, 0, 0, 0),
-                             work.Posteriors.data() + PairPosterior(s, 0, 1, 0)};
-  ForwardPairs(in, work.ForwardProbs.data(), work.ScaleFactors.data());
-  const int failed = BackwardPairs(in, work.ForwardProbs.data(), work.ScaleFactors.data(), blocks);
-  if (failed >= 0) ZeroLikelihood(n, work.ScaleFactors.data(), s.NUMLOCI, failed);
+void UnphasedSets(const Settings& s, int n, const InputData& data, const Estimates& e, const int* const* copies,
+                  int sets, HmmWork* work) {
+  const PairModel m = ModelOf(s, n, data, e);
+  int first = 0;
+  for (; first + 4 <= sets; first += 4) AnalysePairs<4>(s, n, m, copies + first, work + first);
+  if (first + 2 <= sets) {
+    AnalysePairs<2>(s, n, m, copies + first, work + first);
+    first += 2;
+  }
+  if (first < sets) AnalysePairs<1>(s, n, m, copies + first, work + first);
 }
 
 }  // namespace veltro

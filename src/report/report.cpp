@@ -49,6 +49,16 @@ std::string ChooseLog(const std::string& folder, int argc, char** argv, std::str
 
 }  // namespace
 
+std::vector<std::string> ReportFileNames(const Settings& settings) {
+  const std::string& stem = settings.OUTFILE;
+  std::vector<std::string> names = {stem + ".log", stem + "_results.tsv", stem + "_summary.txt"};
+  const std::vector<std::string> keys = StatisticKeys(settings);
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) names.push_back(stem + "_manhattan_" + *key + ".svg");
+  names.push_back(stem + "_qq.svg");
+  names.push_back(stem + "_report.html");
+  return names;
+}
+
 std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,
                         std::vector<std::string>& written) {
   written.clear();
@@ -56,22 +66,22 @@ std::string WriteReport(const std::string& folder, const std::string& logName, O
   const std::string problem = LoadRunResults(folder, logName, results);
   if (!problem.empty()) return problem;
 
-  const std::string& stem = results.settings.OUTFILE;
-  std::vector<std::pair<std::string, std::string>> files;  // name, text
+  // The texts in the order of ReportFileNames after the log: the lead
+  // statistic's plot first, the page last.
   const std::string summary = FormatSummary(results);
-  files.emplace_back(stem + "_results.tsv", FormatResultsTable(results));
-  files.emplace_back(stem + "_summary.txt", summary);
+  std::vector<std::string> texts = {FormatResultsTable(results), summary};
   std::vector<std::string> plots;
   for (auto statistic = results.statistics.rbegin(); statistic != results.statistics.rend(); ++statistic) {
     plots.push_back(ManhattanSvg(results, *statistic));
-    files.emplace_back(stem + "_manhattan_" + statistic->key + ".svg", plots.back());
   }
   plots.push_back(QqSvg(results));
-  files.emplace_back(stem + "_qq.svg", plots.back());
-  files.emplace_back(stem + "_report.html", FormatHtmlReport(results, summary, plots));
+  texts.insert(texts.end(), plots.begin(), plots.end());
+  texts.push_back(FormatHtmlReport(results, summary, plots));
 
-  for (const auto& [name, text] : files) {
-    if (!ReplaceFile(InFolder(folder, name), text, registry)) return "Unable to write the report file \"" + name + "\".";
+  const std::vector<std::string> names = ReportFileNames(results.settings);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& name = names[i + 1];
+    if (!ReplaceFile(InFolder(folder, name), texts[i], registry)) return "Unable to write the report file \"" + name + "\".";
     written.push_back(name);
   }
   return "";

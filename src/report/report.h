@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/output_file.h"
+#include "base/settings.h"
 
 namespace veltro {
 
@@ -18,6 +19,10 @@ namespace veltro {
 // goes through registry.
 std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,
                         std::vector<std::string>& written);
+
+// The run log and every file WriteReport writes for a run with these
+// settings, so the run can refuse names that would overwrite an input.
+std::vector<std::string> ReportFileNames(const Settings& settings);
 
 // "veltro report [DIR [OUTFILE]]": the report of the run logged in DIR (the
 // working folder by default) as OUTFILE.log; without OUTFILE, of the one run

@@ -211,7 +211,8 @@ std::string LoadSeries(const std::string& folder, RunResults& results) {
   const RunLog& log = results.log;
   const bool extremes = s.EXTREMES > 0;
   std::string problem = ReadSeriesFile(folder, s.OUTFILE + "_acas", s.NUMLOCI, log, results.caseAncestry);
-  Statistic cases{"cases", "cases-only", {}, {}};
+  const std::vector<std::string> keys = StatisticKeys(s);
+  Statistic cases{keys[0], "cases-only", {}, {}};
   if (problem.empty()) problem = ReadSeriesFile(folder, s.OUTFILE + "_test1", s.NUMLOCI, log, cases.z);
   if (problem.empty() && extremes) {
     problem = ReadSeriesFile(folder, s.OUTFILE + "_extrs1", s.EXTREMES, log, cases.nullMaxima);
@@ -220,8 +221,8 @@ std::string LoadSeries(const std::string& folder, RunResults& results) {
   results.statistics.push_back(cases);
   if (!results.bothGroups) return "";
 
-  Statistic controls{"controls", "control-only", {}, {}};
-  Statistic caseControl{"casecontrol", "case-control", {}, {}};
+  Statistic controls{keys[1], "control-only", {}, {}};
+  Statistic caseControl{keys[2], "case-control", {}, {}};
   problem = ReadSeriesFile(folder, s.OUTFILE + "_actr", s.NUMLOCI, log, results.controlAncestry);
   if (problem.empty()) problem = ReadSeriesFile(folder, s.OUTFILE + "_test_ctr", s.NUMLOCI, log, controls.z);
   if (problem.empty()) problem = ReadSeriesFile(folder, s.OUTFILE + "_test2", s.NUMLOCI, log, caseControl.z);
@@ -274,6 +275,11 @@ std::string LoadRunResults(const std::string& folder, const std::string& logName
   problem = ReadMapRows(folder, results.settings, results);
   if (!problem.empty()) return problem;
   return ReadMarkerTable(folder, results.settings.NUMLOCI, results);
+}
+
+std::vector<std::string> StatisticKeys(const Settings& settings) {
+  if (settings.WHICHTEST != 2) return {"cases"};
+  return {"cases", "controls", "casecontrol"};
 }
 
 const Statistic& LeadStatistic(const RunResults& results) { return results.statistics.back(); }

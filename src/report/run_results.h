@@ -48,6 +48,10 @@ struct RunResults {
   std::vector<LocusColumn> permutation;               // case-control permutation z, p, genome-wide p, when run
 };
 
+// The keys of the statistics a run with these settings has, in the order of
+// RunResults::statistics.
+std::vector<std::string> StatisticKeys(const Settings& settings);
+
 // Reads the run of folder whose log is logName (relative to folder).
 // Returns "" on success, else a message naming the file that is missing,
 // truncated, malformed or not the one the logged run wrote.

@@ -36,23 +36,47 @@ struct BootstrapSlot {
   std::vector<double> variances;  // l * H + h
 };
 
-// All MCREPS replicates of member n, drawn from random, then its variance
-// per locus and copy.
+// Sizes a thread's buffers on its first member; a no-op afterwards.
+void SizeBootstrapWork(const Settings& s, BootstrapWork& work) {
+  work.ReplicateValues.resize(static_cast<size_t>(CountOf({ValuesPerLocus(s), s.NUMLOCI, std::max(s.MCREPS, 0)})));
+  work.ReplicateGenotypes.resize(static_cast<size_t>(CountOf({kReplicateBatch, s.LINES, s.NUMLOCI})));
+  work.ReplicateHmm.resize(kReplicateBatch);
+  for (HmmWork& replicate : work.ReplicateHmm) {
+    replicate.ForwardProbs.resize(static_cast<size_t>(HmmStateCount(s)));
+    replicate.ScaleFactors.resize(static_cast<size_t>(HmmScaleCount(s)));
+    replicate.Posteriors.resize(static_cast<size_t>(HmmPosteriorCount(s)));
+  }
+}
+
+// All MCREPS replicates of member n, drawn from random in replicate order,
+// then its variance per locus and copy. The replicates are simulated a batch
+// at a time and the batch analysed side by side.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
                      const std::vector<int>& NumAlleles, const Estimates& estimates,
-                     std::vector<int>& Genotypes,
-                     std::vector<AncestryState>& AlleleAncestry, HmmWork& hmmWork, BootstrapWork& work,
+                     std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry, BootstrapWork& work,
                      std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
-  work.ReplicateValues.resize(static_cast<size_t>(CountOf({copies, s.NUMLOCI, replicates})));
-  for (std::int64_t r = 0; r < replicates; ++r) {
-    SimulateData(s, random, n, estimates, data, NumAlleles, Genotypes, AlleleAncestry);
-    MyHMM(s, n, data, estimates, Genotypes, hmmWork);
+  SizeBootstrapWork(s, work);
+  const std::ptrdiff_t setSize = static_cast<std::ptrdiff_t>(CountOf({s.LINES, s.NUMLOCI}));
+  const auto member = Genotypes.begin() + static_cast<std::ptrdiff_t>(GenotypeIndex(s, n, 0, 0));
+  std::vector<const int*> sets;
+  for (std::int64_t first = 0; first < replicates; first += kReplicateBatch) {
+    const int batch = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, replicates - first));
+    sets.clear();
+    for (int set = 0; set < batch; ++set) {
+      SimulateData(s, random, n, estimates, data, NumAlleles, Genotypes, AlleleAncestry);
+      int* const copy = work.ReplicateGenotypes.data() + set * setSize;
+      std::copy(member, member + setSize, copy);
+      sets.push_back(copy);
+    }
+    MyHMMSets(s, n, data, estimates, sets, work.ReplicateHmm);
+    // The batch's values of a locus and copy are neighbours in ReplicateValues.
     for (int l = 0; l < s.NUMLOCI; ++l) {
       for (int h = 0; h < copies; ++h) {
-        work.ReplicateValues[static_cast<size_t>((std::int64_t{l} * copies + h) * replicates + r)] =
-            AncestryFromFirstPopulation(s, hmmWork.Posteriors, h, l);
+        double* const values = work.ReplicateValues.data() + (std::int64_t{l} * copies + h) * replicates + first;
+        for (int set = 0; set < batch; ++set)
+          values[set] = AncestryFromFirstPopulation(s, work.ReplicateHmm[static_cast<size_t>(set)].Posteriors, h, l);
       }
     }
   }
@@ -69,14 +93,18 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
 int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? settings.LINES : 1; }
 
 std::int64_t BootstrapWorkBytes(const Settings& settings) {
-  return CountOf({ValuesPerLocus(settings), settings.NUMLOCI, settings.MCREPS,
-                  static_cast<std::int64_t>(sizeof(double))});
+  const std::int64_t values = CountOf({ValuesPerLocus(settings), settings.NUMLOCI, settings.MCREPS});
+  const std::int64_t hmm = SumOfBytes(SumOfBytes(HmmStateCount(settings), HmmScaleCount(settings)),
+                                      HmmPosteriorCount(settings));
+  const std::int64_t doubles = SumOfBytes(values, CountOf({kReplicateBatch, hmm}));
+  return SumOfBytes(CountOf({doubles, static_cast<std::int64_t>(sizeof(double))}),
+                    CountOf({kReplicateBatch, settings.LINES, settings.NUMLOCI,
+                             static_cast<std::int64_t>(sizeof(int))}));
 }
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      std::vector<int>& Genotypes,
-                      std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
+                      std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry,
                       std::vector<BootstrapWork>& workers, Progress* meter) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
@@ -94,8 +122,8 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         const size_t w = static_cast<size_t>(worker);
-        BootstrapMember(s, stream.ForUnit(slot.random), slot.member, data, NumAlleles, estimates, Genotypes, AlleleAncestry,
-                        hmmWorkers[w], workers[w], slot.variances);
+        BootstrapMember(s, stream.ForUnit(slot.random), slot.member, data, NumAlleles, estimates, Genotypes,
+                        AlleleAncestry, workers[w], slot.variances);
       },
       [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
         if (++progress == 10) {

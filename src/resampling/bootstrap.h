@@ -16,7 +16,15 @@ namespace veltro {
 // data (the probability of copy 1).
 struct BootstrapWork {
   std::vector<double> ReplicateValues;  // (l * H + h) * MCREPS + r, the member being bootstrapped
+  // The replicates of one batch, simulated one after another and then
+  // analysed side by side (MyHMMSets): kReplicateBatch sets of the member's
+  // copies at (set * LINES + line) * NUMLOCI + l, and one HMM buffer each.
+  std::vector<int> ReplicateGenotypes;
+  std::vector<HmmWork> ReplicateHmm;
 };
+
+// Replicates of a member analysed side by side.
+constexpr int kReplicateBatch = 4;
 
 // The bytes of one thread's BootstrapWork. GetGenomeMoments sizes each
 // buffer on the thread that uses it, when its first member starts.
@@ -37,15 +45,14 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // the group size. Prints the 0-based index of every 10th member. Genotypes
 // keep the last draw of each member.
 //
-// Members run on as many threads as there are buffers in workers (and in
-// hmmWorkers, the same number); each takes its draws from where the
-// previous member's end (SimulationDraws), so the generator, the sums, the
-// console text and the first failure in file order are those of one thread.
+// Members run on as many threads as there are buffers in workers; each
+// takes its draws from where the previous member's end (SimulationDraws), so
+// the generator, the sums, the console text and the first failure in file
+// order are those of one thread.
 // meter, when given, advances one step per member, in file order.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      std::vector<int>& Genotypes,
-                      std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& hmmWorkers,
+                      std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry,
                       std::vector<BootstrapWork>& workers, Progress* meter = nullptr);
 
 }  // namespace veltro

@@ -2,7 +2,13 @@
 // page), "veltro report", --seed and the terminal progress, on the small
 // hand-checked fixture.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cmath>
 #include <cstdio>
@@ -273,6 +279,49 @@ TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
   EXPECT_EQ(LogValue(log, "status"), "1");
   EXPECT_EQ(LogValue(log, "ending"), "failed");
   EXPECT_NE(LogValue(log, "message").find("during \"data file\""), std::string::npos);
+}
+
+TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ScratchDir dir;
+    CopySmallFixture(dir);
+    // Far more null data sets than the test waits for.
+    const std::string command = "cd " + ShellQuote(dir.path().string()) + " && exec " + ShellQuote(VELTRO_BINARY) +
+                                " -X 100000000 >console 2>/dev/null </dev/null";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    for (int waited = 0; waited < 600 && !dir.Exists("small_test2"); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    const std::string log = dir.Read("small.log");
+    EXPECT_EQ(LogValue(log, "status"), std::to_string(128 + signal));
+    EXPECT_EQ(LogValue(log, "ending"), "interrupted");
+    EXPECT_EQ(LogValue(log, "message"), std::string("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                            " during \"null data sets\"");
+    EXPECT_FALSE(dir.Exists("small_results.tsv"));
+    // Nothing to report on: the run did not complete.
+    EXPECT_EQ(Veltro(dir, {"report"}).status, 1);
+  }
+}
+
+TEST(Report, AnInputNamedLikeAReportFileIsRefusedBeforeAnythingIsWritten) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  dir.CopyIn(kSmall / "smalldata", "small_report.html");
+  dir.CopyIn(kSmall / "smalldata_f", "small_report.html_f");
+  const ProgramResult run = Veltro(dir, {"-i", "small_report.html"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("\"small_report.html\" is the same file as the data file"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(dir.Read("small_report.html"), ScratchDir::ReadFile(kSmall / "smalldata"));
+  EXPECT_FALSE(dir.Exists("small_acas"));
 }
 
 TEST(Report, SeedRepeatsARun) {

@@ -175,38 +175,48 @@ void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
 
 class KernelBits : public ::testing::TestWithParam<Model> {};
 
-// Random cohorts of two individuals with their own rates: linked, unlinked
+constexpr int kIndividuals = 2, kLoci = 40, kAlleles = 3;
+
+// Alleles drawn afresh for every copy of individual n, one in ten missing.
+void DrawGenotypes(HmmCase& c, int n, std::mt19937& engine) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int line = 0; line < c.s.LINES; ++line) {
+    for (int l = 0; l < kLoci; ++l)
+      c.SetGenotype(n, line, l, unit(engine) < 0.1 ? kMissing : static_cast<int>(unit(engine) * kAlleles) % kAlleles);
+  }
+}
+
+// A random cohort of two individuals with their own rates: linked, unlinked
 // and zero-distance loci, missing alleles, three alleles per locus, phase
 // values drawn with 1 among them.
+HmmCase RandomCase(const Model& model, std::mt19937& engine) {
+  std::uniform_real_distribution<double> unit(0.01, 1.0);
+  HmmCase c(kIndividuals, kLoci, model.lines, 2, kAlleles, model.phaseMixture);
+  for (int n = 0; n < kIndividuals; ++n) {
+    c.est.R[static_cast<std::size_t>(n)] = 0.5 + 5 * unit(engine);
+    const double q0 = unit(engine);
+    c.SetQ(n, {q0, 1 - q0});
+  }
+  for (int l = 0; l < kLoci; ++l) {
+    const double kind = unit(engine);
+    c.data.MapDistances[static_cast<std::size_t>(l)] = kind < 0.15 ? -1.0 : kind < 0.25 ? 0.0 : unit(engine);
+    for (int n = 0; n < kIndividuals; ++n) c.SetPhase(n, l, kind > 0.9 ? 1.0 : unit(engine));
+    for (int k = 0; k < 2; ++k) {
+      double p[kAlleles], sum = 0;
+      for (double& v : p) sum += (v = unit(engine));
+      for (int a = 0; a < kAlleles; ++a) c.SetP(l, k, a, p[a] / sum);
+    }
+  }
+  for (int n = 0; n < kIndividuals; ++n) DrawGenotypes(c, n, engine);
+  return c;
+}
+
 TEST_P(KernelBits, EqualThePlainPasses) {
   const Model model = GetParam();
   std::mt19937 engine(7);
-  std::uniform_real_distribution<double> unit(0.01, 1.0);
   for (int replicate = 0; replicate < 20; ++replicate) {
-    const int N = 2, L = 40, A = 3;
-    HmmCase c(N, L, model.lines, 2, A, model.phaseMixture);
-    for (int n = 0; n < N; ++n) {
-      c.est.R[static_cast<std::size_t>(n)] = 0.5 + 5 * unit(engine);
-      const double q0 = unit(engine);
-      c.SetQ(n, {q0, 1 - q0});
-    }
-    for (int l = 0; l < L; ++l) {
-      const double kind = unit(engine);
-      c.data.MapDistances[static_cast<std::size_t>(l)] = kind < 0.15   ? -1.0
-                                                         : kind < 0.25 ? 0.0
-                                                                       : unit(engine);
-      for (int n = 0; n < N; ++n) c.SetPhase(n, l, kind > 0.9 ? 1.0 : unit(engine));
-      for (int k = 0; k < 2; ++k) {
-        double p[A], sum = 0;
-        for (double& v : p) sum += (v = unit(engine));
-        for (int a = 0; a < A; ++a) c.SetP(l, k, a, p[a] / sum);
-      }
-      for (int n = 0; n < N; ++n) {
-        for (int line = 0; line < model.lines; ++line) {
-          c.SetGenotype(n, line, l, unit(engine) < 0.1 ? kMissing : static_cast<int>(unit(engine) * A) % A);
-        }
-      }
-    }
+    const int N = kIndividuals, L = kLoci;
+    HmmCase c = RandomCase(model, engine);
     for (int n = 0; n < N; ++n) {
       c.Run(n);
       PlainPasses plain(c, n);
@@ -230,6 +240,32 @@ TEST_P(KernelBits, EqualThePlainPasses) {
         }
       }
     }
+  }
+}
+
+// Genotype sets side by side (the bootstrap's replicates) give each set the
+// bits of a lone run: five sets, so that groups of four, two and one chains
+// all occur whatever the ploidy.
+TEST_P(KernelBits, SetsSideBySideEqualLoneRuns) {
+  std::mt19937 engine(11);
+  HmmCase c = RandomCase(GetParam(), engine);
+  const int n = 1, sets = 5;
+  std::vector<std::vector<int>> genotypes;
+  std::vector<HmmWork> alone;
+  for (int set = 0; set < sets; ++set) {
+    DrawGenotypes(c, n, engine);
+    genotypes.push_back(c.Genotypes);
+    c.Run(n);
+    alone.push_back(c.work);
+  }
+  std::vector<const int*> copies;
+  for (const std::vector<int>& set : genotypes) copies.push_back(set.data() + GenotypeIndex(c.s, n, 0, 0));
+  std::vector<HmmWork> together(static_cast<std::size_t>(sets), c.work);
+  MyHMMSets(c.s, n, c.data, c.est, copies, together);
+  for (std::size_t set = 0; set < together.size(); ++set) {
+    EXPECT_EQ(together[set].ForwardProbs, alone[set].ForwardProbs) << "set " << set;
+    EXPECT_EQ(together[set].ScaleFactors, alone[set].ScaleFactors) << "set " << set;
+    EXPECT_EQ(together[set].Posteriors, alone[set].Posteriors) << "set " << set;
   }
 }
 

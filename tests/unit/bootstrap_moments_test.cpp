@@ -21,7 +21,6 @@ struct Cohort {
   std::vector<int> NumAlleles = {2, 2, 2};
   std::vector<int> Genotypes;
   std::vector<AncestryState> AlleleAncestry;
-  std::vector<HmmWork> hmm;
   std::vector<double> LocusPosteriors;
   std::vector<BootstrapWork> work;  // one per thread
   std::vector<double> nullVariance;
@@ -59,8 +58,6 @@ struct Cohort {
     Genotypes.assign(copies, 0);
     AlleleAncestry.assign(copies, 0);
     estimates.Retention = RetentionTable(2.0, data.MapDistances);
-    hmm.resize(static_cast<size_t>(threads));
-    for (HmmWork& w : hmm) AllocateHmmWork(s, w);
     LocusPosteriors.assign(static_cast<size_t>(individuals) * 2 * 3 * 2, 0.0);
     const size_t values = static_cast<size_t>(ValuesPerLocus(s)) * 3;
     work.resize(static_cast<size_t>(threads));
@@ -71,7 +68,7 @@ struct Cohort {
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
              GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates,
-                              Genotypes, AlleleAncestry, hmm, work);
+                              Genotypes, AlleleAncestry, work);
            })
         .output;
   }

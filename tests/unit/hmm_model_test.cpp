@@ -270,5 +270,30 @@ TEST(MyHMM, ZeroLikelihoodNamesTheIndividualAndLocusThenKills) {
   }
 }
 
+// Sets side by side report the first set with a zero likelihood, not the
+// lowest locus among them: set 1 fails at its third locus, set 2 at its
+// second.
+TEST(MyHMMSets, ZeroLikelihoodNamesTheFirstSetThatHasOne) {
+  for (int model : {kPhased, kMixture, kMarkov}) {
+    HmmCase c(1, 3, 2, 2, 3, model);
+    for (int l = 0; l < 3; ++l) {
+      for (int k = 0; k < 2; ++k) {
+        c.SetP(l, k, 0, 0.5);
+        c.SetP(l, k, 1, 0.5);
+      }
+    }
+    c.TabulateRetention(0);
+    std::vector<std::vector<int>> genotypes(3, c.Genotypes);
+    genotypes[1][GenotypeIndex(c.s, 0, 1, 2)] = 2;  // frequency 0 everywhere
+    genotypes[2][GenotypeIndex(c.s, 0, 0, 1)] = 2;
+    const std::vector<const int*> sets = {genotypes[0].data(), genotypes[1].data(), genotypes[2].data()};
+    std::vector<HmmWork> work(3, c.work);
+    const auto result = RunCaptured([&] { MyHMMSets(c.s, 0, c.data, c.est, sets, work); });
+    EXPECT_TRUE(result.ended);
+    EXPECT_NE(result.output.find("Individual 1, locus 3:"), std::string::npos) << "model " << model << "\n"
+                                                                              << result.output;
+  }
+}
+
 }  // namespace
 }  // namespace veltro

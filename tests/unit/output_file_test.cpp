@@ -47,6 +47,18 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
   EXPECT_EQ(registry.Written(), std::vector<std::string>{name});
 }
 
+TEST(OutputFile, ANameOfTheLongestLengthStillGetsItsTemporary) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  const std::string longest(255, 'n');
+  OutputFile file((dir.path() / longest).string(), registry);
+  ASSERT_NE(file.stream(), nullptr);
+  std::fputs("text\n", file.stream());
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(dir.Read(longest), "text\n");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{longest});
+}
+
 TEST(OutputFile, RefusesWhatCannotBeReplaced) {
   ScratchDir dir;
   OutputRegistry registry;
