@@ -82,7 +82,8 @@ int Prepare(const fs::path& dir) {
   const int saved = dup(1);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
-  const int status = veltro::prepare::RunPrepare(static_cast<int>(std::size(argv)), argv);
+  veltro::OutputRegistry outputs;
+  const int status = veltro::prepare::RunPrepare(static_cast<int>(std::size(argv)), argv, outputs);
   std::fflush(stdout);
   dup2(saved, 1);
   close(null);

@@ -1,6 +1,7 @@
 #include "base/output_file.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,17 @@ int OutputRegistry::Create(const std::string& temporary) {
   return descriptor;
 }
 
+bool OutputRegistry::CreateFolder(std::string& pattern) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (closed_) {
+    errno = ECANCELED;
+    return false;
+  }
+  if (::mkdtemp(pattern.data()) == nullptr) return false;
+  inProgress_.push_back(pattern);
+  return true;
+}
+
 void OutputRegistry::Complete(const std::string& temporary, const std::string& name) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Erase(inProgress_, temporary);
@@ -80,7 +92,9 @@ void OutputRegistry::Abandon(const std::string& temporary) {
 
 void OutputRegistry::RemoveUnfinished() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::string& temporary : inProgress_) ::unlink(temporary.c_str());
+  // A temporary folder (of `veltro prepare`) goes with everything in it.
+  std::error_code ignored;
+  for (const std::string& temporary : inProgress_) std::filesystem::remove_all(temporary, ignored);
   inProgress_.clear();
   closed_ = true;
 }

@@ -21,13 +21,17 @@ class OutputRegistry {
   // Creates the temporary (write-only, truncated, mode 0666 less the umask)
   // and records it; returns its descriptor, or -1 when it cannot be created.
   int Create(const std::string& temporary);
+  // Creates a temporary folder from a mkdtemp pattern (its trailing XXXXXX
+  // filled in place) and records it; false when it cannot be created.
+  bool CreateFolder(std::string& pattern);
   // The temporary has been renamed into place as name.
   void Complete(const std::string& temporary, const std::string& name);
   // The temporary is gone without becoming a file.
   void Abandon(const std::string& temporary);
-  // Removes every temporary still in progress; for the interruption path,
-  // where the run will not finish them. No temporary can be created after
-  // it, so none appears before the process ends.
+  // Removes every temporary still in progress (a file, or a folder with its
+  // contents); for the interruption path, where the run will not finish them.
+  // No temporary can be created after it, so none appears before the process
+  // ends.
   void RemoveUnfinished();
   // The final names of the files completed, in the order they were completed.
   std::vector<std::string> Written() const;

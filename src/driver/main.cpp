@@ -73,7 +73,14 @@ int main(int argc, char** argv) {
     std::printf("Veltro %s\n", veltro::kVersionText);
     return 0;
   }
-  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) return veltro::prepare::RunPrepare(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) {
+    // An interruption removes the run folder being written. Prepare keeps its
+    // own log: the recorder is never configured, so it writes nothing.
+    veltro::OutputRegistry folder;
+    veltro::RunRecorder unlogged(argc, argv, folder);
+    const veltro::InterruptionWatch watch(folder, unlogged);
+    return veltro::prepare::RunPrepare(argc, argv, folder);
+  }
   if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
   if (argc > 1 && std::strcmp(argv[1], "report") == 0) return veltro::ReportCommand(argc - 1, argv + 1);
   veltro::OutputRegistry outputs;

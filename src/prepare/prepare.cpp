@@ -197,7 +197,7 @@ std::vector<std::string> InputFiles(const PrepareOptions& o) {
 
 }  // namespace
 
-int RunPrepare(int argc, const char* const* argv) {
+int RunPrepare(int argc, const char* const* argv, OutputRegistry& outputs) {
   PrepareOptions options;
   try {
     options = ParsePrepareOptions(argc, argv, 2);
@@ -212,7 +212,7 @@ int RunPrepare(int argc, const char* const* argv) {
   try {
     CheckFolderFree(options.out, options.force, InputFiles(options));
     const PreparedRun run = Prepare(options);
-    WriteRunFolder(run, options.out);
+    WriteRunFolder(run, options.out, outputs);
     std::printf("Wrote %s; run veltro inside it.\n", options.out.c_str());
     return 0;
   } catch (const std::exception& error) {

@@ -1,7 +1,5 @@
 #include "prepare/run_folder.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,9 +21,12 @@ namespace fs = std::filesystem;
 // Removes the temporary folder unless the rename took it.
 struct TemporaryFolder {
   fs::path path;
+  OutputRegistry& outputs;
   ~TemporaryFolder() {
+    if (path.empty()) return;
     std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
+    fs::remove_all(path, ignored);
+    outputs.Abandon(path.string());
   }
 };
 
@@ -58,14 +59,14 @@ void CheckFolderFree(const std::string& folder, bool force, const std::vector<st
   if (!force) throw PrepareError(folder + " exists; give --force to replace it");
 }
 
-void WriteRunFolder(const PreparedRun& run, const std::string& folder) {
+void WriteRunFolder(const PreparedRun& run, const std::string& folder, OutputRegistry& outputs) {
   const fs::path target = fs::absolute(folder).lexically_normal();
   const fs::path parent = target.parent_path();
   std::error_code error;
   fs::create_directories(parent, error);
   std::string pattern = (parent / ("." + target.filename().string() + ".prepare-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) throw PrepareError("cannot create a folder in " + parent.string());
-  TemporaryFolder temporary{pattern};
+  if (!outputs.CreateFolder(pattern)) throw PrepareError("cannot create a folder in " + parent.string());
+  TemporaryFolder temporary{pattern, outputs};
   const fs::path& dir = temporary.path;
   WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });
   WriteFile(dir / kResultsFileName, [&run](std::FILE* out) { return WriteResultsFile(out, run); });
@@ -79,6 +80,7 @@ void WriteRunFolder(const PreparedRun& run, const std::string& folder) {
   if (fs::exists(target)) fs::remove_all(target, error);
   fs::rename(dir, target, error);
   if (error) throw PrepareError("cannot rename " + dir.string() + " to " + target.string() + ": " + error.message());
+  outputs.Complete(dir.string(), target.string());
   temporary.path.clear();
 }
 

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
 #include "prepare/prepared_run.h"
 
 namespace veltro::prepare {
 
-// Replaces an existing DIR (CheckFolderFree has allowed it). Throws
+// Replaces an existing DIR (CheckFolderFree has allowed it). The temporary
+// folder stands in outputs as in progress until it is renamed. Throws
 // PrepareError naming the folder or file that could not be written.
-void WriteRunFolder(const PreparedRun& run, const std::string& folder);
+void WriteRunFolder(const PreparedRun& run, const std::string& folder, OutputRegistry& outputs);
 
 // Throws PrepareError when DIR exists and force is not set, when it exists
 // and is not a folder, or when it is or holds one of the inputs (which
