@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "report/results_table.h"
 #include "report/significance.h"
 #include "report/summary.h"
 
@@ -22,17 +22,9 @@ struct Frame {
   double Y(double value, double high) const { return height - bottom - value / high * PlotHeight(); }
 };
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-std::string TickText(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
+// Coordinates to a tenth of a pixel; tick labels as short as they go.
+std::string Number(double value) { return FormatValue("%.1f", value); }
+std::string TickText(double value) { return FormatValue("%g", value); }
 
 double MinusLog10P(double z) { return -std::log10(std::max(TwoSidedNormalP(z), kSmallestP)); }
 

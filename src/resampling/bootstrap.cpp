@@ -71,13 +71,12 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
       sets.push_back(copy);
     }
     MyHMMSets(s, n, data, estimates, sets, work.ReplicateHmm);
-    for (int set = 0; set < batch; ++set) {
-      const std::vector<double>& posteriors = work.ReplicateHmm[static_cast<size_t>(set)].Posteriors;
-      for (int l = 0; l < s.NUMLOCI; ++l) {
-        for (int h = 0; h < copies; ++h) {
-          work.ReplicateValues[static_cast<size_t>((std::int64_t{l} * copies + h) * replicates + first + set)] =
-              AncestryFromFirstPopulation(s, posteriors, h, l);
-        }
+    // The batch's values of a locus and copy are neighbours in ReplicateValues.
+    for (int l = 0; l < s.NUMLOCI; ++l) {
+      for (int h = 0; h < copies; ++h) {
+        double* const values = work.ReplicateValues.data() + (std::int64_t{l} * copies + h) * replicates + first;
+        for (int set = 0; set < batch; ++set)
+          values[set] = AncestryFromFirstPopulation(s, work.ReplicateHmm[static_cast<size_t>(set)].Posteriors, h, l);
       }
     }
   }

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "base/ordered_run.h"
-#include "model/hmm.h"
 #include "resampling/ran.h"
 
 namespace veltro {

@@ -59,6 +59,21 @@ TEST(RunOptions, StatisticsOptionsAndASwitchWithoutValue) {
   EXPECT_EQ(none.permutationSeed, 1u);
 }
 
+TEST(RunOptions, SeedIsTakenOverItsWholeRangeAndOnlyWhenGiven) {
+  unsetenv("VELTRO_THREADS");
+  for (const char* seed : {"0", "4294967295"}) {
+    Arguments args({"veltro", "--seed", seed, "-X", "3"});
+    int argc = args.argc();
+    const RunOptions options = TakeRunOptions(argc, args.argv());
+    EXPECT_TRUE(options.hasSeed);
+    EXPECT_EQ(options.seed, std::stoul(seed));
+    EXPECT_EQ(args.Kept(argc), (std::vector<std::string>{"veltro", "-X", "3"}));
+  }
+  Arguments plain({"veltro"});
+  int argc = plain.argc();
+  EXPECT_FALSE(TakeRunOptions(argc, plain.argv()).hasSeed);
+}
+
 TEST(RunOptions, EnvironmentGivesTheThreadsAndTheOptionWins) {
   setenv("VELTRO_THREADS", "2", 1);
   Arguments plain({"veltro"});
@@ -85,6 +100,8 @@ TEST(RunOptions, BadValuesAreRefusedWithTheOptionNamed) {
        "Option --permutations needs a whole number from 1 to 100000000, not \"0\".\n"},
       {{"veltro", "--permutation-seed", "-1"},
        "Option --permutation-seed needs a whole number from 0 to 4294967295, not \"-1\".\n"},
+      {{"veltro", "--seed", "4294967296"},
+       "Option --seed needs a whole number from 0 to 4294967295, not \"4294967296\".\n"},
   };
   for (const auto& c : cases) {
     Arguments args(c.words);
