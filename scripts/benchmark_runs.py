@@ -54,7 +54,7 @@ def simulate(sim, folder, individuals, loci, replicates, model):
 
 
 def run(veltro, folder, threads):
-    """Seconds and peak resident bytes of one analysis in folder."""
+    """Wall seconds, peak resident bytes and CPU seconds of one analysis in folder."""
     start = time.perf_counter()
     process = subprocess.Popen([veltro, "--threads", str(threads)], cwd=folder,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -62,7 +62,7 @@ def run(veltro, folder, threads):
     seconds = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{veltro} failed in {folder}")
-    return seconds, usage.ru_maxrss * 1024
+    return seconds, usage.ru_maxrss * 1024, usage.ru_utime + usage.ru_stime
 
 
 def best_of(repeat, veltro, folder, threads):
@@ -108,15 +108,17 @@ def main():
             shutil.rmtree(folder, ignore_errors=True)
             loci = simulate(sim, folder, o.individuals, o.loci, o.replicates, model)
             work = o.individuals * 2 * loci * (1 + o.replicates)
-            before, _ = best_of(o.repeat, previous, folder, 1)
-            one, _ = best_of(o.repeat, new, folder, 1)
+            before, _, before_cpu = best_of(o.repeat, previous, folder, 1)
+            one, _, one_cpu = best_of(o.repeat, new, folder, 1)
             print(f"\n{model[0]}")
             print(f"  one thread: {one * 1e9 / work:.2f} ns per allele copy, locus and replicate "
-                  f"(previous {before * 1e9 / work:.2f}): {before / one:.2f}x the previous build")
+                  f"(previous {before * 1e9 / work:.2f}): {before / one:.2f}x the previous build; "
+                  f"in CPU time {one_cpu * 1e9 / work:.2f} ns (previous {before_cpu * 1e9 / work:.2f}): "
+                  f"{before_cpu / one_cpu:.2f}x")
             speedups = []
             efficiency = 1.0
             for t in threads:
-                seconds, _ = best_of(o.repeat, new, folder, t)
+                seconds, _, _ = best_of(o.repeat, new, folder, t)
                 efficiency = one / seconds / t
                 speedups.append(f"{t} threads {one / seconds:.2f}x ({efficiency:.2f} per thread)")
             print("  speed-up: " + ", ".join(speedups))
@@ -127,7 +129,7 @@ def main():
                     folder = os.path.join(scratch, "memory")
                     shutil.rmtree(folder, ignore_errors=True)
                     used_loci = simulate(sim, folder, individuals, size_loci, 2, model)
-                    _, peak = run(veltro, folder, 1)
+                    _, peak, _ = run(veltro, folder, 1)
                     points.append((individuals * used_loci, peak))
                 fixed, per_cell = fit(points)
                 fits[label] = (fixed, per_cell)

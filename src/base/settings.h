@@ -32,7 +32,7 @@ struct Settings {
   int ECHODATA = 0;               // nonzero: print an extract of the data read
   int PHASED = 0;                 // 1: phased copies; 0: unphased diploid genotypes
   int MARKOVPHASE = 0;            // 0: per-locus phase mixture; otherwise Markov phase model
-  int LINKAGE = 0;                // with PHASED 0: PhaseInfo reset to 0.5; sizes LocusPosteriors
+  int LINKAGE = 0;                // with PHASED 0: PhaseInfo reset to 0.5
   int USEPOPINFO = 0;             // nonzero: individuals with a valid given population are skipped
   int STARTATPOPINFO = 0;         // nonzero: initial ancestry from the population numbers
   double MIGRPRIOR = 0.0;         // must lie in [0, 1] with USEPOPINFO

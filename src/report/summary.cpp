@@ -107,14 +107,6 @@ std::vector<std::size_t> TopLoci(const RunResults& results, int count) {
   return order;
 }
 
-std::string PlaceText(const RunResults& results, std::size_t l) {
-  const LocusPlace& place = results.loci[l];
-  std::string text = "chromosome " + place.chromosome;
-  if (std::isfinite(place.positionCm)) text += " at " + FormatValue("%.2f", place.positionCm) + " cM";
-  if (place.positionBp >= 0) text += " (bp " + std::to_string(place.positionBp) + ")";
-  return text;
-}
-
 std::vector<std::string> RunWarnings(const RunResults& results) {
   std::vector<std::string> warnings;
   if (results.log.cases == 0) {

@@ -17,9 +17,6 @@ inline constexpr int kTopLoci = 10;
 // statistic, largest first; a tie keeps map order.
 std::vector<std::size_t> TopLoci(const RunResults& results, int count);
 
-// "chromosome C at X cM" (and bp when known) for locus l.
-std::string PlaceText(const RunResults& results, std::size_t l);
-
 // Warnings about the run, one sentence each; empty when there is none.
 std::vector<std::string> RunWarnings(const RunResults& results);
 

@@ -82,11 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RequireSameScan(whole, veltro::check::ScanDataFileInParts(s, s.DATAFILE, parts));
   veltro::fuzzing::ExpectCleanEnd([&] {
     veltro::RunArrays a;
-    veltro::AllocateInputArrays(s, 1, a);
-    veltro::ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
-    s.MAXALLELES = veltro::FindMaxAlleles(s, a.Genotypes);
-    veltro::AllocateModelArrays(s, a);
-    veltro::CountAlleles(s, a.Genotypes, a.coding);
+    veltro::fuzzing::ReadAndRecode(s, a);
     RequireAgreement(s, a, whole);
   });
   std::remove(s.DATAFILE.c_str());

@@ -3,8 +3,6 @@
 // phase settings); combinations the setting checks refuse are skipped. The
 // rest is the file. A failed read ends through Kill; a clean one recodes
 // every allele copy to an index of its locus or to the missing code.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -41,11 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   veltro::fuzzing::WriteFile(s.DATAFILE, data, size);
   veltro::fuzzing::ExpectCleanEnd([&] {
     veltro::RunArrays a;
-    veltro::AllocateInputArrays(s, 1, a);
-    veltro::ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
-    s.MAXALLELES = veltro::FindMaxAlleles(s, a.Genotypes);
-    veltro::AllocateModelArrays(s, a);
-    const int missing = veltro::CountAlleles(s, a.Genotypes, a.coding);
+    const int missing = veltro::fuzzing::ReadAndRecode(s, a);
     RequireRecoded(s, a, missing);
   });
   std::remove(s.DATAFILE.c_str());

@@ -1,6 +1,6 @@
-// The layout of a data file drawn from the first bytes of a fuzz input:
-// counts up to 6, ploidy 1 to 3, every column switch, the missing code and
-// the phase settings.
+// The layout of a data file drawn from the first bytes of a fuzz input
+// (counts up to 6, ploidy 1 to 3, every column switch, the missing code and
+// the phase settings), and the run's reading of such a file.
 #pragma once
 
 #include <unistd.h>
@@ -10,7 +10,9 @@
 #include <string>
 
 #include "config/params.h"
+#include "driver/run_arrays.h"
 #include "fuzz_support.h"
+#include "input/datain.h"
 
 namespace veltro::fuzzing {
 
@@ -53,6 +55,16 @@ inline bool Accepted(Settings& s) {
   } catch (const RunExit&) {
     return false;
   }
+}
+
+// The run's reading of the data file: arrays, reader, allele count and
+// recoding. Returns the recoded missing code.
+inline int ReadAndRecode(Settings& s, RunArrays& a) {
+  AllocateInputArrays(s, 1, a);
+  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
+  s.MAXALLELES = FindMaxAlleles(s, a.Genotypes);
+  AllocateModelArrays(s, a);
+  return CountAlleles(s, a.Genotypes, a.coding);
 }
 
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

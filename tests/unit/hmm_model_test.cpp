@@ -243,18 +243,24 @@ TEST(MyHMM, SkipsAFlaggedIndividualOnlyWithPopulationInformation) {
   EXPECT_NEAR(c.CopyPosterior(0, 1, 1, 0), 0.5, 1e-7);
 }
 
+// Alleles 0 and 1 at frequency 0.5 in both populations at every locus, so
+// that allele 2 has frequency 0 everywhere.
+void EvenFirstTwoAlleles(HmmCase& c) {
+  for (int l = 0; l < c.s.NUMLOCI; ++l) {
+    for (int k = 0; k < 2; ++k) {
+      c.SetP(l, k, 0, 0.5);
+      c.SetP(l, k, 1, 0.5);
+    }
+  }
+}
+
 // Individual 2 carries an allele of frequency 0 in both populations at its
 // second locus; the message names that locus, not the first one where the
 // normalising fails.
 TEST(MyHMM, ZeroLikelihoodNamesTheIndividualAndLocusThenKills) {
   for (int model : {kPhased, kMixture, kMarkov}) {
     HmmCase c(2, 3, 2, 2, 3, model);
-    for (int l = 0; l < 3; ++l) {
-      for (int k = 0; k < 2; ++k) {
-        c.SetP(l, k, 0, 0.5);
-        c.SetP(l, k, 1, 0.5);
-      }
-    }
+    EvenFirstTwoAlleles(c);
     c.SetGenotype(1, 1, 1, 2);
     c.Run(0);
     const auto result = RunCaptured([&] { c.Run(1); });
@@ -276,12 +282,7 @@ TEST(MyHMM, ZeroLikelihoodNamesTheIndividualAndLocusThenKills) {
 TEST(MyHMMSets, ZeroLikelihoodNamesTheFirstSetThatHasOne) {
   for (int model : {kPhased, kMixture, kMarkov}) {
     HmmCase c(1, 3, 2, 2, 3, model);
-    for (int l = 0; l < 3; ++l) {
-      for (int k = 0; k < 2; ++k) {
-        c.SetP(l, k, 0, 0.5);
-        c.SetP(l, k, 1, 0.5);
-      }
-    }
+    EvenFirstTwoAlleles(c);
     c.TabulateRetention(0);
     std::vector<std::vector<int>> genotypes(3, c.Genotypes);
     genotypes[1][GenotypeIndex(c.s, 0, 1, 2)] = 2;  // frequency 0 everywhere

@@ -1,0 +1,328 @@
+// The entries of a stretch of a data file split as the reader splits them
+// (blanks, tabs and line feeds separate; a carriage return belongs to its
+// entry) and matched to the field the settings put at each place, as the
+// reader would read it, but only counted, never reported one by one. Used by
+// the data-file scan of `veltro check` (data_scan.cpp) only.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "check/data_scan.h"
+#include "check/field_cursor.h"
+#include "input/reader.h"
+
+namespace veltro::check {
+
+// Blank, tab and line feed separate entries.
+inline constexpr std::array<bool, 256> kSeparators = [] {
+  std::array<bool, 256> table{};
+  table[' '] = table['\t'] = table['\n'] = true;
+  return table;
+}();
+inline bool IsSeparator(unsigned char c) { return kSeparators[c]; }
+inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The reader's integer test on the characters it keeps: digits and '-' only.
+inline bool PassesIntegerTest(const std::string& text) {
+  if (text.empty()) return false;
+  for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(kNumberWidth); ++i) {
+    if (!IsDigit(text[i]) && text[i] != '-') return false;
+  }
+  return true;
+}
+
+inline bool LooksLikeNumber(const std::string& text) {
+  bool digit = false;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      digit = true;
+    } else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// The integer the reader stores for a field that passed its test: the digits
+// after an optional leading '-', up to any other character.
+inline int IntegerValue(const std::string& text) {
+  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  long long value = 0;
+  for (; i < text.size() && i < static_cast<std::size_t>(kNumberWidth) && IsDigit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+  }
+  return static_cast<int>(text[0] == '-' ? -value : value);
+}
+
+// The distinct codes of every locus in order of first appearance. The first
+// few of each locus lie side by side, so that the scan over all loci of a
+// row touches memory in order.
+class LocusCodes {
+ public:
+  explicit LocusCodes(std::size_t loci) : first_(loci * kInline), counts_(loci), more_(loci) {}
+
+  void Add(std::size_t locus, int code) {
+    int* known = &first_[locus * kInline];
+    std::uint8_t& count = counts_[locus];
+    // Most loci have two alleles: one test that is almost always true.
+    if (count >= 2 && ((known[0] == code) | (known[1] == code))) return;
+    for (int i = 0; i < count; ++i) {
+      if (known[i] == code) return;
+    }
+    if (count < kInline) {
+      known[count++] = code;
+      return;
+    }
+    std::vector<int>& more = more_[locus];
+    for (int known_code : more) {
+      if (known_code == code) return;
+    }
+    more.push_back(code);
+  }
+
+  std::vector<std::vector<int>> Lists() const {
+    std::vector<std::vector<int>> lists(counts_.size());
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+      lists[l].assign(first_.begin() + static_cast<std::ptrdiff_t>(l * kInline),
+                      first_.begin() + static_cast<std::ptrdiff_t>(l * kInline + counts_[l]));
+      lists[l].insert(lists[l].end(), more_[l].begin(), more_[l].end());
+    }
+    return lists;
+  }
+
+ private:
+  static constexpr int kInline = 4;
+  std::vector<int> first_;
+  std::vector<std::uint8_t> counts_;
+  std::vector<std::vector<int>> more_;
+};
+
+class Scanner {
+ public:
+  // A scanner of the part of the file that begins at a line start, after
+  // entry entries and nonEmptyLines lines that hold some.
+  Scanner(const Settings& s, DataScan& out, std::int64_t entry, std::int64_t nonEmptyLines)
+      : s_(s),
+        out_(out),
+        cursor_(s, entry),
+        codes_(static_cast<std::size_t>(std::max(s.NUMLOCI, 0))),
+        nonEmptyLines_(nonEmptyLines) {}
+
+  void Block(const unsigned char* bytes, std::size_t size) {
+    const unsigned char* at = bytes;
+    const unsigned char* const end = bytes + size;
+    while (at < end) {
+      if (!inToken_ && cursor_.field() == Field::kGenotype) at = PlainCodes(at, end);
+      if (!inToken_) {
+        for (; at < end && IsSeparator(*at); ++at) {
+          if (*at == '\n') EndLine();
+        }
+        if (at == end) break;
+        inToken_ = true;
+        length_ = 0;
+        cut_ = false;
+      }
+      // Locals, so that the stores into the token do not force the members
+      // to be reloaded at every byte.
+      int length = length_;
+      bool cut = cut_;
+      char* const token = token_;
+      const unsigned char* const start = at;
+      for (; at < end && !IsSeparator(*at); ++at) {
+        if (length < kKept) {
+          token[length++] = static_cast<char>(*at);
+        } else {
+          cut = true;
+        }
+      }
+      if (at > start) last_ = at[-1];
+      length_ = length;
+      cut_ = cut;
+      if (at < end) EndToken();  // the separator itself is taken on the next turn
+    }
+  }
+
+  // The common case on its own: the allele codes of a row that are plain
+  // integers (an optional '-' and at most 9 characters in all), each followed
+  // by a blank or tab within the block. Takes them as EndToken would and
+  // returns where it stopped; whatever else comes (a line feed, a letter, a
+  // carriage return, the end of the row or of the block) is left to Block.
+  const unsigned char* PlainCodes(const unsigned char* at, const unsigned char* end) {
+    while (cursor_.field() == Field::kGenotype) {
+      const unsigned char* p = at;
+      while (p < end && (*p == ' ' || *p == '\t')) ++p;
+      const unsigned char* q = p < end && *p == '-' ? p + 1 : p;
+      const unsigned char* const digits = q;
+      int value = 0;
+      for (; q < end && IsDigit(static_cast<char>(*q)) && q - p < kNumberWidth; ++q) value = value * 10 + (*q - '0');
+      if (q == digits || q == end || (*q != ' ' && *q != '\t' && *q != '\n')) return p;
+      const int code = *p == '-' ? -value : value;
+      if (lineEntries_ == 0) firstHasLetter_ = false;
+      ++lineEntries_;
+      ++out_.tokens;
+      endsWithReturn_ = false;
+      if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(cursor_.locus()), code);
+      cursor_.Advance();
+      at = q;
+    }
+    return at;
+  }
+
+  // At the end of the part; last: the end of the file, which ends a line.
+  void Finish(bool last) {
+    if (inToken_) EndToken();
+    if (last) EndLine();
+    out_.alleleCodes = codes_.Lists();
+  }
+
+ private:
+  static constexpr int kKept = 15;
+
+  void EndToken() {
+    inToken_ = false;
+    endsWithReturn_ = last_ == '\r';
+    int size = length_;
+    if (endsWithReturn_ && !cut_) --size;
+    letter_ = HasLetter(size);
+    if (lineEntries_ == 0) firstHasLetter_ = letter_;
+    ++lineEntries_;
+    ++out_.tokens;
+    if (cursor_.field() == Field::kGenotype) {
+      Genotype(size);
+    } else {
+      Interpret(std::string(token_, static_cast<std::size_t>(size)));
+    }
+    cursor_.Advance();
+  }
+
+  void Interpret(const std::string& text) {
+    const std::int64_t individual = cursor_.individual() + 1;
+    const std::int64_t locus = cursor_.locus();
+    switch (cursor_.field()) {
+      case Field::kName:
+        out_.markerNames.push_back(text.substr(0, static_cast<std::size_t>(kNameWidth)));
+        if (LooksLikeNumber(text)) ++out_.numericMarkerNames;
+        break;
+      case Field::kDistance:
+        if (!LooksLikeNumber(text)) out_.wordDistances.Add(0, locus + 1, text);
+        out_.distances.push_back(DecimalReal(text.substr(0, static_cast<std::size_t>(kNumberWidth))));
+        break;
+      case Field::kPop:
+      case Field::kPopflag:
+        if (!PassesIntegerTest(text)) out_.otherNonIntegers.Add(individual, 0, text);
+        break;
+      case Field::kPhenotype:
+        Phenotype(text, individual);
+        break;
+      case Field::kPhase: {
+        const double value = DecimalReal(text.substr(0, static_cast<std::size_t>(kNumberWidth)));
+        if (!(value >= 0.0 && value <= 1.0)) out_.phaseOutOfRange.Add(individual, locus + 1, text);
+        break;
+      }
+      case Field::kLabel:
+      case Field::kExtra:
+      case Field::kGenotype:
+      case Field::kOther:
+        break;
+    }
+  }
+
+  void Phenotype(const std::string& text, std::int64_t individual) {
+    if (!PassesIntegerTest(text)) out_.otherNonIntegers.Add(individual, 0, text);
+    if (!cursor_.firstRow()) return;
+    const int code = DecimalInteger(text.substr(0, static_cast<std::size_t>(kNumberWidth)));
+    if (code == 1) {
+      ++out_.cases;
+    } else if (code == 0) {
+      ++out_.controls;
+    } else {
+      out_.otherPhenotypes.Add(individual, 0, text);
+    }
+  }
+
+  // An allele code, the first size characters of token_, of which the reader
+  // keeps kNumberWidth.
+  void Genotype(int size) {
+    const std::int64_t locus = cursor_.locus();
+    int code = 0;
+    if (!letter_ && FastInteger(size, code)) {
+      if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(locus), code);
+      return;
+    }
+    const std::string text(token_, static_cast<std::size_t>(std::min(size, kNumberWidth)));
+    if (HasLetter(static_cast<int>(text.size()))) {
+      out_.letterAlleles.Add(cursor_.individual() + 1, locus + 1, text);
+      return;
+    }
+    if (PassesIntegerTest(text)) {
+      code = IntegerValue(text);
+    } else {
+      out_.otherNonIntegers.Add(cursor_.individual() + 1, locus + 1, text);
+      code = DecimalInteger(text);
+    }
+    if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(locus), code);
+  }
+
+  // Whether the characters kept of the token hold a letter.
+  bool HasLetter(int size) const {
+    bool letter = false;
+    for (int i = 0; i < size; ++i) letter = letter || IsLetter(static_cast<unsigned char>(token_[i]));
+    return letter;
+  }
+
+  // A code of at most 9 characters, an optional '-' and digits only: its value.
+  bool FastInteger(int size, int& code) const {
+    if (size == 0 || size > kNumberWidth) return false;
+    int i = token_[0] == '-' ? 1 : 0;
+    if (i == size) return false;
+    int value = 0;
+    for (; i < size; ++i) {
+      if (!IsDigit(token_[i])) return false;
+      value = value * 10 + (token_[i] - '0');
+    }
+    code = token_[0] == '-' ? -value : value;
+    return true;
+  }
+
+  void EndLine() {
+    if (lineEntries_ > 0) {
+      if (endsWithReturn_) ++out_.carriageReturnLines;
+      if (nonEmptyLines_ >= HeaderRows()) {
+        ++(firstHasLetter_ ? out_.rowsStartingWithText : out_.rowsStartingWithNumber);
+      }
+      ++nonEmptyLines_;
+    }
+    if (!out_.lines.empty() && out_.lines.back().entries == lineEntries_) {
+      ++out_.lines.back().lines;
+    } else {
+      out_.lines.push_back({lineEntries_, 1});
+    }
+    lineEntries_ = 0;
+    endsWithReturn_ = false;
+  }
+
+  std::int64_t HeaderRows() const { return (s_.MARKERNAMES != 0 ? 1 : 0) + (s_.MAPDISTANCES != 0 ? 1 : 0); }
+
+  const Settings& s_;
+  DataScan& out_;
+  FieldCursor cursor_;
+  LocusCodes codes_;
+  char token_[kKept] = {};
+  int length_ = 0;    // characters kept of the token
+  bool cut_ = false;  // the token is longer than those
+  bool inToken_ = false;
+  bool letter_ = false;
+  unsigned char last_ = 0;
+  bool endsWithReturn_ = false;
+  bool firstHasLetter_ = false;
+  std::int64_t lineEntries_ = 0;
+  std::int64_t nonEmptyLines_ = 0;
+};
+
+}  // namespace veltro::check

@@ -1,0 +1,168 @@
+// The field at each entry of a data file, as its settings lay it out. Used
+// by the data-file scan of `veltro check` (data_scan.cpp) only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/settings.h"
+
+namespace veltro::check {
+
+enum class Field { kName, kDistance, kLabel, kPop, kPopflag, kPhenotype, kExtra, kGenotype, kPhase, kOther };
+
+// Walks the fields in the order the settings lay out the file: names,
+// distances, then per individual its rows (columns, extra columns, allele
+// codes) and its phase row, then anything after them.
+class FieldCursor {
+ public:
+  // Placed at entry number entry (from 0) of the file.
+  FieldCursor(const Settings& s, std::int64_t entry)
+      : s_(s),
+        rows_(s.ONEROWPERIND != 0 ? 1 : s.LINES),
+        copiesPerRow_(s.ONEROWPERIND != 0 ? s.LINES : 1),
+        columns_(ColumnsOf(s)),
+        prefix_(static_cast<std::int64_t>(columns_.size()) + s.EXTRACOLS),
+        rowEnd_(prefix_ + copiesPerRow_ * static_cast<std::int64_t>(s.NUMLOCI)) {
+    part_ = s.MARKERNAMES != 0 ? kNames : s.MAPDISTANCES != 0 ? kDistances : kRows;
+    Seek(entry);
+    Settle();
+  }
+
+  Field field() const { return field_; }
+  std::int64_t individual() const { return individual_; }  // from 0
+  std::int64_t locus() const { return locus_; }            // from 0
+  bool firstRow() const { return row_ == 0; }
+
+  void Advance() {
+    ++index_;
+    if (part_ == kRows && index_ > prefix_) {
+      if (++copy_ == copiesPerRow_) {
+        copy_ = 0;
+        ++locus_;
+      }
+      // Within a row of allele codes, the common case: nothing else moves.
+      if (index_ < rowEnd_) return;
+    }
+    Settle();
+  }
+
+ private:
+  enum Part { kNames, kDistances, kRows, kPhaseRow, kAfter };
+
+  static std::vector<Field> ColumnsOf(const Settings& s) {
+    std::vector<Field> columns;
+    if (s.LABEL != 0) columns.push_back(Field::kLabel);
+    if (s.POPDATA != 0) columns.push_back(Field::kPop);
+    if (s.POPFLAG != 0) columns.push_back(Field::kPopflag);
+    if (s.PHENOTYPE != 0) columns.push_back(Field::kPhenotype);
+    return columns;
+  }
+
+  void Seek(std::int64_t entry) {
+    const std::int64_t loci = s_.NUMLOCI;
+    const std::int64_t header = ((s_.MARKERNAMES != 0) + (s_.MAPDISTANCES != 0)) * loci;
+    if (entry < header) {
+      index_ = entry % loci;
+      if (entry >= loci) part_ = kDistances;
+      return;
+    }
+    const std::int64_t rowsPart = rows_ * rowEnd_;
+    const std::int64_t block = rowsPart + (s_.PHASEINFO != 0 ? loci : 0);
+    const std::int64_t offset = entry - header;
+    part_ = kRows;
+    individual_ = block > 0 ? offset / block : s_.NUMINDS;
+    if (individual_ >= s_.NUMINDS) {
+      part_ = kAfter;
+      individual_ = s_.NUMINDS;
+      return;
+    }
+    const std::int64_t within = offset % block;
+    if (within >= rowsPart) {
+      part_ = kPhaseRow;
+      row_ = rows_;
+      index_ = within - rowsPart;
+      return;
+    }
+    row_ = static_cast<int>(within / rowEnd_);
+    index_ = within % rowEnd_;
+    if (index_ > prefix_) {
+      locus_ = (index_ - prefix_) / copiesPerRow_;
+      copy_ = static_cast<int>((index_ - prefix_) % copiesPerRow_);
+    }
+  }
+
+  // Moves past the ends of parts and rows, then names the field at index_.
+  void Settle() {
+    for (;;) {
+      if (part_ == kNames && index_ == s_.NUMLOCI) {
+        NextPart(s_.MAPDISTANCES != 0 ? kDistances : kRows);
+      } else if (part_ == kDistances && index_ == s_.NUMLOCI) {
+        NextPart(kRows);
+      } else if (part_ == kRows && index_ == rowEnd_) {
+        if (++row_ < rows_) {
+          NextPart(kRows);
+        } else {
+          NextPart(s_.PHASEINFO != 0 ? kPhaseRow : kRows);
+          if (part_ == kRows) NextIndividual();
+        }
+      } else if (part_ == kPhaseRow && index_ == s_.NUMLOCI) {
+        NextPart(kRows);
+        NextIndividual();
+      } else if (part_ == kRows && individual_ == s_.NUMINDS) {
+        NextPart(kAfter);
+      } else {
+        break;
+      }
+    }
+    field_ = FieldAt();
+  }
+
+  void NextPart(Part part) {
+    part_ = part;
+    index_ = 0;
+    locus_ = 0;
+    copy_ = 0;
+  }
+
+  void NextIndividual() {
+    ++individual_;
+    row_ = 0;
+  }
+
+  Field FieldAt() {
+    switch (part_) {
+      case kNames:
+        locus_ = index_;
+        return Field::kName;
+      case kDistances:
+        locus_ = index_;
+        return Field::kDistance;
+      case kPhaseRow:
+        locus_ = index_;
+        return Field::kPhase;
+      case kRows:
+        if (index_ < static_cast<std::int64_t>(columns_.size())) return columns_[static_cast<std::size_t>(index_)];
+        return index_ < prefix_ ? Field::kExtra : Field::kGenotype;
+      case kAfter:
+        break;
+    }
+    return Field::kOther;
+  }
+
+  const Settings& s_;
+  const int rows_;
+  const int copiesPerRow_;
+  const std::vector<Field> columns_;
+  const std::int64_t prefix_;  // columns and extra columns before the allele codes
+  const std::int64_t rowEnd_;  // entries of a row
+  Part part_ = kNames;
+  std::int64_t index_ = 0;  // entry within the part or row
+  std::int64_t individual_ = 0;
+  int row_ = 0;
+  std::int64_t locus_ = 0;
+  int copy_ = 0;
+  Field field_ = Field::kOther;
+};
+
+}  // namespace veltro::check
