@@ -65,6 +65,24 @@ std::vector<long long> PrintableFrequencies(const std::vector<double>& frequenci
       }
     }
   }
+  // Rarely every pair leaves the float sum one unit short: the rounding
+  // errors of the partial sums all lean the same way. Moving millionths
+  // through a third allele changes more partial sums at once.
+  for (long long move = -30; move <= 30; ++move) {
+    for (long long through = -30; through <= 30; ++through) {
+      for (size_t first = 0; first < last; ++first) {
+        for (size_t second = 0; second < last; ++second) {
+          if (second == first) continue;
+          std::vector<long long> trial = micro;
+          trial[last] += move;
+          trial[first] -= move + through;
+          trial[second] += through;
+          if (*std::min_element(trial.begin(), trial.end()) < kLeastMillionths) continue;
+          if (PrintedFloatSum(trial) == 1.0f) return trial;
+        }
+      }
+    }
+  }
   throw std::logic_error("no frequencies with an exact single-precision sum");
 }
 

@@ -284,7 +284,9 @@ TEST(PrintableFrequencies, FloatSumIsExactlyOne) {
       {{1.0}, {1.0}},
       {{0.004, 0.996}, {0.01, 0.99}},
       {{3.0, 1.0, 1.0}, {0.6, 0.2, 0.2}},
-      {{0.123457, 0.234567, 0.345678, 0.296298}, {0.123457, 0.234567, 0.345678, 0.296298}}};
+      {{0.123457, 0.234567, 0.345678, 0.296298}, {0.123457, 0.234567, 0.345678, 0.296298}},
+      // Every move between two alleles leaves this one a unit short of 1.0f.
+      {{0.061421, 0.743732, 0.123261, 0.024650, 0.046936}, {0.061421, 0.743732, 0.123261, 0.024650, 0.046936}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     const std::vector<long long> micro = PrintableFrequencies(c.input);
