@@ -173,11 +173,12 @@ TEST(Guards, AFailedWriteIsNamed) {
 
 // Runs veltro in dir with its output in dir/console, signals it once the
 // bootstrap has begun (the control series is written) and returns its wait
-// status.
+// status. Two threads keep the replicate buffers of the long bootstrap small
+// beside the other tests running at the same time.
 int InterruptedRun(const ScratchDir& dir, int signal) {
   const std::string console = (dir.path() / "console").string();
-  const std::string command = "cd '" + dir.path().string() + "' && exec '" + VELTRO_BINARY + "' -R 100000 > '" +
-                              console + "' 2>/dev/null";
+  const std::string command = "cd '" + dir.path().string() + "' && exec '" + VELTRO_BINARY +
+                              "' --threads 2 -R 100000 > '" + console + "' 2>/dev/null";
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
