@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "prepare/ancestry_files.h"
@@ -13,6 +14,7 @@
 #include "prepare/prepare_error.h"
 #include "prepare/prepare_options.h"
 #include "prepare/prepared_run.h"
+#include "prepare/rate_estimate.h"
 #include "prepare/results_file_writer.h"
 #include "prepare/run_folder.h"
 #include "prepare/text_table.h"
@@ -156,6 +158,20 @@ void NameAndTally(PreparedRun& run, Log& log) {
   }
 }
 
+// --generations auto: the profile goes to the log, the rate to the console.
+double EstimatedGenerations(const PreparedRun& run, Log& log) {
+  const RateEstimate estimate = EstimatePreparedRate(run, static_cast<int>(std::thread::hardware_concurrency()));
+  log.Line("Rate profile (generations, log-likelihood of the cases and controls under the ancestry model):");
+  char line[128];
+  for (const RatePoint& point : estimate.profile) {
+    std::snprintf(line, sizeof line, "  %.6f %.6f", point.rate, point.logLikelihood);
+    log.Line(line);
+  }
+  std::snprintf(line, sizeof line, "Estimated rate r: %f generations (of largest likelihood)", estimate.rate);
+  log.Say(line);
+  return estimate.rate;
+}
+
 PreparedRun Prepare(const PrepareOptions& o) {
   Log log;
   log.Line("veltro prepare");
@@ -174,11 +190,11 @@ PreparedRun Prepare(const PrepareOptions& o) {
   ReportPhenotypes(run.data.samples, log);
   CheckOrientationOnData(o, run, log);
   NameAndTally(run, log);
+  run.generations = o.estimate_generations ? EstimatedGenerations(run, log) : o.generations;
   char settings[160];
-  std::snprintf(settings, sizeof settings, "Settings: rate r %g (generations), MCREPS %d, EXTREMES %d", o.generations,
+  std::snprintf(settings, sizeof settings, "Settings: rate r %g (generations), MCREPS %d, EXTREMES %d", run.generations,
                 o.mcreps, o.extremes);
   log.Line(settings);
-  run.generations = o.generations;
   run.mcreps = o.mcreps;
   run.extremes = o.extremes;
   run.log = log.text;

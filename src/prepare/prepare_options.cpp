@@ -28,8 +28,10 @@ void SetValue(const std::string& name, const std::string& value, PrepareOptions&
     }
   }
   if (name == "generations") {
+    o.estimate_generations = value == "auto";
+    if (o.estimate_generations) return;
     if (!ParseReal(value, o.generations) || !(o.generations > 0.0)) {
-      throw PrepareError("option --generations needs a number above 0, not " + Quoted(value));
+      throw PrepareError("option --generations needs a number above 0 or \"auto\", not " + Quoted(value));
     }
   } else if (name == "first-population") {
     SetWhole(name, value, 1, 2, o.first_population);
@@ -55,10 +57,10 @@ void CheckRequired(const PrepareOptions& o) {
     throw PrepareError("--q FILE and --p FILE are required: the ancestry proportions and allele frequencies of a "
                        "clustering run with two populations on the same data");
   }
-  if (o.generations == 0.0) {
+  if (o.generations == 0.0 && !o.estimate_generations) {
     throw PrepareError("--generations G is required: the number of generations since admixture, which sets the rate "
                        "of ancestry switches per Morgan (typical values: about 6 for African Americans, 10 to 15 "
-                       "for Latin Americans)");
+                       "for Latin Americans), or auto to estimate it from the data");
   }
   if (o.out.empty()) throw PrepareError("--out DIR is required: the run folder to write");
   if (!o.pheno_name.empty() && o.pheno_file.empty()) throw PrepareError("--pheno-name needs --pheno FILE");
@@ -101,7 +103,10 @@ const char* PrepareUsage() {
          "  --p FILE            .P: two frequencies per marker, in marker order, of the\n"
          "                      .bim's fifth-column allele (A1) or the VCF's ALT allele\n"
          "  --generations G     generations since admixture (the rate r per Morgan);\n"
-         "                      about 6 for African Americans, 10 to 15 for Latin Americans\n"
+         "                      about 6 for African Americans, 10 to 15 for Latin Americans;\n"
+         "                      auto: the rate of largest likelihood under the ancestry\n"
+         "                      model, searched from 1 to 100 (the profile goes to\n"
+         "                      prepare.log); an uncertain rate should rather err low\n"
          "  --first-population 1|2  the .Q/.P column of the first ancestral population\n"
          "                      (default 1)\n"
          "  --flip-p            the .P frequencies are of the other allele (.bim sixth\n"

@@ -473,5 +473,74 @@ TEST(Prepare, AMisreadFrequencyFileIsCaught) {
   }
 }
 
+// The folder's results file rate, as written.
+std::string ResultsFileRate(const ScratchDir& dir, const std::string& folder) {
+  std::istringstream lines(dir.Read(folder + "/genotypes_f"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Mean value of r = ", 0) == 0) return line.substr(18);
+  }
+  return "";
+}
+
+// The rate of the largest log-likelihood in a profile table of the analysis.
+std::string BestRateOfProfile(const std::string& table) {
+  std::istringstream lines(table);
+  std::string line, best;
+  double most = -1e300;
+  std::getline(lines, line);  // header
+  while (std::getline(lines, line)) {
+    const size_t tab = line.find('\t');
+    const double value = std::stod(line.substr(tab + 1));
+    if (value > most) {
+      most = value;
+      best = line.substr(0, tab);
+    }
+  }
+  return best;
+}
+
+// Cohorts large enough that the likelihood pins r down: 300 members over
+// 450 markers give a profile whose peak lies within a few percent of the
+// simulated rate, so 20 % leaves room for the noise of one draw.
+TEST(Prepare, GenerationsAutoWritesTheRateTheAnalysisWouldEstimate) {
+  struct Case {
+    const char* generations;
+    bool phased;
+  };
+  for (const Case c : {Case{"6", false}, Case{"20", true}}) {
+    SCOPED_TRACE(std::string(c.generations) + (c.phased ? " generations, phased" : " generations, unphased"));
+    ScratchDir dir;
+    std::vector<std::string> cohort = {"--cases", "150", "--controls", "150", "--markers", "150", "--chromosomes", "3",
+                                       "--missing-rate", "0.02", "--generations", c.generations, "--plink",
+                                       "--ancestry-files"};
+    if (c.phased) cohort.push_back("--phased");
+    Simulate(dir, cohort);
+    std::vector<std::string> args = PlinkArgs(dir, "auto");
+    const auto at = std::find(args.begin(), args.end(), "--generations");
+    at[1] = "auto";
+    const ProgramResult prepared = Prepare(dir, args);
+    ASSERT_EQ(prepared.status, 0) << prepared.output;
+    const std::string rate = ResultsFileRate(dir, "auto");
+    EXPECT_NE(prepared.output.find("Estimated rate r: " + rate + " generations"), std::string::npos)
+        << prepared.output;
+    EXPECT_NE(dir.Read("auto/prepare.log").find("Rate profile"), std::string::npos);
+    const double simulated = std::stod(c.generations);
+    EXPECT_NEAR(std::stod(rate), simulated, 0.2 * simulated);
+
+    // With a provisional rate the analysis's own search lands on the same
+    // point, and stating that rate gives the same folder.
+    at[1] = "3";
+    args.back() = "provisional";
+    ASSERT_EQ(Prepare(dir, args).status, 0);
+    const ProgramResult analysis = RunProgram(dir.path() / "provisional", VELTRO_BINARY, {"--estimate-rate"});
+    ASSERT_EQ(analysis.status, 0) << analysis.output;
+    EXPECT_EQ(BestRateOfProfile(dir.Read("provisional/output_rate.tsv")), rate);
+    at[1] = rate;
+    args.back() = "stated";
+    ASSERT_EQ(Prepare(dir, args).status, 0);
+    EXPECT_EQ(FolderContents(dir.path() / "auto"), FolderContents(dir.path() / "stated"));
+  }
+}
+
 }  // namespace
 }  // namespace veltro
