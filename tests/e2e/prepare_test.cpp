@@ -53,14 +53,17 @@ void Simulate(const ScratchDir& dir, std::vector<std::string> args) {
   ASSERT_EQ(result.status, 0) << result.output;
 }
 
-// The rate the simulator wrote into its results file: the value --generations must carry.
-std::string SimulatedRate(const ScratchDir& dir) {
-  std::istringstream lines(dir.Read("sim/cohort_f"));
+// The rate a results file gives, as written.
+std::string ResultsFileRate(const ScratchDir& dir, const std::string& file) {
+  std::istringstream lines(dir.Read(file));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("Mean value of r = ", 0) == 0) return line.substr(18);
   }
   return "";
 }
+
+// The rate the simulator wrote into its results file: the value --generations must carry.
+std::string SimulatedRate(const ScratchDir& dir) { return ResultsFileRate(dir, "sim/cohort_f"); }
 
 std::vector<std::string> PlinkArgs(const ScratchDir& dir, const std::string& out) {
   return {"prepare", "--bfile", "sim/cohort", "--q", "sim/cohort.Q", "--p", "sim/cohort.P", "--generations",
@@ -473,15 +476,6 @@ TEST(Prepare, AMisreadFrequencyFileIsCaught) {
   }
 }
 
-// The folder's results file rate, as written.
-std::string ResultsFileRate(const ScratchDir& dir, const std::string& folder) {
-  std::istringstream lines(dir.Read(folder + "/genotypes_f"));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("Mean value of r = ", 0) == 0) return line.substr(18);
-  }
-  return "";
-}
-
 // The rate of the largest log-likelihood in a profile table of the analysis.
 std::string BestRateOfProfile(const std::string& table) {
   std::istringstream lines(table);
@@ -520,7 +514,7 @@ TEST(Prepare, GenerationsAutoWritesTheRateTheAnalysisWouldEstimate) {
     at[1] = "auto";
     const ProgramResult prepared = Prepare(dir, args);
     ASSERT_EQ(prepared.status, 0) << prepared.output;
-    const std::string rate = ResultsFileRate(dir, "auto");
+    const std::string rate = ResultsFileRate(dir, "auto/genotypes_f");
     EXPECT_NE(prepared.output.find("Estimated rate r: " + rate + " generations"), std::string::npos)
         << prepared.output;
     EXPECT_NE(dir.Read("auto/prepare.log").find("Rate profile"), std::string::npos);

@@ -36,6 +36,14 @@ TEST(PrepareOptions, ValuesAndFlags) {
   EXPECT_EQ(o.mcreps, 7);
   EXPECT_EQ(o.extremes, 0);
   EXPECT_TRUE(Parse({"--help"}).help);
+  // "auto" stands for the number; the last --generations given wins.
+  const std::vector<const char*> base = {"--bfile", "s", "--q", "s.Q", "--p", "s.P", "--out", "o"};
+  std::vector<const char*> args = base;
+  args.insert(args.end(), {"--generations", "auto"});
+  EXPECT_TRUE(Parse(args).estimate_generations);
+  args.insert(args.end(), {"--generations", "8"});
+  EXPECT_FALSE(Parse(args).estimate_generations);
+  EXPECT_EQ(Parse(args).generations, 8.0);
 }
 
 TEST(PrepareOptions, RefusalsNameTheOption) {
@@ -46,7 +54,7 @@ TEST(PrepareOptions, RefusalsNameTheOption) {
       {{"--bfile", "s", "--p", "p", "--generations", "6", "--out", "o"}, "--q FILE and --p FILE are required"},
       {{"--bfile", "s", "--q", "q", "--p", "p", "--out", "o"}, "typical values: about 6 for African Americans"},
       {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6"}, "--out DIR is required"},
-      {{"--generations", "0"}, "option --generations needs a number above 0, not \"0\""},
+      {{"--generations", "0"}, "option --generations needs a number above 0 or \"auto\", not \"0\""},
       {{"--first-population", "3"}, "option --first-population needs a whole number from 1 to 2, not \"3\""},
       {{"--mcreps", "x"}, "option --mcreps needs a whole number"},
       {{"--colour", "red"}, "unknown option --colour"},
