@@ -110,11 +110,11 @@ def near_disease(folder, locus):
 
 def one_cohort(args):
     veltro, sim, condition, seed = args
-    spec = CONDITIONS[condition]
+    condition_settings = CONDITIONS[condition]
     with tempfile.TemporaryDirectory(prefix="veltro-study-") as folder:
-        subprocess.run([sim, "--out", folder, "--seed", str(seed)] + COHORT + spec["sim"],
+        subprocess.run([sim, "--out", folder, "--seed", str(seed)] + COHORT + condition_settings["sim"],
                        check=True, stdout=subprocess.DEVNULL)
-        if spec["double_rate"]:
+        if condition_settings["double_rate"]:
             double_rate(folder)
         subprocess.run([veltro, "--threads", "1", "--permutations", str(PERMUTATIONS)], cwd=folder,
                        check=True, stdout=subprocess.DEVNULL)

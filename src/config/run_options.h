@@ -1,7 +1,7 @@
 // Options of an analysis that no parameter key sets: long options ("--NAME
 // VALUE"), taken out of the argument list before the parameter files and the
-// short options are read, so that the specified command line sees exactly
-// what it would see without them.
+// short options are read, so that those see exactly the arguments they would
+// see without them.
 #pragma once
 
 #include <cstdint>

@@ -233,7 +233,7 @@ TEST(Report, MarkerTableGivesFullIdsChromosomeNamesAndPositions) {
   EXPECT_NE(dir.Read("small_summary.txt").find("3 loci on 2 chromosomes"), std::string::npos);
 
   // A table that does not describe the run's markers: the analysis still ends
-  // as specified, and its log says why there is no report.
+  // with "All done", and its log says why there is no report.
   ScratchDir short_table;
   CopySmallFixture(short_table);
   short_table.Write("markers.tsv", header + "m1\tchr7\t1000\t0.000000\trs1\t1\t2\n");

@@ -17,7 +17,7 @@ using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
 
-const std::vector<std::string> kSpecifiedFiles = {"cohort_ests",  "debugdatain",   "output_acas",
+const std::vector<std::string> kAnalysisFiles = {"cohort_ests",  "debugdatain",   "output_acas",
                                                   "output_actr",  "output_test1",  "output_test_ctr",
                                                   "output_test2", "output_extrs1", "output_extrs2"};
 const std::vector<std::string> kPermutationFiles = {"output_perm_z", "output_perm_p", "output_perm_gw"};
@@ -32,7 +32,7 @@ const std::vector<std::string> kSmallCohort = {"--seed",        "4", "--cases", 
                                                "--chromosomes", "2", "--markers", "40", "--mcreps",   "10",
                                                "--extremes",    "5"};
 
-TEST(PermutationOption, LeavesTheSpecifiedRunAsItIsOnAnyNumberOfThreads) {
+TEST(PermutationOption, LeavesTheAnalysisFilesAsTheyAreOnAnyNumberOfThreads) {
   ScratchDir plain, one, four;
   for (const ScratchDir* dir : {&plain, &one, &four}) Simulate(*dir, kSmallCohort);
   const ProgramResult base = RunProgram(plain.path(), VELTRO_BINARY, {"--threads", "1"});
@@ -43,7 +43,7 @@ TEST(PermutationOption, LeavesTheSpecifiedRunAsItIsOnAnyNumberOfThreads) {
   ASSERT_EQ(base.status, 0) << base.output;
   ASSERT_EQ(permuted.status, 0) << permuted.output;
   ASSERT_EQ(threaded.status, 0) << threaded.output;
-  for (const std::string& name : kSpecifiedFiles) {
+  for (const std::string& name : kAnalysisFiles) {
     EXPECT_EQ(one.Read(name), plain.Read(name)) << name;
     EXPECT_EQ(four.Read(name), plain.Read(name)) << name;
   }
