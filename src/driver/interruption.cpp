@@ -7,7 +7,7 @@
 
 namespace veltro {
 
-InterruptionWatch::InterruptionWatch(OutputRegistry& registry, RunRecorder& recorder)
+InterruptionWatch::InterruptionWatch(OutputRegistry& registry, RunRecorder* recorder)
     : registry_(registry), recorder_(recorder) {
   sigemptyset(&signals_);
   sigaddset(&signals_, SIGINT);
@@ -35,7 +35,9 @@ void InterruptionWatch::Watch() {
   std::printf("\nThe run was interrupted by %s and did not complete.\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
   std::fflush(stdout);
   // The log first: once the registry is closed to new files it cannot be written.
-  recorder_.Ended(128 + signal, signal == SIGINT ? "interrupted by SIGINT" : "interrupted by SIGTERM");
+  if (recorder_ != nullptr) {
+    recorder_->Ended(128 + signal, signal == SIGINT ? "interrupted by SIGINT" : "interrupted by SIGTERM");
+  }
   registry_.RemoveUnfinished();
   _exit(128 + signal);
 }

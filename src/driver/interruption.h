@@ -22,7 +22,9 @@ namespace veltro {
 class InterruptionWatch {
  public:
   // Create before any other thread, so that all of them inherit the mask.
-  InterruptionWatch(OutputRegistry& registry, RunRecorder& recorder);
+  // recorder: the run log told of the interruption; null for a command that
+  // keeps no run log.
+  InterruptionWatch(OutputRegistry& registry, RunRecorder* recorder);
   // Stops the watcher and restores the signal mask of the calling thread.
   ~InterruptionWatch();
   InterruptionWatch(const InterruptionWatch&) = delete;
@@ -32,7 +34,7 @@ class InterruptionWatch {
   void Watch();
 
   OutputRegistry& registry_;
-  RunRecorder& recorder_;
+  RunRecorder* recorder_;
   sigset_t signals_;
   sigset_t previousMask_;
   std::atomic<bool> stopping_{false};

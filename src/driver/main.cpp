@@ -75,17 +75,16 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::strcmp(argv[1], "prepare") == 0) {
     // An interruption removes the run folder being written. Prepare keeps its
-    // own log: the recorder is never configured, so it writes nothing.
+    // own log, not a run log.
     veltro::OutputRegistry folder;
-    veltro::RunRecorder unlogged(argc, argv, folder);
-    const veltro::InterruptionWatch watch(folder, unlogged);
+    const veltro::InterruptionWatch watch(folder, nullptr);
     return veltro::prepare::RunPrepare(argc, argv, folder);
   }
   if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
   if (argc > 1 && std::strcmp(argv[1], "report") == 0) return veltro::ReportCommand(argc - 1, argv + 1);
   veltro::OutputRegistry outputs;
   veltro::RunRecorder recorder(argc, argv, outputs);
-  const veltro::InterruptionWatch watch(outputs, recorder);
+  const veltro::InterruptionWatch watch(outputs, &recorder);
   try {
     return veltro::RunAnalysis(argc, argv, outputs, recorder);
   } catch (const veltro::RunExit& exit) {
