@@ -77,4 +77,10 @@ inline void SkipRnd(RandomSource& random, std::int64_t calls) {
   }
 }
 
+// Advances the generator past `draws` base draws, as that many calls of
+// RandomInteger or RandomReal would.
+inline void SkipBaseDraws(RandomSource& random, std::int64_t draws) {
+  for (std::int64_t draw = 0; draw < draws; ++draw) random.BaseDraw();
+}
+
 }  // namespace veltro
