@@ -217,11 +217,18 @@ void RequireSizes(const Settings& s, const InputData& data, const std::vector<in
 }  // namespace
 
 bool ReadField(std::FILE* stream, int width, std::string& text) {
-  char buffer[kSkippedWidth + 1];
+  // Character by character without the stream's lock: a data file holds
+  // billions of characters, and only this thread reads it.
   const int kept = std::clamp(width, 1, kSkippedWidth);
-  const int size = ReadString(buffer, kept + 1, stream);
-  if (size == 0) return false;
-  text.assign(buffer, static_cast<std::size_t>(size - 1));
+  int c = getc_unlocked(stream);
+  while (c != EOF && Whitespace(c)) c = getc_unlocked(stream);
+  if (c == EOF) return false;
+  char buffer[kSkippedWidth];
+  int count = 0;
+  for (; c != EOF && !Whitespace(c); c = getc_unlocked(stream)) {
+    if (count < kept) buffer[count++] = static_cast<char>(c);
+  }
+  text.assign(buffer, static_cast<std::size_t>(count));
   return true;
 }
 
@@ -262,6 +269,8 @@ void OpenData(const std::string& path, DataInput& input) {
   input.Close();
   input.path = path;
   input.INPUT = std::fopen(path.c_str(), "r");
+  // Large reads: the file is read once from start to end.
+  if (input.INPUT != nullptr) std::setvbuf(input.INPUT, nullptr, _IOFBF, std::size_t{1} << 20);
   // A folder opens on some systems but reads as an empty file.
   std::error_code ignored;
   if (input.INPUT == nullptr || std::filesystem::is_directory(path, ignored)) {
