@@ -26,10 +26,31 @@ inline std::uint16_t TemperedDraw(std::uint32_t y) {
   return static_cast<std::uint16_t>(y >> 17);
 }
 
-int ZerosIn(const std::uint16_t* draws, int count) {
+// The block loops are also built for AVX2, chosen at run time where the
+// processor has it: twice as fast, and the same bits (integer work only).
+// Sanitized builds keep the one plain version.
+#if defined(__x86_64__) && !defined(VELTRO_SANITIZED)
+#define VELTRO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELTRO_VECTOR_CLONES
+#endif
+
+VELTRO_VECTOR_CLONES int ZerosIn(const std::uint16_t* draws, int count) {
   int zeros = 0;
   for (int i = 0; i < count; ++i) zeros += draws[i] == 0 ? 1 : 0;
   return zeros;
+}
+
+// The next state of the recurrence and its base draws. The three ranges of
+// the recurrence are each free of dependences within a vector's reach, so
+// that each loop vectorises.
+VELTRO_VECTOR_CLONES void RegenerateBlock(std::uint32_t* state, std::uint16_t* draws) {
+  constexpr int kBlock = RandomSource::kBlock;
+  constexpr int kFirst = kBlock - kShift;  // 227 words whose middle word is still old
+  for (int i = 0; i < kFirst; ++i) state[i] = Twist(state[i], state[i + 1], state[i + kShift]);
+  for (int i = kFirst; i < kBlock - 1; ++i) state[i] = Twist(state[i], state[i + 1], state[i - kFirst]);
+  state[kBlock - 1] = Twist(state[kBlock - 1], state[0], state[kShift - 1]);
+  for (int i = 0; i < kBlock; ++i) draws[i] = TemperedDraw(state[i]);
 }
 
 }  // namespace
@@ -44,13 +65,7 @@ void RandomSource::Seed(std::uint32_t seed) {
 }
 
 void RandomSource::NextBlock() {
-  // The three ranges of the recurrence, each free of dependences within a
-  // vector's reach, so that each loop vectorises.
-  constexpr int kFirst = kBlock - kShift;  // 227 words whose middle word is still old
-  for (int i = 0; i < kFirst; ++i) state_[i] = Twist(state_[i], state_[i + 1], state_[i + kShift]);
-  for (int i = kFirst; i < kBlock - 1; ++i) state_[i] = Twist(state_[i], state_[i + 1], state_[i - kFirst]);
-  state_[kBlock - 1] = Twist(state_[kBlock - 1], state_[0], state_[kShift - 1]);
-  for (int i = 0; i < kBlock; ++i) draws_[i] = TemperedDraw(state_[i]);
+  RegenerateBlock(state_, draws_);
   next_ = 0;
 }
 
