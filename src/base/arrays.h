@@ -40,7 +40,7 @@ using MarkerName = std::array<char, 15>;
 // (all but the missing copies) while reading everything here.
 struct InputData {
   std::vector<double> MapDistances;   // per locus: distance from the locus before; < 0: unlinked
-  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1]; empty for phased data without PHASEINFO
+  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1], or one row for all (base/phase_rows.h)
   std::vector<int> PhaseMixture;      // per individual, unphased diploid data only: 1 = mixture model
   std::vector<MarkerName> MarkerNames;
   std::vector<int> FixedAlleles;      // NONPOLYMORPHICMARKERS entries

@@ -26,6 +26,7 @@
 #include <system_error>
 
 #include "base/kill.h"
+#include "base/phase_rows.h"
 #include "input/datain.h"
 #include "input/diagnostics.h"
 
@@ -148,7 +149,8 @@ void ReadPhaseRow(const Settings& s, DataInput& input, std::int64_t i, InputData
     const std::string text = RequireField(s, input, kNumberWidth, i);
     if (!CheckIfValidDouble(text, i, l)) valid = false;
     const double value = DecimalReal(text);
-    data.PhaseInfo[static_cast<std::size_t>(i * s.NUMLOCI + l)] = value;
+    // Checked whatever happens to it; kept only where the model reads it.
+    if (PhaseRowsKept(s)) data.PhaseInfo[static_cast<std::size_t>(i * s.NUMLOCI + l)] = value;
     if (value > 1.0 || value < 0.0) {
       // Counted from 0, unlike the other messages of the reader.
       std::printf("Phase information for individual %lld locus %d (%1.3f) is not a real in [0.0,1.0] \n",
@@ -205,7 +207,7 @@ void RequireSizes(const Settings& s, const InputData& data, const std::vector<in
                   data.Individuals.size() >= Count(s.NUMINDS) &&
                   (s.MARKERNAMES == 0 || data.MarkerNames.size() >= Count(s.NUMLOCI)) &&
                   (s.MAPDISTANCES == 0 || data.MapDistances.size() >= Count(s.NUMLOCI)) &&
-                  (s.PHASEINFO == 0 || data.PhaseInfo.size() >= Count(s.NUMLOCI, s.NUMINDS)) &&
+                  (!PhaseRowsKept(s) || data.PhaseInfo.size() >= Count(s.NUMLOCI, s.NUMINDS)) &&
                   data.NonPolymorphicNames.size() >= Count(s.NONPOLYMORPHICMARKERS) &&
                   data.FixedAlleles.size() >= Count(s.NONPOLYMORPHICMARKERS);
   if (!ok) {

@@ -70,8 +70,9 @@ std::int64_t HmmPosteriorCount(const Settings& settings);
 void AllocateHmmWork(const Settings& settings, HmmWork& work);
 
 // Fills work.ForwardProbs and work.ScaleFactors for individual n from the
-// genotypes in Genotypes. Reads PhaseInfo and PhaseMixture for unphased data
-// only, which requires LINES == 2. Allele codes are MISSING or indices below
+// genotypes in Genotypes. Reads PhaseInfo (laid out as base/phase_rows.h
+// says for the settings) and PhaseMixture for unphased data only, which
+// requires LINES == 2. Allele codes are MISSING or indices below
 // AlleleSlots(settings); estimates.Retention tabulated from R[n] (a trial
 // rate needs its own table). A locus whose values sum to 0 gets an infinite
 // scale factor and makes the values from there on not numbers; nothing is
