@@ -41,6 +41,14 @@ void FreeEntries(std::vector<T>& entries) {
   entries.shrink_to_fit();
 }
 
+// Moves the entries of `from` into `to`, a wider vector, freeing `from`.
+template <class To, class From>
+void MoveWidened(std::vector<From>& from, std::vector<To>& to) {
+  to.resize(from.size());
+  CopyWidened(from, to);
+  FreeEntries(from);
+}
+
 // The narrowest width, in bytes, whose entries hold index beside the missing
 // entry.
 int WidthFor(int index) {
@@ -70,17 +78,11 @@ void GenotypeTable::Release() {
 void GenotypeTable::Widen(int width) {
   try {
     if (width == 2) {
-      middle_.resize(size_);
-      CopyWidened(narrow_, middle_);
-      FreeEntries(narrow_);
+      MoveWidened(narrow_, middle_);
     } else if (width_ == 1) {
-      wide_.resize(size_);
-      CopyWidened(narrow_, wide_);
-      FreeEntries(narrow_);
+      MoveWidened(narrow_, wide_);
     } else {
-      wide_.resize(size_);
-      CopyWidened(middle_, wide_);
-      FreeEntries(middle_);
+      MoveWidened(middle_, wide_);
     }
   } catch (const std::bad_alloc&) {
     OutOfMemory();

@@ -43,7 +43,9 @@ int CountAlleles(const Settings& s, const AlleleNumbering& numbering, AlleleCodi
     const int k = numbering.Count(l);
     // A count beyond MAXALLELES is caught by the guard below; its codes are
     // not written outside the locus's row.
-    for (int a = 0; a < std::min(k, s.MAXALLELES); ++a) coding.Translation[AlleleIndex(s, l, a)] = numbering.CodeOf(l, a);
+    for (int a = 0; a < std::min(k, s.MAXALLELES); ++a) {
+      coding.Translation[AlleleIndex(s, l, a)] = numbering.CodeOf(l, a);
+    }
     coding.NumAlleles[static_cast<std::size_t>(l)] = k;
     maxk = std::max(maxk, k);
   }

@@ -27,8 +27,9 @@ struct RateEstimate {
 // (USEPOPINFO set and a nonzero popflag).
 std::vector<int> RateMembers(const Settings& settings, const InputData& data);
 
-// Sum over members, in order, of LogLikelihood with every R set to rate;
-// members run on as many threads as there are buffers in workers.
+// Sum over members, in order, of LogLikelihood of their observed genotypes
+// (expanded into the worker's Copies) with every R set to rate; members run
+// on as many threads as there are buffers in workers.
 double CohortLogLikelihood(const Settings& settings, double rate, const std::vector<int>& members,
                            const InputData& data, const Estimates& estimates,
                            const GenotypeTable& Genotypes, std::vector<HmmWork>& workers);

@@ -85,7 +85,8 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
       [&](std::int64_t i, ScanSlot& slot) { slot.member = members[static_cast<std::size_t>(i)]; },
       [&](std::int64_t, ScanSlot& slot, int worker) {
         HmmWork& work = workers[static_cast<std::size_t>(worker)];
-        MyHMM(settings, slot.member, data, estimates, ExpandCopies(settings, Genotypes, slot.member, work.Copies), work);
+        const int* const copies = ExpandCopies(settings, Genotypes, slot.member, work.Copies);
+        MyHMM(settings, slot.member, data, estimates, copies, work);
         MemberAncestryTerms(settings, work.Posteriors, slot.terms);
         if (memberAncestry == nullptr) return;
         slot.ancestry.clear();

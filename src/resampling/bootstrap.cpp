@@ -60,7 +60,9 @@ void BootstrapMember(const Settings& s, RandomSource& random, int n, const Input
   SizeBootstrapWork(s, work);
   const std::ptrdiff_t setSize = static_cast<std::ptrdiff_t>(CountOf({s.LINES, s.NUMLOCI}));
   int* const batchCopies = ExpandCopies(s, Genotypes, n, work.ReplicateGenotypes);
-  for (int set = 1; set < kReplicateBatch; ++set) std::copy(batchCopies, batchCopies + setSize, batchCopies + set * setSize);
+  for (int set = 1; set < kReplicateBatch; ++set) {
+    std::copy(batchCopies, batchCopies + setSize, batchCopies + set * setSize);
+  }
   std::vector<const int*> sets;
   for (std::int64_t first = 0; first < replicates; first += kReplicateBatch) {
     const int batch = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, replicates - first));

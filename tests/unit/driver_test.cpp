@@ -127,7 +127,8 @@ TEST(FreeAll, ReportsEachReleaseAndEachAbsentArray) {
                                   attempted,  &r,         &q,     &p,           &posteriors};
     const auto call = RunCaptured([&] { FreeAll(settings, arrays); });
     EXPECT_EQ(call.output,
-              std::string("got here 0!!!\ngot here 1!!!\ngot here 2!!!\ngot here 3!!!\nfree error 4\ngot here 5!!!\n") +
+              std::string("got here 0!!!\ngot here 1!!!\ngot here 2!!!\ngot here 3!!!\nfree error 4\n"
+                          "got here 5!!!\n") +
                   (attempted ? "got here 6!!!\n" : "free error 6\n") +
                   "free error 7\ngot here 8!!!\ngot here 9!!!\nfree error 10\n"
                   "got here right to the very end!!!\n");
