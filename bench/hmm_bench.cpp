@@ -22,7 +22,6 @@ struct Fixture {
   Estimates estimates;
   std::vector<int> NumAlleles = std::vector<int>(kLoci, 2);
   std::vector<int> Genotypes;
-  std::vector<AncestryState> AlleleAncestry;
   HmmWork work;
 
   Fixture(int phased, int phaseMixture) {
@@ -54,7 +53,6 @@ struct Fixture {
     }
     Genotypes.resize(2 * kLoci);
     for (int& g : Genotypes) g = RandomInteger(random, 0, 1);
-    AlleleAncestry.resize(2 * kLoci);
     AllocateHmmWork(s, work);
   }
 };
@@ -62,7 +60,7 @@ struct Fixture {
 void RunHmm(benchmark::State& state, int phased, int phaseMixture) {
   Fixture f(phased, phaseMixture);
   for (auto _ : state) {
-    MyHMM(f.s, 0, f.data, f.estimates, f.Genotypes, f.work);
+    MyHMM(f.s, 0, f.data, f.estimates, f.Genotypes.data(), f.work);
     benchmark::DoNotOptimize(f.work.Posteriors.data());
   }
 }
@@ -90,8 +88,7 @@ void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
   RandomSource random;
   for (auto _ : state) {
-    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.Genotypes,
-                 f.AlleleAncestry);
+    SimulateData(f.s, random, 0, f.estimates, f.data, f.NumAlleles, f.Genotypes.data());
     benchmark::DoNotOptimize(f.Genotypes.data());
   }
 }

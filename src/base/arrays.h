@@ -28,16 +28,11 @@ struct IndividualInfo {
   int phenotype = 0;    // 1: case; 0: control; other values: neither group
 };
 
-// The ancestry state of one allele copy in AlleleAncestry: -9 for a missing
-// copy, else a population index (MAXPOPS is 2). One byte a copy.
-using AncestryState = std::int8_t;
-
 // A marker name: up to 14 characters and a terminating zero.
 using MarkerName = std::array<char, 15>;
 
 // Group 1, allocated before the data file is read. The genotypes themselves
-// are a separate vector owned by main, because the simulation rewrites them
-// (all but the missing copies) while reading everything here.
+// are a table of their own (base/genotype_table.h), at GenotypeIndex.
 struct InputData {
   std::vector<double> MapDistances;   // per locus: distance from the locus before; < 0: unlinked
   std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1], or one row for all (base/phase_rows.h)
@@ -47,9 +42,6 @@ struct InputData {
   std::vector<MarkerName> NonPolymorphicNames;
   std::vector<IndividualInfo> Individuals;
 };
-
-// Genotypes (at GenotypeIndex) hold the file codes as read, then allele
-// indices 0..NumAlleles-1 or MISSING after the recoding, then simulated draws.
 
 // Allele recoding (group 2).
 struct AlleleCoding {

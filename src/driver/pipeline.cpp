@@ -66,7 +66,7 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
   GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.Genotypes,
-                   a.AlleleAncestry, a.bootstrap, &meter);
+                   a.bootstrap, &meter);
 }
 
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
@@ -74,13 +74,14 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   recorder.Phase("data file");
   AllocateInputArrays(s, WorkerThreads(options), a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
-  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
+  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering);
   recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
-  s.MAXALLELES = FindMaxAlleles(s, a.Genotypes);
+  s.MAXALLELES = FindMaxAlleles(s, a.numbering);
   recorder.Phase("set-up");
   AllocateModelArrays(s, a);
   SeedGenerator(s, options, random, recorder);
-  Initialization(s, random, a.Genotypes, a.data, a.coding, a.AlleleAncestry);
+  Initialization(s, random, a.Genotypes, a.numbering, a.data, a.coding);
+  a.numbering = AlleleNumbering();  // its codes are in a.coding from here on
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
   AllocateAnalysisArrays(s, a);
@@ -151,8 +152,7 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
   const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
   {
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
-    GetExtremes(s, random, model, a.Genotypes, a.AlleleAncestry, a.hmm, a.CaseExtremes,
-                a.CaseControlExtremes, &meter);
+    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);

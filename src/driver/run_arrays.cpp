@@ -34,7 +34,6 @@ template <class Action>
 void VisitModelArrays(const Settings& s, RunArrays& a, Action& act) {
   act(a.coding.Translation, CountOf({s.NUMLOCI, s.MAXALLELES}));
   act(a.coding.NumAlleles, s.NUMLOCI);
-  act(a.AlleleAncestry, CountOf({s.NUMINDS, s.LINES, s.NUMLOCI}));
   act(a.estimates.Q, CountOf({s.NUMINDS, s.MAXPOPS}));
   act(a.estimates.P, CountOf({s.NUMLOCI, s.MAXPOPS, AlleleSlots(s)}));
   act(a.estimates.R, s.NUMINDS);
@@ -46,6 +45,7 @@ void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
     act(work.ForwardProbs, HmmStateCount(s));
     act(work.ScaleFactors, HmmScaleCount(s));
     act(work.Posteriors, HmmPosteriorCount(s));
+    act(work.Copies, HmmCopyCount(s));
   }
   for (std::vector<double>* series : {&a.CaseAncestry, &a.CaseNullVariance, &a.ControlAncestry,
                                       &a.ControlNullVariance, &a.ControlTest, &a.CaseTest, &a.CaseControlTest}) {
@@ -55,18 +55,25 @@ void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
   act(a.CaseControlExtremes, s.EXTREMES);
 }
 
+// The genotype table is counted at one byte a copy: a widening, for a locus
+// with more codes than a byte indexes, is met only while reading, and fails
+// there through OutOfMemory when it cannot be had.
 struct Measure {
   std::int64_t bytes = 0;
   template <class T>
   void operator()(const std::vector<T>&, std::int64_t count) {
     bytes = SumOfBytes(bytes, CountOf({count, static_cast<std::int64_t>(sizeof(T))}));
   }
+  void operator()(const GenotypeTable&, std::int64_t count) { bytes = SumOfBytes(bytes, count); }
 };
 
 struct AllocateEach {
   template <class T>
   void operator()(std::vector<T>& array, std::int64_t count) {
     Allocate(array, count);
+  }
+  void operator()(GenotypeTable& table, std::int64_t count) {
+    if (!table.TryAssignMissing(count)) OutOfMemory();
   }
 };
 
@@ -112,7 +119,8 @@ void AllocateInputArrays(const Settings& s, int threads, RunArrays& a) {
 
 void AllocateModelArrays(const Settings& s, RunArrays& a) {
   TryEach attempt;
-  if (FitsThrough(Group::kModel, s, a)) VisitModelArrays(s, a, attempt);
+  const bool attempted = FitsThrough(Group::kModel, s, a);
+  if (attempted) VisitModelArrays(s, a, attempt);
   else attempt.obtained = false;
   if (attempt.obtained) return;
   std::printf("Error in assigning memory (not enough space?)\n");
@@ -120,7 +128,7 @@ void AllocateModelArrays(const Settings& s, RunArrays& a) {
   // this point none has been obtained.
   std::vector<double> noPosteriors;
   FreeAll(s, ReleasableArrays{&a.Genotypes, &a.data.MapDistances, &a.data.MarkerNames, &a.data.Individuals,
-                              &a.coding.Translation, &a.coding.NumAlleles, &a.AlleleAncestry, &a.estimates.R,
+                              &a.coding.Translation, &a.coding.NumAlleles, attempted, &a.estimates.R,
                               &a.estimates.Q, &a.estimates.P, &noPosteriors});
   Kill();
 }

@@ -6,6 +6,8 @@
 
 #include "config/params.h"
 #include "base/arrays.h"
+#include "base/genotype_table.h"
+#include "input/allele_numbering.h"
 #include "model/hmm.h"
 #include "resampling/bootstrap.h"
 
@@ -13,9 +15,9 @@ namespace veltro {
 
 struct RunArrays {
   InputData data;
-  std::vector<int> Genotypes;
+  GenotypeTable Genotypes;    // the observed genotypes, read-only after the set-up
+  AlleleNumbering numbering;  // each locus's codes, from the reading to the recoding
   AlleleCoding coding;
-  std::vector<AncestryState> AlleleAncestry;
   Estimates estimates;
   std::vector<HmmWork> hmm;              // one per thread
   std::vector<BootstrapWork> bootstrap;  // one per thread

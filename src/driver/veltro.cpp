@@ -11,15 +11,21 @@ namespace {
 
 const char* const kRule = "-------------------------------------------------------------\n";  // 61 dashes
 
+// Prints the line of one release step and returns held.
+bool AnnounceRelease(bool held, int& step) {
+  std::printf(held ? "got here %d!!!\n" : "free error %d\n", step++);
+  return held;
+}
+
 template <class T>
 void Release(std::vector<T>& array, int& step) {
-  if (array.empty()) {
-    std::printf("free error %d\n", step++);
-    return;
-  }
-  std::printf("got here %d!!!\n", step++);
+  if (!AnnounceRelease(!array.empty(), step)) return;
   array.clear();
   array.shrink_to_fit();
+}
+
+void Release(GenotypeTable& table, int& step) {
+  if (AnnounceRelease(!table.empty(), step)) table.Release();
 }
 
 }  // namespace
@@ -57,14 +63,14 @@ void FreeAll(const Settings& settings, const ReleasableArrays& arrays) {
   Release(*arrays.Individuals, step);
   Release(*arrays.Translation, step);
   Release(*arrays.NumAlleles, step);
-  Release(*arrays.AlleleAncestry, step);
+  AnnounceRelease(arrays.ancestryStatesAttempted, step);
   Release(*arrays.R, step);
   Release(*arrays.Q, step);
   Release(*arrays.P, step);
   if (settings.SITEBYSITE != 0) {
     Release(*arrays.LocusPosteriors, step);
   } else {
-    std::printf("free error %d\n", step++);
+    AnnounceRelease(false, step);
   }
   std::printf("got here right to the very end!!!\n");
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/arrays.h"
+#include "base/genotype_table.h"
 #include "base/output_file.h"
 
 namespace veltro {
@@ -33,13 +34,16 @@ void SaveSeries(const std::string& name, const std::vector<double>& series, int 
 
 // The arrays released on the allocation-failure path, in release order.
 struct ReleasableArrays {
-  std::vector<int>* Genotypes;
+  GenotypeTable* Genotypes;
   std::vector<double>* MapDistances;
   std::vector<MarkerName>* MarkerNames;
   std::vector<IndividualInfo>* Individuals;
   std::vector<int>* Translation;
   std::vector<int>* NumAlleles;
-  std::vector<AncestryState>* AlleleAncestry;
+  // The copies' ancestry states are no longer kept, but their step still
+  // prints what it printed when they were obtained with the rest of their
+  // group: true once that group (AllocateModelArrays) was attempted.
+  bool ancestryStatesAttempted;
   std::vector<double>* R;
   std::vector<double>* Q;
   std::vector<double>* P;
@@ -47,7 +51,8 @@ struct ReleasableArrays {
 };
 
 // Releases the arrays in order, printing "got here N!!!\n" before each
-// release and "free error N\n" for one that was never obtained (empty);
+// release and "free error N\n" for one that was never obtained (empty; for
+// the ancestry states' step, when not attempted);
 // LocusPosteriors is released only when SITEBYSITE is nonzero. Always
 // followed by Kill.
 void FreeAll(const Settings& settings, const ReleasableArrays& arrays);

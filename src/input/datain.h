@@ -7,25 +7,30 @@
 
 #include "config/params.h"
 #include "base/arrays.h"
+#include "base/genotype_table.h"
+#include "input/allele_numbering.h"
 
 namespace veltro {
 
 // Reads the data file at path into data (names, distances, individuals,
-// phase values) and Genotypes (file codes at GenotypeIndex), all allocated by
-// the caller. Every problem of the file is reported, then the layout report is
-// printed and the run ends through Kill; a file that ends early stops at once.
-// Prints the ECHODATA listing after a successful read.
+// phase values), Genotypes (sized by the caller) and numbering (reset here):
+// a copy whose code is settings.MISSING stays missing, any other gets the
+// index numbering gives its code at that locus. Every problem of the file is
+// reported, then the layout report is printed and the run ends through Kill;
+// a file that ends early stops at once. Prints the ECHODATA listing after a
+// successful read.
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data,
-                   std::vector<int>& Genotypes);
+                   GenotypeTable& Genotypes, AlleleNumbering& numbering);
 
 // Largest number of distinct non-missing codes at any locus; prints the
 // "Number of alleles per locus" summary.
-int FindMaxAlleles(const Settings& settings, const std::vector<int>& Genotypes);
+int FindMaxAlleles(const Settings& settings, const AlleleNumbering& numbering);
 
-// Recodes Genotypes in place to allele indices in order of first occurrence,
-// fills coding.NumAlleles and coding.Translation (sized by the caller), and
-// returns the recoded missing code, which the caller stores in MISSING.
-// Needs MAXALLELES set.
-int CountAlleles(const Settings& settings, std::vector<int>& Genotypes, AlleleCoding& coding);
+// Fills coding.NumAlleles and coding.Translation (sized by the caller) from
+// the codes numbered while reading, and returns the recoded missing code,
+// which the caller stores in MISSING: the file's code, or -9 when that lies
+// in 0..MAXALLELES-1. Needs MAXALLELES set; a locus with more codes than
+// MAXALLELES is a program error that ends the run.
+int CountAlleles(const Settings& settings, const AlleleNumbering& numbering, AlleleCoding& coding);
 
 }  // namespace veltro

@@ -40,11 +40,12 @@ void ExtraData();
 // (OpenData: Kill when it cannot). Leaves INPUT open on the reopened file.
 void CountLineLens(const Settings& settings, DataInput& input);
 
-// Prints the listing of the data as read (codes as in the file) on out: every
-// individual, or the first four and the last two when there are more than
-// 3 x LINES of them. Genotypes and Individuals must have the sizes of the
-// settings.
-void PrintSomeData(const Settings& settings, const std::vector<int>& Genotypes,
+// Prints the listing of the data as read (codes as in the file: each index
+// turned back into its code through numbering, a missing copy shown as
+// settings.MISSING, the file's code) on out: every individual, or the first
+// four and the last two when there are more than 3 x LINES of them.
+// Genotypes and Individuals must have the sizes of the settings.
+void PrintSomeData(const Settings& settings, const GenotypeTable& Genotypes, const AlleleNumbering& numbering,
                    const std::vector<IndividualInfo>& Individuals, std::FILE* out);
 
 }  // namespace veltro

@@ -131,15 +131,21 @@ void CompareColumns(const Settings& s, const RowColumns& row, const IndividualIn
   differs(s.PHENOTYPE != 0, row.phenotype != record.phenotype, "phenotype");
 }
 
-// The allele codes of row r of individual i.
-void ReadGenotypeRow(const Settings& s, DataInput& input, std::int64_t i, int r, std::vector<int>& Genotypes,
-                     bool& valid) {
+// The allele codes of row r of individual i, numbered as they are met. An
+// invalid code is numbered like any other: the run ends after the read.
+void ReadGenotypeRow(const Settings& s, DataInput& input, std::int64_t i, int r, GenotypeTable& Genotypes,
+                     AlleleNumbering& numbering, bool& valid) {
   const bool oneRow = s.ONEROWPERIND != 0;
   const int copies = oneRow ? s.LINES : 1;
   for (int l = 0; l < s.NUMLOCI; ++l) {
     for (int c = 0; c < copies; ++c) {
-      const int line = oneRow ? c : r;
-      Genotypes[GenotypeIndex(s, i, line, l)] = ReadCheckedInteger(s, input, i, l, valid);
+      const std::size_t at = GenotypeIndex(s, i, oneRow ? c : r, l);
+      const int code = ReadCheckedInteger(s, input, i, l, valid);
+      if (code == s.MISSING) {
+        Genotypes.SetMissing(at);
+      } else {
+        Genotypes.SetAllele(at, numbering.IndexOf(l, code));
+      }
     }
   }
 }
@@ -161,7 +167,7 @@ void ReadPhaseRow(const Settings& s, DataInput& input, std::int64_t i, InputData
 }
 
 void ReadIndividual(const Settings& s, DataInput& input, std::int64_t i, InputData& data,
-                    std::vector<int>& Genotypes, bool& valid) {
+                    GenotypeTable& Genotypes, AlleleNumbering& numbering, bool& valid) {
   const int rows = s.ONEROWPERIND != 0 ? 1 : s.LINES;
   IndividualInfo& record = data.Individuals[static_cast<std::size_t>(i)];
   for (int r = 0; r < rows; ++r) {
@@ -171,7 +177,7 @@ void ReadIndividual(const Settings& s, DataInput& input, std::int64_t i, InputDa
     } else {
       CompareColumns(s, row, record, i, valid);
     }
-    ReadGenotypeRow(s, input, i, r, Genotypes, valid);
+    ReadGenotypeRow(s, input, i, r, Genotypes, numbering, valid);
   }
   if (s.PHASEINFO != 0) ReadPhaseRow(s, input, i, data, valid);
 }
@@ -202,7 +208,7 @@ std::size_t Count(std::int64_t a, std::int64_t b = 1, std::int64_t c = 1) {
 
 // The arrays must be those the settings call for; anything else is a fault
 // of the caller, stopped here rather than written out of bounds.
-void RequireSizes(const Settings& s, const InputData& data, const std::vector<int>& Genotypes) {
+void RequireSizes(const Settings& s, const InputData& data, const GenotypeTable& Genotypes) {
   const bool ok = Genotypes.size() >= Count(s.LINES, s.NUMLOCI, s.NUMINDS) &&
                   data.Individuals.size() >= Count(s.NUMINDS) &&
                   (s.MARKERNAMES == 0 || data.MarkerNames.size() >= Count(s.NUMLOCI)) &&
@@ -281,11 +287,13 @@ void OpenData(const std::string& path, DataInput& input) {
   }
 }
 
-void ReadData(const Settings& settings, DataInput& input, InputData& data, std::vector<int>& Genotypes) {
+void ReadData(const Settings& settings, DataInput& input, InputData& data, GenotypeTable& Genotypes,
+              AlleleNumbering& numbering) {
   RequireSizes(settings, data, Genotypes);
+  numbering.Reset(settings.NUMLOCI);
   bool valid = true;
   ReadMarkerHeader(settings, input, data);
-  for (int i = 0; i < settings.NUMINDS; ++i) ReadIndividual(settings, input, i, data, Genotypes, valid);
+  for (int i = 0; i < settings.NUMINDS; ++i) ReadIndividual(settings, input, i, data, Genotypes, numbering, valid);
   if (settings.NONPOLYMORPHICMARKERS > 0) ReadNonPolymorphic(settings, input, data, valid);
   if (!OnlySeparatorsLeft(input.INPUT)) {
     ExtraData();
@@ -297,13 +305,13 @@ void ReadData(const Settings& settings, DataInput& input, InputData& data, std::
   }
 }
 
-void ReadInputFile(const Settings& settings, const std::string& path, InputData& data,
-                   std::vector<int>& Genotypes) {
+void ReadInputFile(const Settings& settings, const std::string& path, InputData& data, GenotypeTable& Genotypes,
+                   AlleleNumbering& numbering) {
   DataInput input;
   OpenData(path, input);
-  ReadData(settings, input, data, Genotypes);
+  ReadData(settings, input, data, Genotypes, numbering);
   input.Close();
-  if (settings.ECHODATA != 0) PrintSomeData(settings, Genotypes, data.Individuals, stdout);
+  if (settings.ECHODATA != 0) PrintSomeData(settings, Genotypes, numbering, data.Individuals, stdout);
 }
 
 }  // namespace veltro

@@ -14,6 +14,8 @@
 
 #include "config/params.h"
 #include "base/arrays.h"
+#include "base/genotype_table.h"
+#include "input/allele_numbering.h"
 
 namespace veltro {
 
@@ -62,11 +64,13 @@ double DecimalReal(const std::string& text);
 // file cannot be opened or is a folder.
 void OpenData(const std::string& path, DataInput& input);
 
-// Reads the whole data file from input.INPUT into data and Genotypes, whose
-// sizes must be those the settings call for (caller-allocated, zero-filled).
+// Reads the whole data file from input.INPUT into data, Genotypes and
+// numbering (as ReadInputFile, input/datain.h); the sizes of data and
+// Genotypes must be those the settings call for (caller-allocated).
 // Prints a warning for every problem found and goes on; at the end, if there
 // was any, prints the layout report and calls Kill. An early end of the file
 // stops at once (WarnEOF). Returns only after a clean read.
-void ReadData(const Settings& settings, DataInput& input, InputData& data, std::vector<int>& Genotypes);
+void ReadData(const Settings& settings, DataInput& input, InputData& data, GenotypeTable& Genotypes,
+              AlleleNumbering& numbering);
 
 }  // namespace veltro

@@ -42,6 +42,7 @@
 
 #include "config/params.h"
 #include "base/arrays.h"
+#include "base/genotype_table.h"
 
 namespace veltro {
 
@@ -53,49 +54,55 @@ namespace veltro {
 // (line * NUMLOCI + l) * MAXPOPS + k; unphased data the pair (i, j)
 // transposed, at PairPosterior(i, j, l) = (j * NUMLOCI + l) * MAXPOPS + i.
 // One buffer per thread: a run never holds the posteriors of every
-// individual at once, only what each member adds to the sums.
+// individual at once, only what each member adds to the sums. Copies holds
+// the allele codes of the individual being analysed, at line * NUMLOCI + l,
+// expanded from the genotype table (ExpandCopies) or simulated.
 struct HmmWork {
   std::vector<double> ForwardProbs;
   std::vector<double> ScaleFactors;
   std::vector<double> Posteriors;
+  std::vector<int> Copies;
 };
 
-// Entries of ForwardProbs, of ScaleFactors and of Posteriors.
+// Entries of ForwardProbs, of ScaleFactors, of Posteriors and of Copies.
 std::int64_t HmmStateCount(const Settings& settings);
 std::int64_t HmmScaleCount(const Settings& settings);
 std::int64_t HmmPosteriorCount(const Settings& settings);
+std::int64_t HmmCopyCount(const Settings& settings);
 
-// Sizes the work arrays zero-filled for the settings' layout (PHASED, LINES,
-// NUMLOCI). Reports a failed allocation and ends the run.
+// Sizes the work arrays, Copies included, zero-filled for the settings'
+// layout (PHASED, LINES, NUMLOCI). Reports a failed allocation and ends the
+// run.
 void AllocateHmmWork(const Settings& settings, HmmWork& work);
 
-// Fills work.ForwardProbs and work.ScaleFactors for individual n from the
-// genotypes in Genotypes. Reads PhaseInfo (laid out as base/phase_rows.h
-// says for the settings) and PhaseMixture for unphased data only, which
-// requires LINES == 2. Allele codes are MISSING or indices below
+// Fills work.ForwardProbs and work.ScaleFactors for individual n from its
+// allele codes `copies`: LINES * NUMLOCI of them, copy by copy, loci in map
+// order (they may be work.Copies). Reads PhaseInfo (laid out as
+// base/phase_rows.h says for the settings) and PhaseMixture for unphased data
+// only, which requires LINES == 2. Allele codes are MISSING or indices below
 // AlleleSlots(settings); estimates.Retention tabulated from R[n] (a trial
 // rate needs its own table). A locus whose values sum to 0 gets an infinite
 // scale factor and makes the values from there on not numbers; nothing is
 // checked.
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-               const std::vector<int>& Genotypes, HmmWork& work);
+               const int* copies, HmmWork& work);
 
-// Log-likelihood of individual n's genotypes in Genotypes: runs MyForward
-// and returns minus the sum, in order, of the logs of all its scale factors
-// (copy by copy for phased data). A locus of probability 0 gives -infinity
-// or a value that is not a number.
+// Log-likelihood of individual n's allele codes `copies` (as MyForward):
+// runs MyForward and returns minus the sum, in order, of the logs of all its
+// scale factors (copy by copy for phased data). A locus of probability 0
+// gives -infinity or a value that is not a number.
 double LogLikelihood(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-                     const std::vector<int>& Genotypes, HmmWork& work);
+                     const int* copies, HmmWork& work);
 
-// Analyses individual n on the genotypes now in Genotypes and writes its
-// posteriors to work.Posteriors. A zero likelihood ends the run with a
+// Analyses individual n on its allele codes `copies` (as MyForward) and
+// writes its posteriors to work.Posteriors. A zero likelihood ends the run with a
 // DeferredFailure naming the individual and locus.
 // With USEPOPINFO set and a nonzero popflag nothing is computed and the
 // posteriors are all 0: such a member adds 0 to every sum.
 // Requires MAXPOPS 2 and estimates.Retention tabulated from R[n] over the
 // map (RetentionTable). Uses no state but its arguments.
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-           const std::vector<int>& Genotypes, HmmWork& work);
+           const int* copies, HmmWork& work);
 
 // MyHMM for several genotype sets of individual n at once (its bootstrap
 // replicates): set r is read from sets[r], the individual's copies one after
@@ -157,7 +164,8 @@ void GroupAncestry(const Settings& settings, const std::vector<float>& sums, std
 // The individuals whose phenotype is v, in file order.
 std::vector<int> GroupMembers(const InputData& data, int v);
 
-// Runs MyHMM for every individual whose phenotype is v, on as many threads as
+// Runs MyHMM for every individual whose phenotype is v on its observed
+// genotypes (expanded into the worker's Copies), on as many threads as
 // there are work buffers in workers, then writes the group's average
 // ancestry from population 0 per locus into groupAncestry (NUMLOCI entries):
 // a single-precision sum over the members (and copies) in file order,
@@ -167,7 +175,7 @@ std::vector<int> GroupMembers(const InputData& data, int v);
 // When memberAncestry is not null, each member's AppendMemberAncestry values
 // are appended to it, member by member in file order.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
-                     const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
+                     const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
                      std::vector<HmmWork>& workers, std::vector<float>* memberAncestry = nullptr);
 
 }  // namespace veltro

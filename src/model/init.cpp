@@ -20,45 +20,23 @@ void WarnRandomStarts(const Settings& s, int count) {
 
 }  // namespace
 
-void InitializeZ(const Settings& s, RandomSource& random, const std::vector<int>& Genotypes,
-                 std::vector<AncestryState>& AlleleAncestry) {
-  for (int n = 0; n < s.NUMINDS; ++n) {
-    for (int line = 0; line < s.LINES; ++line) {
-      for (int l = 0; l < s.NUMLOCI; ++l) {
-        const std::size_t at = GenotypeIndex(s, n, line, l);
-        AlleleAncestry[at] =
-            static_cast<AncestryState>(Genotypes[at] == s.MISSING ? -9 : RandomInteger(random, 0, s.MAXPOPS - 1));
-      }
-    }
-  }
+void InitializeZ(RandomSource& random, const GenotypeTable& Genotypes) {
+  SkipBaseDraws(random, Genotypes.CountPresent(0, Genotypes.size()));
 }
 
-void InitFromGeogPop(const Settings& s, RandomSource& random, const std::vector<int>& Genotypes,
-                     const std::vector<IndividualInfo>& Individuals, std::vector<AncestryState>& AlleleAncestry,
-                     bool messages) {
+void InitFromGeogPop(const Settings& s, RandomSource& random, const GenotypeTable& Genotypes,
+                     const std::vector<IndividualInfo>& Individuals, bool messages) {
   if (s.POPDATA == 0) {
-    InitializeZ(s, random, Genotypes, AlleleAncestry);
+    InitializeZ(random, Genotypes);
     if (messages) std::printf("Starting from a random configuration because POP=0\n");
     return;
   }
   int random_starts = 0;
   for (int n = 0; n < s.NUMINDS; ++n) {
-    const int pop = Individuals[static_cast<std::size_t>(n)].pop;
-    bool drawn = false;
-    for (int line = 0; line < s.LINES; ++line) {
-      for (int l = 0; l < s.NUMLOCI; ++l) {
-        const std::size_t at = GenotypeIndex(s, n, line, l);
-        if (Genotypes[at] == s.MISSING) {
-          AlleleAncestry[at] = -9;
-        } else if (ValidPopulation(s, pop)) {
-          AlleleAncestry[at] = static_cast<AncestryState>(pop - 1);
-        } else {
-          AlleleAncestry[at] = static_cast<AncestryState>(RandomInteger(random, 0, s.MAXPOPS - 1));
-          drawn = true;
-        }
-      }
-    }
-    if (drawn) ++random_starts;
+    if (ValidPopulation(s, Individuals[static_cast<std::size_t>(n)].pop)) continue;
+    const std::int64_t drawn = PresentCopies(s, Genotypes, n);
+    SkipBaseDraws(random, drawn);
+    if (drawn > 0) ++random_starts;
   }
   if (messages) {
     std::printf("USING GIVEN POPULATION INFO TO SET INITIAL CONDITION\n");
@@ -89,17 +67,17 @@ void CheckPopPriors(const Settings& s, std::vector<IndividualInfo>& Individuals)
   }
 }
 
-void Initialization(Settings& settings, RandomSource& random, std::vector<int>& Genotypes,
-                    InputData& data, AlleleCoding& coding, std::vector<AncestryState>& AlleleAncestry) {
-  settings.MISSING = CountAlleles(settings, Genotypes, coding);
+void Initialization(Settings& settings, RandomSource& random, const GenotypeTable& Genotypes,
+                    const AlleleNumbering& numbering, InputData& data, AlleleCoding& coding) {
+  settings.MISSING = CountAlleles(settings, numbering, coding);
   if (settings.STARTATPOPINFO != 0) {
-    InitFromGeogPop(settings, random, Genotypes, data.Individuals, AlleleAncestry, true);
+    InitFromGeogPop(settings, random, Genotypes, data.Individuals, true);
   } else {
-    InitializeZ(settings, random, Genotypes, AlleleAncestry);
+    InitializeZ(random, Genotypes);
   }
   if (settings.USEPOPINFO != 0) {
     CheckPopPriors(settings, data.Individuals);
-    InitFromGeogPop(settings, random, Genotypes, data.Individuals, AlleleAncestry, false);
+    InitFromGeogPop(settings, random, Genotypes, data.Individuals, false);
   }
   // The unphased linkage model uses no phase information from the file.
   if (settings.LINKAGE != 0 && settings.PHASED == 0) {

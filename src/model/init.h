@@ -5,32 +5,33 @@
 
 #include "config/params.h"
 #include "base/arrays.h"
+#include "base/genotype_table.h"
+#include "input/allele_numbering.h"
 #include "resampling/ran.h"
 
 namespace veltro {
 
-// Recodes the alleles (and moves settings.MISSING to the recoded code), draws
-// the initial ancestry states into AlleleAncestry, settles population priors
-// (USEPOPINFO) and resets PhaseInfo for the unphased linkage model.
-void Initialization(Settings& settings, RandomSource& random, std::vector<int>& Genotypes,
-                    InputData& data, AlleleCoding& coding, std::vector<AncestryState>& AlleleAncestry);
+// Fills the allele coding from the codes numbered while reading (and moves
+// settings.MISSING to the recoded code), takes the draws of the initial
+// ancestry states, settles population priors (USEPOPINFO) and resets
+// PhaseInfo for the unphased linkage model.
+void Initialization(Settings& settings, RandomSource& random, const GenotypeTable& Genotypes,
+                    const AlleleNumbering& numbering, InputData& data, AlleleCoding& coding);
 
-// The steps of Initialization. Genotypes must already be recoded, so that
-// settings.MISSING is the recoded missing code.
+// The initial ancestry states of the copies. No output depends on them, so
+// they are not kept: only their draws are taken, which every later draw of
+// the run follows.
 
-// Writes AlleleAncestry at every genotype index: -9 for a missing copy, else
-// RandomInteger(0, MAXPOPS - 1), one draw per non-missing copy in genotype
-// index order. Prints nothing.
-void InitializeZ(const Settings& settings, RandomSource& random, const std::vector<int>& Genotypes,
-                 std::vector<AncestryState>& AlleleAncestry);
+// One base draw (a RandomInteger(0, MAXPOPS - 1)) per non-missing copy.
+// Prints nothing.
+void InitializeZ(RandomSource& random, const GenotypeTable& Genotypes);
 
-// Writes AlleleAncestry from the population numbers: -9 for a missing copy,
-// pop - 1 for an individual whose pop lies in 1..MAXPOPS (no draw), a random
-// state otherwise. Without POPDATA it is InitializeZ. With messages, says
-// which start was taken and warns about individuals started at random.
-void InitFromGeogPop(const Settings& settings, RandomSource& random, const std::vector<int>& Genotypes,
-                     const std::vector<IndividualInfo>& Individuals, std::vector<AncestryState>& AlleleAncestry,
-                     bool messages);
+// A start from the population numbers: no draw for an individual whose pop
+// lies in 1..MAXPOPS, one base draw per non-missing copy of any other.
+// Without POPDATA it is InitializeZ. With messages, says which start was
+// taken and warns about individuals started at random.
+void InitFromGeogPop(const Settings& settings, RandomSource& random, const GenotypeTable& Genotypes,
+                     const std::vector<IndividualInfo>& Individuals, bool messages);
 
 // Validates the population data for USEPOPINFO: a MIGRPRIOR outside [0, 1] or
 // no POPDATA ends the run through Kill. Without a flag column every popflag

@@ -63,10 +63,9 @@ inline const double* ProportionsOf(const Settings& s, const Estimates& e, int n)
 }
 
 // The forward pass of individual n (MyForward).
-void PhasedForward(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes,
-                   HmmWork& work);
-void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e,
-                     const std::vector<int>& Genotypes, HmmWork& work);
+void PhasedForward(const Settings& s, int n, const Estimates& e, const int* copies, HmmWork& work);
+void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e, const int* copies,
+                     HmmWork& work);
 
 // The two passes and the posteriors of `sets` genotype sets of individual n
 // (MyHMMSets), set r read from copies[r] and written to work[r].Posteriors

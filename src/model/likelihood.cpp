@@ -7,8 +7,8 @@
 namespace veltro {
 
 double LogLikelihood(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-                     const std::vector<int>& Genotypes, HmmWork& work) {
-  MyForward(settings, n, data, estimates, Genotypes, work);
+                     const int* copies, HmmWork& work) {
+  MyForward(settings, n, data, estimates, copies, work);
   double sum = 0.0;
   for (double scale : work.ScaleFactors) sum -= std::log(scale);
   return sum;

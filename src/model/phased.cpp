@@ -154,11 +154,10 @@ void AnalyseCopies(int n, const CopyModel& m, const CopyArrays* chains) {
 
 }  // namespace
 
-void PhasedForward(const Settings& s, int n, const Estimates& e, const std::vector<int>& Genotypes,
-                   HmmWork& work) {
+void PhasedForward(const Settings& s, int n, const Estimates& e, const int* copies, HmmWork& work) {
   const CopyModel m = ModelOf(s, n, e);
   for (int line = 0; line < s.LINES; ++line) {
-    const CopyArrays copy[1] = {ArraysOf(s, Genotypes.data() + GenotypeIndex(s, n, 0, 0), line, work)};
+    const CopyArrays copy[1] = {ArraysOf(s, copies, line, work)};
     ForwardCopies(m, copy);
   }
 }

@@ -22,10 +22,13 @@ std::int64_t HmmPosteriorCount(const Settings& s) {
   return CountOf({s.PHASED != 0 ? s.LINES : s.MAXPOPS, s.NUMLOCI, s.MAXPOPS});
 }
 
+std::int64_t HmmCopyCount(const Settings& s) { return CountOf({s.LINES, s.NUMLOCI}); }
+
 void AllocateHmmWork(const Settings& s, HmmWork& work) {
   Allocate(work.ForwardProbs, HmmStateCount(s));
   Allocate(work.ScaleFactors, HmmScaleCount(s));
   Allocate(work.Posteriors, HmmPosteriorCount(s));
+  Allocate(work.Copies, HmmCopyCount(s));
 }
 
 namespace {
@@ -51,11 +54,11 @@ void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus) {
 }
 
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-               const std::vector<int>& Genotypes, HmmWork& work) {
+               const int* copies, HmmWork& work) {
   if (settings.PHASED != 0) {
-    PhasedForward(settings, n, estimates, Genotypes, work);
+    PhasedForward(settings, n, estimates, copies, work);
   } else {
-    UnphasedForward(settings, n, data, estimates, Genotypes, work);
+    UnphasedForward(settings, n, data, estimates, copies, work);
   }
 }
 
@@ -77,12 +80,11 @@ void MyHMMSets(const Settings& settings, int n, const InputData& data, const Est
 }
 
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
-           const std::vector<int>& Genotypes, HmmWork& work) {
+           const int* copies, HmmWork& work) {
   if (settings.USEPOPINFO != 0 && data.Individuals[static_cast<std::size_t>(n)].popflag != 0) {
     std::fill(work.Posteriors.begin(), work.Posteriors.end(), 0.0);
     return;
   }
-  const int* const copies = Genotypes.data() + GenotypeIndex(settings, n, 0, 0);
   if (settings.PHASED != 0) {
     PhasedSets(settings, n, estimates, &copies, 1, &work);
   } else {

@@ -26,7 +26,7 @@ struct LikelihoodSlot {
 class Profile {
  public:
   Profile(const Settings& s, const std::vector<int>& members, const InputData& data,
-          const Estimates& estimates, const std::vector<int>& Genotypes, std::vector<HmmWork>& workers)
+          const Estimates& estimates, const GenotypeTable& Genotypes, std::vector<HmmWork>& workers)
       : s_(s),
         members_(members),
         data_(data),
@@ -61,7 +61,7 @@ class Profile {
   const std::vector<int>& members_;
   const InputData& data_;
   const Estimates& estimates_;
-  const std::vector<int>& genotypes_;
+  const GenotypeTable& genotypes_;
   std::vector<HmmWork>& workers_;
   std::vector<RatePoint> points_;
 };
@@ -80,7 +80,7 @@ std::vector<int> RateMembers(const Settings& s, const InputData& data) {
 
 double CohortLogLikelihood(const Settings& s, double rate, const std::vector<int>& members,
                            const InputData& data, const Estimates& estimates,
-                           const std::vector<int>& Genotypes, std::vector<HmmWork>& workers) {
+                           const GenotypeTable& Genotypes, std::vector<HmmWork>& workers) {
   Estimates atRate = estimates;
   std::fill(atRate.R.begin(), atRate.R.end(), rate);
   atRate.Retention = RetentionTable(rate, data.MapDistances);
@@ -90,8 +90,9 @@ double CohortLogLikelihood(const Settings& s, double rate, const std::vector<int
       static_cast<int>(workers.size()), static_cast<std::int64_t>(members.size()), slots,
       [&](std::int64_t i, LikelihoodSlot& slot) { slot.member = members[static_cast<std::size_t>(i)]; },
       [&](std::int64_t, LikelihoodSlot& slot, int worker) {
+        HmmWork& work = workers[static_cast<std::size_t>(worker)];
         slot.value =
-            LogLikelihood(s, slot.member, data, atRate, Genotypes, workers[static_cast<std::size_t>(worker)]);
+            LogLikelihood(s, slot.member, data, atRate, ExpandCopies(s, Genotypes, slot.member, work.Copies), work);
       },
       [&](std::int64_t, LikelihoodSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
@@ -101,7 +102,7 @@ double CohortLogLikelihood(const Settings& s, double rate, const std::vector<int
 }
 
 RateEstimate EstimateRate(const Settings& s, const std::vector<int>& members, const InputData& data,
-                          const Estimates& estimates, const std::vector<int>& Genotypes,
+                          const Estimates& estimates, const GenotypeTable& Genotypes,
                           std::vector<HmmWork>& workers) {
   Profile profile(s, members, data, estimates, Genotypes, workers);
   const double lowest = std::log(kLowestRate);

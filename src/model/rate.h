@@ -27,18 +27,19 @@ struct RateEstimate {
 // (USEPOPINFO set and a nonzero popflag).
 std::vector<int> RateMembers(const Settings& settings, const InputData& data);
 
-// Sum over members, in order, of LogLikelihood with every R set to rate;
-// members run on as many threads as there are buffers in workers.
+// Sum over members, in order, of LogLikelihood of their observed genotypes
+// (expanded into the worker's Copies) with every R set to rate; members run
+// on as many threads as there are buffers in workers.
 double CohortLogLikelihood(const Settings& settings, double rate, const std::vector<int>& members,
                            const InputData& data, const Estimates& estimates,
-                           const std::vector<int>& Genotypes, std::vector<HmmWork>& workers);
+                           const GenotypeTable& Genotypes, std::vector<HmmWork>& workers);
 
 // Evaluates 25 rates spaced evenly in log from 1 to 100, then narrows the
 // pair of intervals around the best of them by golden-section search in
 // log r until its ends are within 0.1% of each other. A point whose
 // likelihood is not a number never wins; when none is a number the rate is 1.
 RateEstimate EstimateRate(const Settings& settings, const std::vector<int>& members, const InputData& data,
-                          const Estimates& estimates, const std::vector<int>& Genotypes,
+                          const Estimates& estimates, const GenotypeTable& Genotypes,
                           std::vector<HmmWork>& workers);
 
 // Writes the profile as a table: a header "rate<TAB>log_likelihood", then

@@ -75,7 +75,7 @@ std::vector<int> GroupMembers(const InputData& data, int v) {
 }
 
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
-                     const InputData& data, const Estimates& estimates, const std::vector<int>& Genotypes,
+                     const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
                      std::vector<HmmWork>& workers, std::vector<float>* memberAncestry) {
   const std::vector<int> members = GroupMembers(data, v);
   std::vector<float> sums(static_cast<std::size_t>(settings.NUMLOCI), 0.0f);
@@ -85,7 +85,8 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
       [&](std::int64_t i, ScanSlot& slot) { slot.member = members[static_cast<std::size_t>(i)]; },
       [&](std::int64_t, ScanSlot& slot, int worker) {
         HmmWork& work = workers[static_cast<std::size_t>(worker)];
-        MyHMM(settings, slot.member, data, estimates, Genotypes, work);
+        const int* const copies = ExpandCopies(settings, Genotypes, slot.member, work.Copies);
+        MyHMM(settings, slot.member, data, estimates, copies, work);
         MemberAncestryTerms(settings, work.Posteriors, slot.terms);
         if (memberAncestry == nullptr) return;
         slot.ancestry.clear();

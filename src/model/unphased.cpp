@@ -259,9 +259,9 @@ void AnalysePairs(const Settings& s, int n, const PairModel& m, const int* const
 
 }  // namespace
 
-void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e,
-                     const std::vector<int>& Genotypes, HmmWork& work) {
-  const PairArrays set[1] = {ArraysOf(s, Genotypes.data() + GenotypeIndex(s, n, 0, 0), work)};
+void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e, const int* copies,
+                     HmmWork& work) {
+  const PairArrays set[1] = {ArraysOf(s, copies, work)};
   ForwardPairs(ModelOf(s, n, data, e), set);
 }
 

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/arrays.h"
+#include "base/genotype_table.h"
 #include "base/phase_rows.h"
 #include "base/settings.h"
 #include "model/hmm.h"
@@ -56,9 +58,9 @@ double AsReadBack(const std::string& text) {
 
 // The data file's genotypes as allele indices in order of first appearance,
 // and the map distances as written.
-void FillData(const Settings& s, const PreparedRun& run, veltro::InputData& data, std::vector<int>& genotypes) {
+void FillData(const Settings& s, const PreparedRun& run, veltro::InputData& data, GenotypeTable& genotypes) {
   const size_t samples = run.data.samples.size();
-  genotypes.assign(static_cast<size_t>(s.NUMINDS) * 2 * static_cast<size_t>(s.NUMLOCI), kMissingCode);
+  if (!genotypes.TryAssignMissing(CountOf({s.NUMINDS, 2, s.NUMLOCI}))) throw std::bad_alloc();
   for (int l = 0; l < s.NUMLOCI; ++l) {
     const LocusTally& tally = run.tallies.loci[static_cast<size_t>(l)];
     for (int n = 0; n < s.NUMINDS; ++n) {
@@ -66,7 +68,7 @@ void FillData(const Settings& s, const PreparedRun& run, veltro::InputData& data
       for (int copy = 0; copy < 2; ++copy) {
         const std::uint8_t allele = CopyOf(genotype, copy);
         if (allele == kNoAllele) continue;
-        genotypes[GenotypeIndex(s, n, copy, l)] = allele == tally.order[0] ? 0 : 1;
+        genotypes.SetAllele(GenotypeIndex(s, n, copy, l), allele == tally.order[0] ? 0 : 1);
       }
     }
     data.MapDistances.push_back(std::strtod(MapDistanceText(run.data.markers, static_cast<size_t>(l)).c_str(), nullptr));
@@ -118,7 +120,7 @@ void FillEstimates(const Settings& s, const PreparedRun& run, Estimates& estimat
 RateEstimate EstimatePreparedRate(const PreparedRun& run, int threads) {
   const Settings s = FolderSettings(run);
   veltro::InputData data;
-  std::vector<int> genotypes;
+  GenotypeTable genotypes;
   FillData(s, run, data, genotypes);
   Estimates estimates;
   FillEstimates(s, run, estimates);

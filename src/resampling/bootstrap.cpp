@@ -50,24 +50,26 @@ void SizeBootstrapWork(const Settings& s, BootstrapWork& work) {
 
 // All MCREPS replicates of member n, drawn from random in replicate order,
 // then its variance per locus and copy. The replicates are simulated a batch
-// at a time and the batch analysed side by side.
+// at a time and the batch analysed side by side. Each replicate set starts
+// as the member's observed copies, whose missing pattern every draw keeps.
 void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
-                     const std::vector<int>& NumAlleles, const Estimates& estimates,
-                     std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry, BootstrapWork& work,
-                     std::vector<double>& variances) {
+                     const std::vector<int>& NumAlleles, const Estimates& estimates, const GenotypeTable& Genotypes,
+                     BootstrapWork& work, std::vector<double>& variances) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
   SizeBootstrapWork(s, work);
   const std::ptrdiff_t setSize = static_cast<std::ptrdiff_t>(CountOf({s.LINES, s.NUMLOCI}));
-  const auto member = Genotypes.begin() + static_cast<std::ptrdiff_t>(GenotypeIndex(s, n, 0, 0));
+  int* const batchCopies = ExpandCopies(s, Genotypes, n, work.ReplicateGenotypes);
+  for (int set = 1; set < kReplicateBatch; ++set) {
+    std::copy(batchCopies, batchCopies + setSize, batchCopies + set * setSize);
+  }
   std::vector<const int*> sets;
   for (std::int64_t first = 0; first < replicates; first += kReplicateBatch) {
     const int batch = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, replicates - first));
     sets.clear();
     for (int set = 0; set < batch; ++set) {
-      SimulateData(s, random, n, estimates, data, NumAlleles, Genotypes, AlleleAncestry);
-      int* const copy = work.ReplicateGenotypes.data() + set * setSize;
-      std::copy(member, member + setSize, copy);
+      int* const copy = batchCopies + set * setSize;
+      SimulateData(s, random, n, estimates, data, NumAlleles, copy);
       sets.push_back(copy);
     }
     MyHMMSets(s, n, data, estimates, sets, work.ReplicateHmm);
@@ -104,8 +106,7 @@ std::int64_t BootstrapWorkBytes(const Settings& settings) {
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry,
-                      std::vector<BootstrapWork>& workers, Progress* meter) {
+                      const GenotypeTable& Genotypes, std::vector<BootstrapWork>& workers, Progress* meter) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
@@ -123,7 +124,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         const size_t w = static_cast<size_t>(worker);
         BootstrapMember(s, stream.ForUnit(slot.random), slot.member, data, NumAlleles, estimates, Genotypes,
-                        AlleleAncestry, workers[w], slot.variances);
+                        workers[w], slot.variances);
       },
       [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
         if (++progress == 10) {

@@ -6,6 +6,7 @@
 #include "base/progress.h"
 #include "config/params.h"
 #include "base/arrays.h"
+#include "base/genotype_table.h"
 #include "model/hmm.h"
 #include "resampling/ran.h"
 
@@ -42,8 +43,9 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // simulate its genotypes under the null model and rerun the HMM; its sample
 // variance per locus and copy is added to the locus's sum. nullVariance[l]
 // becomes that sum (in file order, copies in order) divided by (g * H)^2, g
-// the group size. Prints the 0-based index of every 10th member. Genotypes
-// keep the last draw of each member.
+// the group size. Prints the 0-based index of every 10th member. Genotypes,
+// the observed table, is only read: each replicate is drawn into the
+// thread's ReplicateGenotypes.
 //
 // Members run on as many threads as there are buffers in workers; each
 // takes its draws from where the previous member's end (SimulationDraws), so
@@ -52,7 +54,7 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // meter, when given, advances one step per member, in file order.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry,
-                      std::vector<BootstrapWork>& workers, Progress* meter = nullptr);
+                      const GenotypeTable& Genotypes, std::vector<BootstrapWork>& workers,
+                      Progress* meter = nullptr);
 
 }  // namespace veltro

@@ -69,8 +69,8 @@ void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums&
 
 }  // namespace
 
-void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, std::vector<int>& Genotypes,
-                 std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
+void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, const GenotypeTable& Genotypes,
+                 std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
                  std::vector<double>& CaseControlExtremes, Progress* meter) {
   const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
   for (int n : simulated) CheckSimulationPopulation(model.data, n);
@@ -87,10 +87,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
     return;
   }
 
-  // An individual's block of Genotypes is rewritten by every data set: at
-  // most one data set's worth of units may be in flight.
-  const std::size_t window = std::min<std::size_t>(4 * workers.size(), simulated.size());
-  std::vector<ExtremeSlot> slots(window);
+  std::vector<ExtremeSlot> slots(4 * workers.size());
   const int threads = static_cast<int>(workers.size());
   StreamCut stream(random, threads);
   RunInOrder(
@@ -101,9 +98,10 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
       },
       [&](std::int64_t, ExtremeSlot& slot, int worker) {
         const int n = slot.individual;
-        SimulateData(s, stream.ForUnit(slot.random), n, model.estimates, model.data, model.NumAlleles, Genotypes, AlleleAncestry);
         HmmWork& work = workers[static_cast<std::size_t>(worker)];
-        MyHMM(s, n, model.data, model.estimates, Genotypes, work);
+        int* const copies = ExpandCopies(s, Genotypes, n, work.Copies);
+        SimulateData(s, stream.ForUnit(slot.random), n, model.estimates, model.data, model.NumAlleles, copies);
+        MyHMM(s, n, model.data, model.estimates, copies, work);
         MemberAncestryTerms(s, work.Posteriors, slot.terms);
       },
       [&](std::int64_t i, ExtremeSlot& slot, const std::exception_ptr& failure) {

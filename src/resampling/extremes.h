@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/arrays.h"
+#include "base/genotype_table.h"
 #include "base/progress.h"
 #include "config/params.h"
 #include "model/hmm.h"
@@ -31,11 +32,11 @@ struct NullModel {
 // draws of each taken where the previous individual's end, the sums of each
 // data set in file order: the generator, the extremes and the first failure
 // (an individual that cannot be simulated before any zero likelihood; in a
-// data set, cases before controls) are those of one thread. Genotypes and
-// AlleleAncestry hold the last data set's values. meter, when given, advances
-// one step per data set.
+// data set, cases before controls) are those of one thread. Genotypes, the
+// observed table, gives only the missing pattern: each individual is drawn
+// into its worker's Copies. meter, when given, advances one step per data set.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
-                 std::vector<int>& Genotypes, std::vector<AncestryState>& AlleleAncestry, std::vector<HmmWork>& workers,
+                 const GenotypeTable& Genotypes, std::vector<HmmWork>& workers,
                  std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes,
                  Progress* meter = nullptr);
 

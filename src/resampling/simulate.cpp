@@ -9,6 +9,7 @@
 // multi-allelic locus is simulated from the same frequencies the HMM scores.
 #include "resampling/simulate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -50,11 +51,10 @@ inline double StateOneProbability(const SimulationInputs& in, int l, int previou
 
 // One copy: its states and alleles locus by locus, the allele skipped where
 // the copy is missing (and left missing).
-void SimulateCopy(const SimulationInputs& in, RandomSource& random, int* genotypes, AncestryState* ancestry) {
+void SimulateCopy(const SimulationInputs& in, RandomSource& random, int* genotypes) {
   int state = 0;
   for (int l = 0; l < in.loci; ++l) {
     state = rnd(random) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
-    ancestry[l] = static_cast<AncestryState>(state);
     if (genotypes[l] == in.missing) continue;
     const double* frequencies = in.P + (std::int64_t{l} * 2 + state) * in.slots;
     const double u = rnd(random);
@@ -67,13 +67,8 @@ void SimulateCopy(const SimulationInputs& in, RandomSource& random, int* genotyp
 
 }  // namespace
 
-std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& Genotypes) {
-  std::int64_t draws = 0;
-  for (int line = 0; line < settings.LINES; ++line) {
-    for (int l = 0; l < settings.NUMLOCI; ++l)
-      draws += Genotypes[GenotypeIndex(settings, n, line, l)] == settings.MISSING ? 1 : 2;
-  }
-  return draws;
+std::int64_t SimulationDraws(const Settings& settings, int n, const GenotypeTable& Genotypes) {
+  return CountOf({settings.LINES, settings.NUMLOCI}) + PresentCopies(settings, Genotypes, n);
 }
 
 void CheckSimulationPopulation(const InputData& data, int n) {
@@ -96,8 +91,7 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles) {
 }
 
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
-                  const InputData& data, const std::vector<int>& NumAlleles, std::vector<int>& Genotypes,
-                  std::vector<AncestryState>& AlleleAncestry) {
+                  const InputData& data, const std::vector<int>& NumAlleles, int* copies) {
   CheckSimulationPopulation(data, n);
   const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
                             estimates.Q[static_cast<std::size_t>(std::int64_t{n} * settings.MAXPOPS + 1)],
@@ -108,8 +102,7 @@ void SimulateData(const Settings& settings, RandomSource& random, int n, const E
                             settings.MISSING,
                             settings.NUMLOCI};
   for (int line = 0; line < settings.LINES; ++line) {
-    const std::size_t first = GenotypeIndex(settings, n, line, 0);
-    SimulateCopy(in, random, Genotypes.data() + first, AlleleAncestry.data() + first);
+    SimulateCopy(in, random, copies + static_cast<std::ptrdiff_t>(std::int64_t{line} * settings.NUMLOCI));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "config/params.h"
 #include "base/arrays.h"
+#include "base/genotype_table.h"
 #include "resampling/ran.h"
 
 namespace veltro {
@@ -17,21 +18,20 @@ namespace veltro {
 // (f1 + .. + f(K-1)), sums in double from 1 upward, else K - 1.
 int AlleleFromDraw(double u, const double* frequencies, int alleles);
 
-// Replaces individual n's entries of Genotypes and AlleleAncestry by a fresh
-// draw from its Q (element 1 only), estimates.Retention (tabulated from its R
-// over the map) and P. A copy that is MISSING in Genotypes stays MISSING and
-// every other copy gets an allele, so the missing pattern of the observed
-// data survives every draw: Genotypes is its own missing mask, and the
-// observed genotypes need no second copy. NumAlleles (per locus) bounds
-// the alleles drawn. Copies in order, loci in map order within a copy; at each
-// one Binomial(1, .) draws the ancestry state, then, unless the copy is
-// missing, one rnd value gives the allele through AlleleFromDraw. Touches no
-// other individual and keeps no state between calls.
-// An individual whose pop is not 1, 2 or 3 ends the run with a
-// DeferredFailure naming it, before anything is drawn.
+// Draws individual n's genotypes afresh into copies (LINES * NUMLOCI codes,
+// copy by copy, loci in map order) from its Q (element 1 only),
+// estimates.Retention (tabulated from its R over the map) and P. copies must
+// hold MISSING exactly where the individual's observed copies are missing
+// (ExpandCopies gives that): an entry that is MISSING stays MISSING and every
+// other gets an allele, so the missing pattern survives the draw and the
+// buffer can be drawn into again. NumAlleles (per locus) bounds the alleles
+// drawn. Copies in order, loci in map order within a copy; at each one
+// Binomial(1, .) draws the ancestry state, then, unless the copy is missing,
+// one rnd value gives the allele through AlleleFromDraw. Keeps no state
+// between calls. An individual whose pop is not 1, 2 or 3 ends the run with a
+// DeferredFailure naming it, before anything is drawn or written.
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
-                  const InputData& data, const std::vector<int>& NumAlleles, std::vector<int>& Genotypes,
-                  std::vector<AncestryState>& AlleleAncestry);
+                  const InputData& data, const std::vector<int>& NumAlleles, int* copies);
 
 // Ends the run with SimulateData's DeferredFailure when individual n's pop is
 // not 1, 2 or 3; draws nothing.
@@ -39,9 +39,9 @@ void CheckSimulationPopulation(const InputData& data, int n);
 
 // The number of rnd() calls that one SimulateData call for individual n makes
 // (each may redraw a zero base draw): one per copy and locus for the ancestry
-// state, and one more for the allele of every copy that Genotypes does not
-// mark MISSING. Fixed by the missing pattern alone, so the random stream can
-// be cut into individuals without simulating them.
-std::int64_t SimulationDraws(const Settings& settings, int n, const std::vector<int>& Genotypes);
+// state, and one more for the allele of every copy that is not missing in
+// Genotypes, the observed table. Fixed by the missing pattern alone, so the
+// random stream can be cut into individuals without simulating them.
+std::int64_t SimulationDraws(const Settings& settings, int n, const GenotypeTable& Genotypes);
 
 }  // namespace veltro

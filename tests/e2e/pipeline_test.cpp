@@ -260,14 +260,14 @@ TEST(Pipeline, ARunBeyondTheMemoryLimitIsRefusedBeforeReadingTheData) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "sanitizer builds need more address space than the limit";
 #endif
-  // 5,000,000 individuals at one locus: about 44 bytes each to read the data
-  // (phase value, two allele codes, the individual's record, its phase model),
-  // 70 in all (its two ancestry states, proportions and rate besides).
+  // 6,500,000 phased individuals at one locus: about 26 bytes each to read
+  // the data (two one-byte allele codes, the individual's record), 50 in all
+  // (its proportions and rate besides): 169 MB to read, 325 MB in all.
   const std::vector<std::string> limited = {"--as=285000000", VELTRO_BINARY};
   ScratchDir dir;
   CopySmallFixture(dir);
   std::vector<std::string> big = limited;
-  big.insert(big.end(), {"-N", "5000000", "-L", "1"});
+  big.insert(big.end(), {"-N", "6500000", "-L", "1"});
   const ProgramResult refused = RunProgram(dir.path(), "prlimit", big);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.output.find("Reading data file"), std::string::npos) << refused.output;

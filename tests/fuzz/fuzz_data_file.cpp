@@ -5,6 +5,7 @@
 // every allele copy to an index of its locus or to the missing code.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "config/params.h"
 #include "driver/run_arrays.h"
@@ -18,12 +19,16 @@ using veltro::fuzzing::LayoutFrom;
 using veltro::fuzzing::Prefix;
 
 void RequireRecoded(const veltro::Settings& s, const veltro::RunArrays& a, int missing) {
-  for (int l = 0; l < s.NUMLOCI; ++l) {
-    const int alleles = a.coding.NumAlleles[static_cast<std::size_t>(l)];
-    if (alleles < 0 || alleles > s.MAXALLELES) std::abort();
-    for (int n = 0; n < s.NUMINDS; ++n) {
-      for (int line = 0; line < s.LINES; ++line) {
-        const int code = a.Genotypes[veltro::GenotypeIndex(s, n, line, l)];
+  std::vector<int> copies;
+  for (int n = 0; n < s.NUMINDS; ++n) {
+    veltro::Settings recoded = s;
+    recoded.MISSING = missing;
+    veltro::ExpandCopies(recoded, a.Genotypes, n, copies);
+    for (int line = 0; line < s.LINES; ++line) {
+      for (int l = 0; l < s.NUMLOCI; ++l) {
+        const int alleles = a.coding.NumAlleles[static_cast<std::size_t>(l)];
+        if (alleles < 0 || alleles > s.MAXALLELES) std::abort();
+        const int code = copies[static_cast<std::size_t>(line) * s.NUMLOCI + l];
         if (code != missing && (code < 0 || code >= alleles)) std::abort();
       }
     }

@@ -61,10 +61,10 @@ inline bool Accepted(Settings& s) {
 // recoding. Returns the recoded missing code.
 inline int ReadAndRecode(Settings& s, RunArrays& a) {
   AllocateInputArrays(s, 1, a);
-  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes);
-  s.MAXALLELES = FindMaxAlleles(s, a.Genotypes);
+  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering);
+  s.MAXALLELES = FindMaxAlleles(s, a.numbering);
   AllocateModelArrays(s, a);
-  return CountAlleles(s, a.Genotypes, a.coding);
+  return CountAlleles(s, a.numbering, a.coding);
 }
 
 inline void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -9,6 +9,7 @@
 
 #include "config/params.h"
 #include "base/arrays.h"
+#include "genotype_tables.h"
 #include "model/hmm.h"
 #include "model/retention.h"
 
@@ -63,6 +64,10 @@ struct HmmCase {
   double Pof(int l, int k, int a) const { return est.P[FrequencyIndex(s, l, k, a)]; }
   void SetGenotype(int n, int line, int l, int code) { Genotypes[GenotypeIndex(s, n, line, l)] = code; }
   int GenotypeOf(int n, int line, int l) const { return Genotypes[GenotypeIndex(s, n, line, l)]; }
+  // Individual n's copies, as the HMM takes them.
+  const int* CopiesOf(int n) const { return Genotypes.data() + GenotypeIndex(s, n, 0, 0); }
+  // The genotypes as the run holds them.
+  GenotypeTable Table() const { return TableOf(Genotypes, kMissing); }
   void SetPhase(int n, int l, double phi) {
     data.PhaseInfo[static_cast<std::size_t>(n * s.NUMLOCI + l)] = phi;
   }
@@ -78,7 +83,7 @@ struct HmmCase {
   // block n of LocusPosteriors, the record of every individual's last run.
   void Run(int n) {
     TabulateRetention(n);
-    MyHMM(s, n, data, est, Genotypes, work);
+    MyHMM(s, n, data, est, CopiesOf(n), work);
     std::copy(work.Posteriors.begin(), work.Posteriors.end(),
               LocusPosteriors.begin() + static_cast<std::ptrdiff_t>(n * work.Posteriors.size()));
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console.h"
+#include "genotype_tables.h"
 #include "model/retention.h"
 #include "resampling/bootstrap.h"
 
@@ -19,8 +20,7 @@ struct Cohort {
   InputData data;
   Estimates estimates;
   std::vector<int> NumAlleles = {2, 2, 2};
-  std::vector<int> Genotypes;
-  std::vector<AncestryState> AlleleAncestry;
+  std::vector<int> Genotypes;  // observed allele indices, -9 missing
   std::vector<double> LocusPosteriors;
   std::vector<BootstrapWork> work;  // one per thread
   std::vector<double> nullVariance;
@@ -56,7 +56,6 @@ struct Cohort {
     }
     const size_t copies = static_cast<size_t>(individuals) * 2 * 3;
     Genotypes.assign(copies, 0);
-    AlleleAncestry.assign(copies, 0);
     estimates.Retention = RetentionTable(2.0, data.MapDistances);
     LocusPosteriors.assign(static_cast<size_t>(individuals) * 2 * 3 * 2, 0.0);
     const size_t values = static_cast<size_t>(ValuesPerLocus(s)) * 3;
@@ -68,7 +67,7 @@ struct Cohort {
   std::string Run(RandomSource& random, int v) {
     return RunCaptured([&] {
              GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates,
-                              Genotypes, AlleleAncestry, work);
+                              testing_support::TableOf(Genotypes, -9), work);
            })
         .output;
   }
@@ -158,8 +157,8 @@ TEST(GetGenomeMoments, SkippedMemberAddsZeroVarianceButCountsInTheGroup) {
   }
 }
 
-// The members run on several threads: the variances, the progress text, the
-// genotypes left behind and the generator are those of one thread.
+// The members run on several threads: the variances, the progress text and
+// the generator are those of one thread.
 TEST(GetGenomeMoments, AnyNumberOfThreadsGivesTheOneThreadResult) {
   for (int phased : {1, 0}) {
     SCOPED_TRACE(phased ? "phased" : "unphased");
@@ -176,7 +175,6 @@ TEST(GetGenomeMoments, AnyNumberOfThreadsGivesTheOneThreadResult) {
       RandomSource random;
       EXPECT_EQ(many.Run(random, 1), text) << threads;
       EXPECT_EQ(many.nullVariance, one.nullVariance) << threads;
-      EXPECT_EQ(many.Genotypes, one.Genotypes) << threads;
       RandomSource after = reference;
       EXPECT_EQ(random.BaseDraw(), after.BaseDraw()) << threads;
     }
@@ -206,7 +204,6 @@ TEST(GetGenomeMoments, SameSeedGivesTheSameVariances) {
   first.Run(a, 0);
   second.Run(b, 0);
   EXPECT_EQ(first.nullVariance, second.nullVariance);
-  EXPECT_EQ(first.Genotypes, second.Genotypes);
 }
 
 }  // namespace

@@ -115,20 +115,26 @@ TEST(Allocate, AnArrayBeyondMemoryIsReportedThenTheRunEnds) {
 
 TEST(FreeAll, ReportsEachReleaseAndEachAbsentArray) {
   Settings settings;
-  std::vector<int> genotypes(3), translation, numAlleles(1);
-  std::vector<AncestryState> ancestry(2);
-  std::vector<double> distances(1), r, q(1), p(1), posteriors(4);
-  std::vector<MarkerName> names(1);
-  std::vector<IndividualInfo> individuals(1);
-  const ReleasableArrays arrays{&genotypes, &distances, &names, &individuals, &translation, &numAlleles,
-                                &ancestry,  &r,         &q,     &p,           &posteriors};
-  const auto call = RunCaptured([&] { FreeAll(settings, arrays); });
-  EXPECT_EQ(call.output,
-            "got here 0!!!\ngot here 1!!!\ngot here 2!!!\ngot here 3!!!\nfree error 4\ngot here 5!!!\n"
-            "got here 6!!!\nfree error 7\ngot here 8!!!\ngot here 9!!!\nfree error 10\n"
-            "got here right to the very end!!!\n");
-  EXPECT_TRUE(genotypes.empty());
-  EXPECT_FALSE(posteriors.empty()) << "LocusPosteriors is released only with SITEBYSITE";
+  for (bool attempted : {true, false}) {
+    SCOPED_TRACE(attempted ? "model group attempted" : "model group refused");
+    GenotypeTable genotypes;
+    ASSERT_TRUE(genotypes.TryAssignMissing(3));
+    std::vector<int> translation, numAlleles(1);
+    std::vector<double> distances(1), r, q(1), p(1), posteriors(4);
+    std::vector<MarkerName> names(1);
+    std::vector<IndividualInfo> individuals(1);
+    const ReleasableArrays arrays{&genotypes, &distances, &names, &individuals, &translation, &numAlleles,
+                                  attempted,  &r,         &q,     &p,           &posteriors};
+    const auto call = RunCaptured([&] { FreeAll(settings, arrays); });
+    EXPECT_EQ(call.output,
+              std::string("got here 0!!!\ngot here 1!!!\ngot here 2!!!\ngot here 3!!!\nfree error 4\n"
+                          "got here 5!!!\n") +
+                  (attempted ? "got here 6!!!\n" : "free error 6\n") +
+                  "free error 7\ngot here 8!!!\ngot here 9!!!\nfree error 10\n"
+                  "got here right to the very end!!!\n");
+    EXPECT_TRUE(genotypes.empty());
+    EXPECT_FALSE(posteriors.empty()) << "LocusPosteriors is released only with SITEBYSITE";
+  }
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_P(RandomModel, LogLikelihoodIsTheLogOfTheSumOverAllPaths) {
     long double expected = 0;
     for (int line = 0; line < (c.Phased() ? c.s.LINES : 1); ++line)
       expected += std::log(reference.Likelihood(line));
-    EXPECT_NEAR(LogLikelihood(c.s, n, c.data, c.est, c.Genotypes, c.work), static_cast<double>(expected),
+    EXPECT_NEAR(LogLikelihood(c.s, n, c.data, c.est, c.CopiesOf(n), c.work), static_cast<double>(expected),
                 5e-6)
         << "individual " << n;
   }

@@ -41,7 +41,7 @@ HmmCase ScanCase(int lines, int phaseMixture) {
 void Scan(HmmCase& c, int v, std::vector<double>& ancestry, int threads = 1) {
   std::vector<HmmWork> workers(static_cast<std::size_t>(threads), c.work);
   c.TabulateRetention(0);
-  GetGenomeValues(c.s, v, ancestry, c.data, c.est, c.Genotypes, workers);
+  GetGenomeValues(c.s, v, ancestry, c.data, c.est, c.Table(), workers);
 }
 
 // Sum over the copies of individual n of the one-locus posterior of

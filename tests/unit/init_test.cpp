@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console.h"
+#include "genotype_tables.h"
 #include "messages.h"
 #include "model/init.h"
 
@@ -13,17 +14,13 @@ namespace {
 
 using testing_support::RunCaptured;
 
-// RandomInteger(0, 1) on the unseeded sequence, from an independent
-// generator: state 1 exactly when the base draw is 16384 or more.
-class ReferenceStates {
- public:
-  int Next() { return (engine_() >> 17) >= 16384 ? 1 : 0; }
-  // The base draw that follows, to compare generator positions.
-  int NextDraw() { return static_cast<int>(engine_() >> 17); }
-
- private:
-  std::mt19937 engine_;
-};
+// The base draw that follows `count` draws of the unseeded sequence, from an
+// independent generator: where Initialization must leave the run's one.
+int DrawAfter(int count) {
+  std::mt19937 engine;
+  engine.discard(static_cast<unsigned long long>(count));
+  return static_cast<int>(engine() >> 17);
+}
 
 constexpr int kMissingCode = -9;
 
@@ -32,11 +29,9 @@ constexpr int kMissingCode = -9;
 // valid for two populations. Individual 2 has one missing copy.
 struct SetUpRun {
   Settings s;
-  std::vector<int> genotypes;
+  std::vector<int> genotypes;  // file codes
   InputData data;
   AlleleCoding coding;
-  std::vector<AncestryState> states;
-  std::vector<int> ancestry;  // the states as numbers, after Run
   RandomSource random;
 
   SetUpRun() {
@@ -57,27 +52,15 @@ struct SetUpRun {
     data.PhaseInfo = {0.1, 0.9, 0.3, 0.7, 1.0, 0.0};
     coding.Translation.assign(4, 0);
     coding.NumAlleles.assign(2, 0);
-    states.assign(12, 0);
   }
 
   testing_support::CallResult Run() {
-    const auto result = RunCaptured([&] { Initialization(s, random, genotypes, data, coding, states); });
-    ancestry.assign(states.begin(), states.end());
-    return result;
+    GenotypeTable table;
+    AlleleNumbering numbering;
+    testing_support::NumberFileCodes(s, genotypes, table, numbering);
+    return RunCaptured([&] { Initialization(s, random, table, numbering, data, coding); });
   }
 };
-
-// The states expected for individuals 2 and 3 (seven non-missing copies) when
-// each is drawn; individual 1 always gets population index 0.
-std::vector<int> Expected(const std::vector<int>& drawn) {
-  return {0, 0, 0, 0, drawn[0], -9, drawn[1], drawn[2], drawn[3], drawn[4], drawn[5], drawn[6]};
-}
-
-std::vector<int> Draw(ReferenceStates& reference, int count) {
-  std::vector<int> states;
-  for (int i = 0; i < count; ++i) states.push_back(reference.Next());
-  return states;
-}
 
 const char kUsingPopInfo[] = "USING GIVEN POPULATION INFO TO SET INITIAL CONDITION\n";
 const char kTwoAtRandom[] =
@@ -91,14 +74,10 @@ TEST(Initialization, RecodesThenDrawsOneStatePerNonMissingCopy) {
 
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(set_up.s.MISSING, -9);
-  EXPECT_EQ(set_up.genotypes, (std::vector<int>{0, 0, 1, 1, 0, -9, 1, 0, 1, 0, 0, 1}));
   EXPECT_EQ(set_up.coding.NumAlleles, (std::vector<int>{2, 2}));
-
-  ReferenceStates reference;
-  const std::vector<int> d = Draw(reference, 11);
-  EXPECT_EQ(set_up.ancestry,
-            (std::vector<int>{d[0], d[1], d[2], d[3], d[4], -9, d[5], d[6], d[7], d[8], d[9], d[10]}));
-  EXPECT_EQ(set_up.random.BaseDraw(), reference.NextDraw());
+  // Locus 0 meets 11 first, locus 1 meets 12 first.
+  EXPECT_EQ(set_up.coding.Translation, (std::vector<int>{11, 12, 12, 11}));
+  EXPECT_EQ(set_up.random.BaseDraw(), DrawAfter(11)) << "one draw per non-missing copy";
 }
 
 TEST(Initialization, MissingTestUsesTheRecodedCode) {
@@ -110,11 +89,7 @@ TEST(Initialization, MissingTestUsesTheRecodedCode) {
   set_up.Run();
 
   EXPECT_EQ(set_up.s.MISSING, -9);
-  ReferenceStates reference;
-  const std::vector<int> d = Draw(reference, 9);
-  EXPECT_EQ(set_up.ancestry,
-            (std::vector<int>{-9, d[0], d[1], d[2], -9, -9, d[3], d[4], d[5], d[6], d[7], d[8]}));
-  EXPECT_EQ(set_up.random.BaseDraw(), reference.NextDraw());
+  EXPECT_EQ(set_up.random.BaseDraw(), DrawAfter(9));
 }
 
 TEST(Initialization, StartsFromPopulationInformation) {
@@ -124,12 +99,12 @@ TEST(Initialization, StartsFromPopulationInformation) {
     int useinfo;
     bool all_valid;
     std::string output;
-    int draws;  // states drawn per invalid copy before the final ones
+    int draws;  // one per non-missing copy drawn at random, in every pass
   };
   const Case cases[] = {
-      {"no POPDATA: random start", 0, 0, false, "Starting from a random configuration because POP=0\n", 0},
+      {"no POPDATA: random start", 0, 0, false, "Starting from a random configuration because POP=0\n", 11},
       {"all valid: no draw", 1, 0, true, kUsingPopInfo, 0},
-      {"two invalid: drawn and reported", 1, 0, false, std::string(kUsingPopInfo) + kTwoAtRandom, 0},
+      {"two invalid: drawn and reported", 1, 0, false, std::string(kUsingPopInfo) + kTwoAtRandom, 7},
       {"with USEPOPINFO: drawn twice, second pass silent", 1, 1, false,
        std::string(kUsingPopInfo) + kTwoAtRandom +
            "Warning: population prior for individual 2 is 0, which is not\n"
@@ -138,7 +113,7 @@ TEST(Initialization, StartsFromPopulationInformation) {
            "Warning: population prior for individual 3 is 3, which is not\n"
            "  in the range 1..2.  Population prior for this individual will\n"
            "  be ignored\n",
-       7},
+       14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,19 +128,7 @@ TEST(Initialization, StartsFromPopulationInformation) {
     const auto result = set_up.Run();
     EXPECT_FALSE(result.ended);
     EXPECT_EQ(result.output, c.output);
-
-    ReferenceStates reference;
-    if (c.popdata == 0) {
-      const std::vector<int> d = Draw(reference, 11);
-      EXPECT_EQ(set_up.ancestry,
-                (std::vector<int>{d[0], d[1], d[2], d[3], d[4], -9, d[5], d[6], d[7], d[8], d[9], d[10]}));
-    } else if (c.all_valid) {
-      EXPECT_EQ(set_up.ancestry, (std::vector<int>{0, 0, 0, 0, 1, -9, 1, 1, 0, 0, 0, 0}));
-    } else {
-      Draw(reference, c.draws);
-      EXPECT_EQ(set_up.ancestry, Expected(Draw(reference, 7)));
-    }
-    EXPECT_EQ(set_up.random.BaseDraw(), reference.NextDraw());
+    EXPECT_EQ(set_up.random.BaseDraw(), DrawAfter(c.draws));
   }
 }
 

@@ -26,16 +26,29 @@ const char* const kExit = "Exiting the program due to error(s) listed above.";
 
 struct Loaded {
   InputData data;
-  std::vector<int> Genotypes;
+  GenotypeTable table;
+  AlleleNumbering numbering;
+  std::vector<int> Genotypes;  // the file codes read, MISSING where missing
   CallResult call;
 };
+
+// The file code of every copy, turned back from the table's allele indices.
+std::vector<int> FileCodes(const Settings& s, const GenotypeTable& table, const AlleleNumbering& numbering) {
+  std::vector<int> codes(table.size(), s.MISSING);
+  if (numbering.Loci() != s.NUMLOCI) return codes;  // the read stopped before any genotype
+  for (std::size_t at = 0; at < table.size(); ++at) {
+    const int l = static_cast<int>(at % static_cast<std::size_t>(s.NUMLOCI));
+    if (!table.IsMissing(at)) codes[at] = numbering.CodeOf(l, table.AlleleAt(at));
+  }
+  return codes;
+}
 
 // Writes text as the data file and reads it with arrays sized as a run would.
 Loaded ReadText(const Settings& s, const std::string& text) {
   ScratchDir dir;
   dir.Write("data", text);
   Loaded out;
-  out.Genotypes.assign(static_cast<size_t>(s.LINES * s.NUMLOCI * s.NUMINDS), 0);
+  out.table.TryAssignMissing(s.LINES * s.NUMLOCI * s.NUMINDS);
   out.data.MapDistances.assign(s.NUMLOCI, 0.0);
   out.data.PhaseInfo.assign(static_cast<size_t>(PhaseInfoCount(s)), 0.0);
   out.data.MarkerNames.assign(s.NUMLOCI, MarkerName{});
@@ -43,7 +56,8 @@ Loaded ReadText(const Settings& s, const std::string& text) {
   out.data.FixedAlleles.assign(s.NONPOLYMORPHICMARKERS, 0);
   out.data.NonPolymorphicNames.assign(s.NONPOLYMORPHICMARKERS, MarkerName{});
   const std::string path = (dir.path() / "data").string();
-  out.call = RunCaptured([&] { ReadInputFile(s, path, out.data, out.Genotypes); });
+  out.call = RunCaptured([&] { ReadInputFile(s, path, out.data, out.table, out.numbering); });
+  out.Genotypes = FileCodes(s, out.table, out.numbering);
   return out;
 }
 
@@ -93,6 +107,12 @@ TEST(ReadInputFile, BothRowFormsFillTheSameGenotypeIndices) {
     const Loaded got = ReadText(s, form.text);
     ASSERT_FALSE(got.call.ended) << form.name << "\n" << got.call.output;
     EXPECT_EQ(got.Genotypes, expected) << form.name;
+    // Each locus numbers its codes in the order the file gives them: copy 0
+    // of "a", copy 1 of "a", then those of "b", in both forms.
+    std::vector<int> indices(expected.size());
+    got.table.Expand(0, indices.size(), -9, indices.data());
+    EXPECT_EQ(indices, (std::vector<int>{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3})) << form.name;
+    EXPECT_EQ(got.numbering.CodeOf(2, 1), 23) << form.name;
     EXPECT_STREQ(got.data.Individuals[1].label, "b") << form.name;
     EXPECT_EQ(got.data.Individuals[1].pop, 2) << form.name;
     EXPECT_EQ(got.data.Individuals[0].phenotype, 1) << form.name;
@@ -419,8 +439,10 @@ TEST(ReadInputFile, UnopenableFile) {
     Settings s = Base(1, 1, 1);
     InputData data;
     data.Individuals.resize(1);
-    std::vector<int> genotypes(1);
-    const CallResult got = RunCaptured([&] { ReadInputFile(s, path, data, genotypes); });
+    GenotypeTable genotypes;
+    genotypes.TryAssignMissing(1);
+    AlleleNumbering numbering;
+    const CallResult got = RunCaptured([&] { ReadInputFile(s, path, data, genotypes, numbering); });
     EXPECT_EQ(got.status, 1) << path;
     EXPECT_EQ(got.output, "Unable to open the file " + path + ".\n\n" + kExit + "\n\n");
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console.h"
+#include "genotype_tables.h"
 #include "input/diagnostics.h"
 #include "scratch.h"
 
@@ -94,7 +95,7 @@ TEST(LayoutReport, UnreadableFileEndsTheRun) {
 
 struct Listed {
   Settings s;
-  std::vector<int> Genotypes;
+  std::vector<int> Genotypes;  // file codes; -9 is the missing code
   std::vector<IndividualInfo> Individuals;
 };
 
@@ -103,13 +104,19 @@ Listed MakeData(int inds, int loci, int lines) {
   d.s.NUMINDS = inds;
   d.s.NUMLOCI = loci;
   d.s.LINES = lines;
+  d.s.MISSING = -9;
   d.Genotypes.assign(static_cast<size_t>(inds * loci * lines), 0);
   d.Individuals.resize(inds);
   return d;
 }
 
+// The listing of the codes as read: numbered into a table first, as the
+// reader does, then printed back.
 std::string Listing(const Listed& d) {
-  return RunCaptured([&] { PrintSomeData(d.s, d.Genotypes, d.Individuals, stdout); }).output;
+  GenotypeTable table;
+  AlleleNumbering numbering;
+  testing_support::NumberFileCodes(d.s, d.Genotypes, table, numbering);
+  return RunCaptured([&] { PrintSomeData(d.s, table, numbering, d.Individuals, stdout); }).output;
 }
 
 TEST(Listing, LabelOnlyFirstFourAndLastTwo) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console.h"
+#include "genotype_tables.h"
 #include "messages.h"
 #include "model/retention.h"
 #include "resampling/simulate.h"
@@ -18,15 +19,14 @@ using testing_support::RunCaptured;
 constexpr int kMissingCode = -9;
 
 // Two individuals, two copies, four loci, biallelic. Individual 0 is the one
-// simulated; individual 1 must be left untouched. Copy 1 of individual 0 is
-// missing at locus 2.
+// simulated, into copies; copy 1 of individual 0 is missing at locus 2.
 struct Fixture {
   Settings s;
   Estimates estimates;
   InputData data;
   std::vector<int> numAlleles = {2, 2, 2, 2};
-  std::vector<int> genotypes;  // individual 0 observed (its own missing mask), individual 1 all 7
-  std::vector<AncestryState> ancestry;
+  std::vector<int> observed;  // both individuals, all alleles 1 but the missing copy
+  std::vector<int> copies;    // individual 0's, expanded from observed, then drawn into
   RandomSource random;
 
   Fixture() {
@@ -43,11 +43,12 @@ struct Fixture {
     data.Individuals.resize(2);
     data.Individuals[0].pop = 3;
     data.Individuals[1].pop = 3;
-    genotypes.assign(16, 7);
-    for (size_t i = 0; i < 8; ++i) genotypes[i] = 1;
-    genotypes[GenotypeIndex(s, 0, 1, 2)] = kMissingCode;
-    ancestry.assign(16, 7);
+    observed.assign(16, 1);
+    observed[GenotypeIndex(s, 0, 1, 2)] = kMissingCode;
+    ExpandCopies(s, Table(), 0, copies);
   }
+
+  GenotypeTable Table() const { return testing_support::TableOf(observed, kMissingCode); }
 
   void SetQ(double q) {
     estimates.Q[0] = 1.0 - q;
@@ -57,13 +58,18 @@ struct Fixture {
   void SetFrequency(int k, double f) {
     for (int l = 0; l < s.NUMLOCI; ++l) estimates.P[FrequencyIndex(s, l, k, 0)] = f;
   }
+  // Allele 0 only in the first population, allele 1 only in the second: a
+  // drawn allele is the copy's ancestry state.
+  void RevealStates() {
+    SetFrequency(0, 1.0);
+    SetFrequency(1, 0.0);
+  }
   // Tabulates the retention from the rate and map as set, as a run does.
   void Simulate() {
     estimates.Retention = RetentionTable(estimates.R[0], data.MapDistances);
-    SimulateData(s, random, 0, estimates, data, numAlleles, genotypes, ancestry);
+    SimulateData(s, random, 0, estimates, data, numAlleles, copies.data());
   }
-  int State(int line, int l) const { return ancestry[GenotypeIndex(s, 0, line, l)]; }
-  int Allele(int line, int l) const { return genotypes[GenotypeIndex(s, 0, line, l)]; }
+  int Allele(int line, int l) const { return copies[GenotypeIndex(s, 0, line, l)]; }
 };
 
 // The model's draws from an independent copy of the generator: rnd skips a
@@ -82,8 +88,7 @@ struct ReferenceDraws {
 };
 
 TEST(SimulateData, FixedStatesAndCertainAlleles) {
-  // Allele 0 has frequency 1.0 in the first population and 0.0 in the
-  // second, so the allele shows the state at every non-missing copy.
+  // The allele shows the state at every non-missing copy.
   struct Case {
     const char* name;
     int pop;
@@ -104,19 +109,14 @@ TEST(SimulateData, FixedStatesAndCertainAlleles) {
       f.data.Individuals[0].pop = c.pop;
       f.SetQ(c.q);
       f.data.MapDistances = {0.0, 0.01, -1.0, 50.0};
-      f.SetFrequency(0, 1.0);
-      f.SetFrequency(1, 0.0);
+      f.RevealStates();
       f.Simulate();
       for (int line = 0; line < 2; ++line) {
         for (int l = 0; l < 4; ++l) {
-          ASSERT_EQ(f.State(line, l), c.state) << "copy " << line << " locus " << l;
           const bool missing = line == 1 && l == 2;
           ASSERT_EQ(f.Allele(line, l), missing ? kMissingCode : c.state) << "copy " << line << " locus " << l;
         }
       }
-      // Only individual 0 is touched; its missing copy stays missing (above).
-      for (size_t i = 8; i < 16; ++i) ASSERT_EQ(f.genotypes[i], 7);
-      for (size_t i = 8; i < 16; ++i) ASSERT_EQ(f.ancestry[i], 7);
     }
   }
 }
@@ -127,10 +127,14 @@ TEST(SimulateData, ZeroRateCarriesTheFirstStateAlongTheCopy) {
     Fixture f;
     f.random.Seed(seed);
     f.estimates.R = {0.0, 0.0};
+    f.RevealStates();
+    f.Simulate();
     for (int line = 0; line < 2; ++line) {
-      f.Simulate();
-      for (int l = 1; l < 4; ++l) ASSERT_EQ(f.State(line, l), f.State(line, 0));
-      ones += f.State(line, 0);
+      for (int l = 1; l < 4; ++l) {
+        if (line == 1 && l == 2) continue;  // missing
+        ASSERT_EQ(f.Allele(line, l), f.Allele(line, 0));
+      }
+      ones += f.Allele(line, 0);
     }
   }
   // Both first states occur (80 fair draws), so the carry is not a constant.
@@ -154,7 +158,10 @@ TEST(SimulateData, DrawsInTheStatedOrder) {
   f.SetQ(q);
   f.estimates.R = {1.5, 1.5};
   f.data.MapDistances = {9.0, 0.5, -1.0, 0.2};
-  for (int l = 0; l < 4; ++l) {
+  // Loci 0 and 1 show the state in the allele; loci 2 and 3 draw it from
+  // frequencies that differ between the populations.
+  f.RevealStates();
+  for (int l = 2; l < 4; ++l) {
     f.estimates.P[FrequencyIndex(f.s, l, 0, 0)] = 0.2 + 0.1 * l;
     f.estimates.P[FrequencyIndex(f.s, l, 1, 0)] = 0.9 - 0.2 * l;
   }
@@ -172,7 +179,6 @@ TEST(SimulateData, DrawsInTheStatedOrder) {
         a = previous == 0 ? (1 - c) * q : c + (1 - c) * q;
       }
       const int state = reference.Bernoulli(a);
-      EXPECT_EQ(f.State(line, l), state) << "copy " << line << " locus " << l;
       previous = state;
       if (line == 1 && l == 2) {
         EXPECT_EQ(f.Allele(line, l), kMissingCode);
@@ -267,9 +273,9 @@ TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
     SCOPED_TRACE("pop " + std::to_string(pop));
     Fixture f;
     f.data.Individuals[1].pop = pop;
-    const std::vector<int> before = f.genotypes;
-    const auto result = RunCaptured(
-        [&] { SimulateData(f.s, f.random, 1, f.estimates, f.data, f.numAlleles, f.genotypes, f.ancestry); });
+    const std::vector<int> before = f.copies;
+    const auto result =
+        RunCaptured([&] { SimulateData(f.s, f.random, 1, f.estimates, f.data, f.numAlleles, f.copies.data()); });
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output,
@@ -278,8 +284,7 @@ TEST(SimulateData, IndividualWithoutSimulationPopulationEndsTheRun) {
                   "(a data file without a population column gives every individual population 0).\n" +
                   testing_support::kExitText);
     // Nothing drawn, nothing written.
-    EXPECT_EQ(f.genotypes, before);
-    EXPECT_EQ(f.ancestry, std::vector<AncestryState>(16, 7));
+    EXPECT_EQ(f.copies, before);
     RandomSource untouched;
     EXPECT_EQ(f.random.BaseDraw(), untouched.BaseDraw());
   }
@@ -302,11 +307,12 @@ TEST(SimulationDraws, SkippingThemLeavesTheGeneratorWhereTheSimulationDoes) {
   for (std::uint32_t seed : {1u, 5489u, SeedWithAnEarlyZeroDraw()}) {
     Fixture f;
     f.random.Seed(seed);
-    EXPECT_EQ(SimulationDraws(f.s, 0, f.genotypes), 15);
+    EXPECT_EQ(SimulationDraws(f.s, 0, f.Table()), 15);
+    EXPECT_EQ(SimulationDraws(f.s, 1, f.Table()), 16);
     RandomSource skipped = f.random;
-    SkipRnd(skipped, SimulationDraws(f.s, 0, f.genotypes));
+    SkipRnd(skipped, SimulationDraws(f.s, 0, f.Table()));
     f.Simulate();
-    EXPECT_EQ(SimulationDraws(f.s, 0, f.genotypes), 15) << "the missing pattern survives the draw";
+    EXPECT_EQ(f.copies[GenotypeIndex(f.s, 0, 1, 2)], kMissingCode) << "the missing pattern survives the draw";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(skipped.BaseDraw(), f.random.BaseDraw()) << "seed " << seed;
   }
 }

@@ -1,0 +1,153 @@
+#include "base/genotype_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "base/arrays.h"
+#include "base/kill.h"
+
+namespace veltro {
+namespace {
+
+template <class T>
+constexpr T kMissingEntry = std::numeric_limits<T>::max();
+
+template <class T>
+void ExpandEntries(const std::vector<T>& entries, std::size_t first, std::size_t count, int missing, int* out) {
+  const T* in = entries.data() + first;
+  for (std::size_t i = 0; i < count; ++i) out[i] = in[i] == kMissingEntry<T> ? missing : static_cast<int>(in[i]);
+}
+
+template <class T>
+std::int64_t CountPresentEntries(const std::vector<T>& entries, std::size_t first, std::size_t count) {
+  const T* in = entries.data() + first;
+  std::int64_t present = 0;
+  for (std::size_t i = 0; i < count; ++i) present += in[i] != kMissingEntry<T> ? 1 : 0;
+  return present;
+}
+
+template <class To, class From>
+void CopyWidened(const std::vector<From>& from, std::vector<To>& to) {
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    to[i] = from[i] == kMissingEntry<From> ? kMissingEntry<To> : static_cast<To>(from[i]);
+  }
+}
+
+template <class T>
+void FreeEntries(std::vector<T>& entries) {
+  entries.clear();
+  entries.shrink_to_fit();
+}
+
+// Moves the entries of `from` into `to`, a wider vector, freeing `from`.
+template <class To, class From>
+void MoveWidened(std::vector<From>& from, std::vector<To>& to) {
+  to.resize(from.size());
+  CopyWidened(from, to);
+  FreeEntries(from);
+}
+
+// The narrowest width, in bytes, whose entries hold index beside the missing
+// entry.
+int WidthFor(int index) {
+  if (index < static_cast<int>(kMissingEntry<std::uint8_t>)) return 1;
+  if (index < static_cast<int>(kMissingEntry<std::uint16_t>)) return 2;
+  return 4;
+}
+
+}  // namespace
+
+bool GenotypeTable::TryAssignMissing(std::int64_t count) {
+  Release();
+  if (!TryAllocate(narrow_, count)) return false;
+  std::fill(narrow_.begin(), narrow_.end(), kMissingEntry<std::uint8_t>);
+  size_ = narrow_.size();
+  return true;
+}
+
+void GenotypeTable::Release() {
+  FreeEntries(narrow_);
+  FreeEntries(middle_);
+  FreeEntries(wide_);
+  size_ = 0;
+  width_ = 1;
+}
+
+void GenotypeTable::Widen(int width) {
+  try {
+    if (width == 2) {
+      MoveWidened(narrow_, middle_);
+    } else if (width_ == 1) {
+      MoveWidened(narrow_, wide_);
+    } else {
+      MoveWidened(middle_, wide_);
+    }
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  } catch (const std::length_error&) {
+    OutOfMemory();
+  }
+  width_ = width;
+}
+
+void GenotypeTable::SetAllele(std::size_t at, int index) {
+  const int width = WidthFor(index);
+  if (width > width_) Widen(width);
+  if (width_ == 1) {
+    narrow_[at] = static_cast<std::uint8_t>(index);
+  } else if (width_ == 2) {
+    middle_[at] = static_cast<std::uint16_t>(index);
+  } else {
+    wide_[at] = static_cast<std::uint32_t>(index);
+  }
+}
+
+void GenotypeTable::SetMissing(std::size_t at) {
+  if (width_ == 1) {
+    narrow_[at] = kMissingEntry<std::uint8_t>;
+  } else if (width_ == 2) {
+    middle_[at] = kMissingEntry<std::uint16_t>;
+  } else {
+    wide_[at] = kMissingEntry<std::uint32_t>;
+  }
+}
+
+bool GenotypeTable::IsMissing(std::size_t at) const { return CountPresent(at, 1) == 0; }
+
+int GenotypeTable::AlleleAt(std::size_t at) const {
+  int index = 0;
+  Expand(at, 1, 0, &index);
+  return index;
+}
+
+void GenotypeTable::Expand(std::size_t first, std::size_t count, int missing, int* out) const {
+  if (width_ == 1) {
+    ExpandEntries(narrow_, first, count, missing, out);
+  } else if (width_ == 2) {
+    ExpandEntries(middle_, first, count, missing, out);
+  } else {
+    ExpandEntries(wide_, first, count, missing, out);
+  }
+}
+
+std::int64_t GenotypeTable::CountPresent(std::size_t first, std::size_t count) const {
+  if (width_ == 1) return CountPresentEntries(narrow_, first, count);
+  if (width_ == 2) return CountPresentEntries(middle_, first, count);
+  return CountPresentEntries(wide_, first, count);
+}
+
+int* ExpandCopies(const Settings& settings, const GenotypeTable& table, int n, std::vector<int>& buffer) {
+  const std::size_t copies = static_cast<std::size_t>(CountOf({settings.LINES, settings.NUMLOCI}));
+  if (buffer.size() < copies) buffer.resize(copies);
+  table.Expand(GenotypeIndex(settings, n, 0, 0), copies, settings.MISSING, buffer.data());
+  return buffer.data();
+}
+
+std::int64_t PresentCopies(const Settings& settings, const GenotypeTable& table, int n) {
+  const std::size_t copies = static_cast<std::size_t>(CountOf({settings.LINES, settings.NUMLOCI}));
+  return table.CountPresent(GenotypeIndex(settings, n, 0, 0), copies);
+}
+
+}  // namespace veltro

@@ -1,0 +1,39 @@
+// The allele codes of each locus as the data file is read: a code gets the
+// next index of its locus the first time it is met. The reader meets a
+// locus's copies individual by individual in file order, copy 0 first, in
+// both row forms, so the indices are those of first occurrence in that order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace veltro {
+
+class AlleleNumbering {
+ public:
+  // Starts over with `loci` loci and no codes.
+  void Reset(int loci);
+
+  // The index of code at locus l, numbering it next when it is new. Running
+  // out of memory ends the run through OutOfMemory.
+  int IndexOf(int l, int code);
+
+  int Loci() const { return static_cast<int>(loci_.size()); }
+  // Distinct codes numbered at locus l.
+  int Count(int l) const { return static_cast<int>(loci_[static_cast<std::size_t>(l)].codes.size()); }
+  // The code of index a (below Count(l)) at locus l.
+  int CodeOf(int l, int a) const { return loci_[static_cast<std::size_t>(l)].codes[static_cast<std::size_t>(a)]; }
+
+ private:
+  struct Locus {
+    std::vector<int> codes;  // by index
+    // Code -> index, made once the locus has more codes than a short search
+    // through `codes` handles well.
+    std::unique_ptr<std::unordered_map<int, int>> index;
+  };
+  std::vector<Locus> loci_;
+};
+
+}  // namespace veltro
