@@ -35,7 +35,7 @@ using MarkerName = std::array<char, 15>;
 // are a table of their own (base/genotype_table.h), at GenotypeIndex.
 struct InputData {
   std::vector<double> MapDistances;   // per locus: distance from the locus before; < 0: unlinked
-  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1]; empty for phased data without PHASEINFO
+  std::vector<double> PhaseInfo;      // individual * NUMLOCI + locus, in [0, 1], or one row for all (base/phase_rows.h)
   std::vector<int> PhaseMixture;      // per individual, unphased diploid data only: 1 = mixture model
   std::vector<MarkerName> MarkerNames;
   std::vector<int> FixedAlleles;      // NONPOLYMORPHICMARKERS entries

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/memory_limit.h"
+#include "base/phase_rows.h"
 #include "driver/veltro.h"
 
 namespace veltro {
@@ -16,9 +17,9 @@ template <class Action>
 void VisitInputArrays(const Settings& s, RunArrays& a, Action& act) {
   const std::int64_t copies = CountOf({s.LINES, s.NUMLOCI, s.NUMINDS});
   act(a.data.MapDistances, s.NUMLOCI);
-  // Phased data never read the phase values; they are kept only when the
-  // data file holds them, to be read and checked.
-  if (Unphased(s) || s.PHASEINFO != 0) act(a.data.PhaseInfo, CountOf({s.NUMLOCI, s.NUMINDS}));
+  // One row shared by all individuals unless the model reads the file's own
+  // rows (base/phase_rows.h).
+  act(a.data.PhaseInfo, PhaseInfoCount(s));
   if (s.LINES == 2 && Unphased(s)) act(a.data.PhaseMixture, s.NUMINDS);
   act(a.data.MarkerNames, s.NUMLOCI);
   act(a.Genotypes, copies);

@@ -4,6 +4,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "driver/veltro.h"
 #include "report/file_digest.h"
@@ -48,12 +51,29 @@ void RunRecorder::Configured(const Settings& settings, int threads) {
   log_.settings = SettingRecords(settings);
 }
 
+namespace {
+
+std::vector<FileRecord> DigestInputs(const std::vector<std::string>& names) {
+  std::vector<FileRecord> records;
+  for (const std::string& name : names) {
+    const FileDigest digest = DigestFile(name);
+    if (digest.readable) records.push_back(FileRecord{name, digest.bytes, digest.crc32});
+  }
+  return records;
+}
+
+}  // namespace
+
 void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::string& name : {mainParams, extraParams, settings.DATAFILE, settings.DATAFILE + "_f",
-                                  std::string("markers.tsv"), std::string("samples.tsv")}) {
-    const FileDigest digest = DigestFile(name);
-    if (digest.readable) log_.inputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+  std::vector<std::string> names = {mainParams, extraParams, settings.DATAFILE, settings.DATAFILE + "_f",
+                                    "markers.tsv", "samples.tsv"};
+  // A data file of gigabytes takes seconds to digest: that runs beside the
+  // run, and the log waits for it only when it is written.
+  try {
+    inputDigests_ = std::async(std::launch::async, DigestInputs, std::move(names));
+  } catch (const std::system_error&) {
+    log_.inputs = DigestInputs(names);
   }
 }
 
@@ -89,6 +109,7 @@ void RunRecorder::FinalSettings(const Settings& settings) {
 }
 
 void RunRecorder::WriteLog() {
+  if (inputDigests_.valid()) log_.inputs = inputDigests_.get();
   log_.ended = UtcNow();
   log_.peakMemoryKib = PeakMemoryKib();
   log_.outputs.clear();

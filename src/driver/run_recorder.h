@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
+#include <vector>
 #include <mutex>
 #include <string>
 
@@ -53,6 +55,7 @@ class RunRecorder {
   std::string logName_;
   std::string phase_;
   std::chrono::steady_clock::time_point phaseStart_;
+  std::future<std::vector<FileRecord>> inputDigests_;  // the input files' digests, taken beside the run
 };
 
 }  // namespace veltro

@@ -26,6 +26,7 @@
 #include <system_error>
 
 #include "base/kill.h"
+#include "base/phase_rows.h"
 #include "input/datain.h"
 #include "input/diagnostics.h"
 
@@ -154,7 +155,8 @@ void ReadPhaseRow(const Settings& s, DataInput& input, std::int64_t i, InputData
     const std::string text = RequireField(s, input, kNumberWidth, i);
     if (!CheckIfValidDouble(text, i, l)) valid = false;
     const double value = DecimalReal(text);
-    data.PhaseInfo[static_cast<std::size_t>(i * s.NUMLOCI + l)] = value;
+    // Checked whatever happens to it; kept only where the model reads it.
+    if (PhaseRowsKept(s)) data.PhaseInfo[static_cast<std::size_t>(i * s.NUMLOCI + l)] = value;
     if (value > 1.0 || value < 0.0) {
       // Counted from 0, unlike the other messages of the reader.
       std::printf("Phase information for individual %lld locus %d (%1.3f) is not a real in [0.0,1.0] \n",
@@ -211,7 +213,7 @@ void RequireSizes(const Settings& s, const InputData& data, const GenotypeTable&
                   data.Individuals.size() >= Count(s.NUMINDS) &&
                   (s.MARKERNAMES == 0 || data.MarkerNames.size() >= Count(s.NUMLOCI)) &&
                   (s.MAPDISTANCES == 0 || data.MapDistances.size() >= Count(s.NUMLOCI)) &&
-                  (s.PHASEINFO == 0 || data.PhaseInfo.size() >= Count(s.NUMLOCI, s.NUMINDS)) &&
+                  (!PhaseRowsKept(s) || data.PhaseInfo.size() >= Count(s.NUMLOCI, s.NUMINDS)) &&
                   data.NonPolymorphicNames.size() >= Count(s.NONPOLYMORPHICMARKERS) &&
                   data.FixedAlleles.size() >= Count(s.NONPOLYMORPHICMARKERS);
   if (!ok) {
@@ -223,11 +225,18 @@ void RequireSizes(const Settings& s, const InputData& data, const GenotypeTable&
 }  // namespace
 
 bool ReadField(std::FILE* stream, int width, std::string& text) {
-  char buffer[kSkippedWidth + 1];
+  // Character by character without the stream's lock: a data file holds
+  // billions of characters, and only this thread reads it.
   const int kept = std::clamp(width, 1, kSkippedWidth);
-  const int size = ReadString(buffer, kept + 1, stream);
-  if (size == 0) return false;
-  text.assign(buffer, static_cast<std::size_t>(size - 1));
+  int c = getc_unlocked(stream);
+  while (c != EOF && Whitespace(c)) c = getc_unlocked(stream);
+  if (c == EOF) return false;
+  char buffer[kSkippedWidth];
+  int count = 0;
+  for (; c != EOF && !Whitespace(c); c = getc_unlocked(stream)) {
+    if (count < kept) buffer[count++] = static_cast<char>(c);
+  }
+  text.assign(buffer, static_cast<std::size_t>(count));
   return true;
 }
 
@@ -268,6 +277,8 @@ void OpenData(const std::string& path, DataInput& input) {
   input.Close();
   input.path = path;
   input.INPUT = std::fopen(path.c_str(), "r");
+  // Large reads: the file is read once from start to end.
+  if (input.INPUT != nullptr) std::setvbuf(input.INPUT, nullptr, _IOFBF, std::size_t{1} << 20);
   // A folder opens on some systems but reads as an empty file.
   std::error_code ignored;
   if (input.INPUT == nullptr || std::filesystem::is_directory(path, ignored)) {

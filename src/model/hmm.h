@@ -77,12 +77,13 @@ void AllocateHmmWork(const Settings& settings, HmmWork& work);
 
 // Fills work.ForwardProbs and work.ScaleFactors for individual n from its
 // allele codes `copies`: LINES * NUMLOCI of them, copy by copy, loci in map
-// order (they may be work.Copies). Reads PhaseInfo and PhaseMixture for
-// unphased data only, which requires LINES == 2. Allele codes are MISSING or
-// indices below AlleleSlots(settings); estimates.Retention tabulated from
-// R[n] (a trial rate needs its own table). A locus whose values sum to 0 gets
-// an infinite scale factor and makes the values from there on not numbers;
-// nothing is checked.
+// order (they may be work.Copies). Reads PhaseInfo (laid out as
+// base/phase_rows.h says for the settings) and PhaseMixture for unphased data
+// only, which requires LINES == 2. Allele codes are MISSING or indices below
+// AlleleSlots(settings); estimates.Retention tabulated from R[n] (a trial
+// rate needs its own table). A locus whose values sum to 0 gets an infinite
+// scale factor and makes the values from there on not numbers; nothing is
+// checked.
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                const int* copies, HmmWork& work);
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/phase_rows.h"
 #include "model/hmm.h"
 #include "model/kernel.h"
 
@@ -221,12 +222,11 @@ void BackwardPairs(const PairModel& m, const PairArrays (&set)[Lanes], int (&fai
 
 PairModel ModelOf(const Settings& s, int n, const InputData& data, const Estimates& e) {
   const double* q = ProportionsOf(s, e, n);
-  const std::size_t row = static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.NUMLOCI);
   return PairModel{e.P.data(),
                    AlleleSlots(s),
                    s.MISSING,
                    e.Retention.data(),
-                   data.PhaseInfo.data() + row,
+                   PhaseRow(s, data, n),
                    {q[0], q[1]},
                    s.NUMLOCI,
                    data.PhaseMixture[static_cast<std::size_t>(n)] == 1};

@@ -10,6 +10,7 @@
 
 #include "base/arrays.h"
 #include "base/genotype_table.h"
+#include "base/phase_rows.h"
 #include "base/settings.h"
 #include "model/hmm.h"
 #include "prepare/data_file_writer.h"
@@ -78,9 +79,10 @@ void FillData(const Settings& s, const PreparedRun& run, veltro::InputData& data
     data.Individuals[n].phenotype = run.data.samples[n].phenotype;
   }
   if (s.PHASED == 0) {
-    // The unphased linkage model takes no phase from the file, and the
-    // folder asks for the per-locus phase mixture.
-    data.PhaseInfo.assign(static_cast<size_t>(s.NUMLOCI) * samples, 0.5);
+    // The unphased linkage model takes no phase from the file (one row for
+    // all, base/phase_rows.h), and the folder asks for the per-locus phase
+    // mixture.
+    data.PhaseInfo.assign(static_cast<size_t>(PhaseInfoCount(s)), 0.5);
     data.PhaseMixture.assign(samples, 1);
   }
 }

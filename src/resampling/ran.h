@@ -17,15 +17,34 @@ using MersenneTwister32 =
     std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7, 0x9d2c5680,
                                  15, 0xefc60000, 18, 1812433253>;
 
+// The generator of a run: the sequence of MersenneTwister32, produced a
+// block of 624 outputs at a time. A block is regenerated and reduced to base
+// draws in plain loops that the compiler vectorises, and a skip over many
+// draws (a unit of simulation handed to another thread) only counts the zero
+// draws of whole blocks instead of drawing one at a time.
 class RandomSource {
  public:
-  RandomSource() = default;  // the fixed default sequence
-  void Seed(std::uint32_t seed) { engine_.seed(seed); }
+  static constexpr int kBlock = 624;  // outputs per regeneration of the state
+
+  RandomSource() { Seed(5489u); }  // the fixed default sequence
+  void Seed(std::uint32_t seed);
   // Next base draw: an integer 0..32767.
-  int BaseDraw() { return static_cast<int>(engine_() >> 17); }
+  int BaseDraw() {
+    if (next_ == kBlock) NextBlock();
+    return draws_[next_++];
+  }
+  // Advances past `draws` base draws.
+  void SkipDraws(std::int64_t draws);
+  // Advances past `calls` nonzero base draws and every zero draw before the
+  // last of them: where that many calls of rnd() leave the generator.
+  void SkipNonzeroDraws(std::int64_t calls);
 
  private:
-  MersenneTwister32 engine_;
+  void NextBlock();  // regenerates the state and its base draws; next_ becomes 0
+
+  std::uint32_t state_[kBlock];
+  std::uint16_t draws_[kBlock];  // the base draws of the current state
+  int next_ = kBlock;            // the next unused draw in draws_
 };
 
 // Seeds the generator with the calendar time in whole seconds and returns
@@ -70,17 +89,10 @@ inline int Binomial(RandomSource& random, int n, double p) {
 // Advances the generator exactly as `calls` calls of rnd() would: rnd draws
 // again only after a base draw of 0 (a base draw never gives 1.0), so the
 // base draws need not become doubles.
-inline void SkipRnd(RandomSource& random, std::int64_t calls) {
-  for (std::int64_t call = 0; call < calls; ++call) {
-    while (random.BaseDraw() == 0) {
-    }
-  }
-}
+inline void SkipRnd(RandomSource& random, std::int64_t calls) { random.SkipNonzeroDraws(calls); }
 
 // Advances the generator past `draws` base draws, as that many calls of
 // RandomInteger or RandomReal would.
-inline void SkipBaseDraws(RandomSource& random, std::int64_t draws) {
-  for (std::int64_t draw = 0; draw < draws; ++draw) random.BaseDraw();
-}
+inline void SkipBaseDraws(RandomSource& random, std::int64_t draws) { random.SkipDraws(draws); }
 
 }  // namespace veltro

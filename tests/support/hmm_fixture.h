@@ -35,6 +35,9 @@ struct HmmCase {
     s.MAXALLELES = alleles;
     s.MISSING = kMissing;
     s.PHASED = phaseMixture < 0 ? 1 : 0;
+    // Phase values set per individual, as the data file's phase rows give
+    // them to the unphased model without linkage.
+    s.PHASEINFO = s.PHASED == 0 ? 1 : 0;
     data.MapDistances.assign(static_cast<std::size_t>(loci), 0.0);
     data.PhaseInfo.assign(static_cast<std::size_t>(loci * individuals), 0.5);
     if (!Phased()) data.PhaseMixture.assign(static_cast<std::size_t>(individuals), phaseMixture);

@@ -123,6 +123,58 @@ TEST(OneLocus, UnphasedPosteriorFollowsThePhaseModel) {
   }
 }
 
+// Which phase values an individual gets: its own row of the data file's
+// phase rows without linkage, else the one row all individuals share (as
+// allocated, or reset to 0.5). Two individuals alike but for their rows, at
+// one locus of the mixture model.
+TEST(OneLocus, EachIndividualReadsItsOwnPhaseRowOnlyWhenTheFileRowsAreKept) {
+  struct Row {
+    const char* name;
+    int phaseInfo;
+    int linkage;
+    std::vector<double> held;  // PhaseInfo as the run holds it
+    double listed[2];                // phase weight of the listed term, per individual
+  };
+  const Row rows[] = {
+      {"file rows kept", 1, 0, {1.0, 0.0}, {1.0, 0.0}},
+      {"linkage: one reset row", 1, 1, {0.5}, {0.5, 0.5}},
+      {"no phase rows: one row as allocated", 0, 0, {0.0}, {0.0, 0.0}},
+  };
+  const double q[2] = {0.3, 0.7};
+  const double p[2][2] = {{0.7, 0.3}, {0.1, 0.9}};  // [population][allele]
+  auto f = [&](int k, int a) { return static_cast<double>(static_cast<float>(p[k][a])); };
+  for (const Row& row : rows) {
+    HmmCase c(2, 1, 2, 2, 2, kMixture);
+    c.s.PHASEINFO = row.phaseInfo;
+    c.s.LINKAGE = row.linkage;
+    c.data.PhaseInfo = row.held;
+    for (int n = 0; n < 2; ++n) {
+      c.SetQ(n, {q[0], q[1]});
+      c.SetGenotype(n, 0, 0, 0);
+      c.SetGenotype(n, 1, 0, 1);
+    }
+    for (int k = 0; k < 2; ++k) {
+      for (int a = 0; a < 2; ++a) c.SetP(0, k, a, p[k][a]);
+    }
+    for (int n = 0; n < 2; ++n) {
+      c.Run(n);
+      const double phi = row.listed[n];
+      double weight[2][2], total = 0;
+      for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+          const double e = phi * f(i, 0) * f(j, 1) + (1 - phi) * f(i, 1) * f(j, 0);
+          total += weight[i][j] = q[i] * q[j] * e;
+        }
+      }
+      for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j)
+          EXPECT_NEAR(c.PairPosterior(n, i, j, 0), weight[i][j] / total, 1e-14)
+              << row.name << ", individual " << n;
+      }
+    }
+  }
+}
+
 TEST(TwoLoci, DistanceZeroCarriesAncestryOver) {
   HmmCase c(1, 2, 1, 2, 1, kPhased);
   c.SetQ(0, {0.3, 0.7});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/phase_rows.h"
 #include "console.h"
 #include "input/datain.h"
 #include "input/diagnostics.h"
@@ -49,7 +50,7 @@ Loaded ReadText(const Settings& s, const std::string& text) {
   Loaded out;
   out.table.TryAssignMissing(s.LINES * s.NUMLOCI * s.NUMINDS);
   out.data.MapDistances.assign(s.NUMLOCI, 0.0);
-  out.data.PhaseInfo.assign(static_cast<size_t>(s.NUMLOCI * s.NUMINDS), 0.0);
+  out.data.PhaseInfo.assign(static_cast<size_t>(PhaseInfoCount(s)), 0.0);
   out.data.MarkerNames.assign(s.NUMLOCI, MarkerName{});
   out.data.Individuals.assign(s.NUMINDS, IndividualInfo{});
   out.data.FixedAlleles.assign(s.NONPOLYMORPHICMARKERS, 0);
@@ -247,6 +248,38 @@ TEST(ReadInputFile, EarlyEndStopsAtOnceAfterEarlierWarnings) {
       "",
   };
   EXPECT_EQ(Lines(got.call.output), expected);
+}
+
+// Phase rows are read and checked whatever the model, with the same
+// messages; only the unphased model without linkage reads them, so only
+// there are they kept (elsewhere the shared row stays as allocated).
+TEST(ReadInputFile, PhaseRowsAreCheckedInEveryModelAndKeptOnlyWhereRead) {
+  struct Case {
+    const char* name;
+    int phased;
+    int linkage;
+    std::vector<double> held;
+  };
+  const Case cases[] = {
+      {"unphased", 0, 0, {0.25, 1.5, 0.0, 0.75}},
+      {"unphased with linkage", 0, 1, {0.0, 0.0}},
+      {"phased", 1, 0, {}},
+  };
+  const std::string message = "Phase information for individual 0 locus 1 (1.500) is not a real in [0.0,1.0] \n";
+  std::string first;
+  for (const Case& c : cases) {
+    Settings s = Base(2, 2, 2);
+    s.PHASEINFO = 1;
+    s.PHASED = c.phased;
+    s.LINKAGE = c.linkage;
+    const Loaded got = ReadText(s, "1 2\n3 4\n0.25 1.5\n5 6\n7 8\n0 .75\n");
+    EXPECT_EQ(got.call.status, 1) << c.name;
+    EXPECT_EQ(got.call.output.rfind(message, 0), 0u) << c.name << "\n" << got.call.output;
+    if (first.empty()) first = got.call.output;
+    EXPECT_EQ(got.call.output, first) << c.name;
+    EXPECT_EQ(got.Genotypes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8})) << c.name;
+    EXPECT_EQ(got.data.PhaseInfo, c.held) << c.name;
+  }
 }
 
 TEST(ReadInputFile, CarriageReturnLineEndsFailEveryRowEnd) {

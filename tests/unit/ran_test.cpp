@@ -85,22 +85,41 @@ TEST(RandomSource, RndDiscardsADrawOfZero) {
   }
 }
 
-TEST(RandomSource, SkipRndLeavesTheGeneratorWhereTheSameNumberOfRndCallsDoes) {
+TEST(RandomSource, SkipsLeaveTheGeneratorWhereTheSameCallsDo) {
   // A seed whose first base draw is 0, so that one of the skipped calls
-  // draws twice, and the default seed.
+  // draws twice, and the default seed; skips that start inside a block of
+  // outputs, end on its last output or cross many blocks (100000 rnd calls
+  // meet a few zero draws).
   std::uint32_t zeroFirst = 1;
   while ((std::mt19937(zeroFirst)() >> 17) != 0) ++zeroFirst;
   for (const bool seeded : {true, false}) {
-    for (int calls : {0, 1, 7, 1000}) {
-      RandomSource skipped, called;
-      if (seeded) {
-        skipped.Seed(zeroFirst);
-        called.Seed(zeroFirst);
+    for (int offset : {0, 5, 623}) {
+      for (int calls : {0, 1, 7, 619, 624, 625, 1000, 100000}) {
+        RandomSource skipped, called, skippedDraws, drawn;
+        for (RandomSource* random : {&skipped, &called, &skippedDraws, &drawn}) {
+          if (seeded) random->Seed(zeroFirst);
+          for (int i = 0; i < offset; ++i) random->BaseDraw();
+        }
+        SkipRnd(skipped, calls);
+        for (int i = 0; i < calls; ++i) rnd(called);
+        SkipBaseDraws(skippedDraws, calls);
+        for (int i = 0; i < calls; ++i) drawn.BaseDraw();
+        for (int i = 0; i < 700; ++i) {
+          ASSERT_EQ(skipped.BaseDraw(), called.BaseDraw()) << calls << " rnd calls after " << offset;
+          ASSERT_EQ(skippedDraws.BaseDraw(), drawn.BaseDraw()) << calls << " draws after " << offset;
+        }
       }
-      SkipRnd(skipped, calls);
-      for (int i = 0; i < calls; ++i) rnd(called);
-      for (int i = 0; i < 50; ++i) ASSERT_EQ(skipped.BaseDraw(), called.BaseDraw()) << calls << " calls";
     }
+  }
+}
+
+TEST(RandomSource, LongStreamsAreTheStandardSequence) {
+  // Many blocks of outputs, seeded and reseeded.
+  RandomSource random;
+  for (std::uint32_t seed : {7u, 1766000000u}) {
+    random.Seed(seed);
+    std::mt19937 reference(seed);
+    for (int i = 0; i < 100000; ++i) ASSERT_EQ(random.BaseDraw(), static_cast<int>(reference() >> 17)) << i;
   }
 }
 

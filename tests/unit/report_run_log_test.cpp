@@ -1,7 +1,10 @@
 // The run log's text form and the checksum it records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/params.h"
 #include "report/file_digest.h"
@@ -91,6 +94,34 @@ TEST(FileDigest, Crc32OfTheStandardCheckText) {
   EXPECT_EQ(Crc32(0, reinterpret_cast<const unsigned char*>(check.data()), check.size()), 0xCBF43926U);
   EXPECT_EQ(Crc32(0, nullptr, 0), 0U);
   EXPECT_FALSE(DigestFile("/nonexistent/file").readable);
+}
+
+// The CRC one bit at a time, straight from the polynomial.
+std::uint32_t BitwiseCrc32(const std::vector<unsigned char>& bytes, std::size_t from, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFU;
+  for (std::size_t i = from; i < from + size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1U) != 0 ? 0xEDB88320U ^ (crc >> 1) : crc >> 1;
+  }
+  return ~crc;
+}
+
+TEST(FileDigest, Crc32OfEveryLengthAndAlignmentIsTheBitwiseCrc) {
+  std::vector<unsigned char> bytes(300);
+  std::uint32_t x = 12345;
+  for (unsigned char& b : bytes) b = static_cast<unsigned char>((x = x * 1103515245U + 12345U) >> 24);
+  for (std::size_t from : {0, 1, 3, 7}) {
+    for (std::size_t size = 0; size <= 40; ++size) {
+      ASSERT_EQ(Crc32(0, bytes.data() + from, size), BitwiseCrc32(bytes, from, size)) << from << " " << size;
+    }
+    // In pieces of uneven sizes, continued from the crc so far.
+    std::uint32_t crc = 0;
+    for (std::size_t at = from, piece = 1; at < bytes.size(); at += piece, piece = piece * 2 + 1) {
+      const std::size_t size = std::min(piece, bytes.size() - at);
+      crc = Crc32(crc, bytes.data() + at, size);
+    }
+    EXPECT_EQ(crc, BitwiseCrc32(bytes, from, bytes.size() - from)) << from;
+  }
 }
 
 }  // namespace
