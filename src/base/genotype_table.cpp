@@ -92,7 +92,7 @@ void GenotypeTable::Widen(int width) {
   width_ = width;
 }
 
-void GenotypeTable::SetAllele(std::size_t at, int index) {
+void GenotypeTable::SetWideAllele(std::size_t at, int index) {
   const int width = WidthFor(index);
   if (width > width_) Widen(width);
   if (width_ == 1) {
@@ -104,7 +104,7 @@ void GenotypeTable::SetAllele(std::size_t at, int index) {
   }
 }
 
-void GenotypeTable::SetMissing(std::size_t at) {
+void GenotypeTable::SetWideMissing(std::size_t at) {
   if (width_ == 1) {
     narrow_[at] = kMissingEntry<std::uint8_t>;
   } else if (width_ == 2) {

@@ -34,8 +34,21 @@ class GenotypeTable {
   // Stores allele index (0 or more) at copy `at` (below size()). An index the
   // present width cannot hold widens the whole table first; a widening that
   // cannot get its memory ends the run through OutOfMemory.
-  void SetAllele(std::size_t at, int index);
-  void SetMissing(std::size_t at);
+  // Inline for the one-byte table, which readers fill a copy at a time.
+  void SetAllele(std::size_t at, int index) {
+    if (width_ == 1 && index < kNarrowMissing) {
+      narrow_[at] = static_cast<std::uint8_t>(index);
+    } else {
+      SetWideAllele(at, index);
+    }
+  }
+  void SetMissing(std::size_t at) {
+    if (width_ == 1) {
+      narrow_[at] = kNarrowMissing;
+    } else {
+      SetWideMissing(at);
+    }
+  }
 
   bool IsMissing(std::size_t at) const;
   // The allele index at copy `at`; requires !IsMissing(at).
@@ -49,6 +62,10 @@ class GenotypeTable {
   std::int64_t CountPresent(std::size_t first, std::size_t count) const;
 
  private:
+  static constexpr std::uint8_t kNarrowMissing = 255;  // the missing entry of a one-byte table
+
+  void SetWideAllele(std::size_t at, int index);
+  void SetWideMissing(std::size_t at);
   void Widen(int width);
 
   std::size_t size_ = 0;

@@ -74,7 +74,9 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   recorder.Phase("data file");
   AllocateInputArrays(s, WorkerThreads(options), a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
-  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering);
+  BlockPlan plan;
+  plan.threads = WorkerThreads(options);
+  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering, plan);
   recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
   s.MAXALLELES = FindMaxAlleles(s, a.numbering);
   recorder.Phase("set-up");

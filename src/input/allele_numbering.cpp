@@ -47,4 +47,9 @@ int AlleleNumbering::IndexOf(int l, int code) {
   }
 }
 
+int AlleleNumbering::FindIndexed(const Locus& locus, int code) {
+  const auto entry = locus.index->find(code);
+  return entry == locus.index->end() ? -1 : entry->second;
+}
+
 }  // namespace veltro

@@ -20,6 +20,17 @@ class AlleleNumbering {
   // out of memory ends the run through OutOfMemory.
   int IndexOf(int l, int code);
 
+  // The index of code at locus l, or -1 when it has none yet. Only reads,
+  // so that several threads may look codes up at once.
+  int Find(int l, int code) const {
+    const Locus& locus = loci_[static_cast<std::size_t>(l)];
+    if (locus.index != nullptr) return FindIndexed(locus, code);
+    for (std::size_t a = 0; a < locus.codes.size(); ++a) {
+      if (locus.codes[a] == code) return static_cast<int>(a);
+    }
+    return -1;
+  }
+
   int Loci() const { return static_cast<int>(loci_.size()); }
   // Distinct codes numbered at locus l.
   int Count(int l) const { return static_cast<int>(loci_[static_cast<std::size_t>(l)].codes.size()); }
@@ -33,6 +44,8 @@ class AlleleNumbering {
     // through `codes` handles well.
     std::unique_ptr<std::unordered_map<int, int>> index;
   };
+  static int FindIndexed(const Locus& locus, int code);
+
   std::vector<Locus> loci_;
 };
 

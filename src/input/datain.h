@@ -9,6 +9,7 @@
 #include "base/arrays.h"
 #include "base/genotype_table.h"
 #include "input/allele_numbering.h"
+#include "input/block_reader.h"
 
 namespace veltro {
 
@@ -19,8 +20,11 @@ namespace veltro {
 // reported, then the layout report is printed and the run ends through Kill;
 // a file that ends early stops at once. Prints the ECHODATA listing after a
 // successful read.
+// plan.threads of 1 or more reads the individuals' rows of a clean file in
+// blocks on that many threads (input/block_reader.h): the same result, the
+// same console text.
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data,
-                   GenotypeTable& Genotypes, AlleleNumbering& numbering);
+                   GenotypeTable& Genotypes, AlleleNumbering& numbering, const BlockPlan& plan = BlockPlan{});
 
 // Largest number of distinct non-missing codes at any locus; prints the
 // "Number of alleles per locus" summary.

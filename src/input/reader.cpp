@@ -27,6 +27,7 @@
 
 #include "base/kill.h"
 #include "base/phase_rows.h"
+#include "input/block_reader.h"
 #include "input/datain.h"
 #include "input/diagnostics.h"
 
@@ -202,6 +203,24 @@ bool OnlySeparatorsLeft(std::FILE* stream) {
   return true;
 }
 
+// The individuals' rows read in blocks on the plan's threads, when the file
+// is clean enough; otherwise the file is put back where the rows start and
+// the numbering emptied, for the token reader.
+bool ReadRowsInBlocks(const Settings& s, DataInput& input, const BlockPlan& plan, InputData& data,
+                      GenotypeTable& Genotypes, AlleleNumbering& numbering) {
+  if (plan.threads < 1) return false;
+  const off_t start = ftello(input.INPUT);
+  if (start < 0) return false;
+  if (ReadIndividualsInBlocks(s, input.INPUT, plan, data, Genotypes, numbering)) return true;
+  numbering.Reset(s.NUMLOCI);
+  std::clearerr(input.INPUT);
+  if (fseeko(input.INPUT, start, SEEK_SET) != 0) {
+    std::printf("Unable to read the file %s again.\n", input.path.c_str());
+    Kill();
+  }
+  return false;
+}
+
 std::size_t Count(std::int64_t a, std::int64_t b = 1, std::int64_t c = 1) {
   return static_cast<std::size_t>(CountOf({a, b, c}));
 }
@@ -288,12 +307,14 @@ void OpenData(const std::string& path, DataInput& input) {
 }
 
 void ReadData(const Settings& settings, DataInput& input, InputData& data, GenotypeTable& Genotypes,
-              AlleleNumbering& numbering) {
+              AlleleNumbering& numbering, const BlockPlan& plan) {
   RequireSizes(settings, data, Genotypes);
   numbering.Reset(settings.NUMLOCI);
   bool valid = true;
   ReadMarkerHeader(settings, input, data);
-  for (int i = 0; i < settings.NUMINDS; ++i) ReadIndividual(settings, input, i, data, Genotypes, numbering, valid);
+  if (!ReadRowsInBlocks(settings, input, plan, data, Genotypes, numbering)) {
+    for (int i = 0; i < settings.NUMINDS; ++i) ReadIndividual(settings, input, i, data, Genotypes, numbering, valid);
+  }
   if (settings.NONPOLYMORPHICMARKERS > 0) ReadNonPolymorphic(settings, input, data, valid);
   if (!OnlySeparatorsLeft(input.INPUT)) {
     ExtraData();
@@ -306,10 +327,10 @@ void ReadData(const Settings& settings, DataInput& input, InputData& data, Genot
 }
 
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data, GenotypeTable& Genotypes,
-                   AlleleNumbering& numbering) {
+                   AlleleNumbering& numbering, const BlockPlan& plan) {
   DataInput input;
   OpenData(path, input);
-  ReadData(settings, input, data, Genotypes, numbering);
+  ReadData(settings, input, data, Genotypes, numbering, plan);
   input.Close();
   if (settings.ECHODATA != 0) PrintSomeData(settings, Genotypes, numbering, data.Individuals, stdout);
 }

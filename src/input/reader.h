@@ -14,6 +14,7 @@
 
 #include "config/params.h"
 #include "base/arrays.h"
+#include "input/block_reader.h"
 #include "base/genotype_table.h"
 #include "input/allele_numbering.h"
 
@@ -70,7 +71,9 @@ void OpenData(const std::string& path, DataInput& input);
 // Prints a warning for every problem found and goes on; at the end, if there
 // was any, prints the layout report and calls Kill. An early end of the file
 // stops at once (WarnEOF). Returns only after a clean read.
+// With plan.threads of 1 or more the individuals' rows of a clean file are
+// read in blocks (input/block_reader.h), with the same result.
 void ReadData(const Settings& settings, DataInput& input, InputData& data, GenotypeTable& Genotypes,
-              AlleleNumbering& numbering);
+              AlleleNumbering& numbering, const BlockPlan& plan = BlockPlan{});
 
 }  // namespace veltro

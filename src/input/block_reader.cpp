@@ -1,0 +1,467 @@
+#include "input/block_reader.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace veltro {
+namespace {
+
+// Which column a row's leading token is.
+enum class Column { kLabel, kPop, kPopflag, kPhenotype };
+
+// Where the tokens of the individuals' rows fall, from the settings.
+struct Layout {
+  std::vector<Column> columns;     // the row's leading columns, in file order
+  std::int64_t extra = 0;          // skipped tokens after them
+  std::int64_t genotypesPerRow = 0;
+  int rows = 0;                    // rows per individual
+  bool oneRow = false;
+  std::int64_t rowTokens = 0;
+  std::int64_t individualTokens = 0;
+  std::int64_t total = 0;          // tokens of all individuals
+};
+
+Layout LayoutOf(const Settings& s) {
+  Layout layout;
+  if (s.LABEL != 0) layout.columns.push_back(Column::kLabel);
+  if (s.POPDATA != 0) layout.columns.push_back(Column::kPop);
+  if (s.POPFLAG != 0) layout.columns.push_back(Column::kPopflag);
+  if (s.PHENOTYPE != 0) layout.columns.push_back(Column::kPhenotype);
+  layout.extra = std::max(s.EXTRACOLS, 0);
+  layout.oneRow = s.ONEROWPERIND != 0;
+  layout.rows = layout.oneRow ? 1 : s.LINES;
+  layout.genotypesPerRow = layout.oneRow ? CountOf({s.NUMLOCI, s.LINES}) : s.NUMLOCI;
+  layout.rowTokens = static_cast<std::int64_t>(layout.columns.size()) + layout.extra + layout.genotypesPerRow;
+  layout.individualTokens = CountOf({layout.rows, layout.rowTokens});
+  layout.total = CountOf({s.NUMINDS, layout.individualTokens});
+  return layout;
+}
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// A token of an integer field that the token reader takes without a word
+// and converts as written: an optional minus, then 1 to 9 characters in
+// all, digits only.
+bool CleanInteger(const char* token, std::size_t length, int& value) {
+  if (length == 0 || length > 9) return false;
+  std::size_t i = token[0] == '-' ? 1 : 0;
+  if (i == length) return false;
+  int magnitude = 0;
+  for (; i < length; ++i) {
+    const char c = token[i];
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + (c - '0');
+  }
+  value = token[0] == '-' ? -magnitude : magnitude;
+  return true;
+}
+
+// The place of a token among the individuals' rows, advanced token by token.
+struct Place {
+  std::int64_t individual = 0;
+  int row = 0;
+  std::int64_t field = 0;  // within the row
+
+  static Place Of(const Layout& layout, std::int64_t token) {
+    Place place;
+    place.individual = token / layout.individualTokens;
+    const std::int64_t within = token % layout.individualTokens;
+    place.row = static_cast<int>(within / layout.rowTokens);
+    place.field = within % layout.rowTokens;
+    return place;
+  }
+
+  void Advance(const Layout& layout) {
+    if (++field < layout.rowTokens) return;
+    field = 0;
+    if (++row < layout.rows) return;
+    row = 0;
+    ++individual;
+  }
+};
+
+// A leading column of a later row, checked against the first row's once
+// every part has been read.
+struct LaterColumn {
+  std::int64_t individual;
+  Column column;
+  int value;
+  char label[12];
+};
+
+// One part of a block: its bytes and what the passes found in them.
+struct Part {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::int64_t tokens = 0;      // pass 1
+  std::int64_t firstToken = 0;  // its first token's index among the individuals' tokens
+  bool clean = true;
+  std::vector<std::pair<int, int>> newCodes;  // (locus, code) the numbering lacks, in order of first occurrence
+  std::unordered_set<std::uint64_t> newSeen;  // the same, for the search
+  std::vector<LaterColumn> laterColumns;
+};
+
+// Tokens of [begin, end): the bytes that start one, counted without a branch
+// so that the loop vectorises.
+std::int64_t TokenCount(const char* begin, const char* end) {
+  std::int64_t tokens = 0;
+  bool previousSeparates = true;
+  for (const char* at = begin; at < end; ++at) {
+    const bool separates = IsSeparator(*at);
+    tokens += previousSeparates && !separates ? 1 : 0;
+    previousSeparates = separates;
+  }
+  return tokens;
+}
+
+// Marks the part unclean; false, to stop its pass.
+bool GiveUp(Part& part) {
+  part.clean = false;
+  return false;
+}
+
+// Calls visit(token, length) for each token of [begin, end).
+template <class Visit>
+void ForEachToken(const char* begin, const char* end, Visit&& visit) {
+  const char* at = begin;
+  for (;;) {
+    while (at < end && IsSeparator(*at)) ++at;
+    if (at == end) return;
+    const char* const token = at;
+    while (at < end && !IsSeparator(*at)) ++at;
+    if (!visit(token, static_cast<std::size_t>(at - token))) return;
+  }
+}
+
+// Runs work(p) for every part, one thread each (on this thread when no
+// thread can be started). An exception in a part makes it unclean.
+template <class Work>
+void ForEachPart(std::vector<Part>& parts, Work&& work) {
+  const auto guarded = [&](std::size_t p) {
+    try {
+      work(parts[p]);
+    } catch (...) {
+      parts[p].clean = false;
+    }
+  };
+  std::vector<std::thread> threads;
+  std::size_t p = 1;
+  for (; p < parts.size(); ++p) {
+    try {
+      threads.emplace_back(guarded, p);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  for (std::size_t rest = p; rest < parts.size(); ++rest) guarded(rest);
+  if (!parts.empty()) guarded(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// The first codes of every locus in one flat table, copied from the
+// numbering: the rows run through the loci in order, so these lookups stream
+// through memory instead of visiting each locus's own list.
+class KnownCodes {
+ public:
+  static constexpr int kKept = 4;  // codes per locus kept here; the numbering has the rest
+
+  void CopyFrom(const AlleleNumbering& numbering) {
+    const std::size_t loci = static_cast<std::size_t>(numbering.Loci());
+    codes_.resize(loci * kKept);
+    counts_.resize(loci);
+    for (std::size_t l = 0; l < loci; ++l) {
+      const int count = numbering.Count(static_cast<int>(l));
+      counts_[l] = count;
+      for (int a = 0; a < std::min(count, kKept); ++a) codes_[l * kKept + a] = numbering.CodeOf(static_cast<int>(l), a);
+    }
+  }
+
+  // As numbering.Find.
+  int Find(const AlleleNumbering& numbering, int l, int code) const {
+    const std::size_t at = static_cast<std::size_t>(l);
+    const int kept = std::min(counts_[at], kKept);
+    for (int a = 0; a < kept; ++a) {
+      if (codes_[at * kKept + a] == code) return a;
+    }
+    return counts_[at] > kKept ? numbering.Find(l, code) : -1;
+  }
+
+ private:
+  std::vector<int> codes_;   // locus * kKept + index
+  std::vector<int> counts_;  // per locus: the numbering's count
+};
+
+class BlockReader {
+ public:
+  BlockReader(const Settings& s, InputData& data, GenotypeTable& table, AlleleNumbering& numbering)
+      : s_(s), layout_(LayoutOf(s)), data_(data), table_(table), numbering_(numbering) {
+    known_.CopyFrom(numbering_);
+  }
+
+  std::int64_t Total() const { return layout_.total; }
+
+  // Reads the tokens of one block [begin, end), cut at a separator, in
+  // parts; returns false when the block is not clean. done counts the
+  // individuals' tokens read so far; last becomes the end of their last
+  // token when it lies in the block, else null.
+  bool ReadBlock(const char* begin, const char* end, const BlockPlan& plan, std::int64_t& done, const char*& last) {
+    std::vector<Part> parts = CutIntoParts(begin, end, plan);
+    ForEachPart(parts, [](Part& part) { part.tokens = TokenCount(part.begin, part.end); });
+    std::int64_t first = done;
+    for (Part& part : parts) {
+      part.firstToken = first;
+      first += part.tokens;
+    }
+    last = nullptr;
+    if (first >= layout_.total) last = EndOfLastToken(parts);
+    ForEachPart(parts, [this](Part& part) { CheckAndStore(part); });
+    for (const Part& part : parts) {
+      if (!part.clean || !LaterRowsRepeatTheFirst(part)) return false;
+    }
+    if (!NumberNewCodes(parts)) return false;
+    // Mostly in the first blocks only: later ones meet codes numbered before.
+    ForEachPart(parts, [this](Part& part) { StoreNewlyNumbered(part); });
+    for (const Part& part : parts) {
+      if (!part.clean) return false;
+    }
+    done = std::min(first, layout_.total);
+    return true;
+  }
+
+ private:
+  // A part a thread, but no part smaller than partBytes: a thread for a few
+  // bytes costs more than it saves.
+  std::vector<Part> CutIntoParts(const char* begin, const char* end, const BlockPlan& plan) const {
+    std::vector<Part> parts;
+    const std::size_t size = static_cast<std::size_t>(end - begin);
+    const std::size_t count = std::clamp<std::size_t>(size / std::max<std::size_t>(plan.partBytes, 1), 1,
+                                                      static_cast<std::size_t>(std::max(plan.threads, 1)));
+    const char* from = begin;
+    for (std::size_t k = 1; k <= count && from < end; ++k) {
+      const char* to = k == count ? end : begin + size / count * k;
+      to = std::max(to, from);
+      while (to < end && !IsSeparator(*to)) ++to;
+      parts.push_back(Part{});
+      parts.back().begin = from;
+      parts.back().end = to;
+      from = to;
+    }
+    return parts;
+  }
+
+  // The byte after the individuals' last token, in the part that holds it.
+  const char* EndOfLastToken(const std::vector<Part>& parts) const {
+    for (const Part& part : parts) {
+      const std::int64_t wanted = layout_.total - part.firstToken;  // tokens of this part still wanted
+      if (wanted > part.tokens) continue;
+      const char* after = part.begin;
+      std::int64_t seen = 0;
+      ForEachToken(part.begin, part.end, [&](const char* token, std::size_t length) {
+        after = token + length;
+        return ++seen < wanted;
+      });
+      return after;
+    }
+    return nullptr;
+  }
+
+  // Calls visit(place, token, length) for each token of the part that
+  // belongs to the individuals' rows, while it returns true.
+  template <class Visit>
+  void ForEachPlacedToken(const Part& part, Visit&& visit) const {
+    if (part.firstToken >= layout_.total) return;
+    Place place = Place::Of(layout_, part.firstToken);
+    std::int64_t index = part.firstToken;
+    ForEachToken(part.begin, part.end, [&](const char* token, std::size_t length) {
+      if (index++ >= layout_.total) return false;
+      if (!visit(place, token, length)) return false;
+      place.Advance(layout_);
+      return true;
+    });
+  }
+
+  // The locus and copy of a genotype field.
+  void LocusOf(const Place& place, std::int64_t genotype, int& locus, int& line) const {
+    if (layout_.oneRow) {
+      locus = static_cast<int>(genotype / s_.LINES);
+      line = static_cast<int>(genotype % s_.LINES);
+    } else {
+      locus = static_cast<int>(genotype);
+      line = place.row;
+    }
+  }
+
+  // Checks every token and stores the genotypes whose codes the numbering
+  // has; the codes it lacks are collected for numbering.
+  void CheckAndStore(Part& part) {
+    const std::int64_t columns = static_cast<std::int64_t>(layout_.columns.size());
+    const std::int64_t genotypesFrom = columns + layout_.extra;
+    ForEachPlacedToken(part, [&](const Place& place, const char* token, std::size_t length) {
+      if (place.field < columns) return TakeColumn(part, place, token, length);
+      if (place.field < genotypesFrom) return true;
+      int code = 0;
+      if (!CleanInteger(token, length, code)) return GiveUp(part);
+      int locus = 0, line = 0;
+      LocusOf(place, place.field - genotypesFrom, locus, line);
+      const std::size_t at = GenotypeIndex(s_, place.individual, line, locus);
+      if (code == s_.MISSING) {
+        table_.SetMissing(at);
+        return true;
+      }
+      const int index = known_.Find(numbering_, locus, code);
+      if (index >= 0) {
+        table_.SetAllele(at, index);
+        return true;
+      }
+      const std::uint64_t key = static_cast<std::uint64_t>(locus) << 32 | static_cast<std::uint32_t>(code);
+      if (part.newSeen.insert(key).second) part.newCodes.emplace_back(locus, code);
+      return true;
+    });
+  }
+
+  // A leading column: kept from an individual's first row (each field is
+  // written by one part only), held for the check from a later one.
+  bool TakeColumn(Part& part, const Place& place, const char* token, std::size_t length) {
+    const Column column = layout_.columns[static_cast<std::size_t>(place.field)];
+    LaterColumn taken{place.individual, column, 0, {}};
+    if (column == Column::kLabel) {
+      std::memcpy(taken.label, token, std::min<std::size_t>(length, sizeof taken.label - 1));
+    } else if (!CleanInteger(token, length, taken.value)) {
+      return GiveUp(part);
+    }
+    if (place.row > 0) {
+      part.laterColumns.push_back(taken);
+      return true;
+    }
+    IndividualInfo& record = data_.Individuals[static_cast<std::size_t>(place.individual)];
+    switch (column) {
+      case Column::kLabel: std::memcpy(record.label, taken.label, sizeof record.label); break;
+      case Column::kPop: record.pop = taken.value; break;
+      case Column::kPopflag: record.popflag = taken.value; break;
+      case Column::kPhenotype: record.phenotype = taken.value; break;
+    }
+    return true;
+  }
+
+  bool LaterRowsRepeatTheFirst(const Part& part) const {
+    for (const LaterColumn& later : part.laterColumns) {
+      const IndividualInfo& record = data_.Individuals[static_cast<std::size_t>(later.individual)];
+      bool same = true;
+      switch (later.column) {
+        case Column::kLabel: same = std::strcmp(later.label, record.label) == 0; break;
+        case Column::kPop: same = later.value == record.pop; break;
+        case Column::kPopflag: same = later.value == record.popflag; break;
+        case Column::kPhenotype: same = later.value == record.phenotype; break;
+      }
+      if (!same) return false;
+    }
+    return true;
+  }
+
+  // Numbers the parts' new codes part after part, which is file order.
+  bool NumberNewCodes(const std::vector<Part>& parts) {
+    bool numbered = false;
+    for (const Part& part : parts) {
+      for (const auto& [locus, code] : part.newCodes) {
+        if (numbering_.IndexOf(locus, code) >= kMostCodes) return false;
+        numbered = true;
+      }
+    }
+    if (numbered) known_.CopyFrom(numbering_);
+    return true;
+  }
+
+  // Stores the genotypes of a part that met new codes, now numbered.
+  void StoreNewlyNumbered(Part& part) {
+    if (part.newCodes.empty()) return;
+    const std::int64_t genotypesFrom = static_cast<std::int64_t>(layout_.columns.size()) + layout_.extra;
+    ForEachPlacedToken(part, [&](const Place& place, const char* token, std::size_t length) {
+      int code = 0;
+      if (place.field < genotypesFrom || !CleanInteger(token, length, code) || code == s_.MISSING) return true;
+      int locus = 0, line = 0;
+      LocusOf(place, place.field - genotypesFrom, locus, line);
+      table_.SetAllele(GenotypeIndex(s_, place.individual, line, locus), known_.Find(numbering_, locus, code));
+      return true;
+    });
+  }
+
+  // Indices a one-byte table holds: widening is left to the token reader.
+  static constexpr int kMostCodes = 255;
+
+  const Settings& s_;
+  const Layout layout_;
+  InputData& data_;
+  GenotypeTable& table_;
+  AlleleNumbering& numbering_;
+  KnownCodes known_;
+};
+
+constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 20;
+
+// A block's bytes, no more than the rest of the file (and one byte to see
+// its end).
+std::size_t BufferBytes(std::FILE* stream, off_t start, const BlockPlan& plan) {
+  std::size_t bytes = std::max<std::size_t>(plan.blockBytes, 16);
+  struct stat file {};
+  if (fstat(fileno(stream), &file) == 0 && S_ISREG(file.st_mode) && file.st_size >= start) {
+    bytes = std::min(bytes, static_cast<std::size_t>(file.st_size - start) + 1);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+bool ReadIndividualsInBlocks(const Settings& s, std::FILE* stream, const BlockPlan& plan, InputData& data,
+                             GenotypeTable& Genotypes, AlleleNumbering& numbering) {
+  if (s.PHASEINFO != 0 || Genotypes.BytesPerCopy() != 1) return false;
+  const off_t start = ftello(stream);
+  if (start < 0 || fseeko(stream, start, SEEK_SET) != 0) return false;
+  BlockReader reader(s, data, Genotypes, numbering);
+  std::vector<char> buffer(BufferBytes(stream, start, plan));
+  // The first blocks are small and grow: a code new to the numbering costs
+  // a search of its own, and most codes are met in the first rows.
+  std::size_t wanted = std::min(kFirstBlockBytes, buffer.size());  // bytes held before a block is read
+  std::size_t held = 0;    // bytes in buffer not yet read as tokens
+  off_t heldFrom = start;  // the file position of buffer[0]
+  std::int64_t done = 0;   // individuals' tokens read
+  bool atEnd = false;
+  while (done < reader.Total()) {
+    if (!atEnd && held < wanted) {
+      const std::size_t got = std::fread(buffer.data() + held, 1, wanted - held, stream);
+      if (std::ferror(stream) != 0) return false;
+      atEnd = got < wanted - held;
+      held += got;
+    }
+    if (atEnd && held == 0) return false;  // the file ends early: the token reader says where
+    // The block ends at its last separator, unless the file ends with it.
+    std::size_t cut = held;
+    if (!atEnd) {
+      while (cut > 0 && !IsSeparator(buffer[cut - 1])) --cut;
+    }
+    if (cut == 0) {  // one token fills what is held
+      wanted = held * 2;
+      if (wanted > buffer.size()) buffer.resize(wanted);
+      continue;
+    }
+    const char* last = nullptr;
+    if (!reader.ReadBlock(buffer.data(), buffer.data() + cut, plan, done, last)) return false;
+    if (last != nullptr) return fseeko(stream, heldFrom + static_cast<off_t>(last - buffer.data()), SEEK_SET) == 0;
+    std::memmove(buffer.data(), buffer.data() + cut, held - cut);
+    heldFrom += static_cast<off_t>(cut);
+    held -= cut;
+    wanted = std::min(wanted * 2, buffer.size());
+  }
+  return fseeko(stream, heldFrom, SEEK_SET) == 0;  // no individual tokens at all
+}
+
+}  // namespace veltro
