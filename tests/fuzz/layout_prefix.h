@@ -59,9 +59,9 @@ inline bool Accepted(Settings& s) {
 
 // The run's reading of the data file: arrays, reader, allele count and
 // recoding. Returns the recoded missing code.
-inline int ReadAndRecode(Settings& s, RunArrays& a) {
+inline int ReadAndRecode(Settings& s, RunArrays& a, const BlockPlan& plan = BlockPlan{}) {
   AllocateInputArrays(s, 1, a);
-  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering);
+  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering, plan);
   s.MAXALLELES = FindMaxAlleles(s, a.numbering);
   AllocateModelArrays(s, a);
   return CountAlleles(s, a.numbering, a.coding);
