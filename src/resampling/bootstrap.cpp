@@ -79,9 +79,9 @@ UnitPlan PlanUnits(const Settings& s, int threads, std::int64_t wholeMemberBytes
     return plan;
   }
   // The member states are the memory of a cut run, so its window is shorter.
-  // A unit is claimed only once every unit window places before it is
-  // committed, so a member whose first unit is claimed shares its state with
-  // no member in flight when ceil((window - 1) / units) + 1 states turn round.
+  // Unit i is claimed only once unit i - window is committed: with
+  // ceil((window - 1) / units) + 1 states taken in turn, the member that last
+  // used a state is committed in full before the next one claims it.
   plan.window = threads <= 1 ? 1 : 2 * threads;
   plan.states = static_cast<int>((plan.window - 1 + plan.unitsPerMember - 1) / plan.unitsPerMember + 1);
   return plan;
@@ -90,7 +90,7 @@ UnitPlan PlanUnits(const Settings& s, int threads, std::int64_t wholeMemberBytes
 // The replicate values of a cut member, filled by its units on any thread;
 // the unit that finishes last computes the moments.
 struct MemberState {
-  std::vector<double> values;     // r * (NUMLOCI * H) + l * H + h: a unit's rows are its own cache lines
+  std::vector<double> values;     // r * (NUMLOCI * H) + l * H + h: threads write rows apart
   std::vector<double> variances;  // l * H + h
   std::int64_t draws = 0;         // rnd() calls per replicate
   std::atomic<std::int64_t> unitsLeft{0};
