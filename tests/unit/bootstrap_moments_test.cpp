@@ -192,7 +192,7 @@ TEST(GetGenomeMoments, AnyNumberOfThreadsGivesTheOneThreadResult) {
 // every member of more than one batch) draw what whole members draw, in the
 // same order: the same variances, text and generator, on any number of
 // threads, also when the last unit of a member is short.
-TEST(GetGenomeMoments, CutMembersGiveTheWholeMembersResult) {
+TEST(GetGenomeMoments, CutMembersGiveTheWholeMembersResultOnAnyNumberOfThreads) {
   for (int phased : {1, 0}) {
     for (int replicates : {7, 9}) {
       SCOPED_TRACE(std::string(phased ? "phased, " : "unphased, ") + std::to_string(replicates) + " replicates");
@@ -217,7 +217,7 @@ TEST(GetGenomeMoments, CutMembersGiveTheWholeMembersResult) {
 
 // A member that cannot be simulated ends the run where a one-thread run of
 // whole members does: the 10th member (individual 13) is still announced.
-TEST(GetGenomeMoments, FailingMemberEndsTheRunAfterItsAnnouncement) {
+TEST(GetGenomeMoments, FailingMemberEndsTheRunAfterItsAnnouncementOnAnyNumberOfThreads) {
   for (std::int64_t wholeMemberBytes : {kWholeMemberBytes, std::int64_t{0}}) {
     for (int threads : {1, 2, 8}) {
       SCOPED_TRACE(std::to_string(threads) + (wholeMemberBytes == 0 ? " threads, cut" : " threads, whole"));
