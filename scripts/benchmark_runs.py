@@ -13,9 +13,9 @@ analysed by the build under test and by the previous build. Printed:
     as a fixed part plus bytes per individual and locus, both builds;
   - for the build under test, the memory and time of a large run extrapolated
     from those figures (by default 10,000 individuals x 100,000 loci, MCREPS
-    100, 15 threads): the fit, plus each thread's replicate buffer (copies x
-    loci x MCREPS doubles), and the one-thread rate divided by the threads
-    times the per-thread efficiency measured at the most threads.
+    100, 15 threads): the fit, plus the bootstrap's replicate values held at
+    once (replicate_values_bytes), and the one-thread rate divided by the
+    threads times the per-thread efficiency measured at the most threads.
 Figures are ratios within this run: the machine's load changes from run to
 run, and a loaded machine lowers the speed-ups (the load average is printed).
 
@@ -67,6 +67,24 @@ def run(veltro, folder, threads):
 
 def best_of(repeat, veltro, folder, threads):
     return min(run(veltro, folder, threads) for _ in range(repeat))
+
+
+# The bootstrap's limits (src/resampling/bootstrap.h).
+WHOLE_MEMBER_BYTES = 4 << 20  # kWholeMemberBytes
+REPLICATE_BATCH = 4  # kReplicateBatch
+
+
+def replicate_values_bytes(values, individuals, loci, replicates, threads):
+    """Bytes of replicate values the bootstrap holds at once: a member's per
+    thread while a member's take at most WHOLE_MEMBER_BYTES (or fit in one
+    batch); else the states of the members in flight, each with its variances."""
+    member = values * loci * replicates * 8
+    if member <= WHOLE_MEMBER_BYTES or replicates <= REPLICATE_BATCH:
+        return threads * member
+    units = -(-replicates // REPLICATE_BATCH)
+    window = 1 if threads <= 1 else 2 * threads
+    states = min(-(-(window - 1) // units) + 1, individuals)
+    return states * values * loci * (replicates + 1) * 8
 
 
 def fit(points):
@@ -139,7 +157,7 @@ def main():
             big_n, big_l, big_r, big_t = (int(v) for v in o.extrapolate.split("x"))
             fixed, per_cell = fits["this build"]
             values = 2 if model[1] else 1  # ancestry values per individual and locus in the bootstrap
-            memory = fixed + per_cell * big_n * big_l + big_t * values * big_l * big_r * 8
+            memory = fixed + per_cell * big_n * big_l + replicate_values_bytes(values, big_n, big_l, big_r, big_t)
             hours = one / work * big_n * 2 * big_l * (1 + big_r) / (big_t * efficiency) / 3600
             print(f"  extrapolated to {big_n:,} x {big_l:,}, MCREPS {big_r}, {big_t} threads: "
                   f"{memory / 2**30:.1f} GiB, {hours * 60:.0f} minutes")

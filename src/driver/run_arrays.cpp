@@ -96,10 +96,9 @@ bool FitsThrough(Group last, const Settings& s, RunArrays& a) {
   VisitModelArrays(s, a, measure);
   if (last == Group::kAnalysis) VisitAnalysisArrays(s, a, measure);
   if (last == Group::kAnalysis) {
-    // Sized by each thread when its bootstrap starts (a run with more
-    // threads than members never fills them all), but counted here.
-    const std::int64_t threads = static_cast<std::int64_t>(a.bootstrap.size());
-    measure.bytes = SumOfBytes(measure.bytes, CountOf({threads, BootstrapWorkBytes(s)}));
+    // Sized while the bootstrap runs (a run with more threads than members
+    // never fills them all), but counted here.
+    measure.bytes = SumOfBytes(measure.bytes, BootstrapBytes(s, static_cast<int>(a.bootstrap.size())));
   }
   return FitsInMemory(measure.bytes);
 }

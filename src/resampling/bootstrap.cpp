@@ -1,6 +1,7 @@
 #include "resampling/bootstrap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,33 +13,110 @@
 
 namespace veltro {
 
-void ReplicateMoments(const double* values, int replicates, double& mean, double& variance) {
+void ReplicateMomentsByColumn(const double* table, std::int64_t rowStride, int replicates, std::int64_t columns,
+                              double* means, double* variances) {
+  // A block of columns is summed row by row, so a table with one row per
+  // replicate is read along its rows; each column keeps its replicate order.
+  constexpr std::int64_t kBlock = 256;
   const double count = replicates;
-  double sum = 0.0;
-  for (int r = 0; r < replicates; ++r) sum += values[r];
-  mean = sum / count;
-  // S1 is zero up to rounding; subtracting S1^2 / B removes that rounding.
-  double s1 = 0.0;
-  double s2 = 0.0;
-  for (int r = 0; r < replicates; ++r) {
-    const double deviation = values[r] - mean;
-    s1 += deviation;
-    s2 += std::pow(deviation, 2.0);
+  for (std::int64_t start = 0; start < columns; start += kBlock) {
+    const std::int64_t width = std::min(kBlock, columns - start);
+    double sum[kBlock] = {};
+    double mean[kBlock];
+    double s1[kBlock] = {};
+    double s2[kBlock] = {};
+    for (int r = 0; r < replicates; ++r) {
+      const double* const row = table + r * rowStride + start;
+      for (std::int64_t c = 0; c < width; ++c) sum[c] += row[c];
+    }
+    for (std::int64_t c = 0; c < width; ++c) mean[c] = sum[c] / count;
+    // S1 is zero up to rounding; subtracting S1^2 / B removes that rounding.
+    for (int r = 0; r < replicates; ++r) {
+      const double* const row = table + r * rowStride + start;
+      for (std::int64_t c = 0; c < width; ++c) {
+        const double deviation = row[c] - mean[c];
+        s1[c] += deviation;
+        s2[c] += std::pow(deviation, 2.0);
+      }
+    }
+    for (std::int64_t c = 0; c < width; ++c) {
+      if (means != nullptr) means[start + c] = mean[c];
+      variances[start + c] = (s2[c] - std::pow(s1[c], 2.0) / count) / (count - 1.0);
+    }
   }
-  variance = (s2 - std::pow(s1, 2.0) / count) / (count - 1.0);
+}
+
+void ReplicateMoments(const double* values, int replicates, double& mean, double& variance) {
+  ReplicateMomentsByColumn(values, 1, replicates, 1, &mean, &variance);
 }
 
 namespace {
 
-struct BootstrapSlot {
-  int member = 0;
-  RandomSource random;            // where this member's draws start (several threads)
-  std::vector<double> variances;  // l * H + h
+constexpr std::int64_t kDoubleBytes = sizeof(double);
+constexpr std::int64_t kIntBytes = sizeof(int);
+
+// How a group's members become units of the ordered run. Every member has
+// the same number of replicate values, so one plan serves the whole group.
+struct UnitPlan {
+  bool cut = false;                 // units of kReplicateBatch replicates, values in member states
+  std::int64_t unitsPerMember = 1;
+  std::int64_t unitReplicates = 0;  // the last unit of a member may hold fewer
+  int window = 1;                   // units between claim and commit (slots)
+  int states = 0;                   // member states a cut run can have in flight
 };
 
-// Sizes a thread's buffers on its first member; a no-op afterwards.
-void SizeBootstrapWork(const Settings& s, BootstrapWork& work) {
-  work.ReplicateValues.resize(static_cast<size_t>(CountOf({ValuesPerLocus(s), s.NUMLOCI, std::max(s.MCREPS, 0)})));
+UnitPlan PlanUnits(const Settings& s, int threads, std::int64_t wholeMemberBytes) {
+  UnitPlan plan;
+  const std::int64_t replicates = std::max(s.MCREPS, 0);
+  const std::int64_t bytes = CountOf({ValuesPerLocus(s), s.NUMLOCI, replicates, kDoubleBytes});
+  // A member of a single batch gains nothing from being cut: whole, it needs
+  // no member state beside the thread's buffer.
+  plan.cut = bytes > wholeMemberBytes && replicates > kReplicateBatch;
+  plan.unitReplicates = plan.cut ? kReplicateBatch : replicates;
+  plan.unitsPerMember = plan.cut ? (replicates + kReplicateBatch - 1) / kReplicateBatch : 1;
+  if (!plan.cut) {
+    plan.window = 4 * std::max(threads, 1);
+    return plan;
+  }
+  // The member states are the memory of a cut run, so its window is shorter.
+  // Unit i is claimed only once unit i - window is committed: with
+  // ceil((window - 1) / units) + 1 states taken in turn, the member that last
+  // used a state is committed in full before the next one claims it.
+  plan.window = threads <= 1 ? 1 : 2 * threads;
+  plan.states = static_cast<int>((plan.window - 1 + plan.unitsPerMember - 1) / plan.unitsPerMember + 1);
+  return plan;
+}
+
+// The replicate values of a cut member, filled by its units on any thread;
+// the unit that finishes last computes the moments.
+struct MemberState {
+  std::vector<double> values;     // r * (NUMLOCI * H) + l * H + h: threads write rows apart
+  std::vector<double> variances;  // l * H + h
+  std::int64_t draws = 0;         // rnd() calls per replicate
+  std::atomic<std::int64_t> unitsLeft{0};
+};
+
+struct BootstrapSlot {
+  int member = 0;                 // the individual
+  std::int64_t position = 0;      // its place in the group
+  std::int64_t first = 0;         // the unit's replicates: first .. first + count - 1
+  std::int64_t count = 0;
+  RandomSource random;            // where the unit's draws start (several threads)
+  std::vector<double> variances;  // l * H + h, a whole member's
+};
+
+std::int64_t ValuesPerReplicate(const Settings& s) { return CountOf({ValuesPerLocus(s), s.NUMLOCI}); }
+
+std::int64_t HmmDoubles(const Settings& s) {
+  return SumOfBytes(SumOfBytes(HmmStateCount(s), HmmScaleCount(s)), HmmPosteriorCount(s));
+}
+
+// Sizes a thread's buffers on its first unit; a no-op afterwards. Only whole
+// members keep their values in the thread's buffer.
+void SizeBootstrapWork(const Settings& s, const UnitPlan& plan, BootstrapWork& work) {
+  if (!plan.cut) {
+    work.ReplicateValues.resize(static_cast<size_t>(CountOf({ValuesPerReplicate(s), plan.unitReplicates})));
+  }
   work.ReplicateGenotypes.resize(static_cast<size_t>(CountOf({kReplicateBatch, s.LINES, s.NUMLOCI})));
   work.ReplicateHmm.resize(kReplicateBatch);
   for (HmmWork& replicate : work.ReplicateHmm) {
@@ -48,85 +126,141 @@ void SizeBootstrapWork(const Settings& s, BootstrapWork& work) {
   }
 }
 
-// All MCREPS replicates of member n, drawn from random in replicate order,
-// then its variance per locus and copy. The replicates are simulated a batch
-// at a time and the batch analysed side by side. Each replicate set starts
-// as the member's observed copies, whose missing pattern every draw keeps.
-void BootstrapMember(const Settings& s, RandomSource& random, int n, const InputData& data,
-                     const std::vector<int>& NumAlleles, const Estimates& estimates, const GenotypeTable& Genotypes,
-                     BootstrapWork& work, std::vector<double>& variances) {
+// Replicates first .. first + count - 1 of member n, drawn from random in
+// replicate order, into their rows of table. They are simulated a batch at a
+// time and the batch analysed side by side. Each replicate set starts as the
+// member's observed copies, whose missing pattern every draw keeps.
+void SimulateReplicates(const Settings& s, RandomSource& random, int n, const InputData& data,
+                        const std::vector<int>& NumAlleles, const Estimates& estimates,
+                        const GenotypeTable& Genotypes, BootstrapWork& work, std::int64_t first, std::int64_t count,
+                        double* table) {
   const int copies = ValuesPerLocus(s);
-  const std::int64_t replicates = std::max(s.MCREPS, 0);
-  SizeBootstrapWork(s, work);
+  const std::int64_t row = ValuesPerReplicate(s);
   const std::ptrdiff_t setSize = static_cast<std::ptrdiff_t>(CountOf({s.LINES, s.NUMLOCI}));
   int* const batchCopies = ExpandCopies(s, Genotypes, n, work.ReplicateGenotypes);
-  for (int set = 1; set < kReplicateBatch; ++set) {
+  const int sets = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, count));
+  for (int set = 1; set < sets; ++set) {
     std::copy(batchCopies, batchCopies + setSize, batchCopies + set * setSize);
   }
-  std::vector<const int*> sets;
-  for (std::int64_t first = 0; first < replicates; first += kReplicateBatch) {
-    const int batch = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, replicates - first));
-    sets.clear();
+  std::vector<const int*> batchSets;
+  for (std::int64_t at = first; at < first + count; at += kReplicateBatch) {
+    const int batch = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, first + count - at));
+    batchSets.clear();
     for (int set = 0; set < batch; ++set) {
       int* const copy = batchCopies + set * setSize;
       SimulateData(s, random, n, estimates, data, NumAlleles, copy);
-      sets.push_back(copy);
+      batchSets.push_back(copy);
     }
-    MyHMMSets(s, n, data, estimates, sets, work.ReplicateHmm);
-    // The batch's values of a locus and copy are neighbours in ReplicateValues.
-    for (int l = 0; l < s.NUMLOCI; ++l) {
-      for (int h = 0; h < copies; ++h) {
-        double* const values = work.ReplicateValues.data() + (std::int64_t{l} * copies + h) * replicates + first;
-        for (int set = 0; set < batch; ++set)
-          values[set] = AncestryFromFirstPopulation(s, work.ReplicateHmm[static_cast<size_t>(set)].Posteriors, h, l);
+    MyHMMSets(s, n, data, estimates, batchSets, work.ReplicateHmm);
+    for (int set = 0; set < batch; ++set) {
+      const std::vector<double>& posteriors = work.ReplicateHmm[static_cast<size_t>(set)].Posteriors;
+      double* const values = table + (at + set) * row;
+      for (int l = 0; l < s.NUMLOCI; ++l) {
+        for (int h = 0; h < copies; ++h) values[std::int64_t{l} * copies + h] = AncestryFromFirstPopulation(s, posteriors, h, l);
       }
     }
   }
-  variances.resize(static_cast<size_t>(CountOf({s.NUMLOCI, copies})));
-  for (std::int64_t at = 0; at < CountOf({s.NUMLOCI, copies}); ++at) {
-    double mean = 0.0;
-    ReplicateMoments(work.ReplicateValues.data() + at * replicates, s.MCREPS, mean,
-                     variances[static_cast<size_t>(at)]);
+}
+
+// The variance per locus and copy of a table of MCREPS replicate rows.
+void MemberMoments(const Settings& s, const double* table, std::vector<double>& variances) {
+  const std::int64_t row = ValuesPerReplicate(s);
+  variances.resize(static_cast<size_t>(row));
+  ReplicateMomentsByColumn(table, row, s.MCREPS, row, nullptr, variances.data());
+}
+
+// Member states for every member a cut run can have in flight, and no more
+// than the group has.
+std::vector<MemberState> MemberStates(const Settings& s, const UnitPlan& plan, std::int64_t members) {
+  std::vector<MemberState> pool(static_cast<size_t>(std::min<std::int64_t>(plan.states, members)));
+  for (MemberState& state : pool) {
+    Allocate(state.values, CountOf({ValuesPerReplicate(s), std::max(s.MCREPS, 0)}));
+    Allocate(state.variances, ValuesPerReplicate(s));
   }
+  return pool;
 }
 
 }  // namespace
 
 int ValuesPerLocus(const Settings& settings) { return settings.PHASED != 0 ? settings.LINES : 1; }
 
-std::int64_t BootstrapWorkBytes(const Settings& settings) {
-  const std::int64_t values = CountOf({ValuesPerLocus(settings), settings.NUMLOCI, settings.MCREPS});
-  const std::int64_t hmm = SumOfBytes(SumOfBytes(HmmStateCount(settings), HmmScaleCount(settings)),
-                                      HmmPosteriorCount(settings));
-  const std::int64_t doubles = SumOfBytes(values, CountOf({kReplicateBatch, hmm}));
-  return SumOfBytes(CountOf({doubles, static_cast<std::int64_t>(sizeof(double))}),
-                    CountOf({kReplicateBatch, settings.LINES, settings.NUMLOCI,
-                             static_cast<std::int64_t>(sizeof(int))}));
+std::int64_t BootstrapBytes(const Settings& settings, int threads) {
+  const UnitPlan plan = PlanUnits(settings, threads, kWholeMemberBytes);
+  const std::int64_t row = ValuesPerReplicate(settings);
+  const std::int64_t replicates = std::max(settings.MCREPS, 0);
+  // Per thread: its values of a whole member, and a batch of replicates.
+  const std::int64_t threadDoubles =
+      SumOfBytes(plan.cut ? 0 : CountOf({row, replicates}), CountOf({kReplicateBatch, HmmDoubles(settings)}));
+  const std::int64_t threadBytes = SumOfBytes(CountOf({threadDoubles, kDoubleBytes}),
+                                              CountOf({kReplicateBatch, settings.LINES, settings.NUMLOCI, kIntBytes}));
+  // Beside them: the member states of a cut run, or each slot's variances of
+  // a whole member; and the per-locus sums.
+  const std::int64_t states = std::min<std::int64_t>(plan.states, settings.NUMINDS);
+  const std::int64_t groupDoubles =
+      SumOfBytes(plan.cut ? CountOf({states, row, replicates + 1}) : CountOf({plan.window, row}), settings.NUMLOCI);
+  return SumOfBytes(CountOf({std::max(threads, 1), threadBytes}), CountOf({groupDoubles, kDoubleBytes}));
 }
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const GenotypeTable& Genotypes, std::vector<BootstrapWork>& workers, Progress* meter) {
+                      const GenotypeTable& Genotypes, std::vector<BootstrapWork>& workers, Progress* meter,
+                      std::int64_t wholeMemberBytes) {
   const std::vector<int> members = GroupMembers(data, v);
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
-  std::vector<double> sums(static_cast<size_t>(s.NUMLOCI), 0.0);
-  std::vector<BootstrapSlot> slots(4 * workers.size());
-  int progress = 0;
   const int threads = static_cast<int>(workers.size());
+  const UnitPlan plan = PlanUnits(s, threads, wholeMemberBytes);
+  const std::int64_t units = plan.unitsPerMember;
+  std::vector<MemberState> pool = MemberStates(s, plan, static_cast<std::int64_t>(members.size()));
+  const auto stateOf = [&pool](const BootstrapSlot& slot) -> MemberState& {
+    return pool[static_cast<size_t>(slot.position % static_cast<std::int64_t>(pool.size()))];
+  };
+  std::vector<double> sums(static_cast<size_t>(s.NUMLOCI), 0.0);
+  std::vector<BootstrapSlot> slots(static_cast<size_t>(plan.window));
+  int progress = 0;
   StreamCut stream(random, threads);
   RunInOrder(
-      threads, static_cast<std::int64_t>(members.size()), slots,
+      threads, CountOf({static_cast<std::int64_t>(members.size()), units}), slots,
       [&](std::int64_t i, BootstrapSlot& slot) {
-        slot.member = members[static_cast<size_t>(i)];
-        stream.Claim(slot.random, replicates * SimulationDraws(s, slot.member, Genotypes));
+        slot.position = i / units;
+        slot.member = members[static_cast<size_t>(slot.position)];
+        slot.first = (i % units) * plan.unitReplicates;
+        slot.count = std::min(plan.unitReplicates, replicates - slot.first);
+        std::int64_t draws = 0;
+        if (plan.cut) {
+          MemberState& state = stateOf(slot);
+          if (slot.first == 0) {
+            state.draws = SimulationDraws(s, slot.member, Genotypes);
+            state.unitsLeft.store(units, std::memory_order_relaxed);
+          }
+          draws = state.draws;
+        } else {
+          draws = SimulationDraws(s, slot.member, Genotypes);
+        }
+        stream.Claim(slot.random, slot.count * draws);
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
-        const size_t w = static_cast<size_t>(worker);
-        BootstrapMember(s, stream.ForUnit(slot.random), slot.member, data, NumAlleles, estimates, Genotypes,
-                        workers[w], slot.variances);
+        BootstrapWork& work = workers[static_cast<size_t>(worker)];
+        SizeBootstrapWork(s, plan, work);
+        RandomSource& unitRandom = stream.ForUnit(slot.random);
+        if (!plan.cut) {
+          SimulateReplicates(s, unitRandom, slot.member, data, NumAlleles, estimates, Genotypes, work, slot.first,
+                             slot.count, work.ReplicateValues.data());
+          MemberMoments(s, work.ReplicateValues.data(), slot.variances);
+          return;
+        }
+        MemberState& state = stateOf(slot);
+        SimulateReplicates(s, unitRandom, slot.member, data, NumAlleles, estimates, Genotypes, work, slot.first,
+                           slot.count, state.values.data());
+        // The last unit to finish sees every other unit's rows.
+        if (state.unitsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+          MemberMoments(s, state.values.data(), state.variances);
+        }
       },
-      [&](std::int64_t, BootstrapSlot& slot, const std::exception_ptr& failure) {
+      [&](std::int64_t i, BootstrapSlot& slot, const std::exception_ptr& failure) {
+        // A member is announced once: at its last unit, or at the first unit
+        // that failed, which ends the run.
+        if (!failure && i % units != units - 1) return;
         if (++progress == 10) {
           std::printf("%d ", slot.member);
           std::fflush(stdout);
@@ -134,9 +268,10 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
         }
         if (failure) std::rethrow_exception(failure);
         if (meter != nullptr) meter->Step();
+        const std::vector<double>& variances = plan.cut ? stateOf(slot).variances : slot.variances;
         for (int l = 0; l < s.NUMLOCI; ++l) {
           double& sum = sums[static_cast<size_t>(l)];
-          for (int h = 0; h < copies; ++h) sum += slot.variances[static_cast<size_t>(std::int64_t{l} * copies + h)];
+          for (int h = 0; h < copies; ++h) sum += variances[static_cast<size_t>(std::int64_t{l} * copies + h)];
         }
       });
 

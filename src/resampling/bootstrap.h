@@ -1,6 +1,7 @@
 // Parametric bootstrap of the null variance of a group's average ancestry.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/progress.h"
@@ -16,7 +17,9 @@ namespace veltro {
 // values per individual and locus: LINES for phased data, 1 for unphased
 // data (the probability of copy 1).
 struct BootstrapWork {
-  std::vector<double> ReplicateValues;  // (l * H + h) * MCREPS + r, the member being bootstrapped
+  // r * (NUMLOCI * H) + l * H + h: the replicates of the member being
+  // bootstrapped, when it is bootstrapped whole (see kWholeMemberBytes).
+  std::vector<double> ReplicateValues;
   // The replicates of one batch, simulated one after another and then
   // analysed side by side (MyHMMSets): kReplicateBatch sets of the member's
   // copies at (set * LINES + line) * NUMLOCI + l, and one HMM buffer each.
@@ -27,17 +30,33 @@ struct BootstrapWork {
 // Replicates of a member analysed side by side.
 constexpr int kReplicateBatch = 4;
 
-// The bytes of one thread's BootstrapWork. GetGenomeMoments sizes each
-// buffer on the thread that uses it, when its first member starts.
-std::int64_t BootstrapWorkBytes(const Settings& settings);
+// A member whose replicate values (H * NUMLOCI * MCREPS doubles) take at most
+// this many bytes is bootstrapped whole by one thread, in its
+// ReplicateValues. A larger one is cut into units of kReplicateBatch
+// replicates that several threads run at once, its values held only while
+// it is in flight: a per-thread buffer of that size would not fit.
+constexpr std::int64_t kWholeMemberBytes = std::int64_t{4} << 20;
+
+// The bytes GetGenomeMoments holds at once on threads threads: each thread's
+// BootstrapWork (sized on the thread when its first unit starts), and the
+// values and variances of the members in flight.
+std::int64_t BootstrapBytes(const Settings& settings, int threads);
 
 // Ancestry values per individual and locus: LINES for phased data, else 1.
 int ValuesPerLocus(const Settings& settings);
 
 // Mean and corrected sample variance (S2 - S1^2 / B) / (B - 1) of the B =
 // replicates values, with S1 and S2 the sums of the deviations from the mean
-// and of their squares. B = 1 gives a variance that is not a number.
+// and of their squares, each sum in replicate order. B = 1 gives a variance
+// that is not a number.
 void ReplicateMoments(const double* values, int replicates, double& mean, double& variance);
+
+// The same moments for each of columns columns of a table of replicates
+// rows: column c of row r at table[r * rowStride + c]. Writes means[c] (when
+// means is not null) and variances[c], bit for bit what ReplicateMoments
+// gives for the column alone.
+void ReplicateMomentsByColumn(const double* table, std::int64_t rowStride, int replicates, std::int64_t columns,
+                              double* means, double* variances);
 
 // For every individual whose phenotype is v, in file order: MCREPS times
 // simulate its genotypes under the null model and rerun the HMM; its sample
@@ -47,14 +66,16 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 // the observed table, is only read: each replicate is drawn into the
 // thread's ReplicateGenotypes.
 //
-// Members run on as many threads as there are buffers in workers; each
-// takes its draws from where the previous member's end (SimulationDraws), so
-// the generator, the sums, the console text and the first failure in file
-// order are those of one thread.
-// meter, when given, advances one step per member, in file order.
+// Members, or for members larger than wholeMemberBytes their runs of
+// kReplicateBatch replicates, run on as many threads as there are buffers in
+// workers; each takes its draws from where the previous one's end
+// (SimulationDraws), so the generator, the sums, the console text and the
+// first failure in file order are those of one thread. meter, when given,
+// advances one step per member, in file order. Tests lower wholeMemberBytes
+// to cut small members.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
                       const GenotypeTable& Genotypes, std::vector<BootstrapWork>& workers,
-                      Progress* meter = nullptr);
+                      Progress* meter = nullptr, std::int64_t wholeMemberBytes = kWholeMemberBytes);
 
 }  // namespace veltro

@@ -64,12 +64,16 @@ struct Cohort {
     nullVariance.assign(3, -1.0);
   }
 
-  std::string Run(RandomSource& random, int v) {
+  std::string Run(RandomSource& random, int v) { return RunEnding(random, v).output; }
+
+  // The console text and whether the run ended; members whose replicate
+  // values take more than wholeMemberBytes are cut into units.
+  testing_support::CallResult RunEnding(RandomSource& random, int v,
+                                        std::int64_t wholeMemberBytes = kWholeMemberBytes) {
     return RunCaptured([&] {
-             GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates,
-                              testing_support::TableOf(Genotypes, -9), work);
-           })
-        .output;
+      GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates,
+                       testing_support::TableOf(Genotypes, -9), work, nullptr, wholeMemberBytes);
+    });
   }
 };
 
@@ -128,12 +132,15 @@ TEST(GetGenomeMoments, MomentsDescribeTheMembersReplicateValues) {
   cohort.data.Individuals[0].phenotype = 1;
   RandomSource random;
   cohort.Run(random, 1);
-  // ReplicateValues keeps the member's draws: the group variance is made of their moments.
+  // ReplicateValues keeps the member's draws, a row per replicate: the group
+  // variance is made of their moments.
   for (int l = 0; l < 3; ++l) {
     double sum = 0.0;
     for (int h = 0; h < 2; ++h) {
+      std::vector<double> column;
+      for (int r = 0; r < 40; ++r) column.push_back(cohort.work[0].ReplicateValues[static_cast<size_t>(r * 6 + l * 2 + h)]);
       double mean = 0.0, variance = 0.0;
-      ReplicateMoments(cohort.work[0].ReplicateValues.data() + (l * 2 + h) * 40, 40, mean, variance);
+      ReplicateMoments(column.data(), 40, mean, variance);
       EXPECT_GT(mean, 0.0);
       EXPECT_LT(mean, 1.0);
       sum += variance;
@@ -177,6 +184,52 @@ TEST(GetGenomeMoments, AnyNumberOfThreadsGivesTheOneThreadResult) {
       EXPECT_EQ(many.nullVariance, one.nullVariance) << threads;
       RandomSource after = reference;
       EXPECT_EQ(random.BaseDraw(), after.BaseDraw()) << threads;
+    }
+  }
+}
+
+// Members cut into units of a few replicates (a threshold of no bytes cuts
+// every member of more than one batch) draw what whole members draw, in the
+// same order: the same variances, text and generator, on any number of
+// threads, also when the last unit of a member is short.
+TEST(GetGenomeMoments, CutMembersGiveTheWholeMembersResultOnAnyNumberOfThreads) {
+  for (int phased : {1, 0}) {
+    for (int replicates : {7, 9}) {
+      SCOPED_TRACE(std::string(phased ? "phased, " : "unphased, ") + std::to_string(replicates) + " replicates");
+      Cohort whole(23, phased, replicates);
+      for (int n = 0; n < 23; ++n) whole.data.Individuals[static_cast<size_t>(n)].phenotype = n % 3 == 2 ? 0 : 1;
+      whole.Genotypes[5] = whole.Genotypes[40] = -9;
+      RandomSource reference;
+      const std::string text = whole.Run(reference, 1);
+      for (int threads : {1, 2, 3, 8}) {
+        Cohort cut(23, phased, replicates, threads);
+        cut.data = whole.data;
+        cut.Genotypes = whole.Genotypes;
+        RandomSource random;
+        EXPECT_EQ(cut.RunEnding(random, 1, 0).output, text) << threads;
+        EXPECT_EQ(cut.nullVariance, whole.nullVariance) << threads;
+        RandomSource after = reference;
+        EXPECT_EQ(random.BaseDraw(), after.BaseDraw()) << threads;
+      }
+    }
+  }
+}
+
+// A member that cannot be simulated ends the run where a one-thread run of
+// whole members does: the 10th member (individual 13) is still announced.
+TEST(GetGenomeMoments, FailingMemberEndsTheRunAfterItsAnnouncementOnAnyNumberOfThreads) {
+  for (std::int64_t wholeMemberBytes : {kWholeMemberBytes, std::int64_t{0}}) {
+    for (int threads : {1, 2, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + (wholeMemberBytes == 0 ? " threads, cut" : " threads, whole"));
+      Cohort cohort(23, 1, 9, threads);
+      for (int n = 0; n < 23; ++n) cohort.data.Individuals[static_cast<size_t>(n)].phenotype = n % 3 == 2 ? 0 : 1;
+      cohort.data.Individuals[13].pop = 0;
+      cohort.data.Individuals[16].pop = 0;  // a later failure is never reported
+      RandomSource random;
+      const testing_support::CallResult result = cohort.RunEnding(random, 1, wholeMemberBytes);
+      EXPECT_TRUE(result.ended);
+      EXPECT_EQ(result.output.rfind("13 Cannot simulate individual 14: its population is 0", 0), 0u) << result.output;
+      EXPECT_EQ(result.output.find("individual 17"), std::string::npos);
     }
   }
 }

@@ -38,5 +38,28 @@ TEST(ReplicateMoments, OneOrNoReplicateGivesNotANumber) {
   EXPECT_TRUE(std::isnan(variance));
 }
 
+// A table of four replicate rows whose column c holds c / 4 + {0, 1, 2, 3} *
+// d, d = c mod 3: mean c / 4 + 1.5 d and variance 5 d^2 / 3, every value
+// exact. The columns span several blocks of the column loop, and the padding
+// at the end of each row is not a number, so a column read across a row
+// boundary shows.
+TEST(ReplicateMoments, ColumnsOfATableAreMomentsOfEachColumn) {
+  const int columns = 600;
+  const int stride = columns + 1;
+  std::vector<double> table(4 * stride, std::nan(""));
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < columns; ++c) table[static_cast<size_t>(r * stride + c)] = c / 4.0 + r * (c % 3);
+  }
+  std::vector<double> means(columns, -1.0), variances(columns, -1.0), alone(columns, -1.0);
+  ReplicateMomentsByColumn(table.data(), stride, 4, columns, means.data(), variances.data());
+  ReplicateMomentsByColumn(table.data(), stride, 4, columns, nullptr, alone.data());
+  for (int c = 0; c < columns; ++c) {
+    const double d = c % 3;
+    EXPECT_EQ(means[static_cast<size_t>(c)], c / 4.0 + 1.5 * d) << c;
+    EXPECT_EQ(variances[static_cast<size_t>(c)], 5.0 * d * d / 3.0) << c;
+    EXPECT_EQ(alone[static_cast<size_t>(c)], variances[static_cast<size_t>(c)]) << c;
+  }
+}
+
 }  // namespace
 }  // namespace veltro
