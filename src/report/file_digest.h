@@ -13,10 +13,15 @@ struct FileDigest {
   std::uint32_t crc32 = 0;  // CRC-32 (IEEE 802.3, as zlib computes it) of the whole file
 };
 
-// Reads the file at path once, whole.
-FileDigest DigestFile(const std::string& path);
+// Reads the file at path once, whole; a large file in pieces on up to
+// `threads` threads at once.
+FileDigest DigestFile(const std::string& path, int threads = 1);
 
 // CRC-32 of size bytes at data, continuing from crc (0 to start).
 std::uint32_t Crc32(std::uint32_t crc, const unsigned char* data, std::size_t size);
+
+// The CRC-32 of two byte strings one after the other, from the CRC-32 of
+// each and the length of the second.
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondBytes);
 
 }  // namespace veltro

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <utility>
 
 #include "report/html_page.h"
 #include "report/results_table.h"
@@ -47,6 +51,16 @@ std::string ChooseLog(const std::string& folder, int argc, char** argv, std::str
          "): name the run to report, as in \"veltro report " + folder + " OUTFILE\".";
 }
 
+// Runs form on a thread of its own when the run had several, else (or where
+// no thread can be started) when it is asked for.
+std::future<std::string> FormLater(bool ownThread, std::function<std::string()> form) {
+  try {
+    if (ownThread) return std::async(std::launch::async, form);
+  } catch (const std::system_error&) {
+  }
+  return std::async(std::launch::deferred, std::move(form));
+}
+
 }  // namespace
 
 std::vector<std::string> ReportFileNames(const Settings& settings) {
@@ -67,14 +81,22 @@ std::string WriteReport(const std::string& folder, const std::string& logName, O
   if (!problem.empty()) return problem;
 
   // The texts in the order of ReportFileNames after the log: the lead
-  // statistic's plot first, the page last.
-  const std::string summary = FormatSummary(results);
-  std::vector<std::string> texts = {FormatResultsTable(results), summary};
-  std::vector<std::string> plots;
+  // statistic's plot first, the page last. After a run on several threads
+  // each is formed on a thread of its own: they are what is left to do.
+  const RunResults& formed = results;
+  const bool spread = results.log.threads > 1;
+  std::future<std::string> table = FormLater(spread, [&formed] { return FormatResultsTable(formed); });
+  std::future<std::string> summaryText = FormLater(spread, [&formed] { return FormatSummary(formed); });
+  std::vector<std::future<std::string>> plotTexts;
   for (auto statistic = results.statistics.rbegin(); statistic != results.statistics.rend(); ++statistic) {
-    plots.push_back(ManhattanSvg(results, *statistic));
+    const auto& key = *statistic;
+    plotTexts.push_back(FormLater(spread, [&formed, &key] { return ManhattanSvg(formed, key); }));
   }
-  plots.push_back(QqSvg(results));
+  plotTexts.push_back(FormLater(spread, [&formed] { return QqSvg(formed); }));
+  const std::string summary = summaryText.get();
+  std::vector<std::string> texts = {table.get(), summary};
+  std::vector<std::string> plots;
+  for (std::future<std::string>& plot : plotTexts) plots.push_back(plot.get());
   texts.insert(texts.end(), plots.begin(), plots.end());
   texts.push_back(FormatHtmlReport(results, summary, plots));
 

@@ -64,7 +64,8 @@ std::string ReadSeriesFile(const std::string& folder, const std::string& name, i
 std::string CheckUnchanged(const std::string& folder, const std::string& name, const RunLog& log) {
   for (const FileRecord& record : log.inputs) {
     if (record.name != name) continue;
-    const FileDigest digest = DigestFile(InFolder(folder, name));
+    // The data file may take gigabytes: read on as many threads as the run had.
+    const FileDigest digest = DigestFile(InFolder(folder, name), log.threads);
     if (digest.readable && (digest.bytes != record.bytes || digest.crc32 != record.crc32)) {
       return "\"" + name + "\" has changed since the logged run read it (" + std::to_string(digest.bytes) +
              " bytes, the run read " + std::to_string(record.bytes) + ")";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,6 +123,33 @@ TEST(FileDigest, Crc32OfEveryLengthAndAlignmentIsTheBitwiseCrc) {
     }
     EXPECT_EQ(crc, BitwiseCrc32(bytes, from, bytes.size() - from)) << from;
   }
+  // Two CRCs combined: the CRC of the bytes one after the other.
+  for (std::size_t cut : {0, 1, 7, 150, 299, 300}) {
+    const std::uint32_t first = BitwiseCrc32(bytes, 0, cut);
+    const std::uint32_t second = BitwiseCrc32(bytes, cut, bytes.size() - cut);
+    EXPECT_EQ(Crc32Combine(first, second, bytes.size() - cut), BitwiseCrc32(bytes, 0, bytes.size())) << cut;
+  }
+}
+
+TEST(FileDigest, ALargeFileDigestsAlikeOnOneThreadAndInPieces) {
+  // 20 MB and 3 bytes: pieces of 8 MB at least, the last one longer.
+  const std::string path = testing::TempDir() + "digest-pieces";
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::uint32_t x = 7;
+    for (int i = 0; i < 20 * (1 << 20) + 3; ++i) std::fputc(static_cast<int>((x = x * 1103515245U + 12345U) >> 24), file);
+    std::fclose(file);
+  }
+  const FileDigest whole = DigestFile(path, 1);
+  ASSERT_TRUE(whole.readable);
+  EXPECT_EQ(whole.bytes, 20u * (1u << 20) + 3u);
+  for (int threads : {2, 3, 8}) {
+    const FileDigest pieces = DigestFile(path, threads);
+    EXPECT_TRUE(pieces.readable);
+    EXPECT_EQ(pieces.bytes, whole.bytes);
+    EXPECT_EQ(pieces.crc32, whole.crc32) << threads << " threads";
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
