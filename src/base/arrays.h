@@ -97,11 +97,12 @@ inline std::int64_t SumOfBytes(std::int64_t a, std::int64_t b) {
   return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max() : a + b;
 }
 
-// Sizes an array zero-filled. Returns false when the memory cannot be had.
+// Sizes an array filled with value (zero by default). Returns false when
+// the memory cannot be had.
 template <class T>
-bool TryAllocate(std::vector<T>& array, std::int64_t count) {
+bool TryAllocate(std::vector<T>& array, std::int64_t count, const T& value = T{}) {
   try {
-    array.assign(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), T{});
+    array.assign(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), value);
     return true;
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {

@@ -61,8 +61,7 @@ int WidthFor(int index) {
 
 bool GenotypeTable::TryAssignMissing(std::int64_t count) {
   Release();
-  if (!TryAllocate(narrow_, count)) return false;
-  std::fill(narrow_.begin(), narrow_.end(), kMissingEntry<std::uint8_t>);
+  if (!TryAllocate(narrow_, count, kMissingEntry<std::uint8_t>)) return false;
   size_ = narrow_.size();
   return true;
 }

@@ -61,8 +61,13 @@ class GenotypeTable {
   // The copies from `first` on, of count, that are not missing.
   std::int64_t CountPresent(std::size_t first, std::size_t count) const;
 
+  // The missing entry of a one-byte table.
+  static constexpr std::uint8_t kNarrowMissing = 255;
+  // The entries of a one-byte table, for a reader that fills parts of it on
+  // several threads (and never widens it); null once the table is wider.
+  std::uint8_t* NarrowEntries() { return width_ == 1 ? narrow_.data() : nullptr; }
+
  private:
-  static constexpr std::uint8_t kNarrowMissing = 255;  // the missing entry of a one-byte table
 
   void SetWideAllele(std::size_t at, int index);
   void SetWideMissing(std::size_t at);

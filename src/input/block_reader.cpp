@@ -81,12 +81,15 @@ struct Place {
     return place;
   }
 
-  void Advance(const Layout& layout) {
-    if (++field < layout.rowTokens) return;
+  // Returns true when the next token starts a row.
+  bool Advance(const Layout& layout) {
+    if (++field < layout.rowTokens) return false;
     field = 0;
-    if (++row < layout.rows) return;
-    row = 0;
-    ++individual;
+    if (++row == layout.rows) {
+      row = 0;
+      ++individual;
+    }
+    return true;
   }
 };
 
@@ -186,15 +189,32 @@ class KnownCodes {
     }
   }
 
-  // As numbering.Find.
-  int Find(const AlleleNumbering& numbering, int l, int code) const {
-    const std::size_t at = static_cast<std::size_t>(l);
-    const int kept = std::min(counts_[at], kKept);
-    for (int a = 0; a < kept; ++a) {
-      if (codes_[at * kKept + a] == code) return a;
+  // The table's arrays by pointer, to be held in a local: the pointers then
+  // stay in registers while the reader stores bytes.
+  struct Lookup {
+    const int* codes;
+    const int* counts;
+    const AlleleNumbering* numbering;
+
+    // As numbering.Find.
+    int Find(int l, int code) const {
+      const std::size_t at = static_cast<std::size_t>(l);
+      const int count = counts[at];
+      const int* const first = codes + at * kKept;
+      if (count <= 2) {
+        // Most loci: without a branch on the code, which is as good as random.
+        int index = count > 1 && first[1] == code ? 1 : -1;
+        index = count > 0 && first[0] == code ? 0 : index;
+        return index;
+      }
+      for (int a = 0; a < std::min(count, kKept); ++a) {
+        if (first[a] == code) return a;
+      }
+      return count > kKept ? numbering->Find(l, code) : -1;
     }
-    return counts_[at] > kKept ? numbering.Find(l, code) : -1;
-  }
+  };
+
+  Lookup LookupIn(const AlleleNumbering& numbering) const { return {codes_.data(), counts_.data(), &numbering}; }
 
  private:
   std::vector<int> codes_;   // locus * kKept + index
@@ -302,31 +322,56 @@ class BlockReader {
   }
 
   // Checks every token and stores the genotypes whose codes the numbering
-  // has; the codes it lacks are collected for numbering.
+  // has; the codes it lacks are collected for numbering. The loop keeps what
+  // it reads in locals and writes the table's bytes through a pointer, since
+  // a byte store may alias anything the compiler would otherwise reload.
   void CheckAndStore(Part& part) {
+    if (part.firstToken >= layout_.total) return;
     const std::int64_t columns = static_cast<std::int64_t>(layout_.columns.size());
     const std::int64_t genotypesFrom = columns + layout_.extra;
-    ForEachPlacedToken(part, [&](const Place& place, const char* token, std::size_t length) {
-      if (place.field < columns) return TakeColumn(part, place, token, length);
-      if (place.field < genotypesFrom) return true;
-      int code = 0;
-      if (!CleanInteger(token, length, code)) return GiveUp(part);
-      int locus = 0, line = 0;
-      LocusOf(place, place.field - genotypesFrom, locus, line);
-      const std::size_t at = GenotypeIndex(s_, place.individual, line, locus);
-      if (code == s_.MISSING) {
-        table_.SetMissing(at);
-        return true;
+    std::uint8_t* const entries = table_.NarrowEntries();
+    const KnownCodes::Lookup known = known_.LookupIn(numbering_);
+    const int missing = s_.MISSING;
+    const bool oneRow = layout_.oneRow;
+    Place place = Place::Of(layout_, part.firstToken);
+    std::int64_t left = layout_.total - part.firstToken;  // the individuals' tokens still to come
+    std::size_t rowStart = RowStart(place);               // the entry of the row's first locus (a row per copy)
+    const char* at = part.begin;
+    const char* const end = part.end;
+    while (left > 0) {
+      while (at < end && IsSeparator(*at)) ++at;
+      if (at == end) return;
+      const char* const token = at;
+      while (at < end && !IsSeparator(*at)) ++at;
+      const std::size_t length = static_cast<std::size_t>(at - token);
+      if (place.field >= genotypesFrom) {
+        int code = 0;
+        if (!CleanInteger(token, length, code)) {
+          GiveUp(part);
+          return;
+        }
+        int locus = 0, line = 0;
+        LocusOf(place, place.field - genotypesFrom, locus, line);
+        const std::size_t entry = oneRow ? GenotypeIndex(s_, place.individual, line, locus)
+                                         : rowStart + static_cast<std::size_t>(locus);
+        const int index = code == missing ? GenotypeTable::kNarrowMissing : known.Find(locus, code);
+        if (index >= 0) {
+          entries[entry] = static_cast<std::uint8_t>(index);
+        } else {
+          const std::uint64_t key = static_cast<std::uint64_t>(locus) << 32 | static_cast<std::uint32_t>(code);
+          if (part.newSeen.insert(key).second) part.newCodes.emplace_back(locus, code);
+        }
+      } else if (place.field < columns && !TakeColumn(part, place, token, length)) {
+        return;
       }
-      const int index = known_.Find(numbering_, locus, code);
-      if (index >= 0) {
-        table_.SetAllele(at, index);
-        return true;
-      }
-      const std::uint64_t key = static_cast<std::uint64_t>(locus) << 32 | static_cast<std::uint32_t>(code);
-      if (part.newSeen.insert(key).second) part.newCodes.emplace_back(locus, code);
-      return true;
-    });
+      --left;
+      if (place.Advance(layout_)) rowStart = RowStart(place);
+    }
+  }
+
+  // The entry of the first locus of the place's row, for rows of one copy.
+  std::size_t RowStart(const Place& place) const {
+    return layout_.oneRow ? 0 : GenotypeIndex(s_, place.individual, place.row, 0);
   }
 
   // A leading column: kept from an individual's first row (each field is
@@ -390,7 +435,7 @@ class BlockReader {
       if (place.field < genotypesFrom || !CleanInteger(token, length, code) || code == s_.MISSING) return true;
       int locus = 0, line = 0;
       LocusOf(place, place.field - genotypesFrom, locus, line);
-      table_.SetAllele(GenotypeIndex(s_, place.individual, line, locus), known_.Find(numbering_, locus, code));
+      table_.SetAllele(GenotypeIndex(s_, place.individual, line, locus), known_.LookupIn(numbering_).Find(locus, code));
       return true;
     });
   }
@@ -408,7 +453,7 @@ class BlockReader {
 
 constexpr std::size_t kFirstBlockBytes = std::size_t{1} << 20;
 
-// A block's bytes, no more than the rest of the file (and one byte to see
+// The largest block: no more than the rest of the file (and one byte to see
 // its end).
 std::size_t BufferBytes(std::FILE* stream, off_t start, const BlockPlan& plan) {
   std::size_t bytes = std::max<std::size_t>(plan.blockBytes, 16);
@@ -427,10 +472,12 @@ bool ReadIndividualsInBlocks(const Settings& s, std::FILE* stream, const BlockPl
   const off_t start = ftello(stream);
   if (start < 0 || fseeko(stream, start, SEEK_SET) != 0) return false;
   BlockReader reader(s, data, Genotypes, numbering);
-  std::vector<char> buffer(BufferBytes(stream, start, plan));
   // The first blocks are small and grow: a code new to the numbering costs
-  // a search of its own, and most codes are met in the first rows.
-  std::size_t wanted = std::min(kFirstBlockBytes, buffer.size());  // bytes held before a block is read
+  // a search of its own, and most codes are met in the first rows. The
+  // buffer grows with them, and its pages serve every later block.
+  const std::size_t largest = BufferBytes(stream, start, plan);
+  std::size_t wanted = std::min(kFirstBlockBytes, largest);  // bytes held before a block is read
+  std::vector<char> buffer(wanted);
   std::size_t held = 0;    // bytes in buffer not yet read as tokens
   off_t heldFrom = start;  // the file position of buffer[0]
   std::int64_t done = 0;   // individuals' tokens read
@@ -459,7 +506,8 @@ bool ReadIndividualsInBlocks(const Settings& s, std::FILE* stream, const BlockPl
     std::memmove(buffer.data(), buffer.data() + cut, held - cut);
     heldFrom += static_cast<off_t>(cut);
     held -= cut;
-    wanted = std::min(wanted * 2, buffer.size());
+    wanted = std::max(std::min(wanted * 2, largest), buffer.size());
+    buffer.resize(wanted);
   }
   return fseeko(stream, heldFrom, SEEK_SET) == 0;  // no individual tokens at all
 }
