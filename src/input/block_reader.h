@@ -1,6 +1,6 @@
 // The individuals' rows of a data file read in blocks on several threads.
 //
-// A block of the file (tens of megabytes) is cut at separators into parts,
+// A block of the file (up to 16 MB) is cut at separators into parts,
 // one a thread. Each part counts its tokens, which gives every token its
 // place in the file and so its field (the layout is fixed by the settings);
 // then each checks its tokens and stores the allele indices of the codes the
@@ -29,7 +29,7 @@ namespace veltro {
 
 struct BlockPlan {
   int threads = 0;                                // parts per block; 0: the token reader alone
-  std::size_t blockBytes = std::size_t{1} << 26;  // bytes read at a time (more when one token is longer)
+  std::size_t blockBytes = std::size_t{1} << 24;  // bytes read at a time (more when one token is longer)
   std::size_t partBytes = std::size_t{1} << 18;   // fewest bytes of a part (of all but a block's only part)
 };
 
