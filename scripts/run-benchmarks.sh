@@ -3,9 +3,9 @@
 # kernels (Google Benchmark), then whole analyses of simulated cohorts under
 # each ancestry model against a previous version built from a git worktree in
 # the same run (scripts/benchmark_runs.py: ns per allele copy, locus and
-# replicate, speed-up on 2, 4 and 8 threads, peak memory per individual and
-# locus). Compare figures within one run (as ratios): the machine's speed
-# varies from run to run.
+# replicate, speed-up on 2, 4 and 8 threads beside the machine's ceiling,
+# peak memory in pieces and summed for a large run). Compare figures within
+# one run (as ratios): the machine's speed varies from run to run.
 #
 # Usage: ./scripts/run-benchmarks.sh [--against REF] [benchmark_runs.py options]
 # REF defaults to main, or to the commit before it when this is main.
