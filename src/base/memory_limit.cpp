@@ -1,5 +1,9 @@
 #include "base/memory_limit.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -102,6 +106,13 @@ bool FitsInMemory(std::int64_t bytes) {
   limit = Smaller(limit, CgroupMemoryLimit(ReadWholeFile("/proc/self/cgroup"), "/sys/fs/cgroup"));
   limit = Smaller(limit, AddressSpaceLeft());
   return limit == kNoLimit || bytes <= limit;
+}
+
+void ShareHeapsUnderAddressLimit() {
+#if defined(__GLIBC__)
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace veltro

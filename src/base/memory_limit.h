@@ -26,4 +26,11 @@ std::int64_t CgroupMemoryLimit(const std::string& procSelfCgroup, const std::fil
 // read does not count.
 bool FitsInMemory(std::int64_t bytes);
 
+// Under an address-space limit (ulimit -v, which batch systems set as a
+// memory limit), makes every thread allocate from the process's one heap:
+// the C library would otherwise reserve 64 MB of address space for the heap
+// of each thread that allocates, which the limit counts though it is never
+// used, so that a run that passed the check above could fail later.
+void ShareHeapsUnderAddressLimit();
+
 }  // namespace veltro

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "base/kill.h"
+#include "base/memory_limit.h"
 #include "base/output_file.h"
 #include "check/check.h"
 #include "driver/interruption.h"
@@ -63,6 +64,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  veltro::ShareHeapsUnderAddressLimit();
   // -h is the short form: taken as no option at all it would run a whole
   // analysis and overwrite the folder's outputs.
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
