@@ -10,6 +10,9 @@
 //   commit(i, slot, failure)  in unit order on the calling thread: every
 //                             print, every sum over units and every report of
 //                             a failure, exactly where a one-thread run has it.
+// The calling thread claims and commits, the workers only work: claims then
+// never hold up a worker, and their cost falls on the thread that would
+// otherwise wait for the next unit to commit.
 // An exception of claim or work is handed to commit as `failure` (null when
 // the unit went well); commit decides whether to rethrow it. An exception of
 // commit stops the run: the other threads finish the unit they hold, are
@@ -61,13 +64,13 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
   };
 
   const std::int64_t window = static_cast<std::int64_t>(slots.size());
-  std::mutex claiming;  // held through a claim: claims happen one at a time, in order
-  std::mutex state;     // guards the counters and flags below
-  std::condition_variable changed;
-  std::int64_t nextClaim = 0;
-  std::int64_t committed = 0;
+  std::mutex state;                  // guards the counters and flags below
+  std::condition_variable claimed;   // a unit is ready for a worker, or the run stops
+  std::condition_variable finished;  // a unit's work is done
+  std::int64_t claims = 0;           // units claimed, in order
+  std::int64_t taken = 0;            // units a worker has taken
   bool stopping = false;
-  std::vector<char> finished(slots.size(), 0);
+  std::vector<char> done(slots.size(), 0);
   std::vector<std::exception_ptr> failures(slots.size());
 
   const auto runWorker = [&](int worker) {
@@ -75,18 +78,11 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
       std::int64_t i = 0;
       std::exception_ptr failure;
       {
-        std::lock_guard<std::mutex> claimLock(claiming);
-        {
-          std::unique_lock<std::mutex> lock(state);
-          changed.wait(lock, [&] { return stopping || nextClaim >= units || nextClaim < committed + window; });
-          if (stopping || nextClaim >= units) return;
-          i = nextClaim++;
-        }
-        try {
-          claim(i, slotOf(i));
-        } catch (...) {
-          failure = std::current_exception();
-        }
+        std::unique_lock<std::mutex> lock(state);
+        claimed.wait(lock, [&] { return stopping || taken >= units || taken < claims; });
+        if (stopping || taken >= units) return;
+        i = taken++;
+        failure = failures[static_cast<std::size_t>(i % window)];  // the claim's own
       }
       if (!failure) {
         try {
@@ -98,8 +94,27 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
       std::lock_guard<std::mutex> lock(state);
       const std::size_t at = static_cast<std::size_t>(i % window);
       failures[at] = failure;
-      finished[at] = 1;
-      changed.notify_all();
+      done[at] = 1;
+      finished.notify_one();
+    }
+  };
+
+  // Claims units in order while the window has room: unit j once unit
+  // j - window is committed.
+  const auto claimAhead = [&](std::int64_t committed) {
+    while (claims < units && claims < committed + window) {
+      std::exception_ptr failure;
+      try {
+        claim(claims, slotOf(claims));
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> lock(state);
+        failures[static_cast<std::size_t>(claims % window)] = failure;
+        ++claims;
+      }
+      claimed.notify_one();
     }
   };
 
@@ -109,7 +124,7 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
       std::lock_guard<std::mutex> lock(state);
       stopping = true;
     }
-    changed.notify_all();
+    claimed.notify_all();
     for (std::thread& thread : running) thread.join();
   };
   const std::int64_t wanted = std::min<std::int64_t>(threads, units);  // no thread without a unit
@@ -126,19 +141,18 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
   }
   try {
     for (std::int64_t i = 0; i < units; ++i) {
+      claimAhead(i);
       const std::size_t at = static_cast<std::size_t>(i % window);
       std::exception_ptr failure;
       {
         std::unique_lock<std::mutex> lock(state);
-        changed.wait(lock, [&] { return finished[at] != 0; });
+        finished.wait(lock, [&] { return done[at] != 0; });
         failure = failures[at];
       }
       commit(i, slots[at], failure);
       std::lock_guard<std::mutex> lock(state);
-      finished[at] = 0;
+      done[at] = 0;
       failures[at] = nullptr;
-      ++committed;
-      changed.notify_all();
     }
   } catch (...) {
     stopAndJoin();

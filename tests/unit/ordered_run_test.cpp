@@ -38,9 +38,12 @@ TEST(RunInOrder, ClaimsAndCommitsInUnitOrderWithEachUnitsOwnWork) {
         std::vector<Slot> slots(window);
         std::vector<std::int64_t> claims, commits;
         std::atomic<int> inFlight{0}, mostInFlight{0}, badWorker{0};
+        int claimsElsewhere = 0;
+        const std::thread::id caller = std::this_thread::get_id();
         RunInOrder(
             threads, units, slots,
             [&](std::int64_t i, Slot& slot) {
+              if (std::this_thread::get_id() != caller) ++claimsElsewhere;
               claims.push_back(i);
               slot.claimed = i;
               const int now = ++inFlight;
@@ -65,6 +68,7 @@ TEST(RunInOrder, ClaimsAndCommitsInUnitOrderWithEachUnitsOwnWork) {
         EXPECT_EQ(commits, expected) << where;
         EXPECT_LE(mostInFlight.load(), static_cast<int>(window)) << where;
         EXPECT_EQ(badWorker.load(), 0) << where;
+        EXPECT_EQ(claimsElsewhere, 0) << where << ": claims are made by the calling thread";
       }
     }
   }
