@@ -13,39 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "input/known_codes.h"
+#include "input/row_layout.h"
+
 namespace veltro {
 namespace {
-
-// Which column a row's leading token is.
-enum class Column { kLabel, kPop, kPopflag, kPhenotype };
-
-// Where the tokens of the individuals' rows fall, from the settings.
-struct Layout {
-  std::vector<Column> columns;     // the row's leading columns, in file order
-  std::int64_t extra = 0;          // skipped tokens after them
-  std::int64_t genotypesPerRow = 0;
-  int rows = 0;                    // rows per individual
-  bool oneRow = false;
-  std::int64_t rowTokens = 0;
-  std::int64_t individualTokens = 0;
-  std::int64_t total = 0;          // tokens of all individuals
-};
-
-Layout LayoutOf(const Settings& s) {
-  Layout layout;
-  if (s.LABEL != 0) layout.columns.push_back(Column::kLabel);
-  if (s.POPDATA != 0) layout.columns.push_back(Column::kPop);
-  if (s.POPFLAG != 0) layout.columns.push_back(Column::kPopflag);
-  if (s.PHENOTYPE != 0) layout.columns.push_back(Column::kPhenotype);
-  layout.extra = std::max(s.EXTRACOLS, 0);
-  layout.oneRow = s.ONEROWPERIND != 0;
-  layout.rows = layout.oneRow ? 1 : s.LINES;
-  layout.genotypesPerRow = layout.oneRow ? CountOf({s.NUMLOCI, s.LINES}) : s.NUMLOCI;
-  layout.rowTokens = static_cast<std::int64_t>(layout.columns.size()) + layout.extra + layout.genotypesPerRow;
-  layout.individualTokens = CountOf({layout.rows, layout.rowTokens});
-  layout.total = CountOf({s.NUMINDS, layout.individualTokens});
-  return layout;
-}
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -66,38 +38,11 @@ bool CleanInteger(const char* token, std::size_t length, int& value) {
   return true;
 }
 
-// The place of a token among the individuals' rows, advanced token by token.
-struct Place {
-  std::int64_t individual = 0;
-  int row = 0;
-  std::int64_t field = 0;  // within the row
-
-  static Place Of(const Layout& layout, std::int64_t token) {
-    Place place;
-    place.individual = token / layout.individualTokens;
-    const std::int64_t within = token % layout.individualTokens;
-    place.row = static_cast<int>(within / layout.rowTokens);
-    place.field = within % layout.rowTokens;
-    return place;
-  }
-
-  // Returns true when the next token starts a row.
-  bool Advance(const Layout& layout) {
-    if (++field < layout.rowTokens) return false;
-    field = 0;
-    if (++row == layout.rows) {
-      row = 0;
-      ++individual;
-    }
-    return true;
-  }
-};
-
 // A leading column of a later row, checked against the first row's once
 // every part has been read.
 struct LaterColumn {
   std::int64_t individual;
-  Column column;
+  RowColumn column;
   int value;
   char label[12];
 };
@@ -171,60 +116,10 @@ void ForEachPart(std::vector<Part>& parts, Work&& work) {
   for (std::thread& thread : threads) thread.join();
 }
 
-// The first codes of every locus in one flat table, copied from the
-// numbering: the rows run through the loci in order, so these lookups stream
-// through memory instead of visiting each locus's own list.
-class KnownCodes {
- public:
-  static constexpr int kKept = 4;  // codes per locus kept here; the numbering has the rest
-
-  void CopyFrom(const AlleleNumbering& numbering) {
-    const std::size_t loci = static_cast<std::size_t>(numbering.Loci());
-    codes_.resize(loci * kKept);
-    counts_.resize(loci);
-    for (std::size_t l = 0; l < loci; ++l) {
-      const int count = numbering.Count(static_cast<int>(l));
-      counts_[l] = count;
-      for (int a = 0; a < std::min(count, kKept); ++a) codes_[l * kKept + a] = numbering.CodeOf(static_cast<int>(l), a);
-    }
-  }
-
-  // The table's arrays by pointer, to be held in a local: the pointers then
-  // stay in registers while the reader stores bytes.
-  struct Lookup {
-    const int* codes;
-    const int* counts;
-    const AlleleNumbering* numbering;
-
-    // As numbering.Find.
-    int Find(int l, int code) const {
-      const std::size_t at = static_cast<std::size_t>(l);
-      const int count = counts[at];
-      const int* const first = codes + at * kKept;
-      if (count <= 2) {
-        // Most loci: without a branch on the code, which is as good as random.
-        int index = count > 1 && first[1] == code ? 1 : -1;
-        index = count > 0 && first[0] == code ? 0 : index;
-        return index;
-      }
-      for (int a = 0; a < std::min(count, kKept); ++a) {
-        if (first[a] == code) return a;
-      }
-      return count > kKept ? numbering->Find(l, code) : -1;
-    }
-  };
-
-  Lookup LookupIn(const AlleleNumbering& numbering) const { return {codes_.data(), counts_.data(), &numbering}; }
-
- private:
-  std::vector<int> codes_;   // locus * kKept + index
-  std::vector<int> counts_;  // per locus: the numbering's count
-};
-
 class BlockReader {
  public:
   BlockReader(const Settings& s, InputData& data, GenotypeTable& table, AlleleNumbering& numbering)
-      : s_(s), layout_(LayoutOf(s)), data_(data), table_(table), numbering_(numbering) {
+      : s_(s), layout_(RowLayoutOf(s)), data_(data), table_(table), numbering_(numbering) {
     known_.CopyFrom(numbering_);
   }
 
@@ -300,7 +195,7 @@ class BlockReader {
   template <class Visit>
   void ForEachPlacedToken(const Part& part, Visit&& visit) const {
     if (part.firstToken >= layout_.total) return;
-    Place place = Place::Of(layout_, part.firstToken);
+    RowPlace place = RowPlace::Of(layout_, part.firstToken);
     std::int64_t index = part.firstToken;
     ForEachToken(part.begin, part.end, [&](const char* token, std::size_t length) {
       if (index++ >= layout_.total) return false;
@@ -311,7 +206,7 @@ class BlockReader {
   }
 
   // The locus and copy of a genotype field.
-  void LocusOf(const Place& place, std::int64_t genotype, int& locus, int& line) const {
+  void LocusOf(const RowPlace& place, std::int64_t genotype, int& locus, int& line) const {
     if (layout_.oneRow) {
       locus = static_cast<int>(genotype / s_.LINES);
       line = static_cast<int>(genotype % s_.LINES);
@@ -333,7 +228,7 @@ class BlockReader {
     const KnownCodes::Lookup known = known_.LookupIn(numbering_);
     const int missing = s_.MISSING;
     const bool oneRow = layout_.oneRow;
-    Place place = Place::Of(layout_, part.firstToken);
+    RowPlace place = RowPlace::Of(layout_, part.firstToken);
     std::int64_t left = layout_.total - part.firstToken;  // the individuals' tokens still to come
     std::size_t rowStart = RowStart(place);               // the entry of the row's first locus (a row per copy)
     const char* at = part.begin;
@@ -370,16 +265,16 @@ class BlockReader {
   }
 
   // The entry of the first locus of the place's row, for rows of one copy.
-  std::size_t RowStart(const Place& place) const {
+  std::size_t RowStart(const RowPlace& place) const {
     return layout_.oneRow ? 0 : GenotypeIndex(s_, place.individual, place.row, 0);
   }
 
   // A leading column: kept from an individual's first row (each field is
   // written by one part only), held for the check from a later one.
-  bool TakeColumn(Part& part, const Place& place, const char* token, std::size_t length) {
-    const Column column = layout_.columns[static_cast<std::size_t>(place.field)];
+  bool TakeColumn(Part& part, const RowPlace& place, const char* token, std::size_t length) {
+    const RowColumn column = layout_.columns[static_cast<std::size_t>(place.field)];
     LaterColumn taken{place.individual, column, 0, {}};
-    if (column == Column::kLabel) {
+    if (column == RowColumn::kLabel) {
       std::memcpy(taken.label, token, std::min<std::size_t>(length, sizeof taken.label - 1));
     } else if (!CleanInteger(token, length, taken.value)) {
       return GiveUp(part);
@@ -390,10 +285,10 @@ class BlockReader {
     }
     IndividualInfo& record = data_.Individuals[static_cast<std::size_t>(place.individual)];
     switch (column) {
-      case Column::kLabel: std::memcpy(record.label, taken.label, sizeof record.label); break;
-      case Column::kPop: record.pop = taken.value; break;
-      case Column::kPopflag: record.popflag = taken.value; break;
-      case Column::kPhenotype: record.phenotype = taken.value; break;
+      case RowColumn::kLabel: std::memcpy(record.label, taken.label, sizeof record.label); break;
+      case RowColumn::kPop: record.pop = taken.value; break;
+      case RowColumn::kPopflag: record.popflag = taken.value; break;
+      case RowColumn::kPhenotype: record.phenotype = taken.value; break;
     }
     return true;
   }
@@ -403,10 +298,10 @@ class BlockReader {
       const IndividualInfo& record = data_.Individuals[static_cast<std::size_t>(later.individual)];
       bool same = true;
       switch (later.column) {
-        case Column::kLabel: same = std::strcmp(later.label, record.label) == 0; break;
-        case Column::kPop: same = later.value == record.pop; break;
-        case Column::kPopflag: same = later.value == record.popflag; break;
-        case Column::kPhenotype: same = later.value == record.phenotype; break;
+        case RowColumn::kLabel: same = std::strcmp(later.label, record.label) == 0; break;
+        case RowColumn::kPop: same = later.value == record.pop; break;
+        case RowColumn::kPopflag: same = later.value == record.popflag; break;
+        case RowColumn::kPhenotype: same = later.value == record.phenotype; break;
       }
       if (!same) return false;
     }
@@ -430,7 +325,7 @@ class BlockReader {
   void StoreNewlyNumbered(Part& part) {
     if (part.newCodes.empty()) return;
     const std::int64_t genotypesFrom = static_cast<std::int64_t>(layout_.columns.size()) + layout_.extra;
-    ForEachPlacedToken(part, [&](const Place& place, const char* token, std::size_t length) {
+    ForEachPlacedToken(part, [&](const RowPlace& place, const char* token, std::size_t length) {
       int code = 0;
       if (place.field < genotypesFrom || !CleanInteger(token, length, code) || code == s_.MISSING) return true;
       int locus = 0, line = 0;
@@ -444,7 +339,7 @@ class BlockReader {
   static constexpr int kMostCodes = 255;
 
   const Settings& s_;
-  const Layout layout_;
+  const RowLayout layout_;
   InputData& data_;
   GenotypeTable& table_;
   AlleleNumbering& numbering_;

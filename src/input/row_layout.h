@@ -1,0 +1,74 @@
+// Where the tokens of the individuals' rows of a data file fall, from the
+// settings alone: each row's leading columns (label, population, flag,
+// phenotype, those switched on), the skipped extra columns, then the allele
+// codes, LINES rows of one copy each or one row of all copies.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "base/arrays.h"
+#include "base/settings.h"
+
+namespace veltro {
+
+// Which column a row's leading token is.
+enum class RowColumn { kLabel, kPop, kPopflag, kPhenotype };
+
+// Where the tokens of the individuals' rows fall, from the settings.
+struct RowLayout {
+  std::vector<RowColumn> columns;  // the row's leading columns, in file order
+  std::int64_t extra = 0;          // skipped tokens after them
+  std::int64_t genotypesPerRow = 0;
+  int rows = 0;  // rows per individual
+  bool oneRow = false;
+  std::int64_t rowTokens = 0;
+  std::int64_t individualTokens = 0;
+  std::int64_t total = 0;  // tokens of all individuals
+};
+
+inline RowLayout RowLayoutOf(const Settings& s) {
+  RowLayout layout;
+  if (s.LABEL != 0) layout.columns.push_back(RowColumn::kLabel);
+  if (s.POPDATA != 0) layout.columns.push_back(RowColumn::kPop);
+  if (s.POPFLAG != 0) layout.columns.push_back(RowColumn::kPopflag);
+  if (s.PHENOTYPE != 0) layout.columns.push_back(RowColumn::kPhenotype);
+  layout.extra = std::max(s.EXTRACOLS, 0);
+  layout.oneRow = s.ONEROWPERIND != 0;
+  layout.rows = layout.oneRow ? 1 : s.LINES;
+  layout.genotypesPerRow = layout.oneRow ? CountOf({s.NUMLOCI, s.LINES}) : s.NUMLOCI;
+  layout.rowTokens = static_cast<std::int64_t>(layout.columns.size()) + layout.extra + layout.genotypesPerRow;
+  layout.individualTokens = CountOf({layout.rows, layout.rowTokens});
+  layout.total = CountOf({s.NUMINDS, layout.individualTokens});
+  return layout;
+}
+
+// The place of a token among the individuals' rows, advanced token by token.
+struct RowPlace {
+  std::int64_t individual = 0;
+  int row = 0;
+  std::int64_t field = 0;  // within the row
+
+  static RowPlace Of(const RowLayout& layout, std::int64_t token) {
+    RowPlace place;
+    place.individual = token / layout.individualTokens;
+    const std::int64_t within = token % layout.individualTokens;
+    place.row = static_cast<int>(within / layout.rowTokens);
+    place.field = within % layout.rowTokens;
+    return place;
+  }
+
+  // Returns true when the next token starts a row.
+  bool Advance(const RowLayout& layout) {
+    if (++field < layout.rowTokens) return false;
+    field = 0;
+    if (++row == layout.rows) {
+      row = 0;
+      ++individual;
+    }
+    return true;
+  }
+};
+
+}  // namespace veltro
