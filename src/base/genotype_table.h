@@ -68,7 +68,6 @@ class GenotypeTable {
   std::uint8_t* NarrowEntries() { return width_ == 1 ? narrow_.data() : nullptr; }
 
  private:
-
   void SetWideAllele(std::size_t at, int index);
   void SetWideMissing(std::size_t at);
   void Widen(int width);

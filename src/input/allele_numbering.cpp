@@ -10,21 +10,18 @@ namespace {
 // Codes searched one by one before a locus gets its lookup table.
 constexpr std::size_t kShortSearch = 16;
 
-int NumberCode(std::vector<int>& codes, std::unique_ptr<std::unordered_map<int, int>>& index, int code) {
-  if (index == nullptr) {
-    for (std::size_t a = 0; a < codes.size(); ++a) {
-      if (codes[a] == code) return static_cast<int>(a);
-    }
-    codes.push_back(code);
-    if (codes.size() > kShortSearch) {
-      index = std::make_unique<std::unordered_map<int, int>>();
-      for (std::size_t a = 0; a < codes.size(); ++a) index->emplace(codes[a], static_cast<int>(a));
-    }
-    return static_cast<int>(codes.size() - 1);
+// Gives a code the locus's next index; the locus gets its lookup table once
+// it has more codes than a short search handles well.
+int Append(std::vector<int>& codes, std::unique_ptr<std::unordered_map<int, int>>& index, int code) {
+  codes.push_back(code);
+  const int added = static_cast<int>(codes.size() - 1);
+  if (index != nullptr) {
+    index->emplace(code, added);
+  } else if (codes.size() > kShortSearch) {
+    index = std::make_unique<std::unordered_map<int, int>>();
+    for (std::size_t a = 0; a < codes.size(); ++a) index->emplace(codes[a], static_cast<int>(a));
   }
-  const auto [entry, isNew] = index->try_emplace(code, static_cast<int>(codes.size()));
-  if (isNew) codes.push_back(code);
-  return entry->second;
+  return added;
 }
 
 }  // namespace
@@ -39,9 +36,11 @@ void AlleleNumbering::Reset(int loci) {
 }
 
 int AlleleNumbering::IndexOf(int l, int code) {
+  const int found = Find(l, code);
+  if (found >= 0) return found;
   Locus& locus = loci_[static_cast<std::size_t>(l)];
   try {
-    return NumberCode(locus.codes, locus.index, code);
+    return Append(locus.codes, locus.index, code);
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }

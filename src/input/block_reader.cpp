@@ -190,21 +190,6 @@ class BlockReader {
     return nullptr;
   }
 
-  // Calls visit(place, token, length) for each token of the part that
-  // belongs to the individuals' rows, while it returns true.
-  template <class Visit>
-  void ForEachPlacedToken(const Part& part, Visit&& visit) const {
-    if (part.firstToken >= layout_.total) return;
-    RowPlace place = RowPlace::Of(layout_, part.firstToken);
-    std::int64_t index = part.firstToken;
-    ForEachToken(part.begin, part.end, [&](const char* token, std::size_t length) {
-      if (index++ >= layout_.total) return false;
-      if (!visit(place, token, length)) return false;
-      place.Advance(layout_);
-      return true;
-    });
-  }
-
   // The locus and copy of a genotype field.
   void LocusOf(const RowPlace& place, std::int64_t genotype, int& locus, int& line) const {
     if (layout_.oneRow) {
@@ -321,18 +306,13 @@ class BlockReader {
     return true;
   }
 
-  // Stores the genotypes of a part that met new codes, now numbered.
+  // A part that met new codes, now numbered, is read once more: every code
+  // it holds is known this time, so the pass stores the rest.
   void StoreNewlyNumbered(Part& part) {
     if (part.newCodes.empty()) return;
-    const std::int64_t genotypesFrom = static_cast<std::int64_t>(layout_.columns.size()) + layout_.extra;
-    ForEachPlacedToken(part, [&](const RowPlace& place, const char* token, std::size_t length) {
-      int code = 0;
-      if (place.field < genotypesFrom || !CleanInteger(token, length, code) || code == s_.MISSING) return true;
-      int locus = 0, line = 0;
-      LocusOf(place, place.field - genotypesFrom, locus, line);
-      table_.SetAllele(GenotypeIndex(s_, place.individual, line, locus), known_.LookupIn(numbering_).Find(locus, code));
-      return true;
-    });
+    part.newCodes.clear();
+    part.laterColumns.clear();  // checked already
+    CheckAndStore(part);
   }
 
   // Indices a one-byte table holds: widening is left to the token reader.
