@@ -113,10 +113,8 @@ void RunRecorder::WriteLog() {
   log_.ended = UtcNow();
   log_.peakMemoryKib = PeakMemoryKib();
   log_.outputs.clear();
-  for (const std::string& name : outputs_.Written()) {
-    if (name == logName_) continue;
-    const FileDigest digest = DigestFile(name);
-    log_.outputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+  for (const WrittenFile& file : outputs_.Written()) {
+    if (file.name != logName_) log_.outputs.push_back(FileRecord{file.name, file.bytes, file.crc32});
   }
   ReplaceFile(logName_, FormatRunLog(log_), outputs_);
 }
