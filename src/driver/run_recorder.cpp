@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/output_names.h"
 #include "driver/veltro.h"
 #include "report/file_digest.h"
 #include "report/report.h"
@@ -46,7 +47,7 @@ RunRecorder::RunRecorder(int argc, char** argv, OutputRegistry& outputs) : outpu
 void RunRecorder::Configured(const Settings& settings, int threads) {
   const std::lock_guard<std::mutex> lock(mutex_);
   configured_ = true;
-  logName_ = settings.OUTFILE + ".log";
+  logName_ = RunLogName(settings);
   log_.threads = threads;
   log_.settings = SettingRecords(settings);
 }

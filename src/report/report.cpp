@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "config/option_outputs.h"
+#include "config/output_names.h"
 #include "report/html_page.h"
 #include "report/results_table.h"
 #include "report/run_log.h"
@@ -65,12 +67,20 @@ std::future<std::string> FormLater(bool ownThread, std::function<std::string()> 
 
 std::vector<std::string> ReportFileNames(const Settings& settings) {
   const std::string& stem = settings.OUTFILE;
-  std::vector<std::string> names = {stem + ".log", stem + "_results.tsv", stem + "_summary.txt"};
+  std::vector<std::string> names = {RunLogName(settings), stem + "_results.tsv", stem + "_summary.txt"};
   const std::vector<std::string> keys = StatisticKeys(settings);
   for (auto key = keys.rbegin(); key != keys.rend(); ++key) names.push_back(stem + "_manhattan_" + *key + ".svg");
   names.push_back(stem + "_qq.svg");
   names.push_back(stem + "_report.html");
   return names;
+}
+
+std::vector<std::string> EveryFileTheRunWrites(const Settings& settings, const RunOptions& options) {
+  std::vector<std::string> files = FilesTheRunWrites(settings, BuildOutputNames(settings));
+  for (const std::string& file : FilesTheOptionsWrite(options, BuildOptionOutputNames(settings))) files.push_back(file);
+  for (const std::string& file : ReportFileNames(settings)) files.push_back(file);
+  files.push_back(OutputLockName(settings));
+  return files;
 }
 
 std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,

@@ -10,6 +10,7 @@
 
 #include "base/output_file.h"
 #include "base/settings.h"
+#include "config/run_options.h"
 
 namespace veltro {
 
@@ -21,8 +22,14 @@ std::string WriteReport(const std::string& folder, const std::string& logName, O
                         std::vector<std::string>& written);
 
 // The run log and every file WriteReport writes for a run with these
-// settings, so the run can refuse names that would overwrite an input.
+// settings, in that order.
 std::vector<std::string> ReportFileNames(const Settings& settings);
+
+// Every name a run with these settings and options writes, so that the run
+// and `veltro check` can refuse names that would overwrite an input: the
+// estimates file, the dump and the series, the options' files, the report's
+// files and the output lock.
+std::vector<std::string> EveryFileTheRunWrites(const Settings& settings, const RunOptions& options);
 
 // "veltro report [DIR [OUTFILE]]": the report of the run logged in DIR (the
 // working folder by default) as OUTFILE.log; without OUTFILE, of the one run
