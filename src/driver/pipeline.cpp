@@ -220,8 +220,10 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);
-  recorder.Complete();
-  return 0;
+  const std::string unwritten = recorder.Complete();
+  if (unwritten.empty()) return 0;
+  std::printf("%s\n", unwritten.c_str());
+  return kReportIncompleteStatus;
 }
 
 }  // namespace

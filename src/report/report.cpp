@@ -83,12 +83,11 @@ std::vector<std::string> EveryFileTheRunWrites(const Settings& settings, const R
   return files;
 }
 
-std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,
-                        std::vector<std::string>& written) {
-  written.clear();
+ReportOutcome WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry) {
+  ReportOutcome outcome;
   RunResults results;
-  const std::string problem = LoadRunResults(folder, logName, results);
-  if (!problem.empty()) return problem;
+  outcome.problem = LoadRunResults(folder, logName, results);
+  if (!outcome.problem.empty()) return outcome;
 
   // The texts in the order of ReportFileNames after the log: the lead
   // statistic's plot first, the page last. After a run on several threads
@@ -113,28 +112,31 @@ std::string WriteReport(const std::string& folder, const std::string& logName, O
   const std::vector<std::string> names = ReportFileNames(results.settings);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& name = names[i + 1];
-    if (!ReplaceFile(InFolder(folder, name), texts[i], registry)) return "Unable to write the report file \"" + name + "\".";
-    written.push_back(name);
+    if (!ReplaceFile(InFolder(folder, name), texts[i], registry)) {
+      outcome.problem = "Unable to write the report file \"" + name + "\".";
+      outcome.unwritable = true;
+      return outcome;
+    }
+    outcome.written.push_back(name);
   }
-  return "";
+  return outcome;
 }
 
-int ReportCommand(int argc, char** argv) {
+int ReportCommand(int argc, char** argv, OutputRegistry& registry) {
   if (argc > 3) {
     std::printf("Usage: veltro report [DIR [OUTFILE]]; found %d arguments after \"report\".\n", argc - 1);
     return 1;
   }
   const std::string folder = argc > 1 ? argv[1] : ".";
   std::string logName;
-  std::string problem = ChooseLog(folder, argc, argv, logName);
-  std::vector<std::string> written;
-  OutputRegistry registry;
-  if (problem.empty()) problem = WriteReport(folder, logName, registry, written);
-  if (!problem.empty()) {
-    std::printf("%s\n", problem.c_str());
+  ReportOutcome outcome;
+  outcome.problem = ChooseLog(folder, argc, argv, logName);
+  if (outcome.problem.empty()) outcome = WriteReport(folder, logName, registry);
+  if (!outcome.problem.empty()) {
+    std::printf("%s\n", outcome.problem.c_str());
     return 1;
   }
-  for (const std::string& name : written) std::printf("Report \"%s\" written.\n", name.c_str());
+  for (const std::string& name : outcome.written) std::printf("Report \"%s\" written.\n", name.c_str());
   return 0;
 }
 

@@ -211,6 +211,54 @@ TEST(Report, RefusesAFolderWhoseFilesAreNotThoseOfTheLoggedRun) {
   }
 }
 
+// A report file that cannot be written (here a link to a full device) is
+// named on the console after "All done", the run ends with status 2 and logs
+// why, and the earlier run's report files it did not rewrite are gone: they
+// described the earlier series. Once the file can be written, "veltro
+// report" completes the report from the same run.
+TEST(Report, AReportFileThatCannotBeWrittenIsNamedAndNoEarlierReportIsLeft) {
+  ScratchDir earlier;
+  CopySmallFixture(earlier);
+  const ProgramResult normal = Veltro(earlier, {"-R", "4"});
+  ASSERT_EQ(normal.status, 0);
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  std::filesystem::remove(dir.path() / "small_qq.svg");
+  std::filesystem::create_symlink("/dev/full", dir.path() / "small_qq.svg");
+  const ProgramResult run = Veltro(dir, {"-R", "4"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, normal.output + "Unable to write the report file \"small_qq.svg\".\n");
+  for (const std::string& name : kReportFiles) {
+    if (name == "small_qq.svg") continue;
+    if (name == "small_report.html") {
+      EXPECT_FALSE(dir.Exists(name)) << "the earlier run's page";
+    } else {
+      EXPECT_EQ(dir.Read(name), earlier.Read(name)) << name;
+    }
+  }
+  const std::string log = dir.Read("small.log");
+  EXPECT_EQ(LogValue(log, "status"), "2");
+  EXPECT_EQ(LogValue(log, "report-error"), "Unable to write the report file \"small_qq.svg\".");
+  std::filesystem::remove(dir.path() / "small_qq.svg");
+  const ProgramResult report = Veltro(dir, {"report"});
+  EXPECT_EQ(report.status, 0) << report.output;
+  for (const std::string& name : kReportFiles) EXPECT_EQ(dir.Read(name), earlier.Read(name)) << name;
+}
+
+// A run that stops after writing series leaves no report of an earlier run
+// beside them.
+TEST(Report, ARunThatStopsRemovesTheEarlierReport) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  std::filesystem::remove(dir.path() / "small_test1");
+  std::filesystem::create_symlink("/dev/full", dir.path() / "small_test1");
+  EXPECT_EQ(Veltro(dir, {"-R", "4"}).status, 1);
+  for (const std::string& name : kReportFiles) EXPECT_FALSE(dir.Exists(name)) << name;
+  EXPECT_EQ(LogValue(dir.Read("small.log"), "ending"), "failed");
+}
+
 TEST(Report, MarkerTableGivesFullIdsChromosomeNamesAndPositions) {
   const std::string header = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n";
   ScratchDir dir;
