@@ -1,6 +1,7 @@
 // End-to-end: the readable results of a run (log, table, summary, plots,
 // page), "veltro report", --seed and the terminal progress, on the small
 // hand-checked fixture.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -356,6 +357,42 @@ TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
     EXPECT_FALSE(dir.Exists("small_results.tsv"));
     // Nothing to report on: the run did not complete.
     EXPECT_EQ(Veltro(dir, {"report"}).status, 1);
+  }
+}
+
+// "veltro report" stopped while it writes a file removes the temporary, as
+// the analysis does. The temporary is made a pipe beforehand (the shell's
+// process id is the report's after exec), so that the report waits in its
+// open until the test has interrupted it.
+TEST(Report, AnInterruptedReportLeavesNoTemporary) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir, {"--threads", "1"}).status, 0);
+  const std::string command = "cd " + ShellQuote(dir.path().string()) + " && mkfifo small_results.tsv.tmp.$$ && exec " +
+                              ShellQuote(VELTRO_BINARY) + " report >console 2>/dev/null </dev/null";
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  // The kernel names where a thread waits: a writer's open of a pipe waits
+  // for a reader.
+  const std::filesystem::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  for (int waited = 0; waited < 400 && ScratchDir::ReadFile(wchan) != "wait_for_partner"; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  kill(pid, SIGINT);
+  const std::string pipe = (dir.path() / ("small_results.tsv.tmp." + std::to_string(pid))).string();
+  for (int waited = 0; waited < 200 && dir.Read("console").find("interrupted") == std::string::npos; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // lets the report's open return
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (reader >= 0) close(reader);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(dir.Read("console"), "\nThe run was interrupted by SIGINT and did not complete.\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
   }
 }
 
