@@ -22,15 +22,14 @@
 namespace veltro {
 namespace {
 
-// The run logs in folder, by file name.
+// The run logs in folder, by file name, known by their first bytes.
 std::vector<std::string> FindRunLogs(const std::string& folder) {
   std::vector<std::string> logs;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".log" || !entry.is_regular_file(error)) continue;
-    std::string text;
-    if (ReadWholeFile(entry.path().string(), text) && text.rfind(kRunLogMagic, 0) == 0) logs.push_back(name);
+    if (FileStartsWith(entry.path().string(), std::string(kRunLogMagic) + '\t')) logs.push_back(name);
   }
   std::sort(logs.begin(), logs.end());
   return logs;

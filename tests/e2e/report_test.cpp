@@ -170,6 +170,24 @@ TEST(Report, TheAnalysisAndVeltroReportWriteTheSameFiles) {
   EXPECT_NE(atTheEnd["small_summary.txt"].find("case-control statistic is the robust one"), std::string::npos);
 }
 
+// Run logs are known by their first line: a large unrelated log beside them
+// (sparse, so it takes no disk) is not read, and a report under an
+// address-space limit far below its size completes.
+TEST(Report, FindsTheRunLogWithoutReadingOtherLogs) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  dir.Write("other.log", "");
+  std::filesystem::resize_file(dir.path() / "other.log", std::uintmax_t{1536} << 20);
+  const ProgramResult report =
+      RunProgram(dir.path(), "/bin/sh", {"-c", "ulimit -v 1000000; exec \"$0\" report", VELTRO_BINARY});
+  EXPECT_EQ(report.status, 0) << report.output;
+  EXPECT_NE(report.output.find("Report \"small_report.html\" written.\n"), std::string::npos) << report.output;
+}
+
 TEST(Report, RefusesAFolderWhoseFilesAreNotThoseOfTheLoggedRun) {
   const std::function<void(const ScratchDir&)> rewriteTest1WithOtherSettings = [](const ScratchDir& dir) {
     const std::string kept = dir.Read("small.log");
