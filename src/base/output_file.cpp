@@ -11,37 +11,35 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/crc32.h"
 #include "base/kill.h"
 
 namespace veltro {
 namespace {
 
-// The file that writing to name replaces: name itself, or the end of its
-// chain of links.
-std::string TargetOf(const std::string& name) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(name, error)) return name;
-  const std::filesystem::path target = std::filesystem::weakly_canonical(name, error);
-  return error ? name : target.string();
+bool IsLink(const std::string& name) {
+  struct stat status;
+  return ::lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-// Whether target, if it exists, is a file this process may replace; an
-// existing output that could not be opened for writing is refused as before.
-bool MayReplace(const std::string& target) {
+// Whether name, if it exists, may be replaced: never a folder (or a link to
+// one); an existing file that could not be opened for writing is refused as
+// before, while a link is replaced whatever the mode of what it points to.
+bool MayReplace(const std::string& name) {
   struct stat status;
-  if (::stat(target.c_str(), &status) != 0) return true;
-  return !S_ISDIR(status.st_mode) && ::access(target.c_str(), W_OK) == 0;
+  if (::stat(name.c_str(), &status) != 0) return true;
+  return !S_ISDIR(status.st_mode) && (IsLink(name) || ::access(name.c_str(), W_OK) == 0);
 }
 
 // A device or pipe (an output linked to /dev/null, say) is written in place:
 // renaming a file over it would replace the device itself.
-bool IsSpecial(const std::string& target) {
+bool IsSpecial(const std::string& name) {
   struct stat status;
-  return ::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+  return ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
-// The temporary beside target: its name with ".tmp.PID" added, cut where
-// that would pass the longest file name a folder takes.
+// The temporary beside name: its file name with ".tmp.PID" added, cut
+// where that would pass the longest file name a folder takes.
 std::string TemporaryName(const std::string& target) {
   constexpr std::size_t kLongestName = 255;
   const std::string suffix = ".tmp." + std::to_string(::getpid());
@@ -79,10 +77,10 @@ bool OutputRegistry::CreateFolder(std::string& pattern) {
   return true;
 }
 
-void OutputRegistry::Complete(const std::string& temporary, const std::string& name) {
+void OutputRegistry::Complete(const std::string& temporary, const WrittenFile& file) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Erase(inProgress_, temporary);
-  written_.push_back(name);
+  written_.push_back(file);
 }
 
 void OutputRegistry::Abandon(const std::string& temporary) {
@@ -99,35 +97,66 @@ void OutputRegistry::RemoveUnfinished() {
   closed_ = true;
 }
 
-std::vector<std::string> OutputRegistry::Written() const {
+std::vector<WrittenFile> OutputRegistry::Written() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return written_;
 }
 
-OutputFile::OutputFile(const std::string& name, OutputRegistry& registry)
-    : registry_(registry), name_(name), target_(TargetOf(name)) {
-  if (!MayReplace(target_)) return;
-  if (IsSpecial(target_)) {
-    stream_ = std::fopen(target_.c_str(), "w");
+OutputFile::OutputFile(const std::string& name, OutputRegistry& registry) : registry_(registry), name_(name) {
+  if (!MayReplace(name_)) return;
+  if (IsSpecial(name_)) {
+    Open(::open(name_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     return;
   }
-  temporary_ = TemporaryName(target_);
+  temporary_ = TemporaryName(name_);
   const int descriptor = registry_.Create(temporary_);
   if (descriptor < 0) {
     // A folder closed to new files may still hold a writable output; it is
-    // rewritten in place, as without temporaries.
+    // rewritten in place, as without temporaries. A link there cannot be
+    // replaced, and is not written through.
     const bool folderClosed = errno == EACCES || errno == EPERM;
     temporary_.clear();
-    if (folderClosed && ::access(target_.c_str(), W_OK) == 0) stream_ = std::fopen(target_.c_str(), "w");
+    if (folderClosed && !IsLink(name_) && ::access(name_.c_str(), W_OK) == 0) {
+      Open(::open(name_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    }
     return;
   }
   struct stat existing;
-  if (::stat(target_.c_str(), &existing) == 0) ::fchmod(descriptor, existing.st_mode & 07777);
-  stream_ = ::fdopen(descriptor, "w");
+  if (::stat(name_.c_str(), &existing) == 0) ::fchmod(descriptor, existing.st_mode & 07777);
+  Open(descriptor);
+  if (stream_ == nullptr) Discard();
+}
+
+void OutputFile::Open(int descriptor) {
+  if (descriptor < 0) return;
+  descriptor_ = descriptor;
+  stream_ = ::fopencookie(this, "w", cookie_io_functions_t{nullptr, &OutputFile::WriteOut, nullptr,
+                                                           &OutputFile::CloseOut});
   if (stream_ == nullptr) {
-    ::close(descriptor);
-    Discard();
+    ::close(descriptor_);
+    descriptor_ = -1;
   }
+}
+
+ssize_t OutputFile::WriteOut(void* cookie, const char* data, std::size_t size) {
+  OutputFile& file = *static_cast<OutputFile*>(cookie);
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t wrote = ::write(file.descriptor_, data + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return -1;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data + done);
+    file.crc32_ = Crc32(file.crc32_, bytes, static_cast<std::size_t>(wrote));
+    file.bytes_ += static_cast<std::uint64_t>(wrote);
+    done += static_cast<std::size_t>(wrote);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int OutputFile::CloseOut(void* cookie) {
+  OutputFile& file = *static_cast<OutputFile*>(cookie);
+  const int closed = ::close(file.descriptor_);
+  file.descriptor_ = -1;
+  return closed;
 }
 
 OutputFile::~OutputFile() {
@@ -149,11 +178,12 @@ bool OutputFile::Commit() {
   const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
-  if (!written || !closed || (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0)) {
+  // rename replaces a link itself, never what it points to.
+  if (!written || !closed || (!temporary_.empty() && std::rename(temporary_.c_str(), name_.c_str()) != 0)) {
     Discard();
     return false;
   }
-  registry_.Complete(temporary_, name_);
+  registry_.Complete(temporary_, WrittenFile{name_, bytes_, crc32_});
   return true;
 }
 

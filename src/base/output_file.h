@@ -4,15 +4,27 @@
 // place on Commit, so a run that stops early never leaves a file cut short or
 // a new file that looks complete. The run's OutputRegistry knows the
 // temporaries in progress (removed when the run is interrupted) and the files
-// completed, in order, for whoever reports on the run.
+// completed, in order, with the size and CRC-32 of the bytes written to each,
+// for whoever reports on the run: a digest taken from the bytes as they go
+// out cannot vouch for a file that another process replaced since.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace veltro {
+
+// A completed output and the bytes written to it.
+struct WrittenFile {
+  std::string name;         // as the writer named it
+  std::uint64_t bytes = 0;  // how many were written
+  std::uint32_t crc32 = 0;  // their CRC-32
+};
 
 // The files of one run. Thread-safe: the interruption watcher reads it while
 // the run writes.
@@ -24,8 +36,9 @@ class OutputRegistry {
   // Creates a temporary folder from a mkdtemp pattern (its trailing XXXXXX
   // filled in place) and records it; false when it cannot be created.
   bool CreateFolder(std::string& pattern);
-  // The temporary has been renamed into place as name.
-  void Complete(const std::string& temporary, const std::string& name);
+  // The temporary has been renamed into place as file.name ("" when it was
+  // written in place).
+  void Complete(const std::string& temporary, const WrittenFile& file);
   // The temporary is gone without becoming a file.
   void Abandon(const std::string& temporary);
   // Removes every temporary still in progress (a file, or a folder with its
@@ -33,13 +46,13 @@ class OutputRegistry {
   // No temporary can be created after it, so none appears before the process
   // ends.
   void RemoveUnfinished();
-  // The final names of the files completed, in the order they were completed.
-  std::vector<std::string> Written() const;
+  // The files completed, in the order they were completed.
+  std::vector<WrittenFile> Written() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> inProgress_;
-  std::vector<std::string> written_;
+  std::vector<WrittenFile> written_;
   bool closed_ = false;  // by RemoveUnfinished
 };
 
@@ -48,11 +61,13 @@ class OutputFile {
   // Opens a temporary for name. The open fails (stream() is null) when name
   // is a folder, when name exists but may not be written (a read-only file),
   // or when the temporary cannot be created beside it. A name that is a link
-  // is written through: the file it points to is replaced. An existing file
-  // keeps its permissions; a new one gets those of a newly created file. A
-  // device or pipe (a link to /dev/null) is written directly, without a
-  // temporary, and so is an existing writable file in a folder where no new
-  // file may be created.
+  // to a file (or to nothing) is itself replaced by the new file: what it
+  // points to, perhaps outside the folder, stays as it was. An existing file
+  // keeps its permissions (a link's replacement those of the file it pointed
+  // to); a new one gets those of a newly created file. A device or pipe (a
+  // link to /dev/null) is written directly, without a temporary, and so is an
+  // existing writable file, not a link, in a folder where no new file may be
+  // created.
   OutputFile(const std::string& name, OutputRegistry& registry);
   // Removes the temporary unless it was committed.
   ~OutputFile();
@@ -67,12 +82,19 @@ class OutputFile {
   bool Commit();
 
  private:
+  // The stream's own write and close: every byte goes to descriptor_ and
+  // into the digest.
+  static ssize_t WriteOut(void* file, const char* data, std::size_t size);
+  static int CloseOut(void* file);
+  void Open(int descriptor);
   void Discard();
 
   OutputRegistry& registry_;
-  std::string name_;       // as given, for the registry
-  std::string target_;     // the file replaced: name with links followed
-  std::string temporary_;  // beside target_
+  std::string name_;       // the name replaced, and the registry's
+  std::string temporary_;  // beside name_; empty when writing in place
+  int descriptor_ = -1;
+  std::uint64_t bytes_ = 0;
+  std::uint32_t crc32_ = 0;
   std::FILE* stream_ = nullptr;
 };
 

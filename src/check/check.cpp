@@ -45,7 +45,7 @@ int RunCheck(int argc, char** argv) {
   const ResultsScan results = ScanResultsFile(settings.DATAFILE + "_f");
   CheckResultsFile(settings, results, findings);
   if (dataRead) CompareWithData(settings, data, results, findings);
-  CheckOutputs(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), findings);
+  CheckOutputs(settings, options, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), findings);
   return PrintFindings(findings, stdout);
 }
 

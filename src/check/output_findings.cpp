@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/output_names.h"
+#include "report/report.h"
 
 namespace veltro::check {
 namespace {
@@ -22,14 +23,15 @@ bool Exists(const std::string& name) {
 
 }  // namespace
 
-void CheckOutputs(const Settings& s, const std::string& mainParams, const std::string& extraParams,
-                  Findings& findings) {
-  const OutputNames names = BuildOutputNames(s);
-  const std::vector<std::string> written = FilesTheRunWrites(s, names);
-  for (const std::string& collision : OutputCollisions(written, InputsOfTheRun(s, mainParams, extraParams))) {
+void CheckOutputs(const Settings& s, const RunOptions& options, const std::string& mainParams,
+                  const std::string& extraParams, Findings& findings) {
+  const std::vector<InputFile> inputs = InputsOfTheRun(s, mainParams, extraParams);
+  for (const std::string& collision : OutputCollisions(EveryFileTheRunWrites(s, options), inputs)) {
     findings.Error("OUTFILE " + s.OUTFILE, collision,
                    "choose an OUTFILE (-o) or a data file name whose outputs fall on no input");
   }
+  const OutputNames names = BuildOutputNames(s);
+  const std::vector<std::string> written = FilesTheRunWrites(s, names);
   std::string stale;
   long long staleCount = 0;
   for (const std::string& series : EverySeriesName(names)) {

@@ -1,5 +1,6 @@
-// What `veltro check` finds among the files a run would write: a name that
-// is one of the run's inputs, and series files of an earlier run that this
+// What `veltro check` finds among the files a run would write (the series,
+// the options' files, the report, the run log and the lock): a name that is
+// one of the run's inputs, and series files of an earlier run that this
 // run would leave in place beside its own.
 #pragma once
 
@@ -7,11 +8,13 @@
 
 #include "base/settings.h"
 #include "check/findings.h"
+#include "config/run_options.h"
 
 namespace veltro::check {
 
-// mainParams and extraParams: the parameter files the run reads.
-void CheckOutputs(const Settings& settings, const std::string& mainParams, const std::string& extraParams,
-                  Findings& findings);
+// mainParams and extraParams: the parameter files the run reads; options:
+// the long options of the run.
+void CheckOutputs(const Settings& settings, const RunOptions& options, const std::string& mainParams,
+                  const std::string& extraParams, Findings& findings);
 
 }  // namespace veltro::check

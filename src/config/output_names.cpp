@@ -14,6 +14,10 @@ OutputNames BuildOutputNames(const Settings& s) {
                      s.OUTFILE + "_extrs1", s.OUTFILE + "_extrs2", "debugdatain"};
 }
 
+std::string RunLogName(const Settings& s) { return s.OUTFILE + ".log"; }
+
+std::string OutputLockName(const Settings& s) { return s.OUTFILE + ".lock"; }
+
 std::vector<std::string> FilesTheRunWrites(const Settings& s, const OutputNames& names) {
   const bool controls = s.WHICHTEST == 2;
   std::vector<std::string> files = {names.estimates, names.debugDump, names.caseAncestry};
@@ -30,10 +34,18 @@ std::vector<std::string> FilesTheRunWrites(const Settings& s, const OutputNames&
 
 std::vector<InputFile> InputsOfTheRun(const Settings& s, const std::string& mainParams,
                                       const std::string& extraParams) {
-  return {{"the data file", s.DATAFILE},
-          {"the results file", s.DATAFILE + "_f"},
-          {"the main parameter file", mainParams},
-          {"the extra parameter file", extraParams}};
+  std::vector<InputFile> inputs = {{"the data file", s.DATAFILE},
+                                   {"the results file", s.DATAFILE + "_f"},
+                                   {"the main parameter file", mainParams},
+                                   {"the extra parameter file", extraParams}};
+  const InputFile preparedFiles[] = {{"the marker table", "markers.tsv"},
+                                     {"the sample table", "samples.tsv"},
+                                     {"the log of the preparation", "prepare.log"}};
+  for (const InputFile& file : preparedFiles) {
+    std::error_code error;
+    if (std::filesystem::exists(file.name, error)) inputs.push_back(file);
+  }
+  return inputs;
 }
 
 bool SameFile(const std::string& first, const std::string& second) {

@@ -24,6 +24,11 @@ struct OutputNames {
 
 OutputNames BuildOutputNames(const Settings& settings);
 
+// OUTFILE + ".log", the run log (see report/run_log.h).
+std::string RunLogName(const Settings& settings);
+// OUTFILE + ".lock", held while the run writes (see base/output_lock.h).
+std::string OutputLockName(const Settings& settings);
+
 // The files the run writes with these settings, in the order it writes them:
 // the estimates file, the dump, then the series files its WHICHTEST and
 // EXTREMES call for.
@@ -36,7 +41,8 @@ struct InputFile {
 };
 
 // The inputs of the run: the data file, its results file and the two
-// parameter files, named by mainParams and extraParams.
+// parameter files, named by mainParams and extraParams; and, when the folder
+// has them, the tables and the log that `veltro prepare` wrote beside them.
 std::vector<InputFile> InputsOfTheRun(const Settings& settings, const std::string& mainParams,
                                       const std::string& extraParams);
 

@@ -83,7 +83,11 @@ int main(int argc, char** argv) {
     return veltro::prepare::RunPrepare(argc, argv, folder);
   }
   if (argc > 1 && std::strcmp(argv[1], "check") == 0) return veltro::check::RunCheck(argc - 1, argv + 1);
-  if (argc > 1 && std::strcmp(argv[1], "report") == 0) return veltro::ReportCommand(argc - 1, argv + 1);
+  if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
+    veltro::OutputRegistry report;
+    const veltro::InterruptionWatch watch(report, nullptr);
+    return veltro::ReportCommand(argc - 1, argv + 1, report);
+  }
   veltro::OutputRegistry outputs;
   veltro::RunRecorder recorder(argc, argv, outputs);
   const veltro::InterruptionWatch watch(outputs, &recorder);

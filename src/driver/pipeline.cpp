@@ -14,6 +14,8 @@
 #include "config/run_options.h"
 #include "base/arrays.h"
 #include "base/output_file.h"
+#include "base/output_lock.h"
+#include "base/kill.h"
 #include "driver/run_arrays.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
@@ -170,22 +172,35 @@ void PermutationTest(const Settings& s, const RunOptions& options, const OptionO
   SaveSeries(names.permutationGenomeP, result.genomeP, s.NUMLOCI, outputs);
 }
 
-int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
+// The run log and the lock are the first files a run writes, whatever stops
+// it later: neither may fall on an input (the output check refuses the run
+// then, and it keeps no log), and from the lock on the outputs are this
+// run's alone. A run refused for another run's lock writes nothing.
+void ClaimTheOutputs(const Settings& s, const std::vector<InputFile>& inputs, int threads, OutputLock& lock,
+                     RunRecorder& recorder) {
+  if (!OutputCollisions({RunLogName(s), OutputLockName(s)}, inputs).empty()) return;
+  const std::string held = lock.Take(OutputLockName(s));
+  if (!held.empty()) {
+    std::printf("%s\n", held.c_str());
+    Kill();
+  }
+  recorder.Configured(s, threads);
+}
+
+int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
   Welcome(stdout);
   const RunOptions options = TakeRunOptions(argc, argv);
   Settings settings;
   GetParams(argc, argv, settings);
-  recorder.Configured(settings, WorkerThreads(options));
+  const std::vector<InputFile> inputs =
+      InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"));
+  ClaimTheOutputs(settings, inputs, WorkerThreads(options), lock, recorder);
   recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
   const OutputNames names = BuildOutputNames(settings);
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
-  std::vector<std::string> written = FilesTheRunWrites(settings, names);
-  for (const std::string& file : FilesTheOptionsWrite(options, optionNames)) written.push_back(file);
-  for (const std::string& file : ReportFileNames(settings)) written.push_back(file);
-  RefuseOutputCollisions(
-      written, InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e")));
+  RefuseOutputCollisions(EveryFileTheRunWrites(settings, options), inputs);
   recorder.Phase("results file");
   const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
 
@@ -205,15 +220,18 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recor
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);
-  recorder.Complete();
-  return 0;
+  const std::string unwritten = recorder.Complete();
+  if (unwritten.empty()) return 0;
+  std::printf("%s\n", unwritten.c_str());
+  return kReportIncompleteStatus;
 }
 
 }  // namespace
 
 int RunAnalysis(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
+  OutputLock lock;  // held until the log of a run that stops is written
   try {
-    return RunPhases(argc, argv, outputs, recorder);
+    return RunPhases(argc, argv, outputs, lock, recorder);
   } catch (const RunExit& exit) {
     recorder.Ended(exit.status, exit.status == 0 ? "ended early with status 0 (the reason is on the console)"
                                                  : "ended by an error (the reason is on the console)");

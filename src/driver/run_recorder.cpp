@@ -1,13 +1,17 @@
 #include "driver/run_recorder.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "config/output_names.h"
 #include "driver/veltro.h"
 #include "report/file_digest.h"
 #include "report/report.h"
@@ -46,7 +50,9 @@ RunRecorder::RunRecorder(int argc, char** argv, OutputRegistry& outputs) : outpu
 void RunRecorder::Configured(const Settings& settings, int threads) {
   const std::lock_guard<std::mutex> lock(mutex_);
   configured_ = true;
-  logName_ = settings.OUTFILE + ".log";
+  logName_ = RunLogName(settings);
+  reportNames_ = ReportFileNames(settings);
+  reportNames_.erase(reportNames_.begin());
   log_.threads = threads;
   log_.settings = SettingRecords(settings);
 }
@@ -108,34 +114,49 @@ void RunRecorder::FinalSettings(const Settings& settings) {
   log_.settings = SettingRecords(settings);
 }
 
-void RunRecorder::WriteLog() {
+bool RunRecorder::WriteLog() {
   if (inputDigests_.valid()) log_.inputs = inputDigests_.get();
   log_.ended = UtcNow();
   log_.peakMemoryKib = PeakMemoryKib();
   log_.outputs.clear();
-  for (const std::string& name : outputs_.Written()) {
-    if (name == logName_) continue;
-    const FileDigest digest = DigestFile(name);
-    log_.outputs.push_back(FileRecord{name, digest.bytes, digest.crc32});
+  for (const WrittenFile& file : outputs_.Written()) {
+    if (file.name != logName_) log_.outputs.push_back(FileRecord{file.name, file.bytes, file.crc32});
   }
-  ReplaceFile(logName_, FormatRunLog(log_), outputs_);
+  return ReplaceFile(logName_, FormatRunLog(log_), outputs_);
 }
 
-void RunRecorder::Complete() {
+void RunRecorder::RemoveEarlierReport(const std::vector<std::string>& kept) const {
+  for (const std::string& name : reportNames_) {
+    if (std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
+    struct stat status;
+    if (::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(name.c_str());
+  }
+}
+
+std::string RunRecorder::Complete() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (ended_) return;
+  if (ended_) return "";
   ended_ = true;
   EndPhase();
   log_.status = 0;
   log_.ending = "complete";
   log_.message = "All done.";
-  WriteLog();
+  // The report is built from the log on disk: without it there is none.
+  if (!WriteLog()) {
+    RemoveEarlierReport({});
+    return "Unable to write the run log \"" + logName_ + "\".";
+  }
   phase_ = "report";
   phaseStart_ = std::chrono::steady_clock::now();
-  std::vector<std::string> written;
-  log_.reportError = WriteReport(".", logName_, outputs_, written);
+  const ReportOutcome report = WriteReport(".", logName_, outputs_);
   EndPhase();
-  WriteLog();
+  log_.reportError = report.problem;
+  if (report.unwritable) log_.status = kReportIncompleteStatus;
+  if (!report.problem.empty()) RemoveEarlierReport(report.written);
+  const bool logged = WriteLog();
+  if (report.unwritable) return report.problem;
+  if (!logged) return "Unable to write the run log \"" + logName_ + "\".";
+  return "";
 }
 
 void RunRecorder::Ended(int status, const std::string& message) {
@@ -148,6 +169,7 @@ void RunRecorder::Ended(int status, const std::string& message) {
   const bool interrupted = status == 130 || status == 143;
   log_.ending = interrupted ? "interrupted" : status == 0 ? "stopped" : "failed";
   log_.message = message + during;
+  if (!outputs_.Written().empty()) RemoveEarlierReport({});
   WriteLog();
 }
 

@@ -18,6 +18,10 @@
 
 namespace veltro {
 
+// The exit status of a run whose analysis completed but whose run log or
+// report could not be written whole (a full disk, say).
+inline constexpr int kReportIncompleteStatus = 2;
+
 class RunRecorder {
  public:
   // Records the full command line (before any option is taken out), the
@@ -38,14 +42,24 @@ class RunRecorder {
   void FinalSettings(const Settings& settings);
 
   // Logs a completed run, writes its report and logs the report's files.
-  void Complete();
-  // Logs a run that ended early with status; message says why. Once a run
-  // has ended, later calls change nothing.
+  // Returns "" or, when the log or a report file could not be written, the
+  // line that names it for the console; the run's status is then
+  // kReportIncompleteStatus, as the log says. Whenever the report is not
+  // written whole, the report files of an earlier run that this one did not
+  // rewrite are removed: they would describe other series.
+  std::string Complete();
+  // Logs a run that ended early with status; message says why. Once it has
+  // written an output, the earlier run's report files are removed. Once a
+  // run has ended, later calls change nothing.
   void Ended(int status, const std::string& message);
 
  private:
   void EndPhase();
-  void WriteLog();
+  // Writes the log; false when it could not be written.
+  bool WriteLog();
+  // Removes the report files of this OUTFILE that are regular files and not
+  // among kept.
+  void RemoveEarlierReport(const std::vector<std::string>& kept) const;
 
   std::mutex mutex_;
   OutputRegistry& outputs_;
@@ -53,6 +67,7 @@ class RunRecorder {
   bool configured_ = false;
   bool ended_ = false;
   std::string logName_;
+  std::vector<std::string> reportNames_;  // the report's files after the log
   std::string phase_;
   std::chrono::steady_clock::time_point phaseStart_;
   std::future<std::vector<FileRecord>> inputDigests_;  // the input files' digests, taken beside the run

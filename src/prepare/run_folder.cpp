@@ -80,7 +80,7 @@ void WriteRunFolder(const PreparedRun& run, const std::string& folder, OutputReg
   if (fs::exists(target)) fs::remove_all(target, error);
   fs::rename(dir, target, error);
   if (error) throw PrepareError("cannot rename " + dir.string() + " to " + target.string() + ": " + error.message());
-  outputs.Complete(dir.string(), target.string());
+  outputs.Complete(dir.string(), WrittenFile{target.string()});
   temporary.path.clear();
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/crc32.h"
+
 namespace veltro {
 
 struct FileDigest {
@@ -16,9 +18,6 @@ struct FileDigest {
 // Reads the file at path once, whole; a large file in pieces on up to
 // `threads` threads at once.
 FileDigest DigestFile(const std::string& path, int threads = 1);
-
-// CRC-32 of size bytes at data, continuing from crc (0 to start).
-std::uint32_t Crc32(std::uint32_t crc, const unsigned char* data, std::size_t size);
 
 // The CRC-32 of two byte strings one after the other, from the CRC-32 of
 // each and the length of the second.

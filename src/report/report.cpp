@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "config/option_outputs.h"
+#include "config/output_names.h"
 #include "report/html_page.h"
 #include "report/results_table.h"
 #include "report/run_log.h"
@@ -20,15 +22,14 @@
 namespace veltro {
 namespace {
 
-// The run logs in folder, by file name.
+// The run logs in folder, by file name, known by their first bytes.
 std::vector<std::string> FindRunLogs(const std::string& folder) {
   std::vector<std::string> logs;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".log" || !entry.is_regular_file(error)) continue;
-    std::string text;
-    if (ReadWholeFile(entry.path().string(), text) && text.rfind(kRunLogMagic, 0) == 0) logs.push_back(name);
+    if (FileStartsWith(entry.path().string(), std::string(kRunLogMagic) + '\t')) logs.push_back(name);
   }
   std::sort(logs.begin(), logs.end());
   return logs;
@@ -65,7 +66,7 @@ std::future<std::string> FormLater(bool ownThread, std::function<std::string()> 
 
 std::vector<std::string> ReportFileNames(const Settings& settings) {
   const std::string& stem = settings.OUTFILE;
-  std::vector<std::string> names = {stem + ".log", stem + "_results.tsv", stem + "_summary.txt"};
+  std::vector<std::string> names = {RunLogName(settings), stem + "_results.tsv", stem + "_summary.txt"};
   const std::vector<std::string> keys = StatisticKeys(settings);
   for (auto key = keys.rbegin(); key != keys.rend(); ++key) names.push_back(stem + "_manhattan_" + *key + ".svg");
   names.push_back(stem + "_qq.svg");
@@ -73,12 +74,19 @@ std::vector<std::string> ReportFileNames(const Settings& settings) {
   return names;
 }
 
-std::string WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry,
-                        std::vector<std::string>& written) {
-  written.clear();
+std::vector<std::string> EveryFileTheRunWrites(const Settings& settings, const RunOptions& options) {
+  std::vector<std::string> files = FilesTheRunWrites(settings, BuildOutputNames(settings));
+  for (const std::string& file : FilesTheOptionsWrite(options, BuildOptionOutputNames(settings))) files.push_back(file);
+  for (const std::string& file : ReportFileNames(settings)) files.push_back(file);
+  files.push_back(OutputLockName(settings));
+  return files;
+}
+
+ReportOutcome WriteReport(const std::string& folder, const std::string& logName, OutputRegistry& registry) {
+  ReportOutcome outcome;
   RunResults results;
-  const std::string problem = LoadRunResults(folder, logName, results);
-  if (!problem.empty()) return problem;
+  outcome.problem = LoadRunResults(folder, logName, results);
+  if (!outcome.problem.empty()) return outcome;
 
   // The texts in the order of ReportFileNames after the log: the lead
   // statistic's plot first, the page last. After a run on several threads
@@ -103,28 +111,31 @@ std::string WriteReport(const std::string& folder, const std::string& logName, O
   const std::vector<std::string> names = ReportFileNames(results.settings);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& name = names[i + 1];
-    if (!ReplaceFile(InFolder(folder, name), texts[i], registry)) return "Unable to write the report file \"" + name + "\".";
-    written.push_back(name);
+    if (!ReplaceFile(InFolder(folder, name), texts[i], registry)) {
+      outcome.problem = "Unable to write the report file \"" + name + "\".";
+      outcome.unwritable = true;
+      return outcome;
+    }
+    outcome.written.push_back(name);
   }
-  return "";
+  return outcome;
 }
 
-int ReportCommand(int argc, char** argv) {
+int ReportCommand(int argc, char** argv, OutputRegistry& registry) {
   if (argc > 3) {
     std::printf("Usage: veltro report [DIR [OUTFILE]]; found %d arguments after \"report\".\n", argc - 1);
     return 1;
   }
   const std::string folder = argc > 1 ? argv[1] : ".";
   std::string logName;
-  std::string problem = ChooseLog(folder, argc, argv, logName);
-  std::vector<std::string> written;
-  OutputRegistry registry;
-  if (problem.empty()) problem = WriteReport(folder, logName, registry, written);
-  if (!problem.empty()) {
-    std::printf("%s\n", problem.c_str());
+  ReportOutcome outcome;
+  outcome.problem = ChooseLog(folder, argc, argv, logName);
+  if (outcome.problem.empty()) outcome = WriteReport(folder, logName, registry);
+  if (!outcome.problem.empty()) {
+    std::printf("%s\n", outcome.problem.c_str());
     return 1;
   }
-  for (const std::string& name : written) std::printf("Report \"%s\" written.\n", name.c_str());
+  for (const std::string& name : outcome.written) std::printf("Report \"%s\" written.\n", name.c_str());
   return 0;
 }
 

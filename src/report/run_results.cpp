@@ -1,5 +1,8 @@
 #include "report/run_results.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +21,11 @@ namespace {
 
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
-// Checks that name is a file the logged run wrote, byte for byte.
-std::string CheckWritten(const std::string& folder, const std::string& name, const RunLog& log) {
+// Checks that name, whose bytes on disk have digest, is a file the logged
+// run wrote, byte for byte.
+std::string CheckWritten(const std::string& name, const FileDigest& digest, const RunLog& log) {
   for (const FileRecord& record : log.outputs) {
     if (record.name != name) continue;
-    const FileDigest digest = DigestFile(InFolder(folder, name));
-    if (!digest.readable) return "\"" + name + "\" is missing: the run log lists it as written";
     if (digest.bytes != record.bytes || digest.crc32 != record.crc32) {
       const std::string how = digest.bytes != record.bytes ? std::to_string(digest.bytes) + " bytes, the run wrote " +
                                                                  std::to_string(record.bytes)
@@ -36,36 +38,59 @@ std::string CheckWritten(const std::string& folder, const std::string& name, con
   return "\"" + name + "\" was not written by the run in the log: a leftover of an earlier run";
 }
 
-// A series file: count values, each a number, "nan", "inf" or "-inf".
-std::string ReadSeriesFile(const std::string& folder, const std::string& name, int count, const RunLog& log,
-                           std::vector<double>& values) {
-  std::string text;
-  if (!ReadWholeFile(InFolder(folder, name), text)) return "\"" + name + "\" is missing or unreadable";
-  std::istringstream words(text);
-  values.clear();
-  for (std::string word; words >> word;) {
-    char* end = nullptr;
-    const double value = std::strtod(word.c_str(), &end);
-    if (*end != '\0') {
-      return "\"" + name + "\": value " + std::to_string(values.size() + 1) + " is \"" + word +
-             "\", expected a number";
-    }
-    values.push_back(value);
-  }
-  if (static_cast<long long>(values.size()) != count || text.empty() || text.back() != '\n') {
-    return "\"" + name + "\" holds " + std::to_string(values.size()) + " values" +
-           (text.empty() || text.back() != '\n' ? " and no final line feed" : "") + ", expected " +
-           std::to_string(count) + " (truncated, or from a run with other settings)";
-  }
-  return CheckWritten(folder, name, log);
+// Appends word to values; false when it is not a number.
+bool ReadSeriesValue(const std::string& word, std::vector<double>& values) {
+  char* end = nullptr;
+  values.push_back(std::strtod(word.c_str(), &end));
+  return *end == '\0';
 }
 
-// An input of the logged run must still hold the bytes the run read.
-std::string CheckUnchanged(const std::string& folder, const std::string& name, const RunLog& log) {
+// A series file: count values, each a number, "nan", "inf" or "-inf". Read
+// once, in buffers, for its values and its digest together.
+std::string ReadSeriesFile(const std::string& folder, const std::string& name, int count, const RunLog& log,
+                           std::vector<double>& values) {
+  std::FILE* file = std::fopen(InFolder(folder, name).c_str(), "rb");
+  if (file == nullptr) return "\"" + name + "\" is missing or unreadable";
+  values.clear();
+  FileDigest digest;
+  std::vector<unsigned char> buffer(std::size_t{1} << 16);
+  std::string word;
+  unsigned char last = 0;
+  bool numbers = true;
+  for (std::size_t got; numbers && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+    digest.crc32 = Crc32(digest.crc32, buffer.data(), got);
+    digest.bytes += got;
+    last = buffer[got - 1];
+    for (std::size_t i = 0; numbers && i < got; ++i) {
+      if (std::isspace(buffer[i]) == 0) {
+        word += static_cast<char>(buffer[i]);
+      } else if (!word.empty()) {
+        numbers = ReadSeriesValue(word, values);
+        if (numbers) word.clear();
+      }
+    }
+  }
+  if (numbers && !word.empty()) numbers = ReadSeriesValue(word, values);
+  const bool readable = std::ferror(file) == 0;
+  std::fclose(file);
+  if (!readable) return "\"" + name + "\" is missing or unreadable";
+  if (!numbers) {
+    return "\"" + name + "\": value " + std::to_string(values.size()) + " is \"" + word + "\", expected a number";
+  }
+  const bool lineEnd = digest.bytes > 0 && last == '\n';
+  if (static_cast<long long>(values.size()) != count || !lineEnd) {
+    return "\"" + name + "\" holds " + std::to_string(values.size()) + " values" +
+           (lineEnd ? "" : " and no final line feed") + ", expected " + std::to_string(count) +
+           " (truncated, or from a run with other settings)";
+  }
+  return CheckWritten(name, digest, log);
+}
+
+// An input of the logged run, whose bytes now have digest, must still hold
+// the bytes the run read.
+std::string CheckUnchanged(const std::string& name, const FileDigest& digest, const RunLog& log) {
   for (const FileRecord& record : log.inputs) {
     if (record.name != name) continue;
-    // The data file may take gigabytes: read on as many threads as the run had.
-    const FileDigest digest = DigestFile(InFolder(folder, name), log.threads);
     if (digest.readable && (digest.bytes != record.bytes || digest.crc32 != record.crc32)) {
       return "\"" + name + "\" has changed since the logged run read it (" + std::to_string(digest.bytes) +
              " bytes, the run read " + std::to_string(record.bytes) + ")";
@@ -77,7 +102,9 @@ std::string CheckUnchanged(const std::string& folder, const std::string& name, c
 // Marker names and map distances from the head of the data file.
 std::string ReadMapRows(const std::string& folder, const Settings& s, RunResults& results) {
   const std::string& name = s.DATAFILE;
-  const std::string changed = CheckUnchanged(folder, name, results.log);
+  // The data file may take gigabytes: read on as many threads as the run had.
+  const std::string changed =
+      CheckUnchanged(name, DigestFile(InFolder(folder, name), results.log.threads), results.log);
   if (!changed.empty()) return changed;
   std::FILE* file = std::fopen(InFolder(folder, name).c_str(), "r");
   if (file == nullptr) return "data file \"" + name + "\" is missing or unreadable";
@@ -134,62 +161,119 @@ int FindColumn(const std::vector<std::string>& header, std::initializer_list<con
   return -1;
 }
 
-// markers.tsv: a header row naming the columns (id, chrom, bp, cm; other
-// columns are ignored), then one row per locus in map order.
-std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& results) {
-  const std::string name = "markers.tsv";
-  std::string text;
-  if (!ReadWholeFile(InFolder(folder, name), text)) return "";  // optional
-  const std::string changed = CheckUnchanged(folder, name, results.log);
-  if (!changed.empty()) return changed;
-  std::istringstream lines(text);
-  std::string line;
-  std::getline(lines, line);
-  const std::vector<std::string> header = SplitTabs(line);
-  const int id = FindColumn(header, {"id", "marker", "ID"});
-  const int chrom = FindColumn(header, {"chrom", "chromosome", "chr", "CHROM"});
-  const int bp = FindColumn(header, {"bp", "pos", "position", "POS"});
-  const int cm = FindColumn(header, {"cm", "cM", "position_cm"});
-  std::map<std::string, int> chromosomeNames;
-  int row = 0;
-  for (int number = 2; std::getline(lines, line); ++number) {
-    if (line.empty()) continue;
-    const std::vector<std::string> fields = SplitTabs(line);
-    if (row >= numLoci) break;
-    LocusPlace& place = results.loci[static_cast<std::size_t>(row++)];
-    auto field = [&](int column) { return column >= 0 && column < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(column)] : std::string(); };
-    if (id >= 0) place.marker = field(id);
-    if (chrom >= 0) {
-      place.chromosome = field(chrom);
-      chromosomeNames.emplace(place.chromosome, 0);
-    }
-    if (bp >= 0) {
-      const std::string text = field(bp);
-      char* end = nullptr;
-      const long long value = std::strtoll(text.c_str(), &end, 10);
-      if (text.empty() || *end != '\0') {
-        return "\"" + name + "\" line " + std::to_string(number) + ": base-pair position \"" + text +
-               "\" is not a whole number";
-      }
-      place.positionBp = value;
-    }
-    if (cm >= 0) {
-      const std::string text = field(cm);
-      char* end = nullptr;
-      const double value = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0') {
-        return "\"" + name + "\" line " + std::to_string(number) + ": position \"" + text +
-               "\" is not a number of centimorgans";
-      }
-      place.positionCm = value;
+// The lines of a file in turn, each with its line feed removed, and the
+// digest of every byte read.
+class DigestedLines {
+ public:
+  // A folder opens as no file.
+  explicit DigestedLines(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    struct stat status;
+    if (file_ != nullptr && (::fstat(::fileno(file_), &status) != 0 || S_ISDIR(status.st_mode))) {
+      std::fclose(file_);
+      file_ = nullptr;
     }
   }
+  ~DigestedLines() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::free(line_);
+  }
+  DigestedLines(const DigestedLines&) = delete;
+  DigestedLines& operator=(const DigestedLines&) = delete;
+
+  bool opened() const { return file_ != nullptr; }
+  bool Next(std::string& line) {
+    const ssize_t got = file_ == nullptr ? -1 : ::getline(&line_, &capacity_, file_);
+    if (got <= 0) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line_);
+    digest_.crc32 = Crc32(digest_.crc32, bytes, static_cast<std::size_t>(got));
+    digest_.bytes += static_cast<std::uint64_t>(got);
+    line.assign(line_, static_cast<std::size_t>(got));
+    if (line.back() == '\n') line.pop_back();
+    return true;
+  }
+  // The digest of the whole file, once Next has returned false.
+  FileDigest Digest() {
+    std::string rest;
+    while (Next(rest)) {
+    }
+    digest_.readable = file_ != nullptr && std::ferror(file_) == 0;
+    return digest_;
+  }
+
+ private:
+  std::FILE* file_;
+  char* line_ = nullptr;
+  std::size_t capacity_ = 0;
+  FileDigest digest_;
+};
+
+// One row of markers.tsv into place; "" or what is wrong with it.
+std::string ReadMarkerRow(const std::vector<std::string>& fields, const std::vector<int>& columns, int number,
+                          LocusPlace& place) {
+  const std::string name = "markers.tsv";
+  auto field = [&](int column) {
+    return column >= 0 && column < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(column)]
+                                                                    : std::string();
+  };
+  const int id = columns[0], chrom = columns[1], bp = columns[2], cm = columns[3];
+  if (id >= 0) place.marker = field(id);
+  if (chrom >= 0) place.chromosome = field(chrom);
+  if (bp >= 0) {
+    const std::string text = field(bp);
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0') {
+      return "\"" + name + "\" line " + std::to_string(number) + ": base-pair position \"" + text +
+             "\" is not a whole number";
+    }
+    place.positionBp = value;
+  }
+  if (cm >= 0) {
+    const std::string text = field(cm);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') {
+      return "\"" + name + "\" line " + std::to_string(number) + ": position \"" + text +
+             "\" is not a number of centimorgans";
+    }
+    place.positionCm = value;
+  }
+  return "";
+}
+
+// markers.tsv: a header row naming the columns (id, chrom, bp, cm; other
+// columns are ignored), then one row per locus in map order. Read once, line
+// by line, for its rows and its digest together; a change since the run
+// read it is told before any fault of its rows.
+std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& results) {
+  const std::string name = "markers.tsv";
+  DigestedLines lines(InFolder(folder, name));
+  if (!lines.opened()) return "";  // optional
+  std::string line;
+  lines.Next(line);
+  const std::vector<std::string> header = SplitTabs(line);
+  const std::vector<int> columns = {FindColumn(header, {"id", "marker", "ID"}),
+                                    FindColumn(header, {"chrom", "chromosome", "chr", "CHROM"}),
+                                    FindColumn(header, {"bp", "pos", "position", "POS"}),
+                                    FindColumn(header, {"cm", "cM", "position_cm"})};
+  std::map<std::string, int> chromosomeNames;
+  std::string problem;
+  int row = 0;
+  for (int number = 2; problem.empty() && row < numLoci && lines.Next(line); ++number) {
+    if (line.empty()) continue;
+    LocusPlace& place = results.loci[static_cast<std::size_t>(row++)];
+    problem = ReadMarkerRow(SplitTabs(line), columns, number, place);
+    if (columns[1] >= 0) chromosomeNames.emplace(place.chromosome, 0);
+  }
+  const std::string changed = CheckUnchanged(name, lines.Digest(), results.log);
+  if (!changed.empty()) return changed;
+  if (!problem.empty()) return problem;
   if (row != numLoci) {
     return "\"" + name + "\" describes " + std::to_string(row) + " markers, expected " + std::to_string(numLoci) +
            " (NUMLOCI)";
   }
-  results.hasBp = bp >= 0;
-  if (chrom >= 0) results.chromosomes = static_cast<int>(chromosomeNames.size());
+  results.hasBp = columns[2] >= 0;
+  if (columns[1] >= 0) results.chromosomes = static_cast<int>(chromosomeNames.size());
   return "";
 }
 

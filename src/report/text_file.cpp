@@ -23,6 +23,17 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
   return read;
 }
 
+bool FileStartsWith(const std::string& path, const std::string& prefix) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string head(prefix.size(), '\0');
+  const std::size_t got = std::fread(head.data(), 1, head.size(), file);
+  std::fclose(file);
+  return got == prefix.size() && head == prefix;
+}
+
 bool ReplaceFile(const std::string& name, const std::string& text, OutputRegistry& registry) {
   OutputFile file(name, registry);
   if (file.stream() == nullptr) return false;

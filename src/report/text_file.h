@@ -11,6 +11,11 @@ namespace veltro {
 // unreadable.
 bool ReadWholeFile(const std::string& path, std::string& text);
 
+// Whether the file at path begins with prefix; reads no more than that
+// many bytes, so a folder's large unrelated files cost nothing. False when
+// it is missing, a folder or unreadable.
+bool FileStartsWith(const std::string& path, const std::string& prefix);
+
 // name inside folder; name itself when it is an absolute path or folder is ".".
 std::string InFolder(const std::string& folder, const std::string& name);
 

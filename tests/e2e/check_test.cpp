@@ -197,6 +197,38 @@ const std::vector<CheckCase>& Cases() {
        1,
        "error: OUTFILE x: The output file \"x_acas\" is the same file as the data file \"x_acas\", which the run "
        "would overwrite."},
+      {"a run log that is the data file",
+       [](const ScratchDir& d) {
+         d.Write("study.log", d.Read("smalldata"));
+         d.Write("study.log_f", d.Read("smalldata_f"));
+       },
+       {"-i", "study.log", "-o", "study"},
+       1,
+       "error: OUTFILE study: The output file \"study.log\" is the same file as the data file \"study.log\", which "
+       "the run would overwrite."},
+      {"a report file linked to the results file",
+       [](const ScratchDir& d) {
+         std::filesystem::create_symlink("smalldata_f", d.path() / "small_summary.txt");
+       },
+       {},
+       1,
+       "error: OUTFILE small: The output file \"small_summary.txt\" is the same file as the results file "
+       "\"smalldata_f\", which the run would overwrite."},
+      {"a run log over the preparation's log",
+       [](const ScratchDir& d) { d.Write("prepare.log", "veltro prepare\n"); },
+       {"-o", "prepare"},
+       1,
+       "error: OUTFILE prepare: The output file \"prepare.log\" is the same file as the log of the preparation "
+       "\"prepare.log\", which the run would overwrite."},
+      {"the output lock linked to the marker table",
+       [](const ScratchDir& d) {
+         d.Write("markers.tsv", "id\n");
+         std::filesystem::create_symlink("markers.tsv", d.path() / "small.lock");
+       },
+       {},
+       1,
+       "error: OUTFILE small: The output file \"small.lock\" is the same file as the marker table \"markers.tsv\", "
+       "which the run would overwrite."},
       {"series files of an earlier run",
        [](const ScratchDir& d) {
          d.Write("small_actr", "0.5 \n");

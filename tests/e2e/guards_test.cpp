@@ -2,7 +2,9 @@
 // files in another layout, inputs the run refuses before writing a series,
 // interruption and failed writes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +150,85 @@ TEST(Guards, AnOutputNamedLikeAnInputIsRefusedBeforeAnythingIsWritten) {
       << run.output;
   EXPECT_EQ(dir.Read("x_acas"), dir.Read("smalldata"));
   EXPECT_FALSE(dir.Exists("x_acas_ests"));
+}
+
+// The run log is tested with the other outputs before anything is written:
+// a refused run leaves no log over the input it named.
+TEST(Guards, ARunLogThatWouldReplaceAnInputIsNeverWritten) {
+  struct Case {
+    const char* name;
+    void (*make)(const ScratchDir&);
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the data file named OUTFILE.log",
+       [](const ScratchDir& d) {
+         d.Write("study.log", d.Read("smalldata"));
+         d.Write("study.log_f", d.Read("smalldata_f"));
+       },
+       {"-i", "study.log", "-o", "study"},
+       "The output file \"study.log\" is the same file as the data file \"study.log\", which the run would "
+       "overwrite.\n"},
+      {"OUTFILE.log a link to the results file",
+       [](const ScratchDir& d) { std::filesystem::create_symlink("smalldata_f", d.path() / "small.log"); },
+       {},
+       "The output file \"small.log\" is the same file as the results file \"smalldata_f\", which the run would "
+       "overwrite.\n"},
+      {"a refused option besides",
+       [](const ScratchDir& d) {
+         d.Write("study.log", d.Read("smalldata"));
+         d.Write("study.log_f", d.Read("smalldata_f"));
+       },
+       {"-i", "study.log", "-o", "study", "-T", "1", "--permutations", "5"},
+       "Option --permutations needs cases and controls (WHICHTEST 2), but WHICHTEST is 1: the permutation test "
+       "compares the two groups.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    CopyFolder(kSmall, dir);
+    c.make(dir);
+    const ProgramResult run = RunProgram(dir.path(), VELTRO_BINARY, c.options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(c.message + testing_support::kExitText), std::string::npos) << run.output;
+    EXPECT_EQ(dir.Read("smalldata"), ScratchDir::ReadFile(kSmall / "smalldata"));
+    EXPECT_EQ(dir.Read("smalldata_f"), ScratchDir::ReadFile(kSmall / "smalldata_f"));
+    if (dir.Exists("study.log")) {
+      EXPECT_EQ(dir.Read("study.log"), dir.Read("smalldata"));
+    }
+    EXPECT_FALSE(dir.Exists("study.lock") || dir.Exists("small.lock"));
+  }
+}
+
+// While one run holds its outputs' lock, a second run with the same OUTFILE
+// is refused before writing anything, naming the holder; the holder's end
+// frees the folder.
+TEST(Guards, ASecondRunOfTheSameOutputsIsRefused) {
+  ScratchDir dir;
+  CopyFolder(kSmall, dir);
+  dir.Write("small.log", "the first run's log\n");
+  {
+    const int held = open((dir.path() / "small.lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(write(held, "4242\n", 5), 5);
+    const ProgramResult second = RunProgram(dir.path(), VELTRO_BINARY);
+    close(held);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.output.find("Another run (process 4242) is writing the outputs of this OUTFILE: it holds "
+                                 "\"small.lock\". Wait for it to end, or give this run another OUTFILE (-o).\n" +
+                                 testing_support::kExitText),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(dir.Read("small.log"), "the first run's log\n");
+    for (const std::string& name : kSeries) EXPECT_FALSE(dir.Exists(name)) << name;
+    EXPECT_FALSE(dir.Exists("smalldata_ests"));
+  }
+  // A lock file left by a run that ended (killed, say) holds nothing.
+  const ProgramResult next = RunProgram(dir.path(), VELTRO_BINARY);
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_FALSE(dir.Exists("small.lock"));
 }
 
 // A write that fails is reported by name, and the run ends like the

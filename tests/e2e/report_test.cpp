@@ -1,6 +1,7 @@
 // End-to-end: the readable results of a run (log, table, summary, plots,
 // page), "veltro report", --seed and the terminal progress, on the small
 // hand-checked fixture.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -169,6 +170,24 @@ TEST(Report, TheAnalysisAndVeltroReportWriteTheSameFiles) {
   EXPECT_NE(atTheEnd["small_summary.txt"].find("case-control statistic is the robust one"), std::string::npos);
 }
 
+// Run logs are known by their first line: a large unrelated log beside them
+// (sparse, so it takes no disk) is not read, and a report under an
+// address-space limit far below its size completes.
+TEST(Report, FindsTheRunLogWithoutReadingOtherLogs) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  dir.Write("other.log", "");
+  std::filesystem::resize_file(dir.path() / "other.log", std::uintmax_t{1536} << 20);
+  const ProgramResult report =
+      RunProgram(dir.path(), "/bin/sh", {"-c", "ulimit -v 1000000; exec \"$0\" report", VELTRO_BINARY});
+  EXPECT_EQ(report.status, 0) << report.output;
+  EXPECT_NE(report.output.find("Report \"small_report.html\" written.\n"), std::string::npos) << report.output;
+}
+
 TEST(Report, RefusesAFolderWhoseFilesAreNotThoseOfTheLoggedRun) {
   const std::function<void(const ScratchDir&)> rewriteTest1WithOtherSettings = [](const ScratchDir& dir) {
     const std::string kept = dir.Read("small.log");
@@ -209,6 +228,54 @@ TEST(Report, RefusesAFolderWhoseFilesAreNotThoseOfTheLoggedRun) {
     EXPECT_EQ(report.status, 1) << c.what;
     EXPECT_NE(report.output.find(c.named), std::string::npos) << c.what << ": " << report.output;
   }
+}
+
+// A report file that cannot be written (here a link to a full device) is
+// named on the console after "All done", the run ends with status 2 and logs
+// why, and the earlier run's report files it did not rewrite are gone: they
+// described the earlier series. Once the file can be written, "veltro
+// report" completes the report from the same run.
+TEST(Report, AReportFileThatCannotBeWrittenIsNamedAndNoEarlierReportIsLeft) {
+  ScratchDir earlier;
+  CopySmallFixture(earlier);
+  const ProgramResult normal = Veltro(earlier, {"-R", "4"});
+  ASSERT_EQ(normal.status, 0);
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  std::filesystem::remove(dir.path() / "small_qq.svg");
+  std::filesystem::create_symlink("/dev/full", dir.path() / "small_qq.svg");
+  const ProgramResult run = Veltro(dir, {"-R", "4"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, normal.output + "Unable to write the report file \"small_qq.svg\".\n");
+  for (const std::string& name : kReportFiles) {
+    if (name == "small_qq.svg") continue;
+    if (name == "small_report.html") {
+      EXPECT_FALSE(dir.Exists(name)) << "the earlier run's page";
+    } else {
+      EXPECT_EQ(dir.Read(name), earlier.Read(name)) << name;
+    }
+  }
+  const std::string log = dir.Read("small.log");
+  EXPECT_EQ(LogValue(log, "status"), "2");
+  EXPECT_EQ(LogValue(log, "report-error"), "Unable to write the report file \"small_qq.svg\".");
+  std::filesystem::remove(dir.path() / "small_qq.svg");
+  const ProgramResult report = Veltro(dir, {"report"});
+  EXPECT_EQ(report.status, 0) << report.output;
+  for (const std::string& name : kReportFiles) EXPECT_EQ(dir.Read(name), earlier.Read(name)) << name;
+}
+
+// A run that stops after writing series leaves no report of an earlier run
+// beside them.
+TEST(Report, ARunThatStopsRemovesTheEarlierReport) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir).status, 0);
+  std::filesystem::remove(dir.path() / "small_test1");
+  std::filesystem::create_symlink("/dev/full", dir.path() / "small_test1");
+  EXPECT_EQ(Veltro(dir, {"-R", "4"}).status, 1);
+  for (const std::string& name : kReportFiles) EXPECT_FALSE(dir.Exists(name)) << name;
+  EXPECT_EQ(LogValue(dir.Read("small.log"), "ending"), "failed");
 }
 
 TEST(Report, MarkerTableGivesFullIdsChromosomeNamesAndPositions) {
@@ -308,6 +375,42 @@ TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
     EXPECT_FALSE(dir.Exists("small_results.tsv"));
     // Nothing to report on: the run did not complete.
     EXPECT_EQ(Veltro(dir, {"report"}).status, 1);
+  }
+}
+
+// "veltro report" stopped while it writes a file removes the temporary, as
+// the analysis does. The temporary is made a pipe beforehand (the shell's
+// process id is the report's after exec), so that the report waits in its
+// open until the test has interrupted it.
+TEST(Report, AnInterruptedReportLeavesNoTemporary) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  ASSERT_EQ(Veltro(dir, {"--threads", "1"}).status, 0);
+  const std::string command = "cd " + ShellQuote(dir.path().string()) + " && mkfifo small_results.tsv.tmp.$$ && exec " +
+                              ShellQuote(VELTRO_BINARY) + " report >console 2>/dev/null </dev/null";
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  // The kernel names where a thread waits: a writer's open of a pipe waits
+  // for a reader.
+  const std::filesystem::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  for (int waited = 0; waited < 400 && ScratchDir::ReadFile(wchan) != "wait_for_partner"; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  kill(pid, SIGINT);
+  const std::string pipe = (dir.path() / ("small_results.tsv.tmp." + std::to_string(pid))).string();
+  for (int waited = 0; waited < 200 && dir.Read("console").find("interrupted") == std::string::npos; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // lets the report's open return
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (reader >= 0) close(reader);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(dir.Read("console"), "\nThe run was interrupted by SIGINT and did not complete.\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
   }
 }
 

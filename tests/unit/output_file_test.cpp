@@ -44,7 +44,26 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
   EXPECT_TRUE(file.Commit());
   EXPECT_EQ(dir.Read("run_acas"), "new\n");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"run_acas"});
-  EXPECT_EQ(registry.Written(), std::vector<std::string>{name});
+  ASSERT_EQ(registry.Written().size(), 1u);
+  EXPECT_EQ(registry.Written()[0].name, name);
+}
+
+// The digest is that of the bytes the writer sent, whatever the file holds
+// once another process has replaced it. CRC-32 of "123456789" is the
+// algorithm's published check value.
+TEST(OutputFile, DigestsTheBytesItWroteNotTheFileOnDisk) {
+  ScratchDir dir;
+  OutputRegistry registry;
+  const std::string name = (dir.path() / "run_test1").string();
+  OutputFile file(name, registry);
+  std::fputs("1234", file.stream());
+  std::fflush(file.stream());
+  std::fputs("56789", file.stream());
+  ASSERT_TRUE(file.Commit());
+  dir.Write("run_test1", "another run's series\n");
+  ASSERT_EQ(registry.Written().size(), 1u);
+  EXPECT_EQ(registry.Written()[0].bytes, 9u);
+  EXPECT_EQ(registry.Written()[0].crc32, 0xCBF43926U);
 }
 
 TEST(OutputFile, ANameOfTheLongestLengthStillGetsItsTemporary) {
@@ -88,22 +107,33 @@ TEST(OutputFile, AFailedRenameLeavesNothing) {
   EXPECT_TRUE(registry.Written().empty());
 }
 
-TEST(OutputFile, WritesThroughALinkAndKeepsPermissions) {
+// A link in the folder is replaced by the new file; the file it points to,
+// here outside the folder and read-only, keeps its bytes, and a dangling link
+// creates nothing where it points.
+TEST(OutputFile, ReplacesALinkNotWhatItPointsTo) {
   ScratchDir dir;
   OutputRegistry registry;
-  dir.Write("target", "old\n");
-  std::filesystem::permissions(dir.path() / "target", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_write |
-                                                          std::filesystem::perms::group_read);
-  std::filesystem::create_symlink("target", dir.path() / "link");
-  OutputFile file((dir.path() / "link").string(), registry);
-  std::fputs("new\n", file.stream());
-  ASSERT_TRUE(file.Commit());
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link"));
-  EXPECT_EQ(dir.Read("target"), "new\n");
-  EXPECT_EQ(std::filesystem::status(dir.path() / "target").permissions() & std::filesystem::perms::all,
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read);
+  namespace fs = std::filesystem;
+  fs::create_directory(dir.path() / "run");
+  fs::create_directory(dir.path() / "elsewhere");
+  dir.Write("elsewhere/target", "old\n");
+  const fs::perms mode = fs::perms::owner_read | fs::perms::group_read;
+  fs::permissions(dir.path() / "elsewhere" / "target", mode);
+  fs::create_symlink("../elsewhere/target", dir.path() / "run" / "link");
+  fs::create_symlink("../elsewhere/missing", dir.path() / "run" / "dangling");
+  for (const char* name : {"link", "dangling"}) {
+    OutputFile file((dir.path() / "run" / name).string(), registry);
+    ASSERT_NE(file.stream(), nullptr) << name;
+    std::fputs("new\n", file.stream());
+    ASSERT_TRUE(file.Commit()) << name;
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "run" / name)) << name;
+    EXPECT_EQ(dir.Read(std::string("run/") + name), "new\n") << name;
+  }
+  EXPECT_EQ(dir.Read("elsewhere/target"), "old\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere" / "missing"));
+  EXPECT_EQ(fs::status(dir.path() / "run" / "link").permissions() & fs::perms::all, mode)
+      << "the mode of the file it pointed to";
+  fs::permissions(dir.path() / "elsewhere" / "target", fs::perms::owner_all);
 }
 
 // Renaming a file over a device would replace the device: it is written in
