@@ -21,7 +21,7 @@ struct CopyModel {
   int missing;              // the recoded missing code
   const double* retention;  // estimates.Retention
   double q0, q1;
-  bool reachable[2];  // population k's proportion is not 0
+  bool reachable[2];        // population k's proportion is not 0
   int loci;
 };
 
