@@ -22,7 +22,10 @@
 //     B_l(s) = ScaleFactors[l] * sum_s' T_(l+1)(s -> s') e_(l+1)(s') B_(l+1)(s').
 // So F_l(s) B_l(s) sums to ScaleFactors[l] over s at every locus, and the
 // posterior of s is F_l(s) B_l(s) normalised over the locus (the products
-// first divided by 1e-50 when their sum is below it).
+// first divided by 1e-50 when their sum is below it). A state with a copy
+// from a population whose proportion is exactly 0 is never reached: its F is
+// exactly 0 at every locus, and its B, which no scale factor damps, is held
+// at 0 where the recursion would let it overflow. Its posterior is exactly 0.
 //
 // Precision. Phased data and the mixture model keep the running transition
 // sums of the forward pass in single precision (each term in double, the

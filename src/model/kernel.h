@@ -31,6 +31,16 @@ inline CopyKernel KernelAt(double retention, double q0, double q1) {
   return CopyKernel{{{moved0 + retention, moved1}, {moved0, moved1 + retention}}};
 }
 
+// A population whose proportion is exactly 0 is never entered: every state
+// with a copy from it has forward value exactly 0 at every locus, and every
+// transition from a state that can be reached into it is exactly 0. The
+// backward recursion would still carry such a state's value, undamped by any
+// forward mass, until it overflows and 0 * infinity spoils the products; it
+// is held at 0 instead. Where the recursion stays finite every product it
+// enters is 0 either way, so no bit changes.
+inline bool Reachable(double q) { return q != 0.0; }
+inline double HeldBackward(bool reachable, double value) { return reachable ? value : 0.0; }
+
 // Products below this sum are divided by it before normalising, so that they
 // keep their precision.
 constexpr double kTinySum = 1e-50;

@@ -21,6 +21,7 @@ struct CopyModel {
   int missing;              // the recoded missing code
   const double* retention;  // estimates.Retention
   double q0, q1;
+  bool reachable[2];        // population k's proportion is not 0
   int loci;
 };
 
@@ -35,7 +36,8 @@ struct CopyArrays {
 
 CopyModel ModelOf(const Settings& s, int n, const Estimates& e) {
   const double* q = ProportionsOf(s, e, n);
-  return CopyModel{e.P.data(), AlleleSlots(s), s.MISSING, e.Retention.data(), q[0], q[1], s.NUMLOCI};
+  return CopyModel{e.P.data(), AlleleSlots(s), s.MISSING, e.Retention.data(), q[0], q[1],
+                   {Reachable(q[0]), Reachable(q[1])}, s.NUMLOCI};
 }
 
 // The arrays of copy `line` of a genotype set whose copies start at `copies`
@@ -118,8 +120,8 @@ void BackwardCopies(const CopyModel& m, const CopyArrays (&copy)[Lanes], int (&f
   double b0[Lanes], b1[Lanes];
   for (int c = 0; c < Lanes; ++c) {
     failed[c] = -1;
-    b0[c] = copy[c].scale[last];
-    b1[c] = copy[c].scale[last];
+    b0[c] = HeldBackward(m.reachable[0], copy[c].scale[last]);
+    b1[c] = HeldBackward(m.reachable[1], copy[c].scale[last]);
     PosteriorAt(copy[c], last, b0[c], b1[c], failed[c]);
   }
   for (int l = last - 1; l >= 0; --l) {
@@ -131,8 +133,8 @@ void BackwardCopies(const CopyModel& m, const CopyArrays (&copy)[Lanes], int (&f
           AddSingle(AddSingle(0.0f, (b0[c] * K.from[0][0]) * e0), (b1[c] * K.from[0][1]) * e1);
       const float sum1 =
           AddSingle(AddSingle(0.0f, (b0[c] * K.from[1][0]) * e0), (b1[c] * K.from[1][1]) * e1);
-      b0[c] = static_cast<double>(sum0) * copy[c].scale[l];
-      b1[c] = static_cast<double>(sum1) * copy[c].scale[l];
+      b0[c] = HeldBackward(m.reachable[0], static_cast<double>(sum0) * copy[c].scale[l]);
+      b1[c] = HeldBackward(m.reachable[1], static_cast<double>(sum1) * copy[c].scale[l]);
       PosteriorAt(copy[c], l, b0[c], b1[c], failed[c]);
     }
   }

@@ -12,10 +12,7 @@ namespace veltro {
 
 namespace {
 
-constexpr double kLowestRate = 1.0;
-constexpr double kHighestRate = 100.0;
 constexpr int kGridPoints = 25;
-constexpr double kRelativeWidth = 1.001;
 
 struct LikelihoodSlot {
   int member = 0;
@@ -124,7 +121,7 @@ RateEstimate EstimateRate(const Settings& s, const std::vector<int>& members, co
   double d = a + golden * (b - a);
   double fc = profile.At(std::exp(c));
   double fd = profile.At(std::exp(d));
-  while (b - a > std::log(kRelativeWidth)) {
+  while (b - a > std::log(kRateResolution)) {
     if (fc >= fd) {
       b = d;
       d = c;
@@ -140,6 +137,22 @@ RateEstimate EstimateRate(const Settings& s, const std::vector<int>& members, co
     }
   }
   return profile.Finish();
+}
+
+RateDoubts DoubtsAbout(const RateEstimate& estimate) {
+  RateDoubts doubts;
+  doubts.atLowestRate = estimate.rate <= kLowestRate * kRateResolution;
+  doubts.atHighestRate = estimate.rate >= kHighestRate / kRateResolution;
+  doubts.aboveTypical = estimate.rate > kTypicalRateCeiling;
+  double best = -HUGE_VAL, worst = HUGE_VAL;
+  for (const RatePoint& point : estimate.profile) {
+    if (std::isnan(point.logLikelihood)) continue;
+    best = std::max(best, point.logLikelihood);
+    worst = std::min(worst, point.logLikelihood);
+  }
+  doubts.span = best - worst;
+  doubts.flat = !(doubts.span >= kFlatProfileSpan);
+  return doubts;
 }
 
 void SaveRateProfile(const std::string& name, const RateEstimate& estimate, OutputRegistry& outputs) {

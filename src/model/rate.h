@@ -12,6 +12,12 @@
 
 namespace veltro {
 
+// The range EstimateRate searches, in generations, and the relative width
+// of the interval at which its search stops.
+constexpr double kLowestRate = 1.0;
+constexpr double kHighestRate = 100.0;
+constexpr double kRateResolution = 1.001;
+
 struct RatePoint {
   double rate;
   double logLikelihood;
@@ -41,6 +47,28 @@ double CohortLogLikelihood(const Settings& settings, double rate, const std::vec
 RateEstimate EstimateRate(const Settings& settings, const std::vector<int>& members, const InputData& data,
                           const Estimates& estimates, const GenotypeTable& Genotypes,
                           std::vector<HmmWork>& workers);
+
+// Reasons to doubt an estimate. The estimate lies at an end of the range
+// when it is within the search's resolution of it: the likelihood may rise
+// further outside. A rate above 30 generations is more than admixed
+// populations usually show; markers in linkage disequilibrium, or estimates
+// from another sample, push it up. The profile is flat when its best and
+// worst points differ by less than 2 log-likelihood units: a 95% likelihood
+// interval (the rates within 1.92 units of the best) then spans the whole
+// range. Points whose likelihood is not a number are left out; a profile
+// with none left, or whose best is minus infinity, is flat.
+constexpr double kTypicalRateCeiling = 30.0;
+constexpr double kFlatProfileSpan = 2.0;
+
+struct RateDoubts {
+  bool atLowestRate = false;
+  bool atHighestRate = false;
+  bool aboveTypical = false;  // above kTypicalRateCeiling
+  bool flat = false;          // span below kFlatProfileSpan
+  double span = 0.0;          // best minus worst log-likelihood; not finite when nothing is compared
+};
+
+RateDoubts DoubtsAbout(const RateEstimate& estimate);
 
 // Writes the profile as a table: a header "rate<TAB>log_likelihood", then
 // one row per point, six decimals. Reports a failure and ends the run.

@@ -29,6 +29,7 @@ struct PairModel {
   const double* retention;  // estimates.Retention
   const double* phase;      // the individual's row of PhaseInfo
   double q[2];
+  bool reachable[kPairs];  // both populations of the pair have proportions not 0
   int loci;
   bool mixture;  // per-locus phase mixture; else the Markov phase model
 };
@@ -90,6 +91,12 @@ inline void ScalePairs(double (&f)[kPairs], double& scale) {
   for (double value : f) sum += value;
   scale = 1.0 / sum;
   for (double& value : f) value *= scale;
+}
+
+// Holds the backward values of the pairs that cannot be reached at 0
+// (model/kernel.h).
+inline void HoldUnreachable(const PairModel& m, double (&b)[kPairs]) {
+  for (int pair = 0; pair < kPairs; ++pair) b[pair] = HeldBackward(m.reachable[pair], b[pair]);
 }
 
 // Locus 0: (Q_i * Q_j) * e_0(i, j), the listed term alone under the Markov
@@ -205,6 +212,7 @@ void BackwardPairs(const PairModel& m, const PairArrays (&set)[Lanes], int (&fai
   for (int c = 0; c < Lanes; ++c) {
     failed[c] = -1;
     for (double& value : b[c]) value = set[c].scale[last];
+    HoldUnreachable(m, b[c]);
     PosteriorAt(set[c], last, b[c], failed[c]);
   }
   for (int l = last - 1; l >= 0; --l) {
@@ -216,20 +224,27 @@ void BackwardPairs(const PairModel& m, const PairArrays (&set)[Lanes], int (&fai
       const PairTransitions T = MarkovTransitions(K, phi);
       for (int c = 0; c < Lanes; ++c) MarkovBack(T, FactorsAt(m, set[c], l + 1), set[c].scale[l], b[c]);
     }
-    for (int c = 0; c < Lanes; ++c) PosteriorAt(set[c], l, b[c], failed[c]);
+    for (int c = 0; c < Lanes; ++c) {
+      HoldUnreachable(m, b[c]);
+      PosteriorAt(set[c], l, b[c], failed[c]);
+    }
   }
 }
 
 PairModel ModelOf(const Settings& s, int n, const InputData& data, const Estimates& e) {
   const double* q = ProportionsOf(s, e, n);
-  return PairModel{e.P.data(),
-                   AlleleSlots(s),
-                   s.MISSING,
-                   e.Retention.data(),
-                   PhaseRow(s, data, n),
-                   {q[0], q[1]},
-                   s.NUMLOCI,
-                   data.PhaseMixture[static_cast<std::size_t>(n)] == 1};
+  PairModel m{e.P.data(),
+              AlleleSlots(s),
+              s.MISSING,
+              e.Retention.data(),
+              PhaseRow(s, data, n),
+              {q[0], q[1]},
+              {},
+              s.NUMLOCI,
+              data.PhaseMixture[static_cast<std::size_t>(n)] == 1};
+  for (int pair = 0; pair < kPairs; ++pair)
+    m.reachable[pair] = Reachable(q[FirstOf(pair)]) && Reachable(q[SecondOf(pair)]);
+  return m;
 }
 
 // The arrays of a genotype set whose copies start at `copies` (copy 1 one

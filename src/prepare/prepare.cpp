@@ -158,7 +158,8 @@ void NameAndTally(PreparedRun& run, Log& log) {
   }
 }
 
-// --generations auto: the profile goes to the log, the rate to the console.
+// --generations auto: the profile goes to the log, the rate and any doubt about
+// it to the console as well.
 double EstimatedGenerations(const PreparedRun& run, Log& log) {
   const RateEstimate estimate = EstimatePreparedRate(run, static_cast<int>(std::thread::hardware_concurrency()));
   log.Line("Rate profile (generations, log-likelihood of the cases and controls under the ancestry model):");
@@ -169,6 +170,7 @@ double EstimatedGenerations(const PreparedRun& run, Log& log) {
   }
   std::snprintf(line, sizeof line, "Estimated rate r: %f generations (of largest likelihood)", estimate.rate);
   log.Say(line);
+  for (const std::string& warning : RateWarnings(estimate)) log.Say(warning);
   return estimate.rate;
 }
 

@@ -129,4 +129,39 @@ RateEstimate EstimatePreparedRate(const PreparedRun& run, int threads) {
   return EstimateRate(s, RateMembers(s, data), data, estimates, genotypes, workers);
 }
 
+namespace {
+
+std::string Printed(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> RateWarnings(const RateEstimate& estimate) {
+  const RateDoubts doubts = DoubtsAbout(estimate);
+  const std::string rate = Printed("%g", estimate.rate);
+  const std::string remedy = "; consider --generations G from what is known of the population's history, erring low.";
+  std::vector<std::string> lines;
+  if (doubts.atLowestRate || doubts.atHighestRate) {
+    lines.push_back("Warning: the estimated rate " + rate + " lies at the " + (doubts.atLowestRate ? "lower" : "upper") +
+                    " end of the range searched (" + Printed("%g", kLowestRate) + " to " +
+                    Printed("%g", kHighestRate) + " generations): the likelihood may rise further beyond it" + remedy);
+  }
+  if (doubts.aboveTypical) {
+    lines.push_back("Warning: the estimated rate " + rate + " is above " + Printed("%g", kTypicalRateCeiling) +
+                    " generations, more than admixed populations usually show: markers in linkage disequilibrium "
+                    "(too dense), or proportions and frequencies from another sample, push it up, and too large a "
+                    "rate is anti-conservative" + remedy);
+  }
+  if (doubts.flat) {
+    const std::string apart = std::isfinite(doubts.span) ? Printed("%.2f", doubts.span) + " log-likelihood units apart"
+                                                         : "not comparable";
+    lines.push_back("Warning: the rate profile is flat: its best and worst points are " + apart + " (under " +
+                    Printed("%g", kFlatProfileSpan) + "), so the data hardly tell the rate" + remedy);
+  }
+  return lines;
+}
+
 }  // namespace veltro::prepare

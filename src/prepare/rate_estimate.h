@@ -5,6 +5,9 @@
 // two searches see the same likelihoods.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "model/rate.h"
 #include "prepare/prepared_run.h"
 
@@ -14,5 +17,10 @@ namespace veltro::prepare {
 // The members are those of the analysis (cases, and controls when there
 // are any), evaluated on the given number of threads.
 RateEstimate EstimatePreparedRate(const PreparedRun& run, int threads);
+
+// One line per doubt about the estimate (DoubtsAbout in model/rate.h), each
+// starting "Warning: ", saying what was found and what to do; none when the
+// estimate stands.
+std::vector<std::string> RateWarnings(const RateEstimate& estimate);
 
 }  // namespace veltro::prepare

@@ -536,5 +536,25 @@ TEST(Prepare, GenerationsAutoWritesTheRateTheAnalysisWouldEstimate) {
   }
 }
 
+// 60 generations simulated: the estimate lands near them, above the 30 that
+// admixed populations usually show, and prepare says so on the console and
+// in prepare.log, once; the profile is steep and its peak inside the range.
+TEST(Prepare, GenerationsAutoWarnsOfARateAbove30) {
+  ScratchDir dir;
+  Simulate(dir, {"--cases", "40", "--controls", "40", "--markers", "150", "--chromosomes", "3", "--generations", "60",
+                 "--plink", "--ancestry-files"});
+  std::vector<std::string> args = PlinkArgs(dir, "auto");
+  *(std::find(args.begin(), args.end(), "--generations") + 1) = "auto";
+  const ProgramResult prepared = Prepare(dir, args);
+  ASSERT_EQ(prepared.status, 0) << prepared.output;
+  ASSERT_GT(std::stod(ResultsFileRate(dir, "auto/genotypes_f")), 30.0);
+  const std::string warning = " is above 30 generations, more than admixed populations usually show";
+  const std::string log = dir.Read("auto/prepare.log");
+  for (const std::string* text : {&prepared.output, &log}) {
+    EXPECT_NE(text->find(warning), std::string::npos) << *text;
+    EXPECT_EQ(text->find("Warning:"), text->rfind("Warning:")) << *text;
+  }
+}
+
 }  // namespace
 }  // namespace veltro

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "hmm_fixture.h"
@@ -211,34 +212,55 @@ HmmCase RandomCase(const Model& model, std::mt19937& engine) {
   return c;
 }
 
+// Individual n of c analysed by the kernel and by the plain passes: the
+// same bits everywhere. Returns the plain posteriors.
+std::vector<double> ExpectThePlainPassesBits(const Model& model, HmmCase& c, int n, const std::string& where) {
+  const int L = kLoci;
+  c.Run(n);
+  PlainPasses plain(c, n);
+  if (c.Phased()) {
+    plain.Phased();
+  } else {
+    plain.Pairs(model.phaseMixture == 1);
+  }
+  EXPECT_EQ(c.work.ScaleFactors, plain.scale) << where;
+  EXPECT_EQ(c.work.ForwardProbs, plain.F) << where;
+  const int copies = c.Phased() ? c.s.LINES : 1;
+  const int states = c.Phased() ? 2 : 4;
+  for (int line = 0; line < copies; ++line) {
+    for (int l = 0; l < L; ++l) {
+      for (int state = 0; state < states; ++state) {
+        const std::size_t at = static_cast<std::size_t>((line * L + l) * states + state);
+        EXPECT_EQ(KernelPosterior(c, n, line, l, state), plain.posterior[at])
+            << where << " copy " << line << " locus " << l << " state " << state;
+      }
+    }
+  }
+  return plain.posterior;
+}
+
 TEST_P(KernelBits, EqualThePlainPasses) {
-  const Model model = GetParam();
   std::mt19937 engine(7);
   for (int replicate = 0; replicate < 20; ++replicate) {
-    const int N = kIndividuals, L = kLoci;
-    HmmCase c = RandomCase(model, engine);
-    for (int n = 0; n < N; ++n) {
-      c.Run(n);
-      PlainPasses plain(c, n);
-      if (c.Phased()) {
-        plain.Phased();
-      } else {
-        plain.Pairs(model.phaseMixture == 1);
-      }
-      ASSERT_EQ(c.work.ScaleFactors, plain.scale) << "replicate " << replicate << " individual " << n;
-      ASSERT_EQ(c.work.ForwardProbs, plain.F) << "replicate " << replicate << " individual " << n;
-      const int copies = c.Phased() ? c.s.LINES : 1;
-      const int states = c.Phased() ? 2 : 4;
-      for (int line = 0; line < copies; ++line) {
-        for (int l = 0; l < L; ++l) {
-          for (int state = 0; state < states; ++state) {
-            const std::size_t at = static_cast<std::size_t>((line * L + l) * states + state);
-            ASSERT_EQ(KernelPosterior(c, n, line, l, state), plain.posterior[at])
-                << "replicate " << replicate << " individual " << n << " copy " << line << " locus " << l
-                << " state " << state;
-          }
-        }
-      }
+    HmmCase c = RandomCase(GetParam(), engine);
+    for (int n = 0; n < kIndividuals; ++n)
+      ExpectThePlainPassesBits(GetParam(), c, n, "replicate " + std::to_string(replicate) + " individual " + std::to_string(n));
+  }
+}
+
+// Proportions of exactly 0 and 1, where the plain passes stay finite (random
+// genotypes over these loci): the kernel holds the backward values of the
+// population never entered at 0, and no bit changes.
+TEST_P(KernelBits, EqualThePlainPassesWithProportionsOfZeroAndOne) {
+  std::mt19937 engine(13);
+  for (int replicate = 0; replicate < 20; ++replicate) {
+    HmmCase c = RandomCase(GetParam(), engine);
+    c.SetQ(0, {1.0, 0.0});
+    c.SetQ(1, {0.0, 1.0});
+    for (int n = 0; n < kIndividuals; ++n) {
+      const std::vector<double> plain = ExpectThePlainPassesBits(
+          GetParam(), c, n, "replicate " + std::to_string(replicate) + " individual " + std::to_string(n));
+      for (double posterior : plain) ASSERT_TRUE(posterior == 0.0 || posterior == 1.0) << posterior;
     }
   }
 }

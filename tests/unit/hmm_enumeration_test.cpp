@@ -251,6 +251,66 @@ TEST_P(RandomModel, AnIndividualGetsTheSameBitsAloneAsAfterAnother) {
   }
 }
 
+// Nine loci 0.02 Morgans apart where every allele observed has frequency
+// 1e-6 (the least a six-decimal file gives) in the population of proportion
+// 1 and 0.9 in the other: the alleles of the population that is never
+// entered. Each step back multiplies the backward value of a state of that
+// population by about 0.98 * 0.9 / 1e-6 against the scale factor, so left
+// to its recursion it passes the single-precision range within these loci.
+HmmCase EvidenceAgainstTheProportions(const Model& model, int reachable) {
+  const int L = 9;
+  HmmCase c(1, L, model.lines, model.pops, 2, model.phaseMixture);
+  c.est.R[0] = 1.0;
+  for (int l = 0; l < L; ++l) {
+    c.data.MapDistances[static_cast<std::size_t>(l)] = 0.02;
+    for (int k = 0; k < model.pops; ++k) {
+      const double observed = k == reachable ? 1e-6 : 0.9;
+      c.SetP(l, k, 0, observed);
+      c.SetP(l, k, 1, 1 - observed);
+    }
+  }
+  return c;
+}
+
+// A proportion of exactly 0 or 1: the population of proportion 0 is never
+// entered, so every path through it has weight 0 and the posteriors are
+// exactly 0 and 1, on random genotypes and on genotypes that point the other
+// way all along.
+TEST_P(RandomModel, ProportionsOfZeroAndOneGivePosteriorsOfZeroAndOne) {
+  const Model model = GetParam();
+  for (int reachable : {0, 1}) {
+    std::vector<double> q(2, 0.0);
+    q[static_cast<std::size_t>(reachable)] = 1.0;
+    for (bool against : {false, true}) {
+      HmmCase c = against ? EvidenceAgainstTheProportions(model, reachable) : RandomCase(model, 41);
+      const std::string which = std::string(against ? "evidence against" : "random genotypes") +
+                                ", population " + std::to_string(reachable) + " only";
+      c.SetQ(0, q);
+      c.Run(0);
+      const ReferenceModel reference{c, 0};
+      const int copies = c.Phased() ? c.s.LINES : 1;
+      long double logLikelihood = 0;
+      for (int line = 0; line < copies; ++line) {
+        logLikelihood += std::log(reference.Likelihood(line));
+        const StateTable expected = reference.Enumerate(line);
+        for (int l = 0; l < c.s.NUMLOCI; ++l) {
+          for (int st = 0; st < reference.States(); ++st) {
+            const bool reached = c.Phased() ? st == reachable : st == reachable * (c.M() + 1);
+            ASSERT_EQ(expected[static_cast<std::size_t>(l)][static_cast<std::size_t>(st)], reached ? 1.0L : 0.0L);
+            const double actual = c.Phased() ? c.CopyPosterior(0, line, l, st)
+                                             : c.PairPosterior(0, st / c.M(), st % c.M(), l);
+            EXPECT_EQ(actual, reached ? 1.0 : 0.0)
+                << which << ", copy " << line << ", locus " << l << ", state " << st;
+          }
+        }
+      }
+      EXPECT_NEAR(LogLikelihood(c.s, 0, c.data, c.est, c.CopiesOf(0), c.work), static_cast<double>(logLikelihood),
+                  5e-6)
+          << which;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, RandomModel,
                          ::testing::Values(Model{"PhasedDiploid", 2, 2, -1},
                                            Model{"PhasedHaploid", 1, 2, -1},
