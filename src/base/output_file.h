@@ -35,6 +35,11 @@ class OutputRegistry {
   void RemoveUnfinished();
   // The final names of the files completed, in the order they were completed.
   std::vector<std::string> Written() const;
+  // The registry as a lock (for std::lock_guard): while it is held,
+  // RemoveUnfinished waits, so that a temporary folder renamed into place is
+  // never removed halfway. The holder calls no other method meanwhile.
+  void lock() { mutex_.lock(); }
+  void unlock() { mutex_.unlock(); }
 
  private:
   mutable std::mutex mutex_;
