@@ -617,6 +617,58 @@ TEST(Prepare, AMisreadFrequencyFileIsCaught) {
   }
 }
 
+// Either side of the analysis's largest rate, as the analysis itself judges
+// the results file: prepare writes a folder exactly when the analysis takes
+// its rate (floats near 1e6 lie 1/16 apart: 1000000.01 reads as 1e6,
+// 1000000.04 as 1000000.0625).
+TEST(Prepare, GenerationsAreTakenExactlyWhenTheAnalysisTakesTheRate) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  std::vector<std::string> args = PlinkArgs(dir, "edge");
+  const auto at = std::find(args.begin(), args.end(), "--generations");
+  at[1] = "1000000.01";
+  ASSERT_EQ(Prepare(dir, args).status, 0);
+  EXPECT_EQ(RunProgram(dir.path() / "edge", VELTRO_BINARY).status, 0);
+  std::string results = dir.Read("edge/genotypes_f");
+  ReplaceFirst(results, "= 1000000.010000", "= 1000000.040000");
+  dir.Write("edge/genotypes_f", results);
+  const ProgramResult analysis = RunProgram(dir.path() / "edge", VELTRO_BINARY);
+  EXPECT_EQ(analysis.status, 1);
+  EXPECT_NE(analysis.output.find("as the rate, which must lie between 0 and 1000000"), std::string::npos)
+      << analysis.output;
+  at[1] = "1000000.04";
+  args.back() = "beyond";
+  const ProgramResult refused = Prepare(dir, args);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("option --generations needs a number above 0"), std::string::npos) << refused.output;
+  EXPECT_FALSE(dir.Exists("beyond"));
+}
+
+// A map in Morgans is written (the analysis would run), with a warning per
+// chromosome on the console and in prepare.log.
+TEST(Prepare, AMapInMorgansIsWarnedAboutOnTheConsoleAndInTheLog) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  EditLines(dir, "cohort.map", [](std::vector<std::string>& lines) {
+    for (size_t i = 1; i < lines.size(); ++i) {
+      std::istringstream fields(lines[i]);
+      std::string chromosome, bp;
+      double cm = 0;
+      fields >> chromosome >> bp >> cm;
+      lines[i] = chromosome + " " + bp + " " + Six(cm / 100);
+    }
+  });
+  const ProgramResult result = Prepare(dir, VcfArgs(dir, "out"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string log = dir.Read("out/prepare.log");
+  for (const char* chromosome : {"1", "2"}) {
+    const std::string warning = std::string("Warning: sim/cohort.map: chromosome ") + chromosome + " spans ";
+    EXPECT_NE(result.output.find(warning), std::string::npos) << result.output;
+    EXPECT_NE(log.find(warning), std::string::npos) << log;
+  }
+  EXPECT_NE(result.output.find("outside 10 to 500 cM (positions in Morgans, or a map of zeros?)"), std::string::npos);
+}
+
 // The rate of the largest log-likelihood in a profile table of the analysis.
 std::string BestRateOfProfile(const std::string& table) {
   std::istringstream lines(table);
