@@ -10,6 +10,8 @@
 //    holds the old folder or the new one and an interruption never leaves
 //    neither; a folder at the name that is not the one found at the start
 //    is never removed.
+// The renames hold the output registry's lock, so an interruption (which
+// removes the temporaries in progress) waits for them to end.
 // When the new folder cannot be moved into place for either reason, it is
 // kept under its temporary name, and the message says where.
 #pragma once
