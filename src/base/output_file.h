@@ -48,6 +48,11 @@ class OutputRegistry {
   void RemoveUnfinished();
   // The files completed, in the order they were completed.
   std::vector<WrittenFile> Written() const;
+  // The registry as a lock (for std::lock_guard): while it is held,
+  // RemoveUnfinished waits, so that a temporary folder renamed into place is
+  // never removed halfway. The holder calls no other method meanwhile.
+  void lock() { mutex_.lock(); }
+  void unlock() { mutex_.unlock(); }
 
  private:
   mutable std::mutex mutex_;

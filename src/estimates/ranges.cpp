@@ -7,6 +7,8 @@ bool Within(double value, double low, double high) { return value >= low && valu
 
 }  // namespace
 
+bool RateInRange(double rate) { return Within(rate, 0.0, kLargestRate); }
+
 std::size_t FrequencyPosition(const Settings& settings, const AlleleCoding& coding,
                               const std::vector<int>& rowOfAllele, std::size_t first, int l, int k, int a) {
   const int alleles = coding.NumAlleles[static_cast<std::size_t>(l)];
@@ -18,7 +20,7 @@ std::size_t FrequencyPosition(const Settings& settings, const AlleleCoding& codi
 std::vector<OutOfRange> EstimatesOutOfRange(const Settings& settings, const AlleleCoding& coding,
                                             const std::vector<float>& values, const std::vector<int>& rowOfAllele) {
   std::vector<OutOfRange> found;
-  if (!Within(values[0], 0.0, kLargestRate)) found.push_back({"the rate", values[0], "between 0 and 1000000"});
+  if (!RateInRange(values[0])) found.push_back({"the rate", values[0], "between 0 and 1000000"});
   std::size_t next = 1;
   for (int i = 0; i < settings.NUMINDS; ++i, ++next) {
     if (!Within(values[next], 0.0, 1.0)) {

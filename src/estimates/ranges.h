@@ -15,6 +15,9 @@ namespace veltro {
 // only reach this bound through a broken results file.
 inline constexpr double kLargestRate = 1e6;
 
+// Whether a rate lies in its range, 0 to kLargestRate (NaN does not).
+bool RateInRange(double rate);
+
 // One value outside its range.
 struct OutOfRange {
   std::string what;   // "the rate", "the ancestry proportion of individual 3", ...

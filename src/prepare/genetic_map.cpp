@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "prepare/prepare_error.h"
 #include "prepare/text_table.h"
@@ -17,9 +18,13 @@ std::string RealText(double value) {
   return text;
 }
 
+// Whether text reads whole as a number, NaN and infinities among them, so
+// that a first line holding them is taken for a map point (and refused), not
+// for a header.
 bool IsNumber(const std::string& text) {
-  double value = 0.0;
-  return ParseReal(text, value);
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0';
 }
 
 // The layout from the first line of the file; header tells whether that line

@@ -27,8 +27,8 @@ struct GeneticMap {
 };
 
 // Throws PrepareError naming the line for a line with another column count
-// than the first, a position or cM that is not a number, or a cM that
-// decreases along a chromosome.
+// than the first, a position or cM that is not a finite number (a first line
+// of "nan" or "inf" is no header), or a cM that decreases along a chromosome.
 GeneticMap ReadGeneticMap(std::istream& in, const std::string& name);
 GeneticMap ReadGeneticMapFile(const std::string& path);
 

@@ -10,6 +10,9 @@
 namespace veltro::prepare {
 namespace {
 
+constexpr double kShortestChromosomeCm = 10.0;
+constexpr double kLongestChromosomeCm = 500.0;
+
 std::string Describe(const Marker& m) { return m.id + " (chromosome " + m.chromosome + ", bp " + std::to_string(m.bp) + ")"; }
 
 bool Observed(const std::uint8_t* genotypes, size_t samples) {
@@ -59,6 +62,22 @@ void RefuseDecreasingPositions(const std::vector<Marker>& markers, const std::st
                          "; genetic positions must not decrease along a chromosome");
     }
   }
+}
+
+std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& markers, const std::string& source) {
+  std::vector<std::string> warnings;
+  for (size_t first = 0, end = 0; first < markers.size(); first = end) {
+    while (end < markers.size() && markers[end].autosome == markers[first].autosome) ++end;
+    const double span = markers[end - 1].cm - markers[first].cm;
+    if (span >= kShortestChromosomeCm && span <= kLongestChromosomeCm) continue;
+    char range[96];
+    std::snprintf(range, sizeof range, "spans %g cM from its first to its last marker, outside %g to %g cM", span,
+                  kShortestChromosomeCm, kLongestChromosomeCm);
+    warnings.push_back(source + ": chromosome " + markers[first].chromosome + " " + range +
+                       (span < kShortestChromosomeCm ? " (positions in Morgans, or a map of zeros?)"
+                                                     : " (positions in another unit?)"));
+  }
+  return warnings;
 }
 
 long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {

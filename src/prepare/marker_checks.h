@@ -24,6 +24,13 @@ void RefuseUnsortedMarkers(const std::vector<Marker>& markers, const std::string
 // one before it on its chromosome; source names where the cM came from.
 void RefuseDecreasingPositions(const std::vector<Marker>& markers, const std::string& source);
 
+// Warnings, one per chromosome, for a chromosome whose markers span less
+// than 10 cM or more than 500 cM from the first to the last (human autosomes
+// lie well inside): a sign of positions in Morgans, of a map of zeros, or of
+// another unit. Each names the chromosome, its span and source. Requires the
+// markers sorted by chromosome.
+std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& markers, const std::string& source);
+
 // Removes the markers at which no sample has an allele, with their
 // genotypes and frequencies; returns how many.
 long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p);

@@ -104,20 +104,21 @@ std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData
 }
 
 void SetPositions(const PrepareOptions& o, InputData& data, Log& log) {
+  std::string source = o.map_file;
   if (!o.map_file.empty()) {
     const long long beyond = PlaceMarkers(ReadGeneticMapFile(o.map_file), data.markers);
     log.Line("Positions: " + o.map_file + ", interpolated in bp; " + Count(beyond, "marker", "markers") +
              " beyond the map's ends took the cM of the nearest end");
-    RefuseDecreasingPositions(data.markers, o.map_file);
-    return;
-  }
-  if (!data.genetic_positions) {
+  } else if (data.genetic_positions) {
+    source = o.bfile + ".bim";
+    log.Line("Positions: the cM column of " + source);
+  } else {
     throw PrepareError(data.genotype_file + ": no genetic positions (" +
                        (o.bfile.empty() ? std::string("a VCF has none") : "the .bim's cM column is 0 throughout") +
                        "); give a genetic map with --map FILE");
   }
-  log.Line("Positions: the cM column of " + o.bfile + ".bim");
-  RefuseDecreasingPositions(data.markers, o.bfile + ".bim");
+  RefuseDecreasingPositions(data.markers, source);
+  for (const std::string& warning : UnusualChromosomeSpans(data.markers, source)) log.Say("Warning: " + warning);
 }
 
 void CheckOrientationOnData(const PrepareOptions& o, const PreparedRun& run, Log& log) {
@@ -228,9 +229,9 @@ int RunPrepare(int argc, const char* const* argv, OutputRegistry& outputs) {
     return 0;
   }
   try {
-    CheckFolderFree(options.out, options.force, InputFiles(options));
+    const OutputFolder target = ClaimOutputFolder(options.out, options.force, InputFiles(options));
     const PreparedRun run = Prepare(options);
-    WriteRunFolder(run, options.out, outputs);
+    WriteRunFolder(run, target, outputs);
     std::printf("Wrote %s; run veltro inside it.\n", options.out.c_str());
     return 0;
   } catch (const std::exception& error) {

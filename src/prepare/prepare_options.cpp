@@ -1,8 +1,11 @@
 #include "prepare/prepare_options.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "estimates/ranges.h"
 #include "prepare/prepare_error.h"
+#include "prepare/results_file_writer.h"
 #include "prepare/text_table.h"
 
 namespace veltro::prepare {
@@ -17,6 +20,16 @@ void SetWhole(const std::string& name, const std::string& value, long long low, 
   target = static_cast<int>(number);
 }
 
+// A number the results file carries as the analysis will read it, or "auto".
+void SetGenerations(const std::string& value, PrepareOptions& o) {
+  o.estimate_generations = value == "auto";
+  if (o.estimate_generations || (ParseReal(value, o.generations) && RateCarried(o.generations))) return;
+  char range[128];
+  std::snprintf(range, sizeof range, "above 0 (0.000001 or more to six decimals, as the analysis reads it) and at most %.0f",
+                kLargestRate);
+  throw PrepareError("option --generations needs a number " + std::string(range) + ", or \"auto\"; not " + Quoted(value));
+}
+
 void SetValue(const std::string& name, const std::string& value, PrepareOptions& o) {
   std::string* const texts[] = {&o.bfile, &o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file, &o.pheno_name, &o.out};
   const char* const text_names[] = {"bfile", "vcf", "q", "p", "map", "pheno", "pheno-name", "out"};
@@ -28,11 +41,7 @@ void SetValue(const std::string& name, const std::string& value, PrepareOptions&
     }
   }
   if (name == "generations") {
-    o.estimate_generations = value == "auto";
-    if (o.estimate_generations) return;
-    if (!ParseReal(value, o.generations) || !(o.generations > 0.0)) {
-      throw PrepareError("option --generations needs a number above 0 or \"auto\", not " + Quoted(value));
-    }
+    SetGenerations(value, o);
   } else if (name == "first-population") {
     SetWhole(name, value, 1, 2, o.first_population);
   } else if (name == "mcreps") {

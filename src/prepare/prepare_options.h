@@ -15,7 +15,7 @@ struct PrepareOptions {
   std::string pheno_file;       // phenotypes in the PLINK layout
   std::string pheno_name;       // its column; empty: the third
   std::string out;              // run folder to write
-  double generations = 0.0;     // since admixture: the rate r per Morgan; required, above 0
+  double generations = 0.0;     // since admixture: the rate r per Morgan; required, one RateCarried accepts
   bool estimate_generations = false;  // --generations auto: r of largest likelihood
   int first_population = 1;     // the .Q/.P column of the first ancestral population (1 or 2)
   bool flip_p = false;          // the .P gives the frequency of allele 1 instead
@@ -26,8 +26,9 @@ struct PrepareOptions {
 };
 
 // Reads argv[first..argc-1]. Throws PrepareError for an unknown option, a
-// missing or malformed value, or a missing required option; the message for
-// a missing --generations suggests typical values and "auto".
+// missing or malformed value (a --generations the analysis would refuse or
+// round to 0 among them), or a missing required option; the message for a
+// missing --generations suggests typical values and "auto".
 PrepareOptions ParsePrepareOptions(int argc, const char* const* argv, int first);
 
 // The --help text.

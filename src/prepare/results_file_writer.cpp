@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "estimates/ranges.h"
+
 namespace veltro::prepare {
 namespace {
 
@@ -116,11 +118,20 @@ std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool alle
   return {kMillion - nearest, nearest};
 }
 
+std::string RateText(double generations) {
+  std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, "%f", generations)) + 1, '\0');
+  text.resize(static_cast<size_t>(std::snprintf(text.data(), text.size(), "%f", generations)));
+  return text;
+}
+
+bool RateCarried(double generations) {
+  const float read = std::strtof(RateText(generations).c_str(), nullptr);
+  return read > 0.0f && RateInRange(read);
+}
+
 bool WriteResultsFile(std::FILE* out, const PreparedRun& run) {
   const Tallies& tallies = run.tallies;
   Writer w(out);
-  char rate[64];
-  std::snprintf(rate, sizeof rate, "%f", run.generations);
   // No input name here: a name holding one of the converter's keywords would
   // be taken for its line.
   w.Line("Clustering results prepared by veltro prepare.");
@@ -129,7 +140,7 @@ bool WriteResultsFile(std::FILE* out, const PreparedRun& run) {
   w.Line(std::to_string(run.data.markers.size()) + " loci");
   w.Line("2 populations assumed");
   w.Line("");
-  w.Line(std::string("Mean value of r = ") + rate);
+  w.Line("Mean value of r = " + RateText(run.generations));
   w.Line("");
   WriteAncestryTable(w, run, tallies);
   w.Line("Estimated frequencies per locus (code, first population, second population):");

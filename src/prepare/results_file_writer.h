@@ -31,6 +31,15 @@ std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool alle
 // "%f" of a value in millionths, formed in integers.
 std::string MillionthsText(long long value);
 
+// The rate's text on the "Mean value of r" line: "%f", six decimals.
+std::string RateText(double generations);
+
+// Whether the analysis runs with the rate as given: its text, read back in
+// single precision as the analysis reads its estimates, is above 0 and within
+// the analysis's range for the rate. False for a rate the text rounds to 0
+// (below 0.0000005), for one beyond the range, and for NaN or infinities.
+bool RateCarried(double generations);
+
 // Writes the file from run and run.tallies. Returns false when a write fails.
 bool WriteResultsFile(std::FILE* out, const PreparedRun& run);
 

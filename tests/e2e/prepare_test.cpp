@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -391,6 +393,131 @@ TEST(Prepare, AFolderHoldingTheInputsIsNeverReplaced) {
   EXPECT_TRUE(dir.Exists("sim/cohort.bed"));
 }
 
+// The temporaries a run of `prepare` leaves anywhere in the scratch folder.
+std::vector<std::string> StagedLeftovers(const ScratchDir& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (entry.path().filename().string().find(".prepare-") != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// Names of the run folder as a shell or its completion gives them, from a
+// sub-folder "work": each names a folder to write, or is refused with --force
+// before anything is removed.
+TEST(Prepare, OutNamesAreNormalisedAndNeverTakeTheWorkingFolderOrAnInput) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  fs::create_directories(dir.path() / "work" / "sub");
+  dir.Write("parent-file", "");
+  dir.Write("work/working-file", "");
+  struct Case {
+    const char* out;
+    const char* written;  // the folder written, within the scratch folder; nullptr: refused
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"out/", "work/out", nullptr},
+      {"out/.", "work/out", nullptr},  // replacing the one before
+      {"./out//", "work/out", nullptr},
+      {"sub/../other/", "work/other", nullptr},
+      {".", nullptr, "--out . is or holds the working folder "},
+      {"..", nullptr, "--out .. is or holds the working folder "},
+      {"sub/..", nullptr, "--out sub/.. is or holds the working folder "},
+      {"../work/", nullptr, "--out ../work/ is or holds the working folder "},
+      {"/", nullptr, "--out / is the root folder"},
+      {"../sim/", nullptr, "--out ../sim/ is or holds the input ../sim/cohort.bed"},
+      {"../sim/.", nullptr, "--out ../sim/. is or holds the input ../sim/cohort.bed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    std::vector<std::string> args = PlinkArgs(dir, c.out);
+    for (std::string& arg : args) {
+      if (arg.rfind("sim/", 0) == 0) arg = "../" + arg;
+    }
+    args.push_back("--force");
+    const ProgramResult result = RunProgram(dir.path() / "work", VELTRO_BINARY, args);
+    if (c.written != nullptr) {
+      EXPECT_EQ(result.status, 0) << result.output;
+      EXPECT_TRUE(dir.Exists(std::string(c.written) + "/genotypes"));
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.output.find(c.refusal), std::string::npos) << result.output;
+    }
+    EXPECT_TRUE(dir.Exists("parent-file"));
+    EXPECT_TRUE(dir.Exists("work/working-file"));
+    EXPECT_TRUE(dir.Exists("sim/cohort.bed"));
+    EXPECT_EQ(StagedLeftovers(dir), std::vector<std::string>{});
+  }
+}
+
+// Both runs start at once, so that both find no folder: the one to finish
+// second must not remove the first one's.
+TEST(Prepare, OfTwoRunsIntoOneFolderOneWritesItAndTheOtherFails) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "reference")).status, 0);
+  std::string command;
+  for (const std::string& arg : PlinkArgs(dir, "both")) command += " " + testing_support::ShellQuote(arg);
+  const std::string run = testing_support::ShellQuote(VELTRO_BINARY) + command;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dir.path() / "both");
+    const ProgramResult result =
+        RunProgram(dir.path(), "/bin/sh", {"-c", run + " >first 2>&1 & " + run + " >second 2>&1 & wait"});
+    ASSERT_EQ(result.status, 0);
+    const std::string outputs[] = {dir.Read("first"), dir.Read("second")};
+    const bool first_wrote = outputs[0].find("Wrote both") != std::string::npos;
+    const bool second_wrote = outputs[1].find("Wrote both") != std::string::npos;
+    EXPECT_NE(first_wrote, second_wrote) << outputs[0] << outputs[1];
+    const std::string& refused = first_wrote ? outputs[1] : outputs[0];
+    EXPECT_TRUE(refused.find("veltro prepare: both exists; give --force") != std::string::npos ||
+                refused.find("appeared while prepare ran") != std::string::npos)
+        << refused;
+    EXPECT_EQ(FolderContents(dir.path() / "both"), FolderContents(dir.path() / "reference"));
+    for (const std::string& kept : StagedLeftovers(dir)) {
+      EXPECT_NE(refused.find("the new folder is kept as " + kept), std::string::npos) << kept;
+      fs::remove_all(kept);
+    }
+  }
+}
+
+// SIGINT at moments spread over a run with --force whose old folder takes a
+// while to remove: the name always holds the whole old folder or the whole
+// new one.
+TEST(Prepare, AnInterruptedReplacementLeavesTheOldFolderOrTheNew) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "reference")).status, 0);
+  const std::map<std::string, std::string> reference = FolderContents(dir.path() / "reference");
+  const fs::path out = dir.path() / "out";
+  constexpr int kOldFiles = 3000;
+  const auto make_old = [&] {
+    fs::remove_all(out);
+    fs::create_directory(out);
+    for (int i = 0; i < kOldFiles; ++i) std::ofstream(out / ("old" + std::to_string(i)));
+  };
+  std::vector<std::string> args = PlinkArgs(dir, "out");
+  args.push_back("--force");
+  std::string command = testing_support::ShellQuote(VELTRO_BINARY);
+  for (const std::string& arg : args) command += " " + testing_support::ShellQuote(arg);
+  make_old();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Prepare(dir, args).status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (int i = 0; i <= 12; ++i) {
+    make_old();
+    const std::string delay = std::to_string(seconds * i / 10);
+    SCOPED_TRACE("SIGINT after " + delay + " s");
+    RunProgram(dir.path(), "/bin/sh",
+               {"-c", command + " >/dev/null & sleep " + delay + "; kill -INT $! 2>/dev/null; wait"});
+    ASSERT_TRUE(fs::is_directory(out));
+    const bool old = std::distance(fs::directory_iterator(out), fs::directory_iterator()) == kOldFiles &&
+                     fs::exists(out / "old0");
+    EXPECT_TRUE(old || FolderContents(out) == reference);
+  }
+}
+
 TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
   ScratchDir dir;
   Simulate(dir, kCohort);
@@ -418,6 +545,20 @@ TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
       EXPECT_EQ(entry.path().filename().string().find(".prepare-"), std::string::npos) << entry.path();
     }
   }
+}
+
+// A write that fails (here beyond a file-size limit) names the file and the
+// system's reason, and leaves nothing behind.
+TEST(Prepare, AFailingWriteSaysWhy) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  std::vector<std::string> args = {"-c", "ulimit -f 2; trap '' XFSZ; exec \"$0\" \"$@\"", VELTRO_BINARY};
+  for (const std::string& arg : PlinkArgs(dir, "out")) args.push_back(arg);
+  const ProgramResult result = RunProgram(dir.path(), "/bin/sh", args);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("/genotypes: File too large"), std::string::npos) << result.output;
+  EXPECT_FALSE(dir.Exists("out"));
+  EXPECT_EQ(StagedLeftovers(dir), std::vector<std::string>{});
 }
 
 // ---- Orientation of the .P ----
@@ -474,6 +615,58 @@ TEST(Prepare, AMisreadFrequencyFileIsCaught) {
       EXPECT_EQ(FolderContents(dir.path() / "out"), FolderContents(dir.path() / "reference"));
     }
   }
+}
+
+// Either side of the analysis's largest rate, as the analysis itself judges
+// the results file: prepare writes a folder exactly when the analysis takes
+// its rate (floats near 1e6 lie 1/16 apart: 1000000.01 reads as 1e6,
+// 1000000.04 as 1000000.0625).
+TEST(Prepare, GenerationsAreTakenExactlyWhenTheAnalysisTakesTheRate) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  std::vector<std::string> args = PlinkArgs(dir, "edge");
+  const auto at = std::find(args.begin(), args.end(), "--generations");
+  at[1] = "1000000.01";
+  ASSERT_EQ(Prepare(dir, args).status, 0);
+  EXPECT_EQ(RunProgram(dir.path() / "edge", VELTRO_BINARY).status, 0);
+  std::string results = dir.Read("edge/genotypes_f");
+  ReplaceFirst(results, "= 1000000.010000", "= 1000000.040000");
+  dir.Write("edge/genotypes_f", results);
+  const ProgramResult analysis = RunProgram(dir.path() / "edge", VELTRO_BINARY);
+  EXPECT_EQ(analysis.status, 1);
+  EXPECT_NE(analysis.output.find("as the rate, which must lie between 0 and 1000000"), std::string::npos)
+      << analysis.output;
+  at[1] = "1000000.04";
+  args.back() = "beyond";
+  const ProgramResult refused = Prepare(dir, args);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("option --generations needs a number above 0"), std::string::npos) << refused.output;
+  EXPECT_FALSE(dir.Exists("beyond"));
+}
+
+// A map in Morgans is written (the analysis would run), with a warning per
+// chromosome on the console and in prepare.log.
+TEST(Prepare, AMapInMorgansIsWarnedAboutOnTheConsoleAndInTheLog) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  EditLines(dir, "cohort.map", [](std::vector<std::string>& lines) {
+    for (size_t i = 1; i < lines.size(); ++i) {
+      std::istringstream fields(lines[i]);
+      std::string chromosome, bp;
+      double cm = 0;
+      fields >> chromosome >> bp >> cm;
+      lines[i] = chromosome + " " + bp + " " + Six(cm / 100);
+    }
+  });
+  const ProgramResult result = Prepare(dir, VcfArgs(dir, "out"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string log = dir.Read("out/prepare.log");
+  for (const char* chromosome : {"1", "2"}) {
+    const std::string warning = std::string("Warning: sim/cohort.map: chromosome ") + chromosome + " spans ";
+    EXPECT_NE(result.output.find(warning), std::string::npos) << result.output;
+    EXPECT_NE(log.find(warning), std::string::npos) << log;
+  }
+  EXPECT_NE(result.output.find("outside 10 to 500 cM (positions in Morgans, or a map of zeros?)"), std::string::npos);
 }
 
 // The rate of the largest log-likelihood in a profile table of the analysis.

@@ -54,7 +54,8 @@ TEST(PrepareOptions, RefusalsNameTheOption) {
       {{"--bfile", "s", "--p", "p", "--generations", "6", "--out", "o"}, "--q FILE and --p FILE are required"},
       {{"--bfile", "s", "--q", "q", "--p", "p", "--out", "o"}, "typical values: about 6 for African Americans"},
       {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6"}, "--out DIR is required"},
-      {{"--generations", "0"}, "option --generations needs a number above 0 or \"auto\", not \"0\""},
+      {{"--generations", "0"}, "option --generations needs a number above 0 (0.000001 or more to six decimals, as the "
+                               "analysis reads it) and at most 1000000, or \"auto\"; not \"0\""},
       {{"--first-population", "3"}, "option --first-population needs a whole number from 1 to 2, not \"3\""},
       {{"--mcreps", "x"}, "option --mcreps needs a whole number"},
       {{"--colour", "red"}, "unknown option --colour"},
@@ -68,6 +69,22 @@ TEST(PrepareOptions, RefusalsNameTheOption) {
   std::vector<const char*> named = good;
   named.insert(named.end(), {"--pheno-name", "status"});
   EXPECT_EQ(Refusal(named), "--pheno-name needs --pheno FILE");
+}
+
+// The analysis reads the rate as the results file prints it ("%f"), in
+// single precision, and takes 0 to 1000000; floats near 1e6 lie 1/16 apart,
+// so 1000000.01 reads as 1000000 and 1000000.04 as 1000000.0625.
+TEST(PrepareOptions, GenerationsTheAnalysisWouldRefuseOrRoundToZeroAreRefused) {
+  const std::pair<const char*, bool> cases[] = {
+      {"6", true},          {"0.000001", true},  {"1000000", true},     {"1000000.01", true},
+      {"1e308", false},     {"1000001", false},  {"1000000.04", false}, {"1e-300", false},
+      {"0.0000004", false}, {"-6", false},       {"nan", false},        {"inf", false},
+  };
+  for (const auto& [value, accepted] : cases) {
+    const std::string refusal =
+        Refusal({"--bfile", "s", "--q", "s.Q", "--p", "s.P", "--out", "o", "--generations", value});
+    EXPECT_EQ(refusal.empty(), accepted) << value << ": " << refusal;
+  }
 }
 
 }  // namespace
