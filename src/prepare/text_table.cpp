@@ -1,5 +1,6 @@
 #include "prepare/text_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,9 +12,16 @@ namespace veltro::prepare {
 
 TextTable::TextTable(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
 
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+}  // namespace
+
 bool TextTable::Next(std::vector<std::string>& fields) {
   while (std::getline(in_, text_)) {
-    ++line_;
+    ++tally_.lines;
+    if (tally_.lines == 1 && text_.compare(0, 3, kByteOrderMark) == 0) text_.erase(0, 3);
     if (!text_.empty() && text_.back() == '\r') text_.pop_back();
     fields.clear();
     size_t at = 0;
@@ -24,11 +32,21 @@ bool TextTable::Next(std::vector<std::string>& fields) {
       if (at > begin) fields.emplace_back(text_, begin, at - begin);
     }
     if (!fields.empty()) return true;
+    if (tally_.blank++ == 0) tally_.first_blank = tally_.lines;
   }
   return false;
 }
 
-std::string TextTable::Where() const { return name_ + " line " + std::to_string(line_) + ": "; }
+std::string TextTable::Where() const { return name_ + " line " + std::to_string(tally_.lines) + ": "; }
+
+std::string RowCount(const LineTally& lines) {
+  const std::string all = std::to_string(lines.lines) + (lines.lines == 1 ? " line" : " lines");
+  if (lines.blank == 0) return all;
+  const std::string rows = std::to_string(lines.lines - lines.blank) + (lines.lines - lines.blank == 1 ? " row" : " rows");
+  const std::string first = std::to_string(lines.first_blank);
+  return all + ", " + std::to_string(lines.blank) + " of them blank (" +
+         (lines.blank == 1 ? "line " + first : "the first line " + first) + "): " + rows;
+}
 
 std::ifstream OpenTextFile(const std::string& path) {
   std::ifstream in(path);
@@ -54,10 +72,16 @@ bool ParseReal(const std::string& text, double& value) {
 
 int Decimals(const std::string& text) {
   const size_t point = text.find('.');
-  if (point == std::string::npos) return 0;
-  int count = 0;
-  for (size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++count;
-  return count;
+  long long places = 0;
+  for (size_t i = point + 1; point != std::string::npos && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    ++places;
+  }
+  const size_t exponent_mark = text.find_first_of("eE");
+  long long exponent = 0;
+  if (exponent_mark != std::string::npos && ParseInteger(text.substr(exponent_mark + 1), exponent)) {
+    places -= std::clamp(exponent, -100000LL, 100000LL);
+  }
+  return static_cast<int>(std::clamp(places, 0LL, 100000LL));
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
