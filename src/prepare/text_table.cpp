@@ -1,22 +1,28 @@
 #include "prepare/text_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "prepare/prepare_error.h"
 
 namespace veltro::prepare {
-
-TextTable::TextTable(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
-
 namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// strtod and strtoll pass over leading white space, which is no number here.
+bool StartsLikeNumber(const std::string& text) {
+  return !text.empty() && !std::isspace(static_cast<unsigned char>(text[0]));
+}
+
 }  // namespace
+
+TextTable::TextTable(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
 
 bool TextTable::Next(std::vector<std::string>& fields) {
   while (std::getline(in_, text_)) {
@@ -55,19 +61,19 @@ std::ifstream OpenTextFile(const std::string& path) {
 }
 
 bool ParseInteger(const std::string& text, long long& value) {
-  if (text.empty()) return false;
+  if (!StartsLikeNumber(text)) return false;
   char* end = nullptr;
   errno = 0;
   value = std::strtoll(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0';
+  return errno == 0 && end == text.c_str() + text.size();
 }
 
 bool ParseReal(const std::string& text, double& value) {
-  if (text.empty()) return false;
+  if (!StartsLikeNumber(text)) return false;
   char* end = nullptr;
   errno = 0;
   value = std::strtod(text.c_str(), &end);
-  return errno == 0 && *end == '\0' && std::isfinite(value);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
 int Decimals(const std::string& text) {
@@ -84,6 +90,19 @@ int Decimals(const std::string& text) {
   return static_cast<int>(std::clamp(places, 0LL, 100000LL));
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      quoted += c;
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    quoted += escaped;
+  }
+  return quoted + "\"";
+}
 
 }  // namespace veltro::prepare

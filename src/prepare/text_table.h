@@ -49,7 +49,8 @@ std::string RowCount(const LineTally& lines);
 // it is missing, unreadable or a folder.
 std::ifstream OpenTextFile(const std::string& path);
 
-// Whole-text conversions; false on anything but a complete number.
+// Whole-text conversions; false on anything but a complete number (white
+// space before it or a zero byte inside it included).
 bool ParseInteger(const std::string& text, long long& value);
 bool ParseReal(const std::string& text, double& value);
 
@@ -58,7 +59,8 @@ bool ParseReal(const std::string& text, double& value);
 // "2.5e-3" 4); never below 0.
 int Decimals(const std::string& text);
 
-// Quotes a value for a message: "TEXT".
+// Quotes a value for a message: "TEXT", a control character in it written
+// as \xNN (a zero byte would end the message).
 std::string Quoted(const std::string& text);
 
 }  // namespace veltro::prepare

@@ -145,6 +145,19 @@ TEST(PrepareReaders, AByteOrderMarkIsNotPartOfAnyTable) {
   EXPECT_EQ(ReadBim(second, "x.bim")[1].autosome, 0);
 }
 
+TEST(PrepareReaders, ANumberIsTheWholeField) {
+  // strtod and strtoll stop at a zero byte and pass over leading white space;
+  // the message shows such bytes.
+  const std::pair<std::string, const char*> frequencies[] = {
+      {std::string("0.25\0e9 0.5\n", 12), "\"0.25\\x00e9\""}, {"\v0.25 0.5\n", "\"\\x0B0.25\""}};
+  for (const auto& [text, quoted] : frequencies) {
+    std::istringstream in(text);
+    EXPECT_EQ(Refusal([&] { ReadP(in, "x.P"); }), "x.P line 1: frequency " + std::string(quoted) + " is not a number in [0, 1]");
+  }
+  std::istringstream bim(std::string("1 rs1 0.5 1000\0 G A\n", 21));
+  EXPECT_EQ(Refusal([&] { ReadBim(bim, "x.bim"); }), "x.bim line 1: bp \"1000\\x00\" is not a position");
+}
+
 TEST(PrepareReaders, MapLayoutsAndInterpolation) {
   // Points at 1000 bp (1 cM) and 3000 bp (2 cM) on chromosome 1 in each layout.
   const char* layouts[] = {
