@@ -83,8 +83,9 @@ int Decimals(const std::string& text) {
     ++places;
   }
   const size_t exponent_mark = text.find_first_of("eE");
-  long long exponent = 0;
-  if (exponent_mark != std::string::npos && ParseInteger(text.substr(exponent_mark + 1), exponent)) {
+  if (exponent_mark != std::string::npos) {
+    // strtoll saturates: an exponent beyond its range still counts as huge.
+    const long long exponent = std::strtoll(text.c_str() + exponent_mark + 1, nullptr, 10);
     places -= std::clamp(exponent, -100000LL, 100000LL);
   }
   return static_cast<int>(std::clamp(places, 0LL, 100000LL));

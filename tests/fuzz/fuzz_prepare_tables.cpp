@@ -72,7 +72,8 @@ long Places(const std::string& text) {
   long digits = 0;
   for (const char* c = point == nullptr ? "" : point + 1; std::isdigit(static_cast<unsigned char>(*c)); ++c) ++digits;
   const char* exponent = std::strpbrk(text.c_str(), "eE");
-  return std::clamp(digits - (exponent == nullptr ? 0 : std::strtol(exponent + 1, nullptr, 10)), 0L, 12L);
+  const long power = exponent == nullptr ? 0 : std::clamp(std::strtol(exponent + 1, nullptr, 10), -1000L, 1000L);
+  return std::clamp(digits - power, 0L, 12L);
 }
 
 void CheckPairs(const veltro::prepare::ColumnPairTable& table, const Rows& rows, bool proportions) {

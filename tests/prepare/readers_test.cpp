@@ -76,6 +76,7 @@ TEST(PrepareReaders, ProportionsSumToOneWithinTheirPrintedPrecision) {
       {"0.33 0.66", false},          {"0.333 0.666", false},          // one unit off at 2 and 3 decimals
       {"0 0", false},                {"1 1", false},                  {"0. 0.", false},
       {"1e-5 1e-5", false},          {"1e-5 0.99999", true},          // "1e-5" has 5 places
+      {"0.70785 0e-99999999999999999999", false},                    // 0 to more places than 12
       {"2.5e-1 7.5e-1", true},       {"1 0", true},                   {"1 0.000000", true},
       {"1.000000 0.000000", true},   {"0.000000 1.000000", true},
       {"0.500001 0.499999", true},   {"0.500003 0.499995", false},   {"0.600000 0.399999", false},
