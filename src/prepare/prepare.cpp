@@ -71,18 +71,17 @@ void ReportPhenotypes(const std::vector<Sample>& samples, Log& log) {
 
 // The .Q proportions per sample, the first population first.
 std::vector<ColumnPair> ReadProportions(const PrepareOptions& o, const InputData& data, Log& log) {
-  ColumnPairTable table = ReadQFile(o.q_file);
-  std::vector<ColumnPair>& q = table.rows;
-  if (q.size() != data.samples.size()) {
-    throw PrepareError(o.q_file + ": " + RowCount(table.lines) + ", but " + data.genotype_file + " has " +
+  ColumnPairTable q = ReadQFile(o.q_file);
+  if (q.rows.size() != data.samples.size()) {
+    throw PrepareError(o.q_file + ": " + RowCount(q.lines) + ", but " + data.genotype_file + " has " +
                        Count(static_cast<long long>(data.samples.size()), "sample", "samples"));
   }
   if (o.first_population == 2) {
-    for (ColumnPair& pair : q) std::swap(pair.first, pair.second);
+    for (ColumnPair& pair : q.rows) std::swap(pair.first, pair.second);
   }
   log.Line("Proportions: " + o.q_file + "; the first ancestral population is column " +
            std::to_string(o.first_population));
-  return std::move(q);
+  return std::move(q.rows);
 }
 
 // The .P frequencies of allele 2 per kept marker, the first population first.

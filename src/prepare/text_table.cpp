@@ -79,8 +79,8 @@ bool ParseReal(const std::string& text, double& value) {
 int Decimals(const std::string& text) {
   const size_t point = text.find('.');
   long long places = 0;
-  for (size_t i = point + 1; point != std::string::npos && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    ++places;
+  if (point != std::string::npos) {
+    for (size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++places;
   }
   const size_t exponent_mark = text.find_first_of("eE");
   if (exponent_mark != std::string::npos) {
