@@ -41,7 +41,20 @@ printf -- '--threads\0002\0-K\0002\0-R\00020\0-H\0001\0-X\0003' | seed fuzz_comm
   printf '%s\n' 2.000000 0.300000 0.600000 0.450000 0.800000 0.200000 0.800000 0.700000 0.300000 \
     0.350000 0.650000 0.900000 0.100000 0.500000 0.500000 0.150000 0.850000; } | seed fuzz_estimates small
 
+# The shipped PLINK example's tables cut to their first lines, the first
+# byte naming the table (tests/fuzz/fuzz_prepare_tables.cpp): 0 .Q, 1 .P,
+# 2 .bim, 3 .fam, 4 a phenotype file read by IID, 24 by FID and IID from the
+# column "status".
+plink=examples/admixed-cohort-plink/cohort
+for table in 0:Q 1:P 2:bim 3:fam; do
+  { printf "\\00${table%%:*}"; head -12 "$plink.${table#*:}"; } | seed fuzz_prepare_tables "${table#*:}"
+done
+printf '\004FID IID pheno\nx a 2\n0 c 1\n' | seed fuzz_prepare_tables phenotypes-by-iid
+printf '\030\xEF\xBB\xBF#FID IID age status\r\nf1 a 40 2\r\n\r\nf2 a 50 NA\r\n' | seed fuzz_prepare_tables phenotypes
+printf '\000\xEF\xBB\xBF1.000000 0.000000\n\n0.5 0.5\n1e-5 0.99999\n' | seed fuzz_prepare_tables Q-edges
+
 targets=(fuzz_param_file fuzz_command_line fuzz_data_file fuzz_check_scan fuzz_converter fuzz_estimates)
+targets+=(fuzz_prepare_tables)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target/corpus"

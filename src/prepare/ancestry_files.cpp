@@ -1,6 +1,9 @@
 #include "prepare/ancestry_files.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -27,41 +30,67 @@ ColumnPair ReadPair(const TextTable& table, const std::vector<std::string>& fiel
 }
 
 template <typename CheckLine>
-std::vector<ColumnPair> ReadPairs(std::istream& in, const std::string& name, const char* what, CheckLine check) {
+ColumnPairTable ReadPairs(std::istream& in, const std::string& name, const char* what, CheckLine check) {
   TextTable table(in, name);
-  std::vector<ColumnPair> pairs;
+  ColumnPairTable pairs;
   for (std::vector<std::string> fields; table.Next(fields);) {
-    pairs.push_back(ReadPair(table, fields, what));
-    check(table, fields, pairs.back());
+    pairs.rows.push_back(ReadPair(table, fields, what));
+    check(table, fields, pairs.rows.back());
   }
-  if (pairs.empty()) throw PrepareError(name + ": empty");
+  if (pairs.rows.empty()) throw PrepareError(name + ": empty");
+  pairs.lines = table.Lines();
   return pairs;
+}
+
+// Printed places beyond this count as this many: far below any printed
+// precision, far above a double's rounding of a sum near 1.
+constexpr int kFinestPlaces = 12;
+
+// A value as text with the given places; trimmed, without trailing zeros.
+std::string FixedText(double value, int places, bool trimmed) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", places, value);
+  std::string fixed = text;
+  if (trimmed && fixed.find('.') != std::string::npos) {
+    fixed.erase(fixed.find_last_not_of('0') + 1);
+    if (fixed.back() == '.') fixed.pop_back();
+  }
+  return fixed;
+}
+
+// Refuses a row whose sum is not within the tolerance its printed places give
+// (see ReadQ). Counted in units of the row's finest place, in which the
+// distance from 1 is a whole number and twice the tolerance is one too, so
+// that a row exactly at the limit is refused whatever the binary rounding.
+void CheckSumsToOne(const TextTable& table, const std::vector<std::string>& fields, const ColumnPair& pair) {
+  const int places[2] = {std::min(Decimals(fields[0]), kFinestPlaces), std::min(Decimals(fields[1]), kFinestPlaces)};
+  const int finest = std::max(places[0], places[1]);
+  const double sum = pair.first + pair.second;
+  const long long units_off = std::llabs(std::llround((sum - 1.0) * std::pow(10.0, finest)));
+  long long twice_tolerance = 0;  // in units of the finest place
+  for (int p : places) twice_tolerance += std::llround(std::pow(10.0, finest - p));
+  if (2 * units_off < twice_tolerance) return;
+  throw PrepareError(table.Where() + "proportions " + fields[0] + " and " + fields[1] + " do not sum to 1: their sum is " +
+                     FixedText(sum, finest, false) + ", but proportions printed to these decimals sum to 1 within less than " +
+                     FixedText(0.5 * static_cast<double>(twice_tolerance) * std::pow(10.0, -finest), finest + 1, true));
 }
 
 }  // namespace
 
-std::vector<ColumnPair> ReadQ(std::istream& in, const std::string& name) {
-  return ReadPairs(in, name, "proportion",
-                   [](const TextTable& table, const std::vector<std::string>& fields, const ColumnPair& pair) {
-                     const int decimals = std::max(Decimals(fields[0]), Decimals(fields[1]));
-                     const double tolerance = std::pow(10.0, -decimals) + 1e-12;
-                     if (std::fabs(pair.first + pair.second - 1.0) > tolerance) {
-                       throw PrepareError(table.Where() + "proportions " + fields[0] + " and " + fields[1] +
-                                          " do not sum to 1");
-                     }
-                   });
+ColumnPairTable ReadQ(std::istream& in, const std::string& name) {
+  return ReadPairs(in, name, "proportion", CheckSumsToOne);
 }
 
-std::vector<ColumnPair> ReadP(std::istream& in, const std::string& name) {
+ColumnPairTable ReadP(std::istream& in, const std::string& name) {
   return ReadPairs(in, name, "frequency", [](const TextTable&, const std::vector<std::string>&, const ColumnPair&) {});
 }
 
-std::vector<ColumnPair> ReadQFile(const std::string& path) {
+ColumnPairTable ReadQFile(const std::string& path) {
   std::ifstream in = OpenTextFile(path);
   return ReadQ(in, path);
 }
 
-std::vector<ColumnPair> ReadPFile(const std::string& path) {
+ColumnPairTable ReadPFile(const std::string& path) {
   std::ifstream in = OpenTextFile(path);
   return ReadP(in, path);
 }

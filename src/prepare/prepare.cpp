@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "prepare/ancestry_files.h"
@@ -70,25 +71,26 @@ void ReportPhenotypes(const std::vector<Sample>& samples, Log& log) {
 
 // The .Q proportions per sample, the first population first.
 std::vector<ColumnPair> ReadProportions(const PrepareOptions& o, const InputData& data, Log& log) {
-  std::vector<ColumnPair> q = ReadQFile(o.q_file);
-  if (q.size() != data.samples.size()) {
-    throw PrepareError(o.q_file + ": " + Count(static_cast<long long>(q.size()), "line", "lines") + ", but " +
-                       data.genotype_file + " has " + Count(static_cast<long long>(data.samples.size()), "sample", "samples"));
+  ColumnPairTable q = ReadQFile(o.q_file);
+  if (q.rows.size() != data.samples.size()) {
+    throw PrepareError(o.q_file + ": " + RowCount(q.lines) + ", but " + data.genotype_file + " has " +
+                       Count(static_cast<long long>(data.samples.size()), "sample", "samples"));
   }
   if (o.first_population == 2) {
-    for (ColumnPair& pair : q) std::swap(pair.first, pair.second);
+    for (ColumnPair& pair : q.rows) std::swap(pair.first, pair.second);
   }
   log.Line("Proportions: " + o.q_file + "; the first ancestral population is column " +
            std::to_string(o.first_population));
-  return q;
+  return std::move(q.rows);
 }
 
 // The .P frequencies of allele 2 per kept marker, the first population first.
 std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData& data, Log& log) {
-  const std::vector<ColumnPair> rows = ReadPFile(o.p_file);
+  const ColumnPairTable table = ReadPFile(o.p_file);
+  const std::vector<ColumnPair>& rows = table.rows;
   if (static_cast<long long>(rows.size()) != data.input_markers) {
-    throw PrepareError(o.p_file + ": " + Count(static_cast<long long>(rows.size()), "line", "lines") + ", but " +
-                       data.genotype_file + " has " + Count(data.input_markers, "marker", "markers"));
+    throw PrepareError(o.p_file + ": " + RowCount(table.lines) + ", but " + data.genotype_file + " has " +
+                       Count(data.input_markers, "marker", "markers"));
   }
   std::vector<ColumnPair> p;
   for (const Marker& m : data.markers) {

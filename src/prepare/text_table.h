@@ -1,6 +1,7 @@
 // Whitespace-separated text tables (.fam, .bim, .Q, .P, genetic maps,
 // phenotype files), read line by line with their line numbers, so that every
-// refusal can name the file and the line.
+// refusal can name the file and the line. A UTF-8 byte-order mark before the
+// first line is not part of the table (editors on Windows write one).
 #pragma once
 
 #include <fstream>
@@ -9,6 +10,14 @@
 #include <vector>
 
 namespace veltro::prepare {
+
+// How the lines read so far divide, numbered as an editor numbers them (a
+// last line without its newline counts).
+struct LineTally {
+  long long lines = 0;        // every line
+  long long blank = 0;        // lines holding no field, passed over
+  long long first_blank = 0;  // the number of the first of those, 0 for none
+};
 
 class TextTable {
  public:
@@ -22,26 +31,36 @@ class TextTable {
   // "NAME line N: " for messages, N the last line returned (from 1).
   std::string Where() const;
 
+  const LineTally& Lines() const { return tally_; }
+
  private:
   std::istream& in_;
   std::string name_;
-  long long line_ = 0;
+  LineTally tally_;
   std::string text_;
 };
+
+// The rows of a table without a header line, for messages that compare them
+// with a count: "39 lines", or with blank lines "40 lines, 1 of them blank
+// (line 17): 39 rows".
+std::string RowCount(const LineTally& lines);
 
 // Opens a text file for reading; throws PrepareError "cannot open PATH" when
 // it is missing, unreadable or a folder.
 std::ifstream OpenTextFile(const std::string& path);
 
-// Whole-text conversions; false on anything but a complete number.
+// Whole-text conversions; false on anything but a complete number (white
+// space before it or a zero byte inside it included).
 bool ParseInteger(const std::string& text, long long& value);
 bool ParseReal(const std::string& text, double& value);
 
-// The number of digits after the decimal point of a real written as text
-// ("0.25" gives 2, "1" and "1e-3" give 0).
+// The decimal places of a real written as text: the place of its last digit
+// after the point, its exponent counted ("0.25" gives 2, "1" 0, "1e-3" 3,
+// "2.5e-3" 4); never below 0.
 int Decimals(const std::string& text);
 
-// Quotes a value for a message: "TEXT".
+// Quotes a value for a message: "TEXT", a control character in it written
+// as \xNN (a zero byte would end the message).
 std::string Quoted(const std::string& text);
 
 }  // namespace veltro::prepare

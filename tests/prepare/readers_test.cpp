@@ -67,15 +67,96 @@ TEST(PrepareReaders, BimAllelesAndFamPhenotypes) {
 }
 
 TEST(PrepareReaders, ProportionsSumToOneWithinTheirPrintedPrecision) {
+  // The sum must lie within less than half a unit of each value's last
+  // printed place, added over the two, of 1: 0.1 at one decimal, 0.000001 at
+  // six, 0.55e-6 at six and seven.
   const std::pair<const char*, bool> cases[] = {
-      {"0.25 0.75", true},     {"0.3 0.5", false},          {"0.33 0.66", true},   // 0.99 is one unit of 0.01 off
-      {"0.333 0.666", true},   {"0.333 0.665", false},      {"1 0", true},
-      {"0.500001 0.499999", true}, {"0.500003 0.499995", false},
+      {"0.25 0.75", true},           {"0.3 0.5", false},
+      {"0.5 0.4", false},            {"0.9 0.2", false},              // one unit of 0.1 off: the limit
+      {"0.33 0.66", false},          {"0.333 0.666", false},          // one unit off at 2 and 3 decimals
+      {"0 0", false},                {"1 1", false},                  {"0. 0.", false},
+      {"1e-5 1e-5", false},          {"1e-5 0.99999", true},          // "1e-5" has 5 places
+      {"0.70785 0e-99999999999999999999", false},                    // 0 to more places than 12
+      {"2.5e-1 7.5e-1", true},       {"1 0", true},                   {"1 0.000000", true},
+      {"1.000000 0.000000", true},   {"0.000000 1.000000", true},
+      {"0.500001 0.499999", true},   {"0.500003 0.499995", false},   {"0.600000 0.399999", false},
+      {"0.3333333 0.666667", true},  {"0.3333330 0.666666", false},  // 3e-7 and 1e-6 off, limit 5.5e-7
+      {"0.5 0.5000000000000001", true},                              // beyond 12 places: a double's rounding
+      {"-0.1 1.1", false},           {"1.2 -0.2", false},
   };
   for (const auto& [line, accepted] : cases) {
     std::istringstream in(std::string(line) + "\n");
     EXPECT_EQ(Refusal([&] { ReadQ(in, "x.Q"); }).empty(), accepted) << line;
   }
+  const std::pair<const char*, const char*> messages[] = {
+      {"0.5 0.4", "proportions 0.5 and 0.4 do not sum to 1: their sum is 0.9, but proportions printed to these "
+                  "decimals sum to 1 within less than 0.1"},
+      {"0.600000 0.399998", "proportions 0.600000 and 0.399998 do not sum to 1: their sum is 0.999998, but "
+                            "proportions printed to these decimals sum to 1 within less than 0.000001"},
+      {"1e-5 1e-5", "proportions 1e-5 and 1e-5 do not sum to 1: their sum is 0.00002, but proportions printed to "
+                    "these decimals sum to 1 within less than 0.00001"},
+      {"1 1", "proportions 1 and 1 do not sum to 1: their sum is 2, but proportions printed to these decimals sum "
+              "to 1 within less than 1"},
+  };
+  for (const auto& [line, message] : messages) {
+    std::istringstream in("0.5 0.5\n\n" + std::string(line) + "\n");  // the line as numbered in the file
+    EXPECT_EQ(Refusal([&] { ReadQ(in, "x.Q"); }), "x.Q line 3: " + std::string(message));
+  }
+}
+
+TEST(PrepareReaders, BlankLinesArePassedOverAndCounted) {
+  // Five lines as an editor numbers them (the last has no newline); lines 2
+  // and 4 (blanks and a carriage return) hold no values.
+  std::istringstream in("0.5 0.5\n\n0.25 0.75\n \t\r\n1 0");
+  const ColumnPairTable q = ReadQ(in, "x.Q");
+  ASSERT_EQ(q.rows.size(), 3u);
+  EXPECT_EQ(q.rows[2].first, 1.0);
+  EXPECT_EQ(q.lines.lines, 5);
+  EXPECT_EQ(q.lines.blank, 2);
+  EXPECT_EQ(q.lines.first_blank, 2);
+  const std::pair<LineTally, const char*> counts[] = {
+      {{40, 0, 0}, "40 lines"},
+      {{1, 0, 0}, "1 line"},
+      {{40, 1, 17}, "40 lines, 1 of them blank (line 17): 39 rows"},
+      {{3, 2, 1}, "3 lines, 2 of them blank (the first line 1): 1 row"},
+  };
+  for (const auto& [tally, text] : counts) EXPECT_EQ(RowCount(tally), text);
+}
+
+TEST(PrepareReaders, AByteOrderMarkIsNotPartOfAnyTable) {
+  const std::string mark = "\xEF\xBB\xBF";
+  std::istringstream bim(mark + "1 rs1 0.5 1000 G A\n");
+  const std::vector<Marker> markers = ReadBim(bim, "x.bim");
+  EXPECT_EQ(markers[0].chromosome, "1");
+  EXPECT_EQ(markers[0].autosome, 1);
+  std::istringstream fam(mark + "f a 0 0 1 2\n");
+  EXPECT_EQ(ReadFam(fam, "x.fam")[0].family_id, "f");
+  std::istringstream q(mark + "0.5 0.5\r\n");
+  EXPECT_EQ(ReadQ(q, "x.Q").rows[0].first, 0.5);
+  std::istringstream p(mark + "0.25 0.5\n");
+  EXPECT_EQ(ReadP(p, "x.P").rows[0].first, 0.25);
+  std::vector<Sample> samples = {{"f", "a", kNeither}};
+  std::istringstream pheno(mark + "FID IID status\nf a 2\n");
+  EXPECT_EQ(ApplyPhenotypes(pheno, "x.pheno", "", true, samples), 0);
+  EXPECT_EQ(samples[0].phenotype, kCase);
+  std::istringstream map(mark + "1 1000 1.0\n1 3000 2.0\n");
+  EXPECT_EQ(ReadGeneticMap(map, "x.map").points.at(1).size(), 2u);
+  // Only at the start of the file: elsewhere it is text like any other.
+  std::istringstream second(std::string("1 rs1 0.5 1000 G A\n") + mark + "1 rs2 0.6 2000 G A\n");
+  EXPECT_EQ(ReadBim(second, "x.bim")[1].autosome, 0);
+}
+
+TEST(PrepareReaders, ANumberIsTheWholeField) {
+  // strtod and strtoll stop at a zero byte and pass over leading white space;
+  // the message shows such bytes.
+  const std::pair<std::string, const char*> frequencies[] = {
+      {std::string("0.25\0e9 0.5\n", 12), "\"0.25\\x00e9\""}, {"\v0.25 0.5\n", "\"\\x0B0.25\""}};
+  for (const auto& [text, quoted] : frequencies) {
+    std::istringstream in(text);
+    EXPECT_EQ(Refusal([&] { ReadP(in, "x.P"); }), "x.P line 1: frequency " + std::string(quoted) + " is not a number in [0, 1]");
+  }
+  std::istringstream bim(std::string("1 rs1 0.5 1000\0 G A\n", 21));
+  EXPECT_EQ(Refusal([&] { ReadBim(bim, "x.bim"); }), "x.bim line 1: bp \"1000\\x00\" is not a position");
 }
 
 TEST(PrepareReaders, MapLayoutsAndInterpolation) {
