@@ -1,20 +1,20 @@
 #include "config/run_options.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/cores.h"
-#include "base/kill.h"
+#include "config/command_line.h"
 
 namespace veltro {
 namespace {
 
 [[noreturn]] void RefuseValue(const char* name, const char* wanted, const char* value) {
-  std::printf("Option --%s needs %s, not \"%s\".\n", name, wanted, value == nullptr ? "" : value);
-  Kill();
+  throw UsageError(std::string("option --") + name + " needs " + wanted + ", not \"" + (value == nullptr ? "" : value) +
+                   "\"");
 }
 
 // A whole decimal integer in [low, high], or the refusal.
@@ -36,6 +36,8 @@ struct LongOption {
   bool takesValue = true;
 };
 
+// --help and --version are answered before the options are read; --out is
+// kept as the short option it stands for.
 const LongOption kLongOptions[] = {
     {"threads", [](const char* name, const char* value, RunOptions& o) {
        o.threads = static_cast<int>(WholeNumber(name, value, 1, 4096));
@@ -53,36 +55,60 @@ const LongOption kLongOptions[] = {
        o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
      }},
     {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},
+    {"help", [](const char*, const char*, RunOptions&) {}, false},
+    {"version", [](const char*, const char*, RunOptions&) {}, false},
 };
 
-const LongOption* FindLongOption(const char* argument) {
-  if (std::strncmp(argument, "--", 2) != 0) return nullptr;
+constexpr const char* kOutOption = "out";  // "--out PREFIX" is "-o PREFIX"
+
+const LongOption* FindLongOption(const std::string& name) {
   for (const LongOption& option : kLongOptions) {
-    if (std::strcmp(argument + 2, option.name) == 0) return &option;
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
 
+std::vector<std::string> KnownNames() {
+  std::vector<std::string> names;
+  for (const LongOption& option : kLongOptions) names.push_back(option.name);
+  names.push_back(kOutOption);
+  return names;
+}
+
 }  // namespace
 
-RunOptions TakeRunOptions(int& argc, char** argv) {
+RunOptions TakeRunOptions(CommandWords& words) {
   RunOptions options;
   if (const char* threads = std::getenv("VELTRO_THREADS"); threads != nullptr && *threads != '\0') {
     options.threads = static_cast<int>(WholeNumber("threads (VELTRO_THREADS)", threads, 1, 4096));
   }
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const LongOption* option = FindLongOption(argv[i]);
-    if (option == nullptr) {
-      argv[kept++] = argv[i];
+  CommandWords kept;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const bool isValue = !kept.empty() && TakesValue(kept.back());
+    if (isValue || word.compare(0, 2, "--") != 0) {
+      kept.push_back(word);
       continue;
     }
-    const char* value = option->takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
-    option->apply(option->name, value, options);
-    if (option->takesValue) ++i;
+    const std::size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    const LongOption* option = FindLongOption(name);
+    const bool takesValue = option == nullptr || option->takesValue;
+    if (option == nullptr && name != kOutOption) RefuseUnknownOption(word, KnownNames());
+    if (!takesValue && equals != std::string::npos) throw UsageError("option --" + name + " takes no value");
+    const char* value = equals != std::string::npos ? word.c_str() + equals + 1
+                        : takesValue && i + 1 < words.size() ? words[i + 1].c_str()
+                                                              : nullptr;
+    if (option != nullptr) {
+      option->apply(option->name, value, options);
+    } else if (value == nullptr || *value == '\0') {
+      RefuseValue(kOutOption, "a prefix of the output file names", value);
+    } else {
+      kept.insert(kept.end(), {"-o", value});
+    }
+    if (takesValue && equals == std::string::npos) ++i;
   }
-  argc = kept;
-  argv[argc] = nullptr;
+  words = std::move(kept);
   return options;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/progress.h"
-#include "config/command_line.h"
+#include "config/analysis_options.h"
 #include "config/option_outputs.h"
 #include "config/output_names.h"
 #include "config/params.h"
@@ -187,15 +187,14 @@ void ClaimTheOutputs(const Settings& s, const std::vector<InputFile>& inputs, in
   recorder.Configured(s, threads);
 }
 
-int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
+int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
   Welcome(stdout);
-  const RunOptions options = TakeRunOptions(argc, argv);
+  const RunOptions& options = command.run;
   Settings settings;
-  GetParams(argc, argv, settings);
-  const std::vector<InputFile> inputs =
-      InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"));
+  GetParams(command, settings);
+  const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
   ClaimTheOutputs(settings, inputs, WorkerThreads(options), lock, recorder);
-  recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
+  recorder.ReadFiles(command.mainParams, command.extraParams, settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
   const OutputNames names = BuildOutputNames(settings);
@@ -226,19 +225,40 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   return kReportIncompleteStatus;
 }
 
-}  // namespace
-
-int RunAnalysis(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
+// The phases with the log told how they ended; the end itself is left to
+// the caller.
+int RunLogged(const AnalysisOptions& options, OutputRegistry& outputs, RunRecorder& recorder) {
   OutputLock lock;  // held until the log of a run that stops is written
   try {
-    return RunPhases(argc, argv, outputs, lock, recorder);
+    return RunPhases(options, outputs, lock, recorder);
   } catch (const RunExit& exit) {
     recorder.Ended(exit.status, exit.status == 0 ? "ended early with status 0 (the reason is on the console)"
                                                  : "ended by an error (the reason is on the console)");
     throw;
+  } catch (const DeferredFailure&) {
+    recorder.Ended(1, "ended by an error (the reason is on the console)");
+    throw;
   } catch (const std::bad_alloc&) {
     recorder.Ended(1, "out of memory");
     throw;
+  }
+}
+
+}  // namespace
+
+int RunAnalysis(const AnalysisOptions& options, OutputRegistry& outputs, RunRecorder& recorder) {
+  try {
+    try {
+      return RunLogged(options, outputs, recorder);
+    } catch (const DeferredFailure& failure) {
+      Kill(failure);
+    } catch (const std::bad_alloc&) {
+      // An allocation inside a phase rather than in the pipeline's own groups.
+      OutOfMemory();
+    }
+  } catch (const RunExit& exit) {
+    std::fflush(stdout);
+    return exit.status;
   }
 }
 

@@ -37,9 +37,9 @@ long PeakMemoryKib() {
 
 }  // namespace
 
-RunRecorder::RunRecorder(int argc, char** argv, OutputRegistry& outputs) : outputs_(outputs) {
+RunRecorder::RunRecorder(const std::vector<std::string>& command, OutputRegistry& outputs) : outputs_(outputs) {
   log_.version = kVersionText;
-  log_.command.assign(argv, argv + argc);
+  log_.command = command;
   std::error_code error;
   log_.folder = std::filesystem::current_path(error).string();
   log_.started = UtcNow();

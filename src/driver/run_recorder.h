@@ -24,9 +24,9 @@ inline constexpr int kReportIncompleteStatus = 2;
 
 class RunRecorder {
  public:
-  // Records the full command line (before any option is taken out), the
+  // Records the full command line as typed (the program name first), the
   // working folder and the time; the files written are those of outputs.
-  RunRecorder(int argc, char** argv, OutputRegistry& outputs);
+  RunRecorder(const std::vector<std::string>& command, OutputRegistry& outputs);
 
   // The settings and the number of worker threads are known: from now on
   // an end of the run is logged.

@@ -218,18 +218,7 @@ std::vector<std::string> InputFiles(const PrepareOptions& o) {
 
 }  // namespace
 
-int RunPrepare(int argc, const char* const* argv, OutputRegistry& outputs) {
-  PrepareOptions options;
-  try {
-    options = ParsePrepareOptions(argc, argv, 2);
-  } catch (const PrepareError& error) {
-    std::printf("veltro prepare: %s\nRun 'veltro prepare --help' for the options.\n", error.what());
-    return 1;
-  }
-  if (options.help) {
-    std::fputs(PrepareUsage(), stdout);
-    return 0;
-  }
+int RunPrepare(const PrepareOptions& options, OutputRegistry& outputs) {
   try {
     const OutputFolder target = ClaimOutputFolder(options.out, options.force, InputFiles(options));
     const PreparedRun run = Prepare(options);
