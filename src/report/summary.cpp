@@ -117,19 +117,6 @@ const char* const kReading =
     "The case-control statistic from the observed spread divides the same difference by each group's\n"
     "sample variance of its members' ancestry over its size; the permutation test's null is of it.\n";
 
-std::string InflationText(const RunResults& results) {
-  std::string text = "Genomic inflation (median z^2 / " + FormatValue("%.4f", kChiSquareMedian) + "):";
-  for (const Statistic& statistic : EveryStatistic(results)) {
-    const Inflation inflation = JudgeInflation(statistic, results);
-    text += " " + statistic.title + " " + FormatValue("%.3f", inflation.value);
-    if (std::isfinite(inflation.error)) text += " +- " + FormatValue("%.3f", inflation.error);
-    text += ";";
-  }
-  text.back() = '\n';
-  return text + "(+- its jackknife error over chromosomes; above " + FormatValue("%.1f", kMostInflation) +
-         ", and more than twice the error above 1, a statistic is not called significant)\n";
-}
-
 // text broken into lines of at most 100 characters at blanks.
 std::string Wrapped(const std::string& text) {
   std::string wrapped, line;
@@ -142,6 +129,19 @@ std::string Wrapped(const std::string& text) {
     line += (line.empty() ? "" : " ") + word;
   }
   return wrapped + line + "\n";
+}
+
+std::string InflationText(const RunResults& results) {
+  std::string text = "Genomic inflation (median z^2 / " + FormatValue("%.4f", kChiSquareMedian) + "):";
+  for (const Statistic& statistic : EveryStatistic(results)) {
+    const Inflation inflation = JudgeInflation(statistic, results);
+    text += " " + statistic.title + " " + FormatValue("%.3f", inflation.value);
+    if (std::isfinite(inflation.error)) text += " +- " + FormatValue("%.3f", inflation.error);
+    text += ";";
+  }
+  text.back() = ' ';
+  return Wrapped(text + "(+- its jackknife error over chromosomes; above " + FormatValue("%.1f", kMostInflation) +
+                 ", and more than twice the error above 1, a statistic is not called significant)");
 }
 
 }  // namespace

@@ -134,32 +134,46 @@ void LabellingZ(const MemberAncestry& ancestry, const std::vector<double>& centr
 PermutationResult PermuteCaseControl(const MemberAncestry& ancestry, int permutations, std::uint32_t seed,
                                      int threads) {
   const std::size_t loci = static_cast<std::size_t>(ancestry.loci);
+  const double count = permutations;
   const PermutationPlan plan = PlanPermutations(ancestry);
   std::vector<double> observed;
   LabellingZ(ancestry, plan.centre, ancestry.isCase, observed);
 
-  // First pass: each locus's mean over the labellings, which the strata
-  // need not leave at 0.
-  const double count = permutations;
-  std::vector<double> mean(loci, 0.0);
-  ForEachPermutation(plan, permutations, seed, threads, [&](const std::vector<double>& z) {
-    for (std::size_t l = 0; l < loci; ++l) mean[l] += z[l];
-  });
+  // First pass: each locus's mean and spread over the observed labelling
+  // and the B others (a function of the whole set, so that the observed one
+  // is ranked among its equals and the test stays exact for small B). The
+  // strata need not leave the mean at 0, and they keep the labels of
+  // members in strata of one group, which narrows the spread. Welford's
+  // running sums, so that labellings that all agree leave a spread of 0.
+  std::vector<double> mean(loci, 0.0), squares(loci, 0.0);
+  double seen = 0.0;
+  auto include = [&](const std::vector<double>& z) {
+    seen += 1.0;
+    for (std::size_t l = 0; l < loci; ++l) {
+      const double step = z[l] - mean[l];
+      mean[l] += step / seen;
+      squares[l] += step * (z[l] - mean[l]);
+    }
+  };
+  include(observed);
+  ForEachPermutation(plan, permutations, seed, threads, include);
+  std::vector<double> spread(loci);
   PermutationResult result;
   for (std::size_t l = 0; l < loci; ++l) {
-    mean[l] /= count;
-    result.z.push_back(std::isfinite(mean[l]) ? observed[l] - mean[l] : kNotANumber);
+    spread[l] = std::sqrt(squares[l] / seen);
+    const double z = (observed[l] - mean[l]) / spread[l];
+    result.z.push_back(std::isfinite(z) ? z : kNotANumber);
   }
 
   // Second pass, the same shuffles again: each locus's exceedances and the
-  // genome-wide largest departure of each labelling.
+  // genome-wide largest standardised departure of each labelling.
   std::vector<int> exceeding(loci, 0);
   std::vector<double> maxima;
   ForEachPermutation(plan, permutations, seed, threads, [&](const std::vector<double>& z) {
     double largest = 0.0;
     for (std::size_t l = 0; l < loci; ++l) {
-      const double departure = std::abs(z[l] - mean[l]);
-      if (!std::isfinite(departure)) continue;
+      const double departure = std::abs(z[l] - mean[l]) / spread[l];
+      if (!std::isfinite(departure) || std::isnan(result.z[l])) continue;
       exceeding[l] += departure >= std::abs(result.z[l]);
       largest = std::max(largest, departure);
     }

@@ -13,11 +13,13 @@
 // labelling shuffles the labels within every stratum, keeping each
 // stratum's count of cases. Studentising weighs the groups' unequal
 // spreads and sizes within strata. With z_l(b) the statistic of labelling b
-// of B and m_l its mean over them,
-//     z_l   = z_l(observed) - m_l,
-//     p_l   = (1 + #{b : |z_l(b) - m_l| >= |z_l|}) / (B + 1),
-//     gw_l  = (1 + #{b : max_l' |z_l'(b) - m_l'| >= |z_l|}) / (B + 1),
-// loci where z is not a number left out of the maxima. The labels are
+// of B, m_l its mean and s_l its standard deviation over the observed
+// labelling and those B (divisor B + 1: a function of the whole set, so that
+// the observed labelling ranks among equals and the test is exact for any B),
+//     z_l   = (z_l(observed) - m_l) / s_l,
+//     p_l   = (1 + #{b : |z_l(b) - m_l| / s_l >= |z_l|}) / (B + 1),
+//     gw_l  = (1 + #{b : max_l' |z_l'(b) - m_l'| / s_l' >= |z_l|}) / (B + 1),
+// loci where z is not a number (s_l = 0) left out of the maxima. The labels are
 // exchangeable within strata under no association whatever errors the
 // estimates carry, since every member is analysed with the same estimates.
 #pragma once
