@@ -1,6 +1,7 @@
-// OUTFILE_summary.txt, also the head of the HTML report: the run's counts,
-// the genome-wide thresholds, the top loci, how to read the statistics, their
-// genomic inflation, and the warnings a person should read.
+// OUTFILE_summary.txt, also the head of the HTML report: first a note on
+// each inflated statistic, then the run's counts, the genome-wide
+// thresholds, the top loci of the headline statistic, how to read the
+// statistics, their genomic inflation, and the warnings a person should read.
 #pragma once
 
 #include <cstddef>

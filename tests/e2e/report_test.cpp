@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -273,6 +274,22 @@ TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
   }
   EXPECT_FALSE(LogRecords(log, "phase").empty());
   EXPECT_GT(std::stol(LogValue(log, "peak-memory")), 0);
+  // Each statistic's inflation: the middle of its three z^2 over 0.4549,
+  // from the series file (five decimals, so to about 1e-4).
+  const std::map<std::string, std::string> statisticFiles = {{"cases", "small_test1"},
+                                                             {"controls", "small_test_ctr"},
+                                                             {"casecontrol", "small_test2"},
+                                                             {"casecontrol_spread", "small_test2_spread"}};
+  const auto inflation = LogRecords(log, "inflation");
+  ASSERT_EQ(inflation.size(), statisticFiles.size());
+  for (const auto& record : inflation) {
+    ASSERT_EQ(record.size(), 2u);
+    std::vector<double> squares;
+    for (double z : Numbers(dir.Read(statisticFiles.at(record[0])))) squares.push_back(z * z);
+    std::sort(squares.begin(), squares.end());
+    const double expected = squares[1] / 0.4549;
+    EXPECT_NEAR(std::stod(record[1]), expected, 1e-4 * (1.0 + expected)) << record[0];
+  }
 
   // Too few individuals for the data file: the run fails reading it, and says so.
   ASSERT_EQ(Veltro(dir, {"-N", "5"}).status, 1);
