@@ -3,14 +3,17 @@
 
 Each cohort is written by veltro-sim and analysed by veltro twice over the
 same data: the bootstrap statistic with its genome-wide threshold from the
-null data sets (EXTREMES), and the permutation test (--permutations). Four
-conditions:
+null data sets (EXTREMES), and the permutation test (--permutations) of the
+statistic from the observed spread. Five conditions:
 
-  true         the estimates the cohort was simulated with;
-  noisy        frequencies and proportions off by sd 0.05 (veltro-sim
-               --estimation-noise) and the rate in the results file doubled;
-  power-true   true, with a disease locus of risk ratio 2.5 per copy;
-  power-noisy  noisy, with the same disease locus.
+  true           the estimates the cohort was simulated with;
+  noisy          frequencies and proportions off by sd 0.05 (veltro-sim
+                 --estimation-noise) and the rate in the results file doubled;
+  power-true     true, with a disease locus of risk ratio 2.5 per copy of
+                 first-population ancestry (the majority's: mean 0.8);
+  power-noisy    noisy, with the same disease locus;
+  power-inverse  true, with risk ratio 1 / 2.5 = 0.4: the risk comes with
+                 the minority's ancestry.
 
 A cohort rejects the genome-wide null at level 0.05 when, for the bootstrap,
 at most 4 of the 99 null maxima reach its largest |case-control statistic|
@@ -48,6 +51,7 @@ CONDITIONS = {
     "power-true": {"sim": ["--risk-ratio", "2.5", "--disease-chromosome", "4"], "double_rate": False},
     "power-noisy": {"sim": ["--risk-ratio", "2.5", "--disease-chromosome", "4", "--estimation-noise", "0.05"],
                     "double_rate": True},
+    "power-inverse": {"sim": ["--risk-ratio", "0.4", "--disease-chromosome", "4"], "double_rate": False},
 }
 
 
@@ -134,18 +138,19 @@ def main():
     parser.add_argument("--cohorts", type=int, default=150, help="cohorts per condition (150)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count(), help="cohorts analysed at once")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"), help="build folder")
+    parser.add_argument("--conditions", default=",".join(CONDITIONS), help="comma-separated (all)")
     options = parser.parse_args()
     veltro = os.path.join(options.build, "veltro")
     sim = os.path.join(options.build, "sim", "veltro-sim")
-    print("condition    cohorts  cases-only  case-control (bootstrap)  case-control (permutation)")
+    print("condition      cohorts  cases-only  case-control (bootstrap)  case-control (permutation)")
     with concurrent.futures.ProcessPoolExecutor(max_workers=options.jobs) as pool:
-        for condition in CONDITIONS:
+        for condition in options.conditions.split(","):
             work = [(veltro, sim, condition, seed) for seed in range(1, options.cohorts + 1)]
             outcomes = list(pool.map(one_cohort, work))
             n = len(outcomes)
             rates = [sum(o[i] for o in outcomes) / n for i in range(3)]
             cells = ["%5.1f%% +- %.1f" % (100 * r, 100 * math.sqrt(r * (1 - r) / n)) for r in rates]
-            print("%-11s  %7d  %s  %s  %s" % (condition, n, cells[0], cells[1].rjust(24), cells[2].rjust(26)))
+            print("%-13s  %7d  %s  %s  %s" % (condition, n, cells[0], cells[1].rjust(24), cells[2].rjust(26)))
             sys.stdout.flush()
 
 

@@ -8,12 +8,14 @@ namespace veltro {
 
 OptionOutputNames BuildOptionOutputNames(const Settings& s) {
   return OptionOutputNames{s.OUTFILE + "_perm_z", s.OUTFILE + "_perm_p", s.OUTFILE + "_perm_gw",
-                           s.OUTFILE + "_rate.tsv"};
+                           s.OUTFILE + "_rate.tsv", s.OUTFILE + "_test2_spread"};
 }
 
-std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const OptionOutputNames& names) {
+std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const Settings& settings,
+                                              const OptionOutputNames& names) {
   std::vector<std::string> files;
   if (options.estimateRate) files.push_back(names.rateProfile);
+  if (settings.WHICHTEST == 2) files.push_back(names.spreadTest);
   if (options.permutations > 0) {
     files.insert(files.end(), {names.permutationZ, names.permutationP, names.permutationGenomeP});
   }

@@ -14,12 +14,15 @@ struct OptionOutputNames {
   std::string permutationP;        // OUTFILE + "_perm_p": per-locus permutation p-value
   std::string permutationGenomeP;  // OUTFILE + "_perm_gw": genome-wide permutation p-value
   std::string rateProfile;         // OUTFILE + "_rate.tsv": likelihood of the data over the rate
+  std::string spreadTest;          // OUTFILE + "_test2_spread": case-control statistic from the observed spread
 };
 
 OptionOutputNames BuildOptionOutputNames(const Settings& settings);
 
-// The files these options add to a run, in the order it writes them.
-std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const OptionOutputNames& names);
+// The files these options (and, with both groups, the spread-based
+// statistic) add to a run, in the order it writes them.
+std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const Settings& settings,
+                                              const OptionOutputNames& names);
 
 // A permutation test needs both groups: --permutations with WHICHTEST other
 // than 2 prints the reason and calls Kill.

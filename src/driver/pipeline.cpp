@@ -27,6 +27,8 @@
 #include "model/rate.h"
 #include "model/retention.h"
 #include "report/report.h"
+#include "report/significance.h"
+#include "report/text_file.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
 #include "resampling/permutation.h"
@@ -59,8 +61,8 @@ void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& r
 }
 
 void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a,
-               std::vector<float>* memberAncestry = nullptr) {
-  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry);
+               std::vector<float>* memberAncestry, GroupSpread* spread) {
+  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry, spread);
 }
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
@@ -110,18 +112,21 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
   a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
 }
 
-void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
-             RunArrays& a, MemberAncestry* observed, RunRecorder& recorder) {
+void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, const OptionOutputNames& optionNames,
+             OutputRegistry& outputs, RunArrays& a, MemberAncestry* observed, RunRecorder& recorder) {
   recorder.Phase("genome scan");
   // Each member's observed ancestry is kept only for the permutation test.
   std::vector<float> caseKept, controlKept;
   const bool keep = observed != nullptr;
   std::printf("Estimating ancestry proportions in cases ... \n");
-  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr);
+  // With both groups, the spread of their members' ancestry gives a second
+  // case-control statistic.
+  GroupSpread caseSpread, controlSpread;
+  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr, BothGroups(s) ? &caseSpread : nullptr);
   SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI, outputs);
   if (BothGroups(s)) {
     std::printf("Estimating ancestry proportions in controls ... \n");
-    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr);
+    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr, &controlSpread);
     SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
   if (keep) *observed = KeepMemberAncestry(s, a.data, caseKept, controlKept);
@@ -134,6 +139,7 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
   std::printf("Computing cases-only tests ... \n");
   GetTest1(a.CaseTest, caseMean, a.CaseAncestry, a.CaseNullVariance);
   SaveSeries(names.caseTest, a.CaseTest, s.NUMLOCI, outputs);
+  recorder.Inflation("cases", GenomicInflation(a.CaseTest));
 
   if (BothGroups(s)) {
     std::printf("Running parametric bootstrap in controls (%d reps) ... \n", s.MCREPS);
@@ -141,10 +147,18 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
     std::printf("Computing control-only tests ... \n");
     GetTest1(a.ControlTest, controlMean, a.ControlAncestry, a.ControlNullVariance);
     SaveSeries(names.controlTest, a.ControlTest, s.NUMLOCI, outputs);
+    recorder.Inflation("controls", GenomicInflation(a.ControlTest));
     std::printf("Computing case-control tests ... \n");
     GetTest2(a.CaseControlTest, caseMean, controlMean, a.CaseAncestry, a.ControlAncestry, a.CaseNullVariance,
              a.ControlNullVariance);
     SaveSeries(names.caseControlTest, a.CaseControlTest, s.NUMLOCI, outputs);
+    recorder.Inflation("casecontrol", GenomicInflation(a.CaseControlTest));
+    // Written without a console line, and a failure to write it leaves the
+    // run as it is: the console and the exit status are the plain run's.
+    std::vector<double> spreadTest;
+    SpreadTest(caseSpread, controlSpread, s.NUMLOCI, spreadTest);
+    ReplaceFile(optionNames.spreadTest, SeriesText(spreadTest, s.NUMLOCI), outputs);
+    recorder.Inflation("casecontrol_spread", GenomicInflation(spreadTest));
   }
 }
 
@@ -163,11 +177,12 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
 }
 
 void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
-                     const MemberAncestry& observed, OutputRegistry& outputs) {
+                     const MemberAncestry& observed, OutputRegistry& outputs, RunRecorder& recorder) {
   std::printf("Permuting case and control labels (%d permutations) ... \n", options.permutations);
   const PermutationResult result =
       PermuteCaseControl(observed, options.permutations, options.permutationSeed, WorkerThreads(options));
   SaveSeries(names.permutationZ, result.z, s.NUMLOCI, outputs);
+  recorder.Inflation("casecontrol_perm", GenomicInflation(result.z));
   SaveSeries(names.permutationP, result.locusP, s.NUMLOCI, outputs);
   SaveSeries(names.permutationGenomeP, result.genomeP, s.NUMLOCI, outputs);
 }
@@ -211,11 +226,11 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     EstimateTheRate(settings, optionNames, outputs, arrays);
   }
   MemberAncestry observed;
-  Analyse(settings, random, names, outputs, arrays, options.permutations > 0 ? &observed : nullptr, recorder);
+  Analyse(settings, random, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr, recorder);
   ExtremeValues(settings, random, names, outputs, arrays, recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
-    PermutationTest(settings, options, optionNames, observed, outputs);
+    PermutationTest(settings, options, optionNames, observed, outputs, recorder);
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);

@@ -109,6 +109,11 @@ void RunRecorder::Phase(const char* name) {
   phaseStart_ = std::chrono::steady_clock::now();
 }
 
+void RunRecorder::Inflation(const std::string& key, double value) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.inflation.emplace_back(key, value);
+}
+
 void RunRecorder::FinalSettings(const Settings& settings) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.settings = SettingRecords(settings);

@@ -38,6 +38,8 @@ class RunRecorder {
   void Groups(int cases, int controls);
   // Ends the phase before and starts timing name.
   void Phase(const char* name);
+  // The genomic inflation of the statistic named key (its file-name word).
+  void Inflation(const std::string& key, double value);
   // The settings as they end (MISSING and MAXALLELES move after configuration).
   void FinalSettings(const Settings& settings);
 

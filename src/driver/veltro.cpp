@@ -49,10 +49,14 @@ std::string FormatSeriesValue(double value) {
   return field;
 }
 
-void SaveSeries(const std::string& name, const std::vector<double>& series, int count, OutputRegistry& registry) {
+std::string SeriesText(const std::vector<double>& series, int count) {
   std::string line;
   for (int i = 0; i < count; ++i) line += FormatSeriesValue(series[static_cast<size_t>(i)]);
-  SaveWholeFile(name, line + "\n", registry);
+  return line + "\n";
+}
+
+void SaveSeries(const std::string& name, const std::vector<double>& series, int count, OutputRegistry& registry) {
+  SaveWholeFile(name, SeriesText(series, count), registry);
 }
 
 void FreeAll(const Settings& settings, const ReleasableArrays& arrays) {

@@ -25,6 +25,10 @@ void Welcome(std::FILE* out);
 // Formats one series value as it appears in a series file, blank included.
 std::string FormatSeriesValue(double value);
 
+// The first count values of series as a series file holds them: each
+// formatted by FormatSeriesValue, then a line feed.
+std::string SeriesText(const std::vector<double>& series, int count);
+
 // Writes the first count values of series to the file name (replacing it
 // whole through a temporary, see base/output_file.h), then prints
 // "Output \"name\" created.\n". A file that cannot be created (a read-only

@@ -46,6 +46,7 @@
 #include "config/params.h"
 #include "base/arrays.h"
 #include "base/genotype_table.h"
+#include "model/group_spread.h"
 
 namespace veltro {
 
@@ -176,9 +177,11 @@ std::vector<int> GroupMembers(const InputData& data, int v);
 // Skipped members add 0 and still count; with no member every entry is NaN.
 // The first zero likelihood in file order ends the run, as with one thread.
 // When memberAncestry is not null, each member's AppendMemberAncestry values
-// are appended to it, member by member in file order.
+// are appended to it, member by member in file order; when spread is not
+// null, they are added to it (AddMember) in the same order.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
-                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry = nullptr);
+                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry = nullptr,
+                     GroupSpread* spread = nullptr);
 
 }  // namespace veltro

@@ -17,7 +17,7 @@ namespace {
 struct ScanSlot {
   int member = 0;
   std::vector<double> terms;
-  std::vector<float> ancestry;  // kept only when the caller asks for it
+  std::vector<float> ancestry;  // formed only when the caller keeps it or its spread
 };
 
 }  // namespace
@@ -76,7 +76,7 @@ std::vector<int> GroupMembers(const InputData& data, int v) {
 
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
-                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry) {
+                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry, GroupSpread* spread) {
   const std::vector<int> members = GroupMembers(data, v);
   std::vector<float> sums(static_cast<std::size_t>(settings.NUMLOCI), 0.0f);
   std::vector<ScanSlot> slots(4 * workers.size());
@@ -88,7 +88,7 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
         const int* const copies = ExpandCopies(settings, Genotypes, slot.member, work.Copies);
         MyHMM(settings, slot.member, data, estimates, copies, work);
         MemberAncestryTerms(settings, work.Posteriors, slot.terms);
-        if (memberAncestry == nullptr) return;
+        if (memberAncestry == nullptr && spread == nullptr) return;
         slot.ancestry.clear();
         AppendMemberAncestry(settings, work.Posteriors, slot.ancestry);
       },
@@ -96,6 +96,10 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
         if (failure) std::rethrow_exception(failure);
         AddAncestryTerms(settings, slot.terms, sums);
         if (memberAncestry != nullptr) memberAncestry->insert(memberAncestry->end(), slot.ancestry.begin(), slot.ancestry.end());
+        if (spread != nullptr) {
+          const float* row = slot.ancestry.data();
+          AddMember(row, MemberCentre(row, settings.NUMLOCI), settings.NUMLOCI, *spread);
+        }
       });
   GroupAncestry(settings, sums, static_cast<std::int64_t>(members.size()), groupAncestry);
 }

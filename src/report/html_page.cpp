@@ -1,5 +1,7 @@
 #include "report/html_page.h"
 
+#include <cmath>
+
 #include "report/results_table.h"
 #include "report/significance.h"
 #include "report/summary.h"
@@ -18,20 +20,32 @@ std::string Cell(const std::string& text, const char* kind = "td") {
   return std::string("<") + kind + ">" + EscapeXml(text) + "</" + kind + ">";
 }
 
-std::string TopLociTable(const RunResults& results) {
-  const Statistic& lead = LeadStatistic(results);
-  std::string html = "<table id=\"top-loci\">\n<tr>";
-  for (const char* head : {"rank", "marker", "chromosome", "cM", "z", "p", "genome-wide p"}) html += Cell(head, "th");
+std::string TopLociTable(const RunResults& results, const Headline& headline) {
+  std::string html;
+  if (headline.inflation.inflated) {
+    html += "<p class=\"inflated\">None of these loci is called significant, whatever its p-value: the inflation "
+            "of this statistic is " + FormatValue("%.2f", headline.inflation.value) + ", above " +
+            FormatValue("%.1f", kMostInflation) + " (see the top of the summary).</p>\n";
+  }
+  html += "<table id=\"top-loci\">\n<tr>";
+  for (const char* head : {"rank", "marker", "chromosome", "cM", "z", "p"}) html += Cell(head, "th");
+  html += Cell("genome-wide p (" + headline.genomeSource + ")", "th");
+  if (headline.beside != nullptr) html += Cell("bootstrap z", "th") + Cell("bootstrap genome-wide p", "th");
   html += "</tr>\n";
   int rank = 0;
   for (std::size_t l : TopLoci(results, kTopLoci)) {
     const LocusPlace& place = results.loci[l];
-    const double z = lead.z[l];
+    const double z = headline.statistic.z[l];
     html += "<tr>" + Cell(std::to_string(++rank)) + "<td class=\"name\">" +
             EscapeXml(place.marker.empty() ? "locus " + std::to_string(l + 1) : place.marker) + "</td>" +
             Cell(place.chromosome) + Cell(FormatValue("%.2f", place.positionCm)) + Cell(FormatValue("%.3f", z)) +
-            Cell(FormatValue("%.3g", TwoSidedNormalP(z))) + Cell(FormatValue("%.3g", GenomeWideP(z, lead.nullMaxima))) +
-            "</tr>\n";
+            Cell(FormatValue("%.3g", headline.locusP[l])) +
+            Cell(FormatValue("%.3g", headline.genomeP.empty() ? std::nan("") : headline.genomeP[l]));
+    if (headline.beside != nullptr) {
+      const double other = headline.beside->z[l];
+      html += Cell(FormatValue("%.3f", other)) + Cell(FormatValue("%.3g", GenomeWideP(other, headline.beside->nullMaxima)));
+    }
+    html += "</tr>\n";
   }
   return html + "</table>\n";
 }
@@ -46,8 +60,9 @@ std::string FormatHtmlReport(const RunResults& results, const std::string& summa
                      EscapeXml(title) + "</h1>\n<h2>Summary</h2>\n<pre id=\"summary\">" + EscapeXml(summary) +
                      "</pre>\n<h2>Plots</h2>\n";
   for (const std::string& plot : plots) html += "<figure>\n" + plot + "</figure>\n";
-  html += "<h2>Top loci by the " + EscapeXml(LeadStatistic(results).title) + " statistic</h2>\n";
-  html += TopLociTable(results);
+  const Headline headline = ChooseHeadline(results);
+  html += "<h2>Top loci by the " + EscapeXml(headline.statistic.title) + " statistic</h2>\n";
+  html += TopLociTable(results, headline);
   html += "<p>Every locus is in <code>" + EscapeXml(results.settings.OUTFILE) +
           "_results.tsv</code>.</p>\n</body>\n</html>\n";
   return html;

@@ -23,6 +23,7 @@ std::string FormatResultsTable(const RunResults& results) {
     text += "\t" + statistic.key + "_z\t" + statistic.key + "_p";
     if (!statistic.nullMaxima.empty()) text += "\t" + statistic.key + "_p_genome";
   }
+  if (!results.spread.z.empty()) text += "\t" + results.spread.key + "_z\t" + results.spread.key + "_p";
   for (const LocusColumn& column : results.permutation) text += "\t" + column.header;
   text += "\n";
   for (std::size_t l = 0; l < results.loci.size(); ++l) {
@@ -36,6 +37,10 @@ std::string FormatResultsTable(const RunResults& results) {
       const double z = statistic.z[l];
       text += "\t" + FormatValue("%.5f", z) + "\t" + FormatValue("%.6g", TwoSidedNormalP(z));
       if (!statistic.nullMaxima.empty()) text += "\t" + FormatValue("%.6g", GenomeWideP(z, statistic.nullMaxima));
+    }
+    if (!results.spread.z.empty()) {
+      const double z = results.spread.z[l];
+      text += "\t" + FormatValue("%.5f", z) + "\t" + FormatValue("%.6g", TwoSidedNormalP(z));
     }
     for (const LocusColumn& column : results.permutation) text += "\t" + FormatValue("%.5f", column.values[l]);
     text += "\n";

@@ -6,7 +6,8 @@
 // null data sets, its genome-wide adjusted p: cases_z cases_p
 // [cases_p_genome], controls_z controls_p, casecontrol_z casecontrol_p
 // [casecontrol_p_genome]. The control-only statistic has no null maxima.
-// After a permutation test (--permutations) also casecontrol_perm_z,
+// When the run wrote the statistic from the observed spread (with controls),
+// casecontrol_spread_z casecontrol_spread_p. After a permutation test (--permutations) also casecontrol_perm_z,
 // casecontrol_perm_p and casecontrol_perm_p_genome, as its series hold them.
 #pragma once
 

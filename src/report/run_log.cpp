@@ -144,6 +144,12 @@ bool ParseRecord(const std::vector<std::string>& f, RunLog& log) {
     log.phases.push_back(phase);
     return true;
   }
+  if (kind == "inflation") {
+    double value = 0.0;
+    if (n != 3 || !ReadDouble(f[2], value)) return false;
+    log.inflation.emplace_back(f[1], value);
+    return true;
+  }
   if (kind == "threads") return integer(log.threads);
   if (kind == "cases") return integer(log.cases);
   if (kind == "controls") return integer(log.controls);
@@ -224,6 +230,7 @@ std::string FormatRunLog(const RunLog& log) {
     std::snprintf(seconds, sizeof seconds, "%.3f", phase.seconds);
     Record(text, {"phase", phase.name, seconds});
   }
+  for (const auto& [key, value] : log.inflation) Record(text, {"inflation", key, ShortestDouble(value)});
   Record(text, {"peak-memory", std::to_string(log.peakMemoryKib)});
   for (const FileRecord& file : log.outputs) {
     Record(text, {"output", file.name, std::to_string(file.bytes), Hex8(file.crc32)});

@@ -11,6 +11,8 @@
 //   seed N SOURCE           SOURCE: default, clock (RANDOMIZE) or option (--seed)
 //   threads N               cases N                controls N
 //   phase NAME SECONDS      peak-memory KIB
+//   inflation KEY VALUE     genomic inflation of statistic KEY (cases, controls,
+//                           casecontrol, casecontrol_spread, casecontrol_perm)
 //   output NAME BYTES CRC   a file the run wrote; CRC-32 as 8 hex digits
 //   report-error TEXT       why the readable results could not be written
 //   status N                ending complete|stopped|failed|interrupted
@@ -52,6 +54,7 @@ struct RunLog {
   int threads = 0;
   int cases = -1, controls = -1;  // -1: the data file was not read
   std::vector<PhaseRecord> phases;
+  std::vector<std::pair<std::string, double>> inflation;  // statistic key, median z^2 / 0.4549
   long peakMemoryKib = 0;
   std::vector<FileRecord> outputs;
   std::string reportError;

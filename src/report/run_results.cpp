@@ -327,9 +327,16 @@ bool Logged(const RunLog& log, const std::string& name) {
   return false;
 }
 
-// The permutation test's series, when the logged run wrote them.
+// The spread-based statistic and the permutation test's series, when the
+// logged run wrote them.
 std::string LoadPermutation(const std::string& folder, RunResults& results) {
   const OptionOutputNames names = BuildOptionOutputNames(results.settings);
+  results.spread = Statistic{"casecontrol_spread", "case-control (observed spread)", {}, {}};
+  if (Logged(results.log, names.spreadTest)) {
+    const std::string problem =
+        ReadSeriesFile(folder, names.spreadTest, results.settings.NUMLOCI, results.log, results.spread.z);
+    if (!problem.empty()) return problem;
+  }
   if (!Logged(results.log, names.permutationP)) return "";
   const std::pair<const char*, const std::string*> columns[] = {{"casecontrol_perm_z", &names.permutationZ},
                                                                 {"casecontrol_perm_p", &names.permutationP},

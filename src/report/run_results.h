@@ -45,6 +45,7 @@ struct RunResults {
   int chromosomes = 0;
   std::vector<double> caseAncestry, controlAncestry;  // controls: empty without them
   std::vector<Statistic> statistics;                  // cases-only, then control-only and case-control
+  Statistic spread;                                   // case-control from the observed spread; z empty when not written
   std::vector<LocusColumn> permutation;               // case-control permutation z, p, genome-wide p, when run
 };
 
@@ -57,8 +58,8 @@ std::vector<std::string> StatisticKeys(const Settings& settings);
 // truncated, malformed or not the one the logged run wrote.
 std::string LoadRunResults(const std::string& folder, const std::string& logName, RunResults& results);
 
-// The statistic shown first: case-control when there are controls, else
-// cases-only.
+// The bootstrap statistic shown first: case-control when there are
+// controls, else cases-only.
 const Statistic& LeadStatistic(const RunResults& results);
 
 }  // namespace veltro

@@ -55,7 +55,30 @@ double GenomicInflation(const std::vector<double>& z) {
   std::vector<double> squares;
   for (double value : Finite(z)) squares.push_back(value * value);
   if (squares.empty()) return kNaN;
-  return Median(squares) / 0.455;
+  return Median(squares) / kChiSquareMedian;
+}
+
+double InflationError(const std::vector<double>& z, const std::vector<std::string>& chromosome) {
+  std::vector<std::string> names;
+  for (std::size_t l = 0; l < z.size(); ++l) {
+    if (std::isfinite(z[l]) && std::find(names.begin(), names.end(), chromosome[l]) == names.end()) {
+      names.push_back(chromosome[l]);
+    }
+  }
+  if (names.size() < 2) return kNaN;
+  std::vector<double> leftOut;
+  for (const std::string& name : names) {
+    std::vector<double> rest;
+    for (std::size_t l = 0; l < z.size(); ++l) {
+      if (chromosome[l] != name) rest.push_back(z[l]);
+    }
+    leftOut.push_back(GenomicInflation(rest));
+  }
+  const double count = static_cast<double>(leftOut.size());
+  double mean = 0.0, squares = 0.0;
+  for (double value : leftOut) mean += value / count;
+  for (double value : leftOut) squares += (value - mean) * (value - mean);
+  return std::sqrt((count - 1.0) / count * squares);
 }
 
 double RobustSpread(const std::vector<double>& z) {

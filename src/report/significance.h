@@ -9,6 +9,7 @@
 // |z| must exceed for that p-value to be at most a.
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace veltro {
@@ -25,9 +26,21 @@ double GenomeWideP(double z, const std::vector<double>& nullMaxima);
 // 1 / (K + 1) > a and no locus can reach the level.
 double GenomeWideThreshold(const std::vector<double>& nullMaxima, int denominator);
 
-// median(z^2) / 0.455 over the finite z (0.455 is the median of a chi-square
-// with one degree of freedom); NaN without any.
+// The median of a chi-square with one degree of freedom.
+inline constexpr double kChiSquareMedian = 0.4549;
+
+// The genomic inflation: median(z^2) / kChiSquareMedian over the finite z,
+// 1 for a statistic that is standard normal at every locus; NaN without any.
 double GenomicInflation(const std::vector<double>& z);
+
+// The delete-one-chromosome jackknife standard error of GenomicInflation:
+// with lambda_c the inflation without the loci of chromosome c (chromosome
+// gives each locus's), C chromosomes and lambda-bar their mean,
+//     se = sqrt((C - 1) / C * sum_c (lambda_c - lambda-bar)^2).
+// Loci of one chromosome move together, so this is the inflation's noise
+// over the genome's few independent stretches. NaN with fewer than two
+// chromosomes holding finite z.
+double InflationError(const std::vector<double>& z, const std::vector<std::string>& chromosome);
 
 // 1.4826 times the median absolute deviation of the finite z from their
 // median: their standard deviation when they are normal, unmoved by the few

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
 
 #include "report/results_table.h"
 #include "report/significance.h"
@@ -55,22 +56,52 @@ std::string ThresholdsText(const RunResults& results) {
   return text;
 }
 
+bool HasPermutations(const RunResults& results) { return results.permutation.size() == 3; }
+
+Statistic PermutationStatistic(const RunResults& results) {
+  return Statistic{"casecontrol_perm", "case-control permutation", results.permutation[0].values, {}};
+}
+
+// The statistics of the run in the order of the inflation line.
+std::vector<Statistic> EveryStatistic(const RunResults& results) {
+  std::vector<Statistic> every = results.statistics;
+  if (!results.spread.z.empty()) every.push_back(results.spread);
+  if (HasPermutations(results)) every.push_back(PermutationStatistic(results));
+  return every;
+}
+
 std::string TopLociText(const RunResults& results) {
-  const Statistic& lead = LeadStatistic(results);
-  std::string text = "Top loci by the " + lead.title + " statistic:\n";
+  const Headline headline = ChooseHeadline(results);
+  std::string text = "Top loci by the " + headline.statistic.title + " statistic";
+  if (!headline.genomeP.empty()) text += ", genome-wide p-value from the " + headline.genomeSource;
+  if (headline.beside != nullptr) text += " (the bootstrap " + headline.beside->title + " one beside)";
+  text += ":\n";
+  if (headline.inflation.inflated) {
+    text += "  None is called significant, whatever its p-value: the inflation of this statistic is " +
+            FormatValue("%.2f", headline.inflation.value) + ", above " + FormatValue("%.1f", kMostInflation) +
+            ".\n";
+  }
   char line[256];
-  std::snprintf(line, sizeof line, "  %4s  %-14s  %-10s  %10s  %9s  %10s  %11s\n", "rank", "marker", "chromosome",
-                "cM", "z", "p", "genome-wide");
+  std::snprintf(line, sizeof line, "  %4s  %-14s  %-10s  %10s  %9s  %10s  %11s%s\n", "rank", "marker", "chromosome",
+                "cM", "z", "p", "genome-wide", headline.beside != nullptr ? "    bootstrap z  genome-wide" : "");
   text += line;
   int rank = 0;
   for (std::size_t l : TopLoci(results, kTopLoci)) {
     const LocusPlace& place = results.loci[l];
-    const double z = lead.z[l];
-    std::snprintf(line, sizeof line, "  %4d  %-14s  %-10s  %10s  %9s  %10s  %11s\n", ++rank,
+    const double z = headline.statistic.z[l];
+    std::string beside;
+    if (headline.beside != nullptr) {
+      const double other = headline.beside->z[l];
+      std::snprintf(line, sizeof line, "  %13s  %11s", FormatValue("%.3f", other).c_str(),
+                    FormatValue("%.3g", GenomeWideP(other, headline.beside->nullMaxima)).c_str());
+      beside = line;
+    }
+    std::snprintf(line, sizeof line, "  %4d  %-14s  %-10s  %10s  %9s  %10s  %11s%s\n", ++rank,
                   place.marker.empty() ? ("locus " + std::to_string(l + 1)).c_str() : place.marker.c_str(),
                   place.chromosome.c_str(), FormatValue("%.2f", place.positionCm).c_str(),
-                  FormatValue("%.3f", z).c_str(), FormatValue("%.3g", TwoSidedNormalP(z)).c_str(),
-                  FormatValue("%.3g", GenomeWideP(z, lead.nullMaxima)).c_str());
+                  FormatValue("%.3f", z).c_str(), FormatValue("%.3g", headline.locusP[l]).c_str(),
+                  FormatValue("%.3g", headline.genomeP.empty() ? std::nan("") : headline.genomeP[l]).c_str(),
+                  beside.c_str());
     text += line;
   }
   if (rank == 0) text += "  (no locus has a finite statistic)\n";
@@ -82,21 +113,97 @@ const char* const kReading =
     "average over its bootstrap null standard deviation, close to a standard normal value under no\n"
     "association. The case-control statistic is the robust one: effects that shift both groups alike\n"
     "(selection, drift, map errors) cancel in it. The cases-only statistic is inflated by errors in\n"
-    "the allele-frequency estimates of the ancestral populations; trust it only with good estimates.\n";
+    "the allele-frequency estimates of the ancestral populations; trust it only with good estimates.\n"
+    "The case-control statistic from the observed spread divides the same difference by each group's\n"
+    "sample variance of its members' ancestry over its size; the permutation test's null is of it.\n";
+
+// text broken into lines of at most 100 characters at blanks.
+std::string Wrapped(const std::string& text) {
+  std::string wrapped, line;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (!line.empty() && line.size() + 1 + word.size() > 100) {
+      wrapped += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return wrapped + line + "\n";
+}
 
 std::string InflationText(const RunResults& results) {
-  std::string text = "Genomic inflation (median z^2 / 0.455):";
-  for (const Statistic& statistic : results.statistics) {
-    text += " " + statistic.title + " " + FormatValue("%.3f", GenomicInflation(statistic.z)) + ";";
+  std::string text = "Genomic inflation (median z^2 / " + FormatValue("%.4f", kChiSquareMedian) + "):";
+  for (const Statistic& statistic : EveryStatistic(results)) {
+    const Inflation inflation = JudgeInflation(statistic, results);
+    text += " " + statistic.title + " " + FormatValue("%.3f", inflation.value);
+    if (std::isfinite(inflation.error)) text += " +- " + FormatValue("%.3f", inflation.error);
+    text += ";";
   }
-  text.back() = '\n';
-  return text;
+  text.back() = ' ';
+  return Wrapped(text + "(+- its jackknife error over chromosomes; above " + FormatValue("%.1f", kMostInflation) +
+                 ", and more than twice the error above 1, a statistic is not called significant)");
 }
 
 }  // namespace
 
+Headline ChooseHeadline(const RunResults& results) {
+  Headline headline;
+  if (HasPermutations(results)) {
+    headline.statistic = PermutationStatistic(results);
+    headline.locusP = results.permutation[1].values;
+    headline.genomeP = results.permutation[2].values;
+    headline.genomeSource = "permutations";
+    headline.beside = &LeadStatistic(results);
+  } else {
+    headline.statistic = LeadStatistic(results);
+    const Statistic& lead = headline.statistic;
+    for (double z : lead.z) {
+      headline.locusP.push_back(TwoSidedNormalP(z));
+      if (!lead.nullMaxima.empty()) headline.genomeP.push_back(GenomeWideP(z, lead.nullMaxima));
+    }
+    headline.genomeSource = "null data sets";
+  }
+  headline.inflation = JudgeInflation(headline.statistic, results);
+  return headline;
+}
+
+Inflation JudgeInflation(const Statistic& statistic, const RunResults& results) {
+  std::vector<std::string> chromosome;
+  for (const LocusPlace& place : results.loci) chromosome.push_back(place.chromosome);
+  Inflation inflation;
+  inflation.value = GenomicInflation(statistic.z);
+  inflation.error = InflationError(statistic.z, chromosome);
+  inflation.inflated = inflation.value > kMostInflation &&
+                       !(std::isfinite(inflation.error) && inflation.value - 2.0 * inflation.error <= 1.0);
+  return inflation;
+}
+
+std::vector<std::string> InflationNotes(const RunResults& results) {
+  std::vector<std::string> notes;
+  for (const Statistic& statistic : EveryStatistic(results)) {
+    const Inflation judged = JudgeInflation(statistic, results);
+    if (!judged.inflated) continue;
+    const double inflation = judged.value;
+    std::string note = "The " + statistic.title + " statistic is inflated: its genomic inflation is " +
+                       FormatValue("%.2f", inflation) + " (median z^2 / " + FormatValue("%.4f", kChiSquareMedian) +
+                       ", about 1 under no association), so its null is too narrow for these data and none of its "
+                       "loci is called significant here. Likely causes, most likely first: (1) markers in linkage "
+                       "disequilibrium or too dense: keep informative markers spaced apart on the genetic map (as "
+                       "`veltro prepare` selects them); (2) ancestry proportions and allele frequencies from another "
+                       "sample or another clustering run: estimate them on this cohort; (3) a wrong rate: take it "
+                       "from the data (--estimate-rate), erring low.";
+    if (statistic.nullMaxima.size() > 0 && results.bothGroups && !HasPermutations(results)) {
+      note += " A permutation test (--permutations 999) gives the case-control difference a null that does not "
+              "rest on the model.";
+    }
+    notes.push_back(note);
+  }
+  return notes;
+}
+
 std::vector<std::size_t> TopLoci(const RunResults& results, int count) {
-  const Statistic& lead = LeadStatistic(results);
+  const Headline headline = ChooseHeadline(results);
+  const Statistic& lead = headline.statistic;
   std::vector<std::size_t> order;
   for (std::size_t l = 0; l < lead.z.size(); ++l) {
     if (std::isfinite(lead.z[l])) order.push_back(l);
@@ -122,6 +229,7 @@ std::vector<std::string> RunWarnings(const RunResults& results) {
   }
   for (const Statistic& statistic : results.statistics) {
     const double spread = RobustSpread(statistic.z);
+    if (JudgeInflation(statistic, results).inflated) continue;  // the summary's inflation note says more
     if (std::isnan(spread)) {
       warnings.push_back("The " + statistic.title + " statistic is a finite number at fewer than two loci.");
     } else if (statistic.z.size() >= kFewestLociForSpread && (spread < kLowSpread || spread > kHighSpread)) {
@@ -149,6 +257,9 @@ std::string FormatSummary(const RunResults& results) {
   std::string text = "Veltro " + log.version + ": results " + results.settings.OUTFILE + "\n";
   text += "Command line, settings, inputs and timings: " + results.settings.OUTFILE + ".log\n";
   text += "Seed: " + SeedText(log) + "\n";
+  const std::vector<std::string> notes = InflationNotes(results);
+  for (const std::string& note : notes) text += "\n" + Wrapped(note);
+  text += notes.empty() ? "" : "\n";
   text += CountsText(results) + "\n";
   text += ThresholdsText(results) + "\n";
   text += TopLociText(results) + "\n";

@@ -1,6 +1,7 @@
-// OUTFILE_summary.txt, also the head of the HTML report: the run's counts,
-// the genome-wide thresholds, the top loci, how to read the statistics, their
-// genomic inflation, and the warnings a person should read.
+// OUTFILE_summary.txt, also the head of the HTML report: first a note on
+// each inflated statistic, then the run's counts, the genome-wide
+// thresholds, the top loci of the headline statistic, how to read the
+// statistics, their genomic inflation, and the warnings a person should read.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,41 @@
 namespace veltro {
 
 inline constexpr int kTopLoci = 10;
+inline constexpr double kMostInflation = 1.1;  // above it a statistic's loci are not called significant
 
-// Indices of up to count loci with the largest finite |z| of the lead
+// A statistic's genomic inflation with its jackknife error over chromosomes.
+// It counts as inflated above kMostInflation unless that could be the noise
+// of a short map: value - 2 error at most 1 (with one chromosome, no error
+// is known and the value alone decides).
+struct Inflation {
+  double value = 0.0;
+  double error = 0.0;  // NaN with one chromosome
+  bool inflated = false;
+};
+Inflation JudgeInflation(const Statistic& statistic, const RunResults& results);
+
+// What the summary and the page lead with. After a permutation test, its
+// statistic with its per-locus and genome-wide permutation p-values (a null
+// that does not rest on the model), the bootstrap case-control statistic
+// and its genome-wide p-value beside them; else the bootstrap lead
+// statistic with its normal p-value and the p-value of the null data sets.
+struct Headline {
+  Statistic statistic;
+  std::vector<double> locusP;   // per locus
+  std::vector<double> genomeP;  // per locus; empty without a genome-wide null
+  std::string genomeSource;     // "permutations" or "null data sets"
+  const Statistic* beside = nullptr;  // the bootstrap statistic shown beside a permutation headline
+  Inflation inflation;                // of statistic
+};
+Headline ChooseHeadline(const RunResults& results);
+
+// Indices of up to count loci with the largest finite |z| of the headline
 // statistic, largest first; a tie keeps map order.
 std::vector<std::size_t> TopLoci(const RunResults& results, int count);
+
+// One paragraph per inflated statistic (JudgeInflation): its inflation, the
+// likely causes in order and the remedy; empty when none is.
+std::vector<std::string> InflationNotes(const RunResults& results);
 
 // Warnings about the run, one sentence each; empty when there is none.
 std::vector<std::string> RunWarnings(const RunResults& results);

@@ -7,13 +7,17 @@
 #include <limits>
 
 #include "base/ordered_run.h"
+#include "model/group_spread.h"
 #include "resampling/ran.h"
+#include "resampling/statistics.h"
 
 namespace veltro {
 
 namespace {
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t kMembersPerStratum = 40;
+constexpr std::size_t kMostStrata = 10;
 
 bool IsMember(const IndividualInfo& individual) {
   return individual.phenotype == 1 || individual.phenotype == 0;
@@ -29,39 +33,60 @@ std::uint32_t UniformBelow(MersenneTwister32& engine, std::uint32_t bound) {
   }
 }
 
-// Fisher-Yates shuffle from the last position down.
-void Shuffle(MersenneTwister32& engine, std::vector<char>& labels) {
-  for (std::size_t i = labels.size(); i > 1; --i) {
-    const std::size_t j = UniformBelow(engine, static_cast<std::uint32_t>(i));
-    std::swap(labels[i - 1], labels[j]);
+// Fisher-Yates shuffle of the labels at each stratum's members, from the
+// last position down, stratum after stratum.
+void ShuffleWithin(MersenneTwister32& engine, const std::vector<std::vector<std::size_t>>& strata,
+                   std::vector<char>& labels) {
+  for (const std::vector<std::size_t>& stratum : strata) {
+    for (std::size_t i = stratum.size(); i > 1; --i) {
+      const std::size_t j = UniformBelow(engine, static_cast<std::uint32_t>(i));
+      std::swap(labels[stratum[i - 1]], labels[stratum[j]]);
+    }
   }
 }
 
 struct PermutationSlot {
   std::vector<char> labels;
-  std::vector<double> difference;
+  std::vector<double> z;
 };
 
-// Runs `visit(difference)` for each of the permutations in order, the
-// differences computed on `threads` threads.
+// What every labelling reads: the members' ancestry, centres and strata.
+struct PermutationPlan {
+  const MemberAncestry& ancestry;
+  std::vector<double> centre;
+  std::vector<std::vector<std::size_t>> strata;
+};
+
+// Runs `visit(z)` for each of the permutations in order, the statistics
+// computed on `threads` threads.
 template <class Visit>
-void ForEachPermutation(const MemberAncestry& ancestry, int permutations, std::uint32_t seed, int threads,
+void ForEachPermutation(const PermutationPlan& plan, int permutations, std::uint32_t seed, int threads,
                         Visit&& visit) {
   MersenneTwister32 engine(seed);
   std::vector<PermutationSlot> slots(static_cast<std::size_t>(4 * std::max(threads, 1)));
   RunInOrder(
       threads, permutations, slots,
       [&](std::int64_t, PermutationSlot& slot) {
-        slot.labels = ancestry.isCase;
-        Shuffle(engine, slot.labels);
+        slot.labels = plan.ancestry.isCase;
+        ShuffleWithin(engine, plan.strata, slot.labels);
       },
-      [&](std::int64_t, PermutationSlot& slot, int) {
-        CaseControlDifference(ancestry, slot.labels, slot.difference);
-      },
+      [&](std::int64_t, PermutationSlot& slot, int) { LabellingZ(plan.ancestry, plan.centre, slot.labels, slot.z); },
       [&](std::int64_t, PermutationSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
-        visit(slot.difference);
+        visit(slot.z);
       });
+}
+
+PermutationPlan PlanPermutations(const MemberAncestry& ancestry) {
+  PermutationPlan plan{ancestry, {}, {}};
+  const std::size_t members = ancestry.isCase.size();
+  for (std::size_t m = 0; m < members; ++m) {
+    plan.centre.push_back(MemberCentre(ancestry.values.data() + m * static_cast<std::size_t>(ancestry.loci),
+                                       ancestry.loci));
+  }
+  const std::size_t strata = std::clamp<std::size_t>(members / kMembersPerStratum, 1, kMostStrata);
+  plan.strata = AncestryStrata(plan.centre, static_cast<int>(strata));
+  return plan;
 }
 
 }  // namespace
@@ -86,67 +111,83 @@ MemberAncestry KeepMemberAncestry(const Settings& s, const InputData& data, cons
   return kept;
 }
 
-void CaseControlDifference(const MemberAncestry& ancestry, const std::vector<char>& isCase,
-                           std::vector<double>& difference) {
+std::vector<std::vector<std::size_t>> AncestryStrata(const std::vector<double>& centre, int count) {
+  std::vector<std::size_t> order(centre.size());
+  for (std::size_t m = 0; m < order.size(); ++m) order[m] = m;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return centre[a] < centre[b]; });
+  const std::size_t strata = static_cast<std::size_t>(count);
+  std::vector<std::vector<std::size_t>> grouped(strata);
+  for (std::size_t i = 0; i < order.size(); ++i) grouped[i * strata / order.size()].push_back(order[i]);
+  return grouped;
+}
+
+void LabellingZ(const MemberAncestry& ancestry, const std::vector<double>& centre, const std::vector<char>& isCase,
+                std::vector<double>& z) {
   const std::size_t loci = static_cast<std::size_t>(ancestry.loci);
-  std::vector<double> caseSum(loci, 0.0), controlSum(loci, 0.0);
-  double cases = 0.0, controls = 0.0;
+  GroupSpread cases, controls;
   for (std::size_t m = 0; m < isCase.size(); ++m) {
-    const float* row = ancestry.values.data() + m * loci;
-    std::vector<double>& sum = isCase[m] != 0 ? caseSum : controlSum;
-    (isCase[m] != 0 ? cases : controls) += 1.0;
-    for (std::size_t l = 0; l < loci; ++l) sum[l] += row[l];
+    AddMember(ancestry.values.data() + m * loci, centre[m], ancestry.loci, isCase[m] != 0 ? cases : controls);
   }
-  difference.resize(loci);
-  double mean = 0.0;
-  for (std::size_t l = 0; l < loci; ++l) {
-    difference[l] = caseSum[l] / cases - controlSum[l] / controls;
-    mean += difference[l];
-  }
-  mean /= static_cast<double>(loci);
-  for (double& d : difference) d -= mean;
+  SpreadTest(cases, controls, ancestry.loci, z);
 }
 
 PermutationResult PermuteCaseControl(const MemberAncestry& ancestry, int permutations, std::uint32_t seed,
                                      int threads) {
   const std::size_t loci = static_cast<std::size_t>(ancestry.loci);
-  std::vector<double> observed;
-  CaseControlDifference(ancestry, ancestry.isCase, observed);
-
-  // First pass: the spread of each locus and its own exceedances.
-  std::vector<double> squares(loci, 0.0);
-  std::vector<int> exceeding(loci, 0);
-  ForEachPermutation(ancestry, permutations, seed, threads, [&](const std::vector<double>& t) {
-    for (std::size_t l = 0; l < loci; ++l) {
-      squares[l] += t[l] * t[l];
-      exceeding[l] += std::abs(t[l]) >= std::abs(observed[l]);
-    }
-  });
   const double count = permutations;
-  PermutationResult result;
+  const PermutationPlan plan = PlanPermutations(ancestry);
+  std::vector<double> observed;
+  LabellingZ(ancestry, plan.centre, ancestry.isCase, observed);
+
+  // First pass: each locus's mean and spread over the observed labelling
+  // and the B others (a function of the whole set, so that the observed one
+  // is ranked among its equals and the test stays exact for small B). The
+  // strata need not leave the mean at 0, and they keep the labels of
+  // members in strata of one group, which narrows the spread. Welford's
+  // running sums, so that labellings that all agree leave a spread of 0.
+  std::vector<double> mean(loci, 0.0), squares(loci, 0.0);
+  double seen = 0.0;
+  auto include = [&](const std::vector<double>& z) {
+    seen += 1.0;
+    for (std::size_t l = 0; l < loci; ++l) {
+      const double step = z[l] - mean[l];
+      mean[l] += step / seen;
+      squares[l] += step * (z[l] - mean[l]);
+    }
+  };
+  include(observed);
+  ForEachPermutation(plan, permutations, seed, threads, include);
   std::vector<double> spread(loci);
+  PermutationResult result;
   for (std::size_t l = 0; l < loci; ++l) {
-    spread[l] = std::sqrt(squares[l] / count);
-    const bool defined = spread[l] > 0.0 && std::isfinite(observed[l]);
-    result.z.push_back(defined ? observed[l] / spread[l] : kNotANumber);
-    result.locusP.push_back(std::isfinite(observed[l]) ? (1.0 + exceeding[l]) / (count + 1.0) : kNotANumber);
+    spread[l] = std::sqrt(squares[l] / seen);
+    const double z = (observed[l] - mean[l]) / spread[l];
+    result.z.push_back(std::isfinite(z) ? z : kNotANumber);
   }
 
-  // Second pass, the same shuffles again: the genome-wide largest |z|.
+  // Second pass, the same shuffles again: each locus's exceedances and the
+  // genome-wide largest standardised departure of each labelling.
+  std::vector<int> exceeding(loci, 0);
   std::vector<double> maxima;
-  ForEachPermutation(ancestry, permutations, seed, threads, [&](const std::vector<double>& t) {
+  ForEachPermutation(plan, permutations, seed, threads, [&](const std::vector<double>& z) {
     double largest = 0.0;
     for (std::size_t l = 0; l < loci; ++l) {
-      if (spread[l] > 0.0) largest = std::max(largest, std::abs(t[l]) / spread[l]);
+      const double departure = std::abs(z[l] - mean[l]) / spread[l];
+      if (!std::isfinite(departure) || std::isnan(result.z[l])) continue;
+      exceeding[l] += departure >= std::abs(result.z[l]);
+      largest = std::max(largest, departure);
     }
     maxima.push_back(largest);
   });
   std::sort(maxima.begin(), maxima.end());
-  for (double z : result.z) {
+  for (std::size_t l = 0; l < loci; ++l) {
+    const double z = result.z[l];
     if (std::isnan(z)) {
+      result.locusP.push_back(kNotANumber);
       result.genomeP.push_back(kNotANumber);
       continue;
     }
+    result.locusP.push_back((1.0 + exceeding[l]) / (count + 1.0));
     const auto reached = maxima.end() - std::lower_bound(maxima.begin(), maxima.end(), std::abs(z));
     result.genomeP.push_back((1.0 + static_cast<double>(reached)) / (count + 1.0));
   }

@@ -1,18 +1,27 @@
-// Permutation null of the case-control test. The observed scan's ancestry of
-// every case and control is kept (one float per member and locus); the case
-// and control labels are then shuffled among the members, and for each
-// labelling the difference of the groups' mean ancestry is recomputed, with
-// no new HMM run. For a labelling with case set C (size c) and the t other
-// members, at locus l
-//     D_l = sum_C a_nl / c - sum_notC a_nl / t,    T_l = D_l - mean over loci of D,
-// the genome mean removed as the bootstrap statistics remove it. Each locus
-// is standardised by the root mean square s_l of its T over the B
-// permutations (their mean is 0 by symmetry):
-//     z_l   = T_l(observed) / s_l,
-//     p_l   = (1 + #{b : |T_l(b)| >= |T_l(observed)|}) / (B + 1),
-//     gw_l  = (1 + #{b : max_l' |T_l'(b)| / s_l' >= |z_l|}) / (B + 1).
-// The labels are exchangeable under no association whatever errors the
-// estimates carry, since both groups are analysed with the same estimates.
+// Permutation null of the case-control test, conditioned on global ancestry.
+// The observed scan's ancestry of every case and control is kept (one float
+// per member and locus); the case and control labels are then shuffled and,
+// for each labelling, the case-control statistic from the observed spread
+// (SpreadZ in resampling/statistics.h: the groups' difference of centred
+// ancestry over each group's own sample variance) is recomputed, with no new
+// HMM run.
+//
+// Labels are exchangeable only between members of similar global ancestry:
+// the spread of a member's local ancestry, and any error of the estimates,
+// depend on it. So the members are put in S strata by their genome mean
+// ancestry c_n (equal counts, S = members / 40 between 1 and 10) and each
+// labelling shuffles the labels within every stratum, keeping each
+// stratum's count of cases. Studentising weighs the groups' unequal
+// spreads and sizes within strata. With z_l(b) the statistic of labelling b
+// of B, m_l its mean and s_l its standard deviation over the observed
+// labelling and those B (divisor B + 1: a function of the whole set, so that
+// the observed labelling ranks among equals and the test is exact for any B),
+//     z_l   = (z_l(observed) - m_l) / s_l,
+//     p_l   = (1 + #{b : |z_l(b) - m_l| / s_l >= |z_l|}) / (B + 1),
+//     gw_l  = (1 + #{b : max_l' |z_l'(b) - m_l'| / s_l' >= |z_l|}) / (B + 1),
+// loci where z is not a number (s_l = 0) left out of the maxima. The labels are
+// exchangeable within strata under no association whatever errors the
+// estimates carry, since every member is analysed with the same estimates.
 #pragma once
 
 #include <cstdint>
@@ -36,23 +45,28 @@ struct MemberAncestry {
 MemberAncestry KeepMemberAncestry(const Settings& settings, const InputData& data,
                                   const std::vector<float>& caseAncestry, const std::vector<float>& controlAncestry);
 
-// T of one labelling (isCase per member) into difference (loci entries).
-// The sums run over members in order, in double. A labelling without a case
-// or without a control gives values that are not numbers.
-void CaseControlDifference(const MemberAncestry& ancestry, const std::vector<char>& isCase,
-                           std::vector<double>& difference);
+// The members' indices in strata of similar genome mean (centre per
+// member): count strata of sizes differing by at most one, in ascending
+// order of centre, ties in member order.
+std::vector<std::vector<std::size_t>> AncestryStrata(const std::vector<double>& centre, int count);
+
+// SpreadZ of one labelling (isCase per member) into z (loci entries), the
+// groups summed in member order, so that the observed labelling gives the
+// bits of the scan's spread-based statistic.
+void LabellingZ(const MemberAncestry& ancestry, const std::vector<double>& centre, const std::vector<char>& isCase,
+                std::vector<double>& z);
 
 struct PermutationResult {
-  std::vector<double> z;        // per locus; not a number where s_l is 0
+  std::vector<double> z;        // per locus; not a number where the statistic is not
   std::vector<double> locusP;   // per locus
   std::vector<double> genomeP;  // per locus
 };
 
-// The permutation test with B = permutations labellings, each a uniform
-// shuffle of the observed labels from a generator of its own seeded with
-// seed (the run's generator is not touched). Runs on `threads` threads with
-// the result of one: the shuffles are drawn in order, every sum runs in
-// member or permutation order.
+// The permutation test with B = permutations labellings, each shuffling the
+// observed labels within the strata above, from a generator of its own
+// seeded with seed (the run's generator is not touched). Runs on `threads`
+// threads with the result of one: the shuffles are drawn in order, every sum
+// runs in member or permutation order.
 PermutationResult PermuteCaseControl(const MemberAncestry& ancestry, int permutations, std::uint32_t seed,
                                      int threads);
 

@@ -1,6 +1,7 @@
 #include "resampling/statistics.h"
 
 #include <cmath>
+#include <limits>
 
 namespace veltro {
 
@@ -23,6 +24,22 @@ void GetTest2(std::vector<double>& output, double caseCentre, double controlCent
     const double deviation = std::sqrt(caseVariance[l] + controlVariance[l]);
     output[l] = difference / deviation;
   }
+}
+
+double SpreadZ(const GroupSpread& cases, const GroupSpread& controls, std::size_t l) {
+  const double c = static_cast<double>(cases.members), k = static_cast<double>(controls.members);
+  if (c < 2.0 || k < 2.0) return std::numeric_limits<double>::quiet_NaN();
+  const double caseMean = cases.sum[l] / c, controlMean = controls.sum[l] / k;
+  const double caseVariance = (cases.squares[l] - c * caseMean * caseMean) / (c - 1.0);
+  const double controlVariance = (controls.squares[l] - k * controlMean * controlMean) / (k - 1.0);
+  const double variance = caseVariance / c + controlVariance / k;
+  if (!(variance > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  return (caseMean - controlMean) / std::sqrt(variance);
+}
+
+void SpreadTest(const GroupSpread& cases, const GroupSpread& controls, int loci, std::vector<double>& z) {
+  z.resize(static_cast<std::size_t>(loci));
+  for (std::size_t l = 0; l < z.size(); ++l) z[l] = SpreadZ(cases, controls, l);
 }
 
 double GenomeMean(const std::vector<double>& series) {

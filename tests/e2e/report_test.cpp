@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -38,7 +39,7 @@ const std::vector<std::string> kReportFiles = {
     "small_results.tsv",        "small_summary.txt",           "small_manhattan_casecontrol.svg",
     "small_manhattan_controls.svg", "small_manhattan_cases.svg", "small_qq.svg", "small_report.html"};
 const std::vector<std::string> kSeries = {"small_acas",   "small_actr",   "small_test1", "small_test_ctr",
-                                          "small_test2", "small_extrs1", "small_extrs2"};
+                                          "small_test2", "small_extrs1", "small_extrs2", "small_test2_spread"};
 
 void CopySmallFixture(const ScratchDir& dir) {
   for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
@@ -86,7 +87,8 @@ TEST(Report, TableHoldsEveryLocusWithPositionsAndHandCheckedPValues) {
   EXPECT_EQ(rows[0], (std::vector<std::string>{"locus", "chromosome", "position_cm", "marker", "case_ancestry",
                                               "control_ancestry", "cases_z", "cases_p", "cases_p_genome",
                                               "controls_z", "controls_p", "casecontrol_z", "casecontrol_p",
-                                              "casecontrol_p_genome"}));
+                                              "casecontrol_p_genome", "casecontrol_spread_z",
+                                              "casecontrol_spread_p"}));
   // The distance row is -1 0.05 0.4 (Morgans): one chromosome, at 0, 5 and 45 cM.
   const std::vector<std::vector<std::string>> places = {{"1", "1", "0", "m1"}, {"2", "1", "5", "m2"},
                                                         {"3", "1", "45", "m3"}};
@@ -102,7 +104,7 @@ TEST(Report, TableHoldsEveryLocusWithPositionsAndHandCheckedPValues) {
   };
   for (std::size_t l = 0; l < 3; ++l) {
     const std::vector<std::string>& row = rows[l + 1];
-    ASSERT_EQ(row.size(), 14u);
+    ASSERT_EQ(row.size(), 16u);
     EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 4), places[l]);
     EXPECT_EQ(row[4], series["small_acas"][l]);
     EXPECT_EQ(row[5], series["small_actr"][l]);
@@ -111,7 +113,7 @@ TEST(Report, TableHoldsEveryLocusWithPositionsAndHandCheckedPValues) {
       const char* file;
       const std::vector<double>* maxima;
     } statistics[] = {{6, "small_test1", &caseMaxima}, {9, "small_test_ctr", nullptr},
-                      {11, "small_test2", &caseControlMaxima}};
+                      {11, "small_test2", &caseControlMaxima}, {14, "small_test2_spread", nullptr}};
     for (const auto& statistic : statistics) {
       EXPECT_EQ(row[statistic.column], series[statistic.file][l]);
       const double z = std::stod(row[statistic.column]);
@@ -131,14 +133,14 @@ TEST(Report, PermutationSeriesBecomeColumnsWhenTheRunWroteThem) {
   ASSERT_EQ(Veltro(dir, {"--permutations", "20"}).status, 0);
   const auto rows = Rows(dir.Read("small_results.tsv"));
   ASSERT_EQ(rows.size(), 4u);
-  ASSERT_EQ(rows[0].size(), 17u);
+  ASSERT_EQ(rows[0].size(), 19u);
   const struct {
     std::size_t column;
     const char* header;
     const char* file;
-  } columns[] = {{14, "casecontrol_perm_z", "small_perm_z"},
-                 {15, "casecontrol_perm_p", "small_perm_p"},
-                 {16, "casecontrol_perm_p_genome", "small_perm_gw"}};
+  } columns[] = {{16, "casecontrol_perm_z", "small_perm_z"},
+                 {17, "casecontrol_perm_p", "small_perm_p"},
+                 {18, "casecontrol_perm_p_genome", "small_perm_gw"}};
   for (const auto& c : columns) {
     EXPECT_EQ(rows[0][c.column], c.header);
     const std::string text = dir.Read(c.file);
@@ -339,6 +341,22 @@ TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
   }
   EXPECT_FALSE(LogRecords(log, "phase").empty());
   EXPECT_GT(std::stol(LogValue(log, "peak-memory")), 0);
+  // Each statistic's inflation: the middle of its three z^2 over 0.4549,
+  // from the series file (five decimals, so to about 1e-4).
+  const std::map<std::string, std::string> statisticFiles = {{"cases", "small_test1"},
+                                                             {"controls", "small_test_ctr"},
+                                                             {"casecontrol", "small_test2"},
+                                                             {"casecontrol_spread", "small_test2_spread"}};
+  const auto inflation = LogRecords(log, "inflation");
+  ASSERT_EQ(inflation.size(), statisticFiles.size());
+  for (const auto& record : inflation) {
+    ASSERT_EQ(record.size(), 2u);
+    std::vector<double> squares;
+    for (double z : Numbers(dir.Read(statisticFiles.at(record[0])))) squares.push_back(z * z);
+    std::sort(squares.begin(), squares.end());
+    const double expected = squares[1] / 0.4549;
+    EXPECT_NEAR(std::stod(record[1]), expected, 1e-4 * (1.0 + expected)) << record[0];
+  }
 
   // Too few individuals for the data file: the run fails reading it, and says so.
   ASSERT_EQ(Veltro(dir, {"-N", "5"}).status, 1);

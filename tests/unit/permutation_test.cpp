@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -66,60 +68,101 @@ TEST(KeepMemberAncestry, CasesAndControlsInterleavedInFileOrder) {
   EXPECT_EQ(m.values, (std::vector<float>{5, 6, 1, 2, 3, 4, 7, 8}));
 }
 
-TEST(CaseControlDifference, GroupMeansApartWithTheGenomeMeanRemoved) {
-  // Cases 0 and 2, controls 1 and 3, two loci. Locus 0: cases 0.5, 0.75
-  // (mean 0.625), controls 0.25, 0.25: D = 0.375. Locus 1: cases 1, 0.5
-  // (0.75), controls 0.5, 0.5: D = 0.25. Genome mean 0.3125, so T = +-0.0625.
-  const MemberAncestry m = Members({1, 0, 1, 0}, 2, {0.5f, 1.0f, 0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 0.5f});
-  std::vector<double> t;
-  CaseControlDifference(m, m.isCase, t);
-  ASSERT_EQ(t.size(), 2u);
-  EXPECT_DOUBLE_EQ(t[0], 0.0625);
-  EXPECT_DOUBLE_EQ(t[1], -0.0625);
-  std::vector<double> noControl;
-  CaseControlDifference(m, {1, 1, 1, 1}, noControl);
-  EXPECT_TRUE(std::isnan(noControl[0]));
+TEST(AncestryStrata, EqualCountsInAscendingOrderOfGenomeMeanTiesInMemberOrder) {
+  const std::vector<double> centre = {0.9, 0.1, 0.5, 0.3, 0.7, 0.5};
+  EXPECT_EQ(AncestryStrata(centre, 3), (std::vector<std::vector<std::size_t>>{{1, 3}, {2, 5}, {4, 0}}));
+  EXPECT_EQ(AncestryStrata(centre, 1), (std::vector<std::vector<std::size_t>>{{1, 3, 2, 5, 4, 0}}));
+  // Seven members in two strata: sizes 4 and 3 (member i goes to i * 2 / 7).
+  const std::vector<double> seven = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
+  EXPECT_EQ(AncestryStrata(seven, 2), (std::vector<std::vector<std::size_t>>{{0, 1, 2, 3}, {4, 5, 6}}));
 }
 
 TEST(PermuteCaseControl, PValuesMatchTheExactPermutationDistribution) {
-  // Two cases among four members: six labellings. At locus 0 member 0 alone
-  // carries ancestry 1, so D_0 = +0.5 when it is a case and -0.5 otherwise;
-  // locus 1 is flat, D_1 = 0. The genome mean D_0 / 2 leaves T_0 = -T_1 =
-  // D_0 / 2 = +-0.25 for every labelling: each reaches the observed |T|, so
-  // p = 1 at both loci whatever the draws. The spreads are 0.25, z = +-1, and
-  // every permutation's maximum is 1: the genome-wide p is 1 as well.
-  const MemberAncestry flat = Members({1, 0, 1, 0}, 2, {1.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.5f, 0.0f, 0.5f});
-  const PermutationResult flatResult = PermuteCaseControl(flat, 200, 7, 1);
-  EXPECT_DOUBLE_EQ(flatResult.z[0], 1.0);
-  EXPECT_DOUBLE_EQ(flatResult.z[1], -1.0);
-  for (int l = 0; l < 2; ++l) {
-    EXPECT_DOUBLE_EQ(flatResult.locusP[l], 1.0);
-    EXPECT_DOUBLE_EQ(flatResult.genomeP[l], 1.0);
-  }
-
-  // Six members, cases 0, 1, 2: 20 labellings. Locus 0 holds 0.5, 0.4, ...,
-  // 0.0 in member order, locus 1 is flat. The observed case sum 1.2 is the
-  // largest of the 20 and its mirror 0.3 the smallest, each reached by one
-  // labelling, so the exact p is 2/20 = 0.1. With B = 20000 shuffles the
-  // estimate (1 + hits) / (B + 1) has standard error sqrt(0.1 * 0.9 / B) =
-  // 0.0021; the bound is five of those.
+  // Six members (one stratum), cases 0, 1, 2: 20 labellings. Locus 0 holds
+  // 0.5, 0.4, ..., 0.0 in member order, locus 1 is flat at 0.5, so each
+  // member's centred values are b_0 = (a_0 - 0.5) / 2 = -b_1. Observed: case
+  // b_0 0, -0.05, -0.1 against -0.15, -0.2, -0.25, a difference of 0.15 over
+  // sqrt(0.0025 / 3 + 0.0025 / 3): z = 3.674, reached in magnitude only by
+  // its mirror (cases 3, 4, 5); the next labelling, cases 0, 1, 3, gives
+  // 0.1167 / 0.0624 = 1.87. So the exact p is 2/20 = 0.1. Over the 20
+  // labellings z and its mirror cancel, so the mean subtracted is near 0.
+  // With B = 20000 shuffles the estimate (1 + hits) / (B + 1) has standard
+  // error sqrt(0.1 * 0.9 / B) = 0.0021; the bound is five of those.
   std::vector<float> values;
   for (int m = 0; m < 6; ++m) values.insert(values.end(), {0.1f * static_cast<float>(5 - m), 0.5f});
   const MemberAncestry ranked = Members({1, 1, 1, 0, 0, 0}, 2, values);
   const PermutationResult result = PermuteCaseControl(ranked, 20000, 3, 1);
+  EXPECT_GT(result.z[0], 1.0);  // the largest of the 20 values over their spread
   EXPECT_NEAR(result.locusP[0], 0.1, 0.0106);
-  // Here T_1 = -T_0 in every labelling, so a permutation's maximum is its
-  // |T_0| / s: the genome-wide p equals the locus's own.
+  // z_1 = -z_0 in every labelling, so a permutation's maximum is its
+  // |z_0 - m_0|: the genome-wide p equals the locus's own.
   EXPECT_DOUBLE_EQ(result.genomeP[0], result.locusP[0]);
+}
+
+// Members drawn as a two-copy average of independent locus ancestries with
+// the member's own proportion (Beta around mean, sd 0.1), loci independent.
+void AddMembers(std::mt19937& engine, int count, double mean, char isCase, int loci, MemberAncestry& m) {
+  const double k = mean * (1.0 - mean) / 0.01 - 1.0;
+  std::gamma_distribution<double> first(mean * k, 1.0), second((1.0 - mean) * k, 1.0);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int n = 0; n < count; ++n) {
+    const double x = first(engine), y = second(engine), q = x / (x + y);
+    m.isCase.push_back(isCase);
+    for (int l = 0; l < loci; ++l) {
+      m.values.push_back(static_cast<float>(((unit(engine) < q) + (unit(engine) < q)) / 2.0));
+    }
+  }
+}
+
+TEST(PermuteCaseControl, HoldsWhenTheGroupsDifferInAdmixtureAndInSize) {
+  // 300 cases of mean ancestry 0.9 against 100 controls of 0.7, no
+  // association: labels shuffled across all members make the controls'
+  // wider spread look like the cases' and reject far more often than the
+  // level. Within strata of similar ancestry and studentised, the
+  // family-wise rate at 5 % over 100 null cohorts is binomial(100, 0.05):
+  // mean 5, sd 2.2; the bound is three sd above.
+  std::mt19937 engine(19);
+  int rejections = 0;
+  for (int cohort = 0; cohort < 100; ++cohort) {
+    MemberAncestry m;
+    m.loci = 100;
+    AddMembers(engine, 300, 0.9, 1, m.loci, m);
+    AddMembers(engine, 100, 0.7, 0, m.loci, m);
+    const PermutationResult result = PermuteCaseControl(m, 99, static_cast<std::uint32_t>(cohort + 1), 4);
+    rejections += *std::min_element(result.genomeP.begin(), result.genomeP.end()) <= 0.05;
+  }
+  EXPECT_LE(rejections, 12);
+}
+
+TEST(PermuteCaseControl, AnAncestryThatSeparatesTheGroupsLeavesNothingToPermute) {
+  // 40 controls of ancestry about 0.3 and 40 cases of about 0.8 fall in two
+  // strata of their own, so every shuffle within strata is the observed
+  // labelling: the labellings have no spread and the test no evidence at
+  // any locus (not a number), however far apart the groups' local ancestry.
+  std::mt19937 engine(2);
+  std::uniform_real_distribution<float> jitter(-0.1f, 0.1f);
+  MemberAncestry m;
+  m.loci = 5;
+  for (int n = 0; n < 80; ++n) {
+    m.isCase.push_back(n >= 40 ? 1 : 0);
+    for (int l = 0; l < m.loci; ++l) m.values.push_back((n >= 40 ? 0.8f : 0.3f) + jitter(engine));
+  }
+  const PermutationResult result = PermuteCaseControl(m, 50, 1, 1);
+  for (int l = 0; l < m.loci; ++l) {
+    EXPECT_TRUE(std::isnan(result.z[static_cast<size_t>(l)])) << "locus " << l;
+    EXPECT_TRUE(std::isnan(result.locusP[static_cast<size_t>(l)])) << "locus " << l;
+    EXPECT_TRUE(std::isnan(result.genomeP[static_cast<size_t>(l)])) << "locus " << l;
+  }
 }
 
 TEST(PermuteCaseControl, SameSeedSameResultOnAnyNumberOfThreads) {
   std::mt19937 engine(5);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  std::vector<float> values(40 * 30);
+  // 90 members: two strata.
+  std::vector<float> values(90 * 30);
   for (float& v : values) v = unit(engine);
-  std::vector<char> labels(40, 0);
-  for (int m = 0; m < 40; m += 3) labels[static_cast<size_t>(m)] = 1;
+  std::vector<char> labels(90, 0);
+  for (int m = 0; m < 90; m += 3) labels[static_cast<size_t>(m)] = 1;
   const MemberAncestry m = Members(labels, 30, values);
   const PermutationResult one = PermuteCaseControl(m, 300, 11, 1);
   for (int threads : {2, 5}) {

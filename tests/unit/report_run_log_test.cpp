@@ -29,6 +29,7 @@ RunLog SampleLog() {
   log.cases = 2;
   log.controls = 0;
   log.phases = {{"genome scan", 1.25}};
+  log.inflation = {{"casecontrol", 1.0 / 3.0}, {"casecontrol_spread", 0.98}};
   log.peakMemoryKib = 4164;
   log.outputs = {{"out_acas", 25, 0x6d2c364eU}};
   log.status = 143;
@@ -54,6 +55,7 @@ TEST(RunLog, TextReadsBackToTheSameRecords) {
   EXPECT_EQ(read.controls, 0);
   ASSERT_EQ(read.phases.size(), 1u);
   EXPECT_DOUBLE_EQ(read.phases[0].seconds, 1.25);
+  EXPECT_EQ(read.inflation, log.inflation);  // every bit of the value
   ASSERT_EQ(read.outputs.size(), 1u);
   EXPECT_EQ(read.outputs[0].crc32, 0x6d2c364eU);
   EXPECT_EQ(read.status, 143);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "report/significance.h"
@@ -60,12 +61,34 @@ TEST(Significance, ThresholdIsWhereTheAdjustedPCrossesTheLevel) {
 }
 
 TEST(Significance, InflationAndSpreadOverTheFiniteValues) {
-  EXPECT_DOUBLE_EQ(GenomicInflation({1.0, -2.0, 3.0, kNaN}), 4.0 / 0.455);  // median of 1, 4, 9
-  EXPECT_DOUBLE_EQ(GenomicInflation({1.0, -2.0}), 2.5 / 0.455);             // mean of the middle two
+  EXPECT_DOUBLE_EQ(GenomicInflation({1.0, -2.0, 3.0, kNaN}), 4.0 / 0.4549);  // median of 1, 4, 9
+  EXPECT_DOUBLE_EQ(GenomicInflation({1.0, -2.0}), 2.5 / 0.4549);             // mean of the middle two
   EXPECT_TRUE(std::isnan(GenomicInflation({kNaN, kInf})));
   // Median 0.5; deviations 1.5, 0.5, 0.5, 99.5 have median 1: the outlier does not move it.
   EXPECT_DOUBLE_EQ(RobustSpread({-1.0, 0.0, 1.0, 100.0, -kInf}), 1.4826);
   EXPECT_TRUE(std::isnan(RobustSpread({2.0})));
+}
+
+TEST(Significance, InflationErrorIsTheJackknifeOverChromosomes) {
+  // Chromosome A: z^2 = 9 at 20 loci; B and C: z^2 = 0.6 at 20 loci each.
+  // Without A every z^2 is 0.6; without B (or C) the median of twenty 0.6 and
+  // twenty 9 is 4.8. Leave-out values 0.6, 4.8, 4.8 (over 0.4549), mean 3.4.
+  std::vector<double> z;
+  std::vector<std::string> chromosome;
+  for (const char* name : {"A", "B", "C"}) {
+    for (int l = 0; l < 20; ++l) {
+      z.push_back((l % 2 == 0 ? 1.0 : -1.0) * std::sqrt(std::string(name) == "A" ? 9.0 : 0.6));
+      chromosome.push_back(name);
+    }
+  }
+  const double deviations = 2.8 * 2.8 + 2.0 * 1.4 * 1.4;  // (0.6 - 3.4)^2 + 2 (4.8 - 3.4)^2
+  EXPECT_NEAR(InflationError(z, chromosome), std::sqrt(2.0 / 3.0 * deviations) / 0.4549, 1e-9);
+  // Loci without a finite z do not make a chromosome; one is not enough.
+  z.assign(40, 1.0);
+  chromosome.assign(40, "A");
+  z.push_back(kNaN);
+  chromosome.push_back("B");
+  EXPECT_TRUE(std::isnan(InflationError(z, chromosome)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,92 @@ TEST(Summary, WarnsAboutWhatAPersonShouldCheck) {
   EXPECT_TRUE(Mentions(RunWarnings(Alternating(60, unitSpread, true, 30, 0)), "no controls"));
   EXPECT_TRUE(Mentions(RunWarnings(Alternating(60, unitSpread, false, 30, 12)), "12 controls, but WHICHTEST is not 2"));
 
-  const std::vector<std::string> wide = RunWarnings(Alternating(60, 2.0 * unitSpread, true, 30, 30));
-  EXPECT_TRUE(Mentions(wide, "cases-only statistic has a spread (1.4826 x median absolute deviation) of 2.00"));
-  EXPECT_TRUE(Mentions(wide, "case-control statistic has a spread"));
-  EXPECT_TRUE(Mentions(RunWarnings(Alternating(60, 0.5 * unitSpread, false, 30, 0)), "of 0.50"));
+  // Too wide a spread is an inflation, which the summary's notes explain
+  // (InflationTest); too narrow a spread is a warning.
+  EXPECT_TRUE(RunWarnings(Alternating(60, 2.0 * unitSpread, true, 30, 30)).empty());
+  EXPECT_TRUE(Mentions(RunWarnings(Alternating(60, 0.5 * unitSpread, false, 30, 0)),
+                       "cases-only statistic has a spread (1.4826 x median absolute deviation) of 0.50"));
   // Too few loci to judge the spread by.
   EXPECT_TRUE(RunWarnings(Alternating(10, 2.0 * unitSpread, true, 30, 30)).empty());
 
   RunResults centimorgans = Alternating(60, unitSpread, true, 30, 30);
   centimorgans.loci.back().positionCm = 612.0;
   EXPECT_TRUE(Mentions(RunWarnings(centimorgans), "Chromosome 1 is 6.1 Morgans long"));
+}
+
+// Loci on chromosomes "1" to "chromosomes", the same number on each.
+void SpreadOver(int chromosomes, RunResults& results) {
+  for (std::size_t l = 0; l < results.loci.size(); ++l) {
+    results.loci[l].chromosome = std::to_string(1 + l * static_cast<std::size_t>(chromosomes) / results.loci.size());
+  }
+}
+
+TEST(Summary, AnInflatedStatisticIsNamedFirstWithItsCausesAndNotCalledSignificant) {
+  // Case-control z = +-1.349 at 88 loci on 22 chromosomes: z^2 = 1.82,
+  // inflation 4.0 on every chromosome (jackknife error 0). Cases-only z of
+  // unit spread: inflation 0.455 / 0.4549, not inflated.
+  RunResults results = Alternating(88, 2.0 / 1.4826, true, 30, 30);
+  SpreadOver(22, results);
+  for (double& z : results.statistics.front().z) z = z > 0 ? 0.6745 : -0.6745;
+  const Inflation judged = JudgeInflation(results.statistics.back(), results);
+  EXPECT_NEAR(judged.value, (4.0 / (1.4826 * 1.4826)) / 0.4549, 1e-9);
+  EXPECT_NEAR(judged.error, 0.0, 1e-9);
+  EXPECT_TRUE(judged.inflated);
+
+  const std::vector<std::string> notes = InflationNotes(results);
+  ASSERT_EQ(notes.size(), 1u);
+  const std::string& note = notes[0];
+  EXPECT_EQ(note.rfind("The case-control statistic is inflated: its genomic inflation is 4.00", 0), 0u) << note;
+  const std::size_t ld = note.find("linkage disequilibrium"), other = note.find("another sample"),
+                    rate = note.find("wrong rate"), permutations = note.find("--permutations");
+  EXPECT_TRUE(ld < other && other < rate && rate < permutations) << note;
+
+  const std::string summary = FormatSummary(results);
+  EXPECT_LT(summary.find("The case-control statistic is inflated"), summary.find("Cases 30, controls 30"));
+  EXPECT_NE(summary.find("None is called significant, whatever its p-value"), std::string::npos);
+}
+
+TEST(Summary, InflationThatAShortMapExplainsIsNotCalledInflated) {
+  // Chromosome 1 carries z^2 = 9, chromosomes 2 and 3 z^2 = 0.6: inflation
+  // 0.6 / 0.4549 = 1.32 overall, but its jackknife error (6.2, see
+  // InflationErrorIsTheJackknifeOverChromosomes) puts 1 well within reach.
+  RunResults results = Alternating(60, 1.0, true, 30, 30);
+  SpreadOver(3, results);
+  for (std::size_t l = 0; l < 60; ++l) {
+    results.statistics.back().z[l] = (l % 2 == 0 ? 1.0 : -1.0) * std::sqrt(l < 20 ? 9.0 : 0.6);
+  }
+  const Inflation judged = JudgeInflation(results.statistics.back(), results);
+  EXPECT_NEAR(judged.value, 0.6 / 0.4549, 1e-9);
+  EXPECT_FALSE(judged.inflated);
+  // One chromosome has no error to weigh: the value alone decides.
+  SpreadOver(1, results);
+  EXPECT_TRUE(JudgeInflation(results.statistics.back(), results).inflated);
+}
+
+TEST(Summary, APermutationTestHeadsTheSummaryWithTheBootstrapBeside) {
+  RunResults results = Alternating(4, 1.0, true, 3, 3);
+  results.statistics.back().nullMaxima = {3.0, -2.0, 0.5};
+  const std::vector<double> z = {0.5, -3.0, 1.0, 2.0}, p = {0.6, 0.01, 0.3, 0.05}, genome = {1, 0.02, 0.9, 0.2};
+  results.permutation = {{"casecontrol_perm_z", z}, {"casecontrol_perm_p", p}, {"casecontrol_perm_p_genome", genome}};
+  const Headline headline = ChooseHeadline(results);
+  EXPECT_EQ(headline.statistic.z, z);
+  EXPECT_EQ(headline.locusP, p);
+  EXPECT_EQ(headline.genomeP, genome);
+  EXPECT_EQ(headline.beside, &results.statistics.back());
+  EXPECT_EQ(TopLoci(results, 2), (std::vector<std::size_t>{1, 3}));  // by the permutation z
+  const std::string summary = FormatSummary(results);
+  EXPECT_NE(summary.find("Top loci by the case-control permutation statistic, genome-wide p-value from the "
+                         "permutations (the bootstrap case-control one beside)"),
+            std::string::npos)
+      << summary;
+
+  // Without it, the bootstrap statistic with the null data sets' p-value.
+  results.permutation.clear();
+  const Headline bootstrap = ChooseHeadline(results);
+  EXPECT_EQ(bootstrap.genomeSource, "null data sets");
+  EXPECT_EQ(bootstrap.beside, nullptr);
+  // |z| = 1 at every locus is reached by the maxima 3 and -2: (1 + 2) / (1 + 3).
+  EXPECT_EQ(bootstrap.genomeP, (std::vector<double>{0.75, 0.75, 0.75, 0.75}));
 }
 
 TEST(Summary, TopLociAreTheLargestFiniteMagnitudesInMapOrderOnTies) {
