@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
     std::fputs(veltro::sim::UsageText(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("veltro-sim %s\n", VELTRO_SIM_VERSION);
+    return 0;
+  }
   if (!veltro::sim::CheckOptions(options, error)) return Fail(error);
   if (!veltro::sim::PrepareFolder(options, error)) return Fail(error);
   veltro::sim::SimRandom random(options.seed);
