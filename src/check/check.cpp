@@ -8,6 +8,7 @@
 #include "check/output_findings.h"
 #include "check/results_findings.h"
 #include "config/params.h"
+#include "config/prepared_folder.h"
 
 namespace veltro::check {
 namespace {
@@ -36,7 +37,7 @@ int RunCheck(const AnalysisOptions& options) {
   }
   const int threads = WorkerThreads(options.run);
   const DataScan data = ScanDataFile(settings, settings.DATAFILE, threads);
-  const bool dataRead = CheckDataFile(settings, data, findings);
+  const bool dataRead = CheckDataFile(settings, data, IsPreparedFolder("."), findings);
   const ResultsScan results = ScanResultsFile(settings.DATAFILE + "_f");
   CheckResultsFile(settings, results, findings);
   if (dataRead) CompareWithData(settings, data, results, findings);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/output_names.h"
+#include "config/prepared_folder.h"
 #include "driver/veltro.h"
 #include "report/file_digest.h"
 #include "report/report.h"
@@ -73,7 +74,7 @@ std::vector<FileRecord> DigestInputs(const std::vector<std::string>& names) {
 void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings) {
   const std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> names = {mainParams, extraParams, settings.DATAFILE, settings.DATAFILE + "_f",
-                                    "markers.tsv", "samples.tsv"};
+                                    kMarkerTableName, kSampleTableName};
   // A data file of gigabytes takes seconds to digest: that runs beside the
   // run, and the log waits for it only when it is written.
   try {

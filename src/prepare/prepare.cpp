@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/prepared_folder.h"
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
 #include "prepare/marker_checks.h"
@@ -179,7 +180,7 @@ double EstimatedGenerations(const PreparedRun& run, Log& log) {
 
 PreparedRun Prepare(const PrepareOptions& o) {
   Log log;
-  log.Line("veltro prepare");
+  log.Line(kPrepareLogTitle);
   PreparedRun run;
   run.data = ReadGenotypes(o, log);
   ReadPhenotypes(o, run.data, log);
