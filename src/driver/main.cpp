@@ -104,6 +104,9 @@ int Enter(const std::vector<std::string>& typed) {
 }  // namespace veltro
 
 int main(int argc, char** argv) {
+  // Each line reaches a console redirected to a file at once: cluster logs
+  // are read while the run goes on.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   veltro::ShareHeapsUnderAddressLimit();
   return veltro::Enter(std::vector<std::string>(argv, argv + argc));
 }

@@ -169,7 +169,8 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
   std::printf("Generating distribution of extreme values ... \n");
   const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
   {
-    Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
+    const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
+    Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
     GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);

@@ -2,10 +2,14 @@
 // a mistyped long option refused before any file is touched, and the
 // single-dash arguments that mean what they always meant.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scratch.h"
@@ -16,6 +20,8 @@ namespace {
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
+using testing_support::ShellQuote;
+using testing_support::StartShell;
 
 const std::filesystem::path kSmall = std::filesystem::path(VELTRO_FIXTURES) / "small";
 
@@ -117,6 +123,30 @@ TEST(Commands, OutIsTheShortOptionAndSingleDashWordsKeepTheirMeaning) {
     EXPECT_EQ(run.output, expected.output) << label;
     for (const std::string& name : series) EXPECT_EQ(dir.Read(name), reference.Read(name)) << label << " " << name;
   }
+}
+
+// A console redirected to a file holds each line as soon as it is printed,
+// not when a buffer fills or the run ends: here the line that starts the
+// null data sets, while far more of them are still to come.
+TEST(Commands, TheConsoleReachesAFileLineByLineWhileTheRunGoesOn) {
+  ScratchDir dir;
+  CopySmallFixture(dir);
+  const std::string command = "cd " + ShellQuote(dir.path().string()) + " && exec " + ShellQuote(VELTRO_BINARY) +
+                              " -X 100000000 >console 2>/dev/null </dev/null";
+  const pid_t pid = StartShell(command);
+  ASSERT_GT(pid, 0);
+  const std::string line = "Generating distribution of extreme values ... \n";
+  bool seen = false;
+  for (int waited = 0; waited < 600 && !seen; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen = dir.Read("console").find(line) != std::string::npos;
+  }
+  int status = 0;
+  const bool running = waitpid(pid, &status, WNOHANG) == 0;
+  kill(pid, SIGTERM);
+  if (running) waitpid(pid, &status, 0);
+  EXPECT_TRUE(seen) << dir.Read("console");
+  EXPECT_TRUE(running);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // hand-checked fixture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -374,9 +373,8 @@ TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
     // Far more null data sets than the test waits for.
     const std::string command = "cd " + ShellQuote(dir.path().string()) + " && exec " + ShellQuote(VELTRO_BINARY) +
                                 " -X 100000000 >console 2>/dev/null </dev/null";
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    const pid_t pid = testing_support::StartShell(command);
+    ASSERT_GT(pid, 0);
     for (int waited = 0; waited < 600 && !dir.Exists("small_test2"); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -406,9 +404,8 @@ TEST(Report, AnInterruptedReportLeavesNoTemporary) {
   ASSERT_EQ(Veltro(dir, {"--threads", "1"}).status, 0);
   const std::string command = "cd " + ShellQuote(dir.path().string()) + " && mkfifo small_results.tsv.tmp.$$ && exec " +
                               ShellQuote(VELTRO_BINARY) + " report >console 2>/dev/null </dev/null";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  const pid_t pid = testing_support::StartShell(command);
+  ASSERT_GT(pid, 0);
   // The kernel names where a thread waits: a writer's open of a pipe waits
   // for a reader.
   const std::filesystem::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
