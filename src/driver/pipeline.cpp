@@ -95,13 +95,14 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
   a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
+  recorder.RateUsed(a.estimates.R[0], "results-file");
   recorder.FinalSettings(s);
 }
 
 // The rate that fits the data best replaces the results file's for the
 // whole run.
 void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRegistry& outputs,
-                     RunArrays& a) {
+                     RunArrays& a, RunRecorder& recorder) {
   std::printf("Estimating the rate from the data ... \n");
   const RateEstimate estimate =
       EstimateRate(s, RateMembers(s, a.data), a.data, a.estimates, a.Genotypes, a.hmm);
@@ -110,6 +111,7 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
               a.estimates.R.empty() ? 0.0 : a.estimates.R[0]);
   std::fill(a.estimates.R.begin(), a.estimates.R.end(), estimate.rate);
   a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
+  recorder.RateUsed(estimate.rate, "estimated");
 }
 
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, const OptionOutputNames& optionNames,
@@ -224,7 +226,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
   if (options.estimateRate) {
     recorder.Phase("rate estimate");
-    EstimateTheRate(settings, optionNames, outputs, arrays);
+    EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
   }
   MemberAncestry observed;
   Analyse(settings, random, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr, recorder);

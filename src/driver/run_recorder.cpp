@@ -90,6 +90,12 @@ void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   log_.seedSource = source;
 }
 
+void RunRecorder::RateUsed(double rate, const char* source) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.rate = rate;
+  log_.rateSource = source;
+}
+
 void RunRecorder::Groups(int cases, int controls) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.cases = cases;

@@ -35,6 +35,8 @@ class RunRecorder {
   // file, and the marker and sample tables when there are.
   void ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings);
   void Seeded(std::uint32_t seed, const char* source);
+  // The rate of ancestry switches the run uses; source as run_log.h names it.
+  void RateUsed(double rate, const char* source);
   void Groups(int cases, int controls);
   // Ends the phase before and starts timing name.
   void Phase(const char* name);

@@ -340,6 +340,9 @@ TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
   }
   EXPECT_FALSE(LogRecords(log, "phase").empty());
   EXPECT_GT(std::stol(LogValue(log, "peak-memory")), 0);
+  EXPECT_EQ(LogRecords(log, "peak-memory")[0][1], "KiB");
+  // The results file's rate, "Mean value of r = 2.0000".
+  EXPECT_EQ(LogRecords(log, "rate"), (std::vector<std::vector<std::string>>{{"2", "results-file"}}));
   // Each statistic's inflation: the middle of its three z^2 over 0.4549,
   // from the series file (five decimals, so to about 1e-4).
   const std::map<std::string, std::string> statisticFiles = {{"cases", "small_test1"},
