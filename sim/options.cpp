@@ -351,7 +351,9 @@ const char* UsageText() {
          "\n"
          "Values may also be given as --name=value. The same options and seed give\n"
          "byte-identical files: the generator and its transforms are the program's\n"
-         "own, not the standard library's.\n";
+         "own, not the standard library's.\n"
+         "\n"
+         "The manual: man veltro-sim\n";
 }
 
 }  // namespace veltro::sim

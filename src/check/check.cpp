@@ -56,7 +56,9 @@ const char* CheckUsage() {
          "\n"
          "Options: those of the analysis (veltro --help): -m, -e, -i, -o (--out), -K,\n"
          "-L, -N, -T, -R, -H, -X, --threads, --seed, --permutations, --permutation-seed,\n"
-         "--estimate-rate. --help this text, --version the version.\n";
+         "--estimate-rate. --help this text, --version the version.\n"
+         "\n"
+         "The manual, for every command: man veltro\n";
 }
 
 }  // namespace veltro::check

@@ -57,7 +57,9 @@ const char* AnalysisUsage() {
          "                      once with its count and a fix; exit status 0 when the\n"
          "                      run would start cleanly, 1 otherwise\n"
          "  veltro report [DIR [OUTFILE]]  writes those readable results again from the\n"
-         "                      files of the run logged in DIR (default: here)\n";
+         "                      files of the run logged in DIR (default: here)\n"
+         "\n"
+         "The manual, for every command: man veltro\n";
 }
 
 }  // namespace veltro

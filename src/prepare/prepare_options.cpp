@@ -172,7 +172,9 @@ const char* PrepareUsage() {
          "Only autosomes (1-22, or chr1-chr22) are kept. Markers must be sorted by\n"
          "chromosome and position. The counts of genotypes predicted from the .Q and\n"
          "the .P are compared with the observed ones: a .P that fits only with its\n"
-         "alleles or its columns swapped is refused.\n";
+         "alleles or its columns swapped is refused.\n"
+         "\n"
+         "The manual, for every command: man veltro\n";
 }
 
 }  // namespace veltro::prepare

@@ -158,7 +158,9 @@ const char* ReportUsage() {
          "OUTFILE_qq.svg and OUTFILE_report.html. A series file that changed since the\n"
          "run (its size or checksum against the log) is refused.\n"
          "\n"
-         "Options: --help this text, --version the version.\n";
+         "Options: --help this text, --version the version.\n"
+         "\n"
+         "The manual, for every command: man veltro\n";
 }
 
 }  // namespace veltro
