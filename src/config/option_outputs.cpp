@@ -7,8 +7,9 @@
 namespace veltro {
 
 OptionOutputNames BuildOptionOutputNames(const Settings& s) {
+  const std::string localAncestry = s.OUTFILE + "_local_ancestry.vcf.gz";
   return OptionOutputNames{s.OUTFILE + "_perm_z", s.OUTFILE + "_perm_p", s.OUTFILE + "_perm_gw",
-                           s.OUTFILE + "_rate.tsv"};
+                           s.OUTFILE + "_rate.tsv", localAncestry, localAncestry + ".tbi"};
 }
 
 std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const OptionOutputNames& names) {
@@ -17,6 +18,7 @@ std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const O
   if (options.permutations > 0) {
     files.insert(files.end(), {names.permutationZ, names.permutationP, names.permutationGenomeP});
   }
+  if (options.writeLocalAncestry) files.insert(files.end(), {names.localAncestry, names.localAncestryIndex});
   return files;
 }
 

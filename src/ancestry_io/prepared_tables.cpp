@@ -1,0 +1,111 @@
+#include "ancestry_io/prepared_tables.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "ancestry_io/local_ancestry.h"
+
+namespace veltro {
+namespace {
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+    fields.push_back(line.substr(start, tab - start));
+  }
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+std::string Where(const std::string& fileName, long long line) {
+  return "\"" + fileName + "\" line " + std::to_string(line) + ": ";
+}
+
+// Reads a header row, finds each wanted column and hands every later
+// non-empty row's fields, with its line number, to row.
+void ReadTable(std::istream& in, const std::string& fileName, const std::vector<std::string>& wanted,
+               const std::function<void(const std::vector<std::string>&, const std::vector<std::size_t>&, long long)>&
+                   row) {
+  std::string line;
+  if (!std::getline(in, line)) throw LocalAncestryError("\"" + fileName + "\" is empty: expected a header row");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::vector<std::string> header = SplitTabs(line);
+  std::vector<std::size_t> columns;
+  for (const std::string& name : wanted) {
+    const auto found = std::find(header.begin(), header.end(), name);
+    if (found == header.end()) throw LocalAncestryError(Where(fileName, 1) + "no column \"" + name + "\" in the header");
+    columns.push_back(static_cast<std::size_t>(found - header.begin()));
+  }
+  for (long long number = 2; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    const std::vector<std::string> fields = SplitTabs(line);
+    if (fields.size() < header.size()) {
+      throw LocalAncestryError(Where(fileName, number) + "expected " + std::to_string(header.size()) +
+                               " tab-separated fields, found " + std::to_string(fields.size()));
+    }
+    row(fields, columns, number);
+  }
+}
+
+std::ifstream OpenTable(const std::string& folder, const char* name) {
+  const std::string path = folder == "." ? std::string(name) : folder + "/" + name;
+  std::ifstream in(path);
+  if (!in) {
+    throw LocalAncestryError("cannot open \"" + path +
+                             "\": the local-ancestry files need the marker and sample tables that `veltro "
+                             "prepare` writes into the run folder");
+  }
+  return in;
+}
+
+}  // namespace
+
+std::vector<MarkerRow> ReadMarkerRows(std::istream& in, const std::string& fileName) {
+  std::vector<MarkerRow> markers;
+  ReadTable(in, fileName, {"chromosome", "bp", "id", "allele1", "allele2"},
+            [&](const std::vector<std::string>& fields, const std::vector<std::size_t>& at, long long number) {
+              MarkerRow marker;
+              marker.chromosome = fields[at[0]];
+              const std::string& bp = fields[at[1]];
+              char* end = nullptr;
+              errno = 0;
+              marker.position = std::strtoll(bp.c_str(), &end, 10);
+              if (bp.empty() || *end != '\0' || errno != 0 || marker.position < 1) {
+                throw LocalAncestryError(Where(fileName, number) + "position \"" + bp +
+                                         "\" is not a whole number of base pairs from 1");
+              }
+              marker.id = fields[at[2]];
+              if (marker.id.empty()) throw LocalAncestryError(Where(fileName, number) + "the marker ID is empty");
+              marker.allele1 = fields[at[3]];
+              marker.allele2 = fields[at[4]];
+              markers.push_back(std::move(marker));
+            });
+  return markers;
+}
+
+std::vector<SampleRow> ReadSampleRows(std::istream& in, const std::string& fileName) {
+  std::vector<SampleRow> samples;
+  ReadTable(in, fileName, {"label", "sample_id"},
+            [&](const std::vector<std::string>& fields, const std::vector<std::size_t>& at, long long number) {
+              if (fields[at[1]].empty()) throw LocalAncestryError(Where(fileName, number) + "the sample ID is empty");
+              samples.push_back(SampleRow{fields[at[0]], fields[at[1]]});
+            });
+  return samples;
+}
+
+std::vector<MarkerRow> ReadFolderMarkers(const std::string& folder) {
+  std::ifstream in = OpenTable(folder, kMarkerTableName);
+  return ReadMarkerRows(in, kMarkerTableName);
+}
+
+std::vector<SampleRow> ReadFolderSamples(const std::string& folder) {
+  std::ifstream in = OpenTable(folder, kSampleTableName);
+  return ReadSampleRows(in, kSampleTableName);
+}
+
+}  // namespace veltro
