@@ -52,15 +52,20 @@ void ReadTable(std::istream& in, const std::string& fileName, const std::vector<
   }
 }
 
-std::ifstream OpenTable(const std::string& folder, const char* name) {
-  const std::string path = folder == "." ? std::string(name) : folder + "/" + name;
-  std::ifstream in(path);
+std::ifstream OpenTable(const char* name) {
+  std::ifstream in(name);
   if (!in) {
-    throw LocalAncestryError("cannot open \"" + path +
+    throw LocalAncestryError("cannot open \"" + std::string(name) +
                              "\": the local-ancestry files need the marker and sample tables that `veltro "
                              "prepare` writes into the run folder");
   }
   return in;
+}
+
+void RequireRows(const char* name, std::size_t rows, const char* what, int expected, const char* key) {
+  if (rows == static_cast<std::size_t>(expected)) return;
+  throw LocalAncestryError("\"" + std::string(name) + "\" describes " + std::to_string(rows) + " " + what + ", but " +
+                           key + " is " + std::to_string(expected));
 }
 
 }  // namespace
@@ -98,14 +103,15 @@ std::vector<SampleRow> ReadSampleRows(std::istream& in, const std::string& fileN
   return samples;
 }
 
-std::vector<MarkerRow> ReadFolderMarkers(const std::string& folder) {
-  std::ifstream in = OpenTable(folder, kMarkerTableName);
-  return ReadMarkerRows(in, kMarkerTableName);
-}
-
-std::vector<SampleRow> ReadFolderSamples(const std::string& folder) {
-  std::ifstream in = OpenTable(folder, kSampleTableName);
-  return ReadSampleRows(in, kSampleTableName);
+PreparedTables ReadPreparedTables(int numLoci, int numInds) {
+  PreparedTables tables;
+  std::ifstream markers = OpenTable(kMarkerTableName);
+  tables.markers = ReadMarkerRows(markers, kMarkerTableName);
+  RequireRows(kMarkerTableName, tables.markers.size(), "markers", numLoci, "NUMLOCI");
+  std::ifstream samples = OpenTable(kSampleTableName);
+  tables.samples = ReadSampleRows(samples, kSampleTableName);
+  RequireRows(kSampleTableName, tables.samples.size(), "samples", numInds, "NUMINDS");
+  return tables;
 }
 
 }  // namespace veltro

@@ -35,10 +35,15 @@ inline constexpr const char* kSampleTableName = "samples.tsv";
 std::vector<MarkerRow> ReadMarkerRows(std::istream& in, const std::string& fileName);
 std::vector<SampleRow> ReadSampleRows(std::istream& in, const std::string& fileName);
 
-// The tables in folder (".": the working folder), opened
-// and read as above; a table that cannot be opened throws LocalAncestryError
-// saying that it comes from `veltro prepare`.
-std::vector<MarkerRow> ReadFolderMarkers(const std::string& folder);
-std::vector<SampleRow> ReadFolderSamples(const std::string& folder);
+struct PreparedTables {
+  std::vector<MarkerRow> markers;
+  std::vector<SampleRow> samples;
+};
+
+// Both tables of the working folder, for a run of numLoci markers and
+// numInds samples. A table that cannot be opened throws LocalAncestryError
+// saying that it comes from `veltro prepare`; so does one that describes
+// another number of markers (samples) than the run's.
+PreparedTables ReadPreparedTables(int numLoci, int numInds);
 
 }  // namespace veltro

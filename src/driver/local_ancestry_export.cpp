@@ -16,13 +16,8 @@ namespace {
 constexpr int kCases = 1;
 constexpr int kControls = 0;
 
-[[noreturn]] void RefuseTables(const std::string& why) {
-  std::printf("Option --write-local-ancestry cannot be used here: %s.\n", why.c_str());
-  Kill();
-}
-
 // The scanned members' sample IDs in the order the scan kept them.
-std::vector<std::string> ScannedSampleIds(const Settings& s, const InputData& data, const ExportTables& tables) {
+std::vector<std::string> ScannedSampleIds(const Settings& s, const InputData& data, const PreparedTables& tables) {
   std::vector<std::string> ids;
   for (int phenotype : {kCases, kControls}) {
     if (phenotype == kControls && s.WHICHTEST != 2) break;
@@ -33,30 +28,20 @@ std::vector<std::string> ScannedSampleIds(const Settings& s, const InputData& da
 
 }  // namespace
 
-ExportTables ReadExportTables(const Settings& s, const RunOptions& options) {
-  ExportTables tables;
-  if (!options.writeLocalAncestry) return tables;
+PreparedTables ReadExportTables(const Settings& s, const RunOptions& options) {
+  if (!options.writeLocalAncestry) return PreparedTables{};
   try {
-    tables.markers = ReadFolderMarkers(".");
-    tables.samples = ReadFolderSamples(".");
+    return ReadPreparedTables(s.NUMLOCI, s.NUMINDS);
   } catch (const LocalAncestryError& error) {
-    RefuseTables(error.what());
+    std::printf("Option --write-local-ancestry cannot be used here: %s.\n", error.what());
+    Kill();
   }
-  if (tables.markers.size() != static_cast<std::size_t>(s.NUMLOCI)) {
-    RefuseTables(std::string("\"") + kMarkerTableName + "\" describes " + std::to_string(tables.markers.size()) +
-                 " markers, but NUMLOCI is " + std::to_string(s.NUMLOCI));
-  }
-  if (tables.samples.size() != static_cast<std::size_t>(s.NUMINDS)) {
-    RefuseTables(std::string("\"") + kSampleTableName + "\" describes " + std::to_string(tables.samples.size()) +
-                 " samples, but NUMINDS is " + std::to_string(s.NUMINDS));
-  }
-  return tables;
 }
 
 std::int64_t ExportedPosteriorCount(const Settings& s) { return CountOf({s.NUMINDS, s.NUMLOCI, s.LINES}); }
 
 void ExportLocalAncestry(const Settings& s, const OptionOutputNames& names, const InputData& data,
-                         const ExportTables& tables, std::vector<float> copies, const ExportedRun& run,
+                         const PreparedTables& tables, std::vector<float> copies, const ExportedRun& run,
                          OutputRegistry& outputs) {
   const std::vector<std::string> samples = ScannedSampleIds(s, data, tables);
   CopyAncestry ancestry;

@@ -19,16 +19,11 @@
 
 namespace veltro {
 
-struct ExportTables {
-  std::vector<MarkerRow> markers;
-  std::vector<SampleRow> samples;
-};
-
 // The folder's tables when the option is given (else empty), read before
 // the run computes anything: a folder without them, or with tables that do
 // not describe NUMLOCI markers and NUMINDS samples, prints why and ends the
 // run through Kill.
-ExportTables ReadExportTables(const Settings& settings, const RunOptions& options);
+PreparedTables ReadExportTables(const Settings& settings, const RunOptions& options);
 
 // Entries the kept posteriors take at most: NUMINDS * NUMLOCI * LINES.
 std::int64_t ExportedPosteriorCount(const Settings& settings);
@@ -43,7 +38,7 @@ struct ExportedRun {
 // Writes the export from copies (taken over, not copied): AppendCopyAncestry's values of the cases,
 // then of the controls (WHICHTEST 2), each group in data-file order.
 void ExportLocalAncestry(const Settings& settings, const OptionOutputNames& names, const InputData& data,
-                         const ExportTables& tables, std::vector<float> copies, const ExportedRun& run,
+                         const PreparedTables& tables, std::vector<float> copies, const ExportedRun& run,
                          OutputRegistry& outputs);
 
 }  // namespace veltro

@@ -207,7 +207,7 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
-  const ExportTables exportTables = ReadExportTables(settings, options);
+  const PreparedTables exportTables = ReadExportTables(settings, options);
   const OutputNames names = BuildOutputNames(settings);
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
   RefuseOutputCollisions(EveryFileTheRunWrites(settings, options), inputs);
