@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "ancestry_io/local_ancestry.h"
+#include "ancestry_io/tab_fields.h"
 
 namespace veltro {
 namespace {
@@ -289,16 +290,6 @@ class VcfAncestry {
 const char* const kTableColumns[] = {"chromosome", "physical_position", "genetic_position", "genetic_marker_index"};
 constexpr std::size_t kPlaceColumns = 4;
 constexpr const char* kColumnSeparator = ":::";
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-    fields.push_back(line.substr(start, tab - start));
-  }
-  fields.push_back(line.substr(start));
-  return fields;
-}
 
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);

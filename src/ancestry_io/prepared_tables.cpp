@@ -7,19 +7,10 @@
 #include <functional>
 
 #include "ancestry_io/local_ancestry.h"
+#include "ancestry_io/tab_fields.h"
 
 namespace veltro {
 namespace {
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-    fields.push_back(line.substr(start, tab - start));
-  }
-  fields.push_back(line.substr(start));
-  return fields;
-}
 
 std::string Where(const std::string& fileName, long long line) {
   return "\"" + fileName + "\" line " + std::to_string(line) + ": ";
