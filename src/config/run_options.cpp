@@ -53,6 +53,7 @@ const LongOption kLongOptions[] = {
        o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
      }},
     {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},
+    {"write-local-ancestry", [](const char*, const char*, RunOptions& o) { o.writeLocalAncestry = true; }, false},
 };
 
 const LongOption* FindLongOption(const char* argument) {
