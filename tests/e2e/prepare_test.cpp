@@ -353,7 +353,7 @@ const BadInput kBadInputs[] = {
          }
        });
      },
-     {}, "sim/cohort.vcf: the header declares no GT field"},
+     {}, "sim/cohort.vcf: the header declares no FORMAT field GT"},
     {"phased and unphased calls at one sample", true,
      [](const ScratchDir& d) {
        // The first unphased call of the second record becomes phased.
@@ -365,7 +365,7 @@ const BadInput kBadInputs[] = {
      {}, "a sample's calls must be all phased or all unphased"},
     {"a duplicate sample in a VCF", true,
      [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 1) - 1], "\tcase2", "\tcase1"); }); },
-     {}, "sim/cohort.vcf: no VCF or BCF header could be read (a malformed header line, or a sample name repeated"},
+     {}, "sim/cohort.vcf: no VCF or BCF header could be read: htslib says: Duplicated sample name 'case1'"},
     {"a multi-allelic marker", true,
      [](const ScratchDir& d) {
        EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 3)], "\tA\tG\t", "\tA\tG,T\t"); });
