@@ -41,7 +41,12 @@ printf -- '--threads\0002\0-K\0002\0-R\00020\0-H\0001\0-X\0003' | seed fuzz_comm
   printf '%s\n' 2.000000 0.300000 0.600000 0.450000 0.800000 0.200000 0.800000 0.700000 0.300000 \
     0.350000 0.650000 0.900000 0.100000 0.500000 0.500000 0.150000 0.850000; } | seed fuzz_estimates small
 
-targets=(fuzz_param_file fuzz_command_line fuzz_data_file fuzz_check_scan fuzz_converter fuzz_estimates)
+# Files kept for a target as they are (tests/fuzz/corpus/TARGET).
+for folder in tests/fuzz/corpus/*/; do
+  mkdir -p "$work/seeds/$(basename "$folder")" && cp "$folder"* "$work/seeds/$(basename "$folder")/"
+done
+
+targets=(fuzz_param_file fuzz_command_line fuzz_data_file fuzz_check_scan fuzz_converter fuzz_estimates fuzz_vcf)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target/corpus"

@@ -1,5 +1,6 @@
 #include "prepare/vcf_file.h"
 
+#include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
@@ -74,6 +75,35 @@ std::string ErrorCodeText(int errcode) {
   return text.empty() ? "" : " (" + text + ")";
 }
 
+// The most bytes the BCF at path can hold once uncompressed: a BGZF block
+// takes at least 28 bytes and holds at most 64 KiB. No bound for a file
+// whose size is unknown (a pipe).
+std::uint64_t MostBytes(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return UINT64_MAX;
+  return (static_cast<std::uint64_t>(size) / 28 + 1) * 65536;
+}
+
+// The little-endian 32-bit word at offset bytes ahead in the stream, read
+// without moving on; 0 at the end of the file or when it does not lie in
+// the current block (so a check that uses it passes).
+std::uint64_t PeekWord(BGZF* stream, int offset) {
+  if (bgzf_peek(stream) < 0 || stream->block_offset + offset + 4 > stream->block_length) return 0;
+  const auto* at = static_cast<const std::uint8_t*>(stream->uncompressed_block) + stream->block_offset + offset;
+  return static_cast<std::uint64_t>(at[0]) | static_cast<std::uint64_t>(at[1]) << 8 |
+         static_cast<std::uint64_t>(at[2]) << 16 | static_cast<std::uint64_t>(at[3]) << 24;
+}
+
+// Refuses a BCF part that declares more bytes than the file can hold: htslib
+// would allocate them before finding the file short.
+void RefuseOversized(const std::string& where, std::uint64_t declared, std::uint64_t most) {
+  if (declared > most) {
+    throw PrepareError(where + "declares " + std::to_string(declared) +
+                       " bytes, more than the whole file can hold; the file is damaged");
+  }
+}
+
 // The header lines of a text VCF, up to and with the #CHROM line; lines
 // becomes the number of lines read. Empty lines are passed over, as htslib
 // does.
@@ -96,17 +126,32 @@ std::string ReadHeaderText(htsFile* file, const std::string& path, long long& li
   throw PrepareError(path + ": the header ends without a #CHROM line (the column names)");
 }
 
-HeaderHandle ReadHeader(htsFile* file, const std::string& path, long long& lines) {
+// The header of a text VCF from its lines, or null when htslib refuses them.
+HeaderHandle ParseHeaderText(std::string text) {
+  HeaderHandle header(bcf_hdr_init("r"));
+  if (header && bcf_hdr_parse(header.get(), text.data()) < 0) header.reset();
+  return header;
+}
+
+// htslib's messages on a header it refused, from reading it again.
+std::string HeaderMessages(const std::string& path, const std::string& text) {
   HtsLogCapture capture;
-  HeaderHandle header;
-  if (hts_get_format(file)->format == bcf) {
-    header.reset(bcf_hdr_read(file));
+  if (!text.empty()) {
+    ParseHeaderText(text);
   } else {
-    std::string text = ReadHeaderText(file, path, lines);
-    header.reset(bcf_hdr_init("r"));
-    if (header && bcf_hdr_parse(header.get(), text.data()) < 0) header.reset();
+    std::unique_ptr<htsFile, HtsCloser> file(hts_open(path.c_str(), "r"));
+    if (file) HeaderHandle(bcf_hdr_read(file.get()));
   }
-  if (!header) throw PrepareError(path + ": no VCF or BCF header could be read" + HtsSays(capture.Messages()));
+  return capture.Messages();
+}
+
+HeaderHandle ReadHeader(htsFile* file, const std::string& path, long long& lines) {
+  const bool binary = hts_get_format(file)->format == bcf;
+  // A BCF opens with "BCF", its version (2 bytes) and the header's length.
+  if (binary) RefuseOversized(path + " header: ", PeekWord(file->fp.bgzf, 5), MostBytes(path));
+  const std::string text = binary ? "" : ReadHeaderText(file, path, lines);
+  HeaderHandle header(binary ? bcf_hdr_read(file) : ParseHeaderText(text).release());
+  if (!header) throw PrepareError(path + ": no VCF or BCF header could be read" + HtsSays(HeaderMessages(path, text)));
   return header;
 }
 
@@ -169,7 +214,14 @@ class RecordReader {
   long long ReadBinary(htsFile* file) {
     long long number = 0;
     int got = 0;
-    for (errno = 0; (got = bcf_read(file, header_, record_.get())) == 0; errno = 0) {
+    const std::uint64_t most = MostBytes(path_);
+    for (;;) {
+      // A record opens with the lengths of its shared and per-sample parts.
+      BGZF* stream = file->fp.bgzf;
+      RefuseOversized(path_ + " record " + std::to_string(number + 1) + ": ", PeekWord(stream, 0) + PeekWord(stream, 4),
+                      most);
+      errno = 0;
+      if ((got = bcf_read(file, header_, record_.get())) != 0) break;
       ++number;
       Take(Place{path_, 0, number, bcf_seqname_safe(header_, record_.get()), std::to_string(record_->pos + 1)});
     }
