@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 namespace veltro::prepare {
+namespace {
+
+constexpr size_t kLongest = 500;  // characters of messages kept; htslib may quote a whole line
+
+}  // namespace
 
 HtsLogCapture::HtsLogCapture() {
   std::fflush(stderr);
@@ -34,9 +39,9 @@ std::string HtsLogCapture::Messages() {
   std::string text, line;
   std::rewind(file_);
   const auto add = [&] {
-    const size_t prefix = line.rfind("] ", line.find(' ') == std::string::npos ? line.size() : line.find(' '));
+    const size_t prefix = line.find("] ");
     if (line.rfind("[", 0) == 0 && prefix != std::string::npos) line.erase(0, prefix + 2);
-    if (!line.empty()) text += (text.empty() ? "" : "; ") + line;
+    if (!line.empty() && text.size() < kLongest) text += (text.empty() ? "" : "; ") + line;
     line.clear();
   };
   for (int c; (c = std::fgetc(file_)) != EOF;) {
@@ -48,7 +53,7 @@ std::string HtsLogCapture::Messages() {
   }
   add();
   std::fseek(file_, 0, SEEK_END);
-  return text;
+  return text.size() <= kLongest ? text : text.substr(0, kLongest) + "...";
 }
 
 std::string HtsSays(const std::string& messages) { return messages.empty() ? "" : ": htslib says: " + messages; }

@@ -20,7 +20,8 @@ class HtsLogCapture {
   HtsLogCapture& operator=(const HtsLogCapture&) = delete;
 
   // What htslib wrote so far, one message per line joined by "; ", each
-  // without its "[E::function] " prefix; empty when it wrote nothing.
+  // without its "[E::function] " prefix, cut at about 500 characters;
+  // empty when it wrote nothing.
   std::string Messages();
 
  private:

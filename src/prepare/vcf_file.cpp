@@ -226,8 +226,11 @@ class RecordReader {
       Take(Place{path_, 0, number, bcf_seqname_safe(header_, record_.get()), std::to_string(record_->pos + 1)});
     }
     if (got < -1) {
-      throw PrepareError(path_ + " record " + std::to_string(number + 1) + ": cannot be read" +
-                         ErrorCodeText(record_->errcode) + ErrnoText());
+      const std::string reason = ErrorCodeText(record_->errcode) + ErrnoText();
+      const std::string messages = BinaryReadMessages(number + 1);
+      throw PrepareError(path_ + " record " + std::to_string(number + 1) + ": cannot be read" + reason +
+                         (reason.empty() && messages.empty() ? ": the file ends within it or is damaged"
+                                                             : HtsSays(messages)));
     }
     return number;
   }
@@ -248,6 +251,18 @@ class RecordReader {
     kputsn(text.data(), text.size(), &line.text);
     std::unique_ptr<bcf1_t, HtsCloser> scratch(bcf_init());
     vcf_parse(&line.text, header_, scratch.get());
+    return capture.Messages();
+  }
+
+  // htslib's messages on the BCF record it could not read, from reading
+  // the file again up to that record.
+  std::string BinaryReadMessages(long long record) const {
+    HtsLogCapture capture;
+    std::unique_ptr<htsFile, HtsCloser> file(hts_open(path_.c_str(), "r"));
+    HeaderHandle header(file ? bcf_hdr_read(file.get()) : nullptr);
+    std::unique_ptr<bcf1_t, HtsCloser> scratch(bcf_init());
+    for (long long n = 0; header && n < record && bcf_read(file.get(), header.get(), scratch.get()) == 0; ++n) {
+    }
     return capture.Messages();
   }
 
@@ -322,6 +337,13 @@ class RecordReader {
   // Fills the genotype bytes of one biallelic record. A call is two allele
   // copies; "." alone (one missing copy) is a missing call too.
   void Genotypes(const Place& place, std::uint8_t* out) {
+    // htslib ends the process on a GT of another type (a damaged BCF).
+    const bcf_fmt_t* field = bcf_get_fmt(header_, record_.get(), "GT");
+    if (field == nullptr) throw PrepareError(place.Text() + "no GT field");
+    if (field->type != BCF_BT_INT8 && field->type != BCF_BT_INT16 && field->type != BCF_BT_INT32) {
+      throw PrepareError(place.Text() + "GT is stored as type " + std::to_string(field->type) +
+                         ", not as integers; the file is damaged");
+    }
     const int values = bcf_get_genotypes(header_, record_.get(), &gt_, &gt_capacity_);
     if (values <= 0) throw PrepareError(place.Text() + "no GT field");
     const size_t width = static_cast<size_t>(values) / samples_;  // the largest call's copies

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prepare/input_data.h"
@@ -175,9 +176,11 @@ TEST(PrepareVcf, MalformedFilesAreRefusedNamingTheLine) {
   }
 }
 
-// A BCF record whose length word is damaged is refused before htslib
-// allocates what it declares.
-TEST(PrepareVcf, ABcfRecordLongerThanTheFileIsRefused) {
+// A damaged BCF: a record whose length word declares more than the file
+// holds is refused before htslib allocates it, a GT not stored as integers
+// before htslib ends the process on it, and a record cut short with the
+// reason.
+TEST(PrepareVcf, DamagedBcfRecordsAreRefusedWithTheReason) {
   ScratchFolder dir;
   Rewrite(dir.File("x.vcf", kVcf), dir.Path("x.bcf"), "wbu");  // uncompressed: the bytes lie as written
   std::string bytes;
@@ -189,12 +192,28 @@ TEST(PrepareVcf, ABcfRecordLongerThanTheFileIsRefused) {
   ASSERT_EQ(bytes.compare(0, 3, "BCF"), 0);
   const size_t text = static_cast<unsigned char>(bytes[5]) | static_cast<unsigned char>(bytes[6]) << 8 |
                       static_cast<unsigned char>(bytes[7]) << 16 | static_cast<size_t>(static_cast<unsigned char>(bytes[8])) << 24;
-  bytes.replace(9 + text, 4, "\xf0\xff\xff\xff");
-  try {
-    ReadVcf(dir.File("damaged.bcf", bytes));
-    ADD_FAILURE() << "accepted";
-  } catch (const PrepareError& error) {
-    EXPECT_NE(std::string(error.what()).find("damaged.bcf record 1: declares 4294967"), std::string::npos) << error.what();
+  const auto word = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  };
+  std::string oversized = bytes;
+  oversized.replace(9 + text, 4, "\xf0\xff\xff\xff");
+  // The per-sample part opens with GT's key (a typed int8 and its value),
+  // then its type: two int8 values per sample (0x21), made two characters (0x27).
+  std::string characters = bytes;
+  const size_t type = 9 + text + 8 + word(9 + text) + 2;
+  ASSERT_EQ(characters[type], '\x21');
+  characters[type] = '\x27';
+  const std::pair<std::string, const char*> damaged[] = {
+      {oversized, "d.bcf record 1: declares 4294967"},
+      {characters, "d.bcf record 1 (chr1:100): GT is stored as type 7, not as integers"},
+      {bytes.substr(0, bytes.size() - 10), "d.bcf record 3: cannot be read: the file ends within it or is damaged"}};
+  for (const auto& [file, message] : damaged) {
+    try {
+      ReadVcf(dir.File("d.bcf", file));
+      ADD_FAILURE() << "accepted";
+    } catch (const PrepareError& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
   }
 }
 
