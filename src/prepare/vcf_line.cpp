@@ -32,6 +32,7 @@ VcfLineFields SplitVcfLine(std::string_view line) {
 }
 
 std::string VcfLineProblem(const VcfLineFields& fields, size_t samples) {
+  if (fields.columns == 1 && fields.chrom.empty()) return "the line is empty (a VCF has no blank lines)";
   if (fields.columns != kFixedColumns + samples) {
     return std::to_string(fields.columns) + (fields.columns == 1 ? " column" : " columns") + ", expected " +
            std::to_string(kFixedColumns + samples) + " (CHROM POS ID REF ALT QUAL FILTER INFO FORMAT and " +

@@ -21,10 +21,10 @@ struct VcfLineFields {
 VcfLineFields SplitVcfLine(std::string_view line);
 
 // What is wrong with a line of a file with the given number of samples, as
-// a phrase for a message, or "" when it may be handed to htslib. A line
-// must have 9 + samples columns (CHROM POS ID REF ALT QUAL FILTER INFO
-// FORMAT, then one per sample), a CHROM, a POS from 1 written in digits, and
-// FORMAT keys that are not empty.
+// a phrase for a message, or "" when it may be handed to htslib. A line is
+// not empty and has 9 + samples columns (CHROM POS ID REF ALT QUAL FILTER
+// INFO FORMAT, then one per sample), a CHROM, a POS from 1 written in
+// digits, and FORMAT keys that are not empty.
 std::string VcfLineProblem(const VcfLineFields& fields, size_t samples);
 
 }  // namespace veltro::prepare

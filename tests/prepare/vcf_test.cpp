@@ -122,7 +122,7 @@ TEST(PrepareVcf, MalformedFilesAreRefusedNamingTheLine) {
   const Refusal refusals[] = {
       {"a first record of three columns", header + "chr1\t100\trs1\n", "line 6, record 1 (chr1:100): 3 columns, expected 12"},
       {"a record of one column", header + kRecord + "chr1\n", "line 7, record 2 (chr1:): 1 column, expected 12"},
-      {"an empty line", header + kRecord + "\n" + kRecord, "line 7, record 2: 1 column, expected 12"},
+      {"an empty line", header + kRecord + "\n" + kRecord, "line 7, record 2: the line is empty"},
       {"a sample column too many", header + "chr1\t100\trs1\tA\tG\t.\tPASS\t.\tGT\t0|1\t1|1\t0|0\t0|0\n",
        "record 1 (chr1:100): 13 columns, expected 12"},
       {"an empty key before GT", header + "chr1\t100\trs1\tA\tG\t.\tPASS\t.\t:GT\t0|1\t1|1\t0|0\n",
