@@ -18,20 +18,24 @@ namespace {
 
 using veltro::prepare::InputData;
 
-// A file of this process for the input, made once.
-const std::string& InputPath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/fuzz_vcf-XXXXXX";
-    const int fd = mkstemp(name);
+char input_path[] = "/tmp/fuzz_vcf-XXXXXX";
+
+void RemoveInput() { std::remove(input_path); }
+
+// A file of this process for the input, made once and removed at exit.
+const char* InputPath() {
+  static const bool made = [] {
+    const int fd = mkstemp(input_path);
     if (fd < 0) std::abort();
     close(fd);
-    return std::string(name);
+    std::atexit(RemoveInput);
+    return true;
   }();
-  return path;
+  return made ? input_path : nullptr;
 }
 
 void WriteInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(InputPath().c_str(), "wb");
+  std::FILE* file = std::fopen(InputPath(), "wb");
   if (file == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   if (std::fclose(file) != 0) std::abort();
