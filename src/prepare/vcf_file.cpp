@@ -392,6 +392,8 @@ InputData ReadVcf(const std::string& path) {
   if (std::filesystem::is_directory(path)) throw PrepareError("cannot open " + path + ": it is a folder");
   errno = 0;
   std::unique_ptr<htsFile, HtsCloser> file(hts_open(path.c_str(), "r"));
+  // htslib sets ENOEXEC for content of no format it knows.
+  if (!file && errno == ENOEXEC) throw PrepareError(path + ": not a VCF or BCF file (htslib knows no format for it)");
   if (!file) throw PrepareError("cannot open " + path + ErrnoText());
   const htsExactFormat format = hts_get_format(file.get())->format;
   if (format != vcf && format != bcf) {
