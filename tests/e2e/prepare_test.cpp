@@ -358,7 +358,7 @@ const BadInput kBadInputs[] = {
          }
        });
      },
-     {}, "sim/cohort.vcf: the header declares no GT field"},
+     {}, "sim/cohort.vcf: the header declares no FORMAT field GT"},
     {"phased and unphased calls at one sample", true,
      [](const ScratchDir& d) {
        // The first unphased call of the second record becomes phased.
@@ -370,12 +370,18 @@ const BadInput kBadInputs[] = {
      {}, "a sample's calls must be all phased or all unphased"},
     {"a duplicate sample in a VCF", true,
      [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 1) - 1], "\tcase2", "\tcase1"); }); },
-     {}, "sim/cohort.vcf: no VCF or BCF header could be read (a malformed header line, or a sample name repeated"},
+     {}, "sim/cohort.vcf: no VCF or BCF header could be read: htslib says: Duplicated sample name 'case1'"},
     {"a multi-allelic marker", true,
      [](const ScratchDir& d) {
        EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 3)], "\tA\tG\t", "\tA\tG,T\t"); });
      },
      {}, "3 alleles, but a .P gives one frequency per marker"},
+    {"a VCF record of three columns", true,
+     [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { l[VcfRecord(l, 1)] = "1\t100\tc1_m1"; }); }, {},
+     ", record 1 (1:100): 3 columns, expected 79"},
+    {"an empty FORMAT key", true,
+     [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 2)], "\tGT\t", "\t:GT\t"); }); },
+     {}, ", record 2 (1:5272802): FORMAT \":GT\" has an empty key"},
     {"no number of generations", false, [](const ScratchDir&) {}, {"-generations"},
      "--generations G is required: the number of generations since admixture"},
     {"an existing folder", false, [](const ScratchDir& d) { fs::create_directory(d.path() / "out"); }, {},
@@ -383,6 +389,31 @@ const BadInput kBadInputs[] = {
     {"an existing file, even with --force", false, [](const ScratchDir& d) { d.Write("out", ""); }, {"--force"},
      "out exists and is not a folder"},
 };
+
+// A sample ID or marker ID with a blank cannot stand in the data file, whose
+// fields blanks separate: the folder numbers them, says why, and the
+// analysis reads it.
+TEST(Prepare, NamesWithBlanksAreNumberedAndTheAnalysisReadsTheFolder) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  EditLines(dir, "cohort.vcf", [](auto& l) {
+    ReplaceFirst(l[VcfRecord(l, 1) - 1], "\tcase3\t", "\tcase 3\t");
+    ReplaceFirst(l[VcfRecord(l, 2)], "\tc1_m2\t", "\tc1 m2\t");
+  });
+  const ProgramResult result = Prepare(dir, VcfArgs(dir, "out"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<std::string> lines = Lines(dir.Read("out/genotypes"));
+  EXPECT_EQ(lines[0].rfind("m1 m2 m3 ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[2].rfind("i1 3 ", 0), 0u) << lines[2];
+  const std::string log = dir.Read("out/prepare.log");
+  EXPECT_NE(log.find("Labels: i1, i2, ... (see samples.tsv; sample ID \"case 3\" holds a blank); marker names: m1, "
+                     "m2, ... (see markers.tsv; marker ID \"c1 m2\" holds a blank)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(dir.Read("out/samples.tsv").find("\ni3\tcase 3\tcase 3\t"), std::string::npos);
+  const ProgramResult run = RunProgram(dir.path() / "out", VELTRO_BINARY);
+  EXPECT_EQ(run.status, 0) << run.output;
+}
 
 TEST(Prepare, AFolderHoldingTheInputsIsNeverReplaced) {
   ScratchDir dir;
