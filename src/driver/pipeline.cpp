@@ -75,7 +75,7 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   AllocateInputArrays(s, WorkerThreads(options), a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   BlockPlan plan;
-  plan.threads = WorkerThreads(options);
+  plan.threads = static_cast<int>(a.hmm.size());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering, plan);
   recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
   s.MAXALLELES = FindMaxAlleles(s, a.numbering);
@@ -161,10 +161,10 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
 }
 
 void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
-                     const MemberAncestry& observed, OutputRegistry& outputs) {
+                     const MemberAncestry& observed, int threads, OutputRegistry& outputs) {
   std::printf("Permuting case and control labels (%d permutations) ... \n", options.permutations);
   const PermutationResult result =
-      PermuteCaseControl(observed, options.permutations, options.permutationSeed, WorkerThreads(options));
+      PermuteCaseControl(observed, options.permutations, options.permutationSeed, threads);
   SaveSeries(names.permutationZ, result.z, s.NUMLOCI, outputs);
   SaveSeries(names.permutationP, result.locusP, s.NUMLOCI, outputs);
   SaveSeries(names.permutationGenomeP, result.genomeP, s.NUMLOCI, outputs);
@@ -201,7 +201,7 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recor
   ExtremeValues(settings, random, names, outputs, arrays, recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
-    PermutationTest(settings, options, optionNames, observed, outputs);
+    PermutationTest(settings, options, optionNames, observed, static_cast<int>(arrays.hmm.size()), outputs);
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -133,7 +134,13 @@ void RunRecorder::Complete() {
   phase_ = "report";
   phaseStart_ = std::chrono::steady_clock::now();
   std::vector<std::string> written;
-  log_.reportError = WriteReport(".", logName_, outputs_, written);
+  try {
+    log_.reportError = WriteReport(".", logName_, outputs_, written);
+  } catch (const std::bad_alloc&) {
+    // The run is complete and logged so; only its report failed, and ends
+    // the run as any report that cannot be written does.
+    log_.reportError = "not enough memory to form the report";
+  }
   EndPhase();
   WriteLog();
 }
