@@ -73,6 +73,7 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
                     const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a, RunRecorder& recorder) {
   recorder.Phase("data file");
   AllocateInputArrays(s, WorkerThreads(options), a);
+  recorder.UsesThreads(static_cast<int>(a.hmm.size()));
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   BlockPlan plan;
   plan.threads = static_cast<int>(a.hmm.size());

@@ -78,6 +78,11 @@ void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& ex
   }
 }
 
+void RunRecorder::UsesThreads(int threads) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.threads = threads;
+}
+
 void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.seed = seed;
