@@ -37,7 +37,9 @@ struct RunArrays {
 
 // The bytes a whole run with these settings on this many threads needs at
 // most, with MAXALLELES not yet known taken as its least: its arrays, the
-// bootstrap's work, the threads' stacks and the report.
+// reader's buffers (for settings.DATAFILE as it is on disk) and numbering,
+// the bootstrap's work, the threads' stacks (and those the C library keeps
+// for reuse) and the report.
 std::int64_t RunBytes(const Settings& settings, int threads);
 
 // The most threads, up to threads, whose run (RunBytes) fits in the memory
