@@ -53,8 +53,13 @@ printf '\004FID IID pheno\nx a 2\n0 c 1\n' | seed fuzz_prepare_tables phenotypes
 printf '\030\xEF\xBB\xBF#FID IID age status\r\nf1 a 40 2\r\n\r\nf2 a 50 NA\r\n' | seed fuzz_prepare_tables phenotypes
 printf '\000\xEF\xBB\xBF1.000000 0.000000\n\n0.5 0.5\n1e-5 0.99999\n' | seed fuzz_prepare_tables Q-edges
 
-targets=(fuzz_param_file fuzz_command_line fuzz_data_file fuzz_check_scan fuzz_converter fuzz_estimates)
-targets+=(fuzz_prepare_tables)
+# Files kept for a target as they are (tests/fuzz/corpus/TARGET).
+for folder in tests/fuzz/corpus/*/; do
+  mkdir -p "$work/seeds/$(basename "$folder")" && cp "$folder"* "$work/seeds/$(basename "$folder")/"
+done
+
+targets=(fuzz_param_file fuzz_command_line fuzz_data_file fuzz_check_scan fuzz_converter fuzz_estimates fuzz_vcf
+         fuzz_prepare_tables)
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target/corpus"

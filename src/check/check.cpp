@@ -1,14 +1,17 @@
 #include "check/check.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "base/kill.h"
+#include "base/memory_limit.h"
 #include "check/data_findings.h"
 #include "check/output_findings.h"
 #include "check/results_findings.h"
 #include "config/params.h"
 #include "config/prepared_folder.h"
+#include "driver/run_arrays.h"
 
 namespace veltro::check {
 namespace {
@@ -25,6 +28,21 @@ bool ReadSettings(const AnalysisOptions& options, Settings& settings) {
   }
 }
 
+std::string Megabytes(std::int64_t bytes) { return std::to_string((bytes + 999999) / 1000000) + " MB"; }
+
+// The memory check the run makes before it reads the data file: the run
+// goes on with the threads that fit, and stops when not even one does.
+void CheckMemory(const Settings& s, int threads, const KeptAncestry& kept, const std::string& mainParams,
+                 Findings& findings) {
+  if (ThreadsThatFit(s, threads, kept) > 0) return;
+  findings.Error(mainParams,
+                 "the run's arrays (NUMINDS " + std::to_string(s.NUMINDS) + ", NUMLOCI " + std::to_string(s.NUMLOCI) +
+                     ", MCREPS " + std::to_string(s.MCREPS) + ") need " + Megabytes(RunBytes(s, 1, kept)) +
+                     " on one thread where this process may use " + Megabytes(MemoryLeft(0)) +
+                     "; the run would stop before reading the data file",
+                 "check NUMINDS and NUMLOCI against the data file, or run where more memory is available");
+}
+
 }  // namespace
 
 int RunCheck(const AnalysisOptions& options) {
@@ -36,6 +54,7 @@ int RunCheck(const AnalysisOptions& options) {
     return PrintFindings(findings, stdout);
   }
   const int threads = WorkerThreads(options.run);
+  CheckMemory(settings, threads, WhatTheScanKeeps(options.run), options.mainParams, findings);
   const DataScan data = ScanDataFile(settings, settings.DATAFILE, threads);
   const bool dataRead = CheckDataFile(settings, data, IsPreparedFolder("."), findings);
   const ResultsScan results = ScanResultsFile(settings.DATAFILE + "_f");

@@ -43,6 +43,8 @@ const char* AnalysisUsage() {
          "  --permutation-seed N  seed of the labellings (default 1)\n"
          "  --estimate-rate  the rate of largest likelihood (1 to 100) for the whole\n"
          "             run instead of the results file's; profile in OUTFILE_rate.tsv\n"
+         "  --write-local-ancestry  every case's and control's posterior ancestry per\n"
+         "             locus as OUTFILE_local_ancestry.vcf.gz, indexed (a prepared folder)\n"
          "  --help, -h this text    --version  the version\n"
          "Any other word beginning with \"--\" is refused before anything is read.\n"
          "\n"

@@ -7,8 +7,10 @@
 namespace veltro {
 
 OptionOutputNames BuildOptionOutputNames(const Settings& s) {
+  const std::string localAncestry = s.OUTFILE + "_local_ancestry.vcf.gz";
   return OptionOutputNames{s.OUTFILE + "_perm_z", s.OUTFILE + "_perm_p", s.OUTFILE + "_perm_gw",
-                           s.OUTFILE + "_rate.tsv", s.OUTFILE + "_test2_spread"};
+                           s.OUTFILE + "_rate.tsv", s.OUTFILE + "_test2_spread", localAncestry,
+                           localAncestry + ".tbi"};
 }
 
 std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const Settings& settings,
@@ -19,6 +21,7 @@ std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const S
   if (options.permutations > 0) {
     files.insert(files.end(), {names.permutationZ, names.permutationP, names.permutationGenomeP});
   }
+  if (options.writeLocalAncestry) files.insert(files.end(), {names.localAncestry, names.localAncestryIndex});
   return files;
 }
 

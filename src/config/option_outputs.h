@@ -15,6 +15,8 @@ struct OptionOutputNames {
   std::string permutationGenomeP;  // OUTFILE + "_perm_gw": genome-wide permutation p-value
   std::string rateProfile;         // OUTFILE + "_rate.tsv": likelihood of the data over the rate
   std::string spreadTest;          // OUTFILE + "_test2_spread": case-control statistic from the observed spread
+  std::string localAncestry;       // OUTFILE + "_local_ancestry.vcf.gz": every member's posteriors
+  std::string localAncestryIndex;  // its tabix index, the same name + ".tbi"
 };
 
 OptionOutputNames BuildOptionOutputNames(const Settings& settings);

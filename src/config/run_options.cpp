@@ -57,6 +57,7 @@ const LongOption kLongOptions[] = {
     {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},
     {"help", [](const char*, const char*, RunOptions&) {}, false},
     {"version", [](const char*, const char*, RunOptions&) {}, false},
+    {"write-local-ancestry", [](const char*, const char*, RunOptions& o) { o.writeLocalAncestry = true; }, false},
 };
 
 constexpr const char* kOutOption = "out";  // "--out PREFIX" is "-o PREFIX"

@@ -17,13 +17,15 @@ struct RunOptions {
   int permutations = 0;               // --permutations N: case-control labellings; 0: no permutation test
   std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator
   bool estimateRate = false;          // --estimate-rate: the rate r from the data, not the results file
+  bool writeLocalAncestry = false;    // --write-local-ancestry: the posteriors as a VCF
 };
 
 // Removes each long option of the analysis, with its value, from words and
 // returns their values; the other words keep their order. "--out PREFIX"
 // stays as "-o PREFIX", in its place among the short options. A word right
 // after one of the short options -i to -X is that option's value, whatever
-// it looks like, and stays. A switch (--estimate-rate) takes no value.
+// it looks like, and stays. A switch (--estimate-rate,
+// --write-local-ancestry) takes no value.
 // Throws UsageError for any other word that begins with "--" (naming the
 // closest option), for a known option without a value, and for a value that
 // is not a number in range ("option --NAME needs VALUES, not \"TEXT\"");

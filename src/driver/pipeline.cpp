@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/progress.h"
@@ -16,6 +17,7 @@
 #include "base/output_file.h"
 #include "base/output_lock.h"
 #include "base/kill.h"
+#include "driver/local_ancestry_export.h"
 #include "driver/run_arrays.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
@@ -61,8 +63,9 @@ void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& r
 }
 
 void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a,
-               std::vector<float>* memberAncestry, GroupSpread* spread) {
-  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry, spread);
+               std::vector<float>* memberAncestry, GroupSpread* spread, std::vector<float>* copyAncestry) {
+  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry, spread,
+                  copyAncestry);
 }
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
@@ -76,10 +79,11 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
                     const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a, RunRecorder& recorder) {
   recorder.Phase("data file");
-  AllocateInputArrays(s, WorkerThreads(options), a);
+  AllocateInputArrays(s, WorkerThreads(options), WhatTheScanKeeps(options), a);
+  recorder.UsesThreads(static_cast<int>(a.hmm.size()));
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   BlockPlan plan;
-  plan.threads = WorkerThreads(options);
+  plan.threads = static_cast<int>(a.hmm.size());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering, plan);
   recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
   s.MAXALLELES = FindMaxAlleles(s, a.numbering);
@@ -90,7 +94,7 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   a.numbering = AlleleNumbering();  // its codes are in a.coding from here on
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
-  AllocateAnalysisArrays(s, a);
+  AllocateAnalysisArrays(s, WhatTheScanKeeps(options), a);
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
@@ -114,21 +118,24 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
   recorder.RateUsed(estimate.rate, "estimated");
 }
 
+// observed (for the permutation test) and copies (for the export), when not
+// null, receive what the scan keeps of each member.
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, const OptionOutputNames& optionNames,
-             OutputRegistry& outputs, RunArrays& a, MemberAncestry* observed, RunRecorder& recorder) {
+             OutputRegistry& outputs, RunArrays& a, MemberAncestry* observed, std::vector<float>* copies,
+             RunRecorder& recorder) {
   recorder.Phase("genome scan");
-  // Each member's observed ancestry is kept only for the permutation test.
   std::vector<float> caseKept, controlKept;
   const bool keep = observed != nullptr;
+  if (copies != nullptr) copies->reserve(static_cast<std::size_t>(ExportedPosteriorCount(s)));
   std::printf("Estimating ancestry proportions in cases ... \n");
   // With both groups, the spread of their members' ancestry gives a second
   // case-control statistic.
   GroupSpread caseSpread, controlSpread;
-  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr, BothGroups(s) ? &caseSpread : nullptr);
+  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr, BothGroups(s) ? &caseSpread : nullptr, copies);
   SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI, outputs);
   if (BothGroups(s)) {
     std::printf("Estimating ancestry proportions in controls ... \n");
-    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr, &controlSpread);
+    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr, &controlSpread, copies);
     SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
   if (keep) *observed = KeepMemberAncestry(s, a.data, caseKept, controlKept);
@@ -180,10 +187,10 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
 }
 
 void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
-                     const MemberAncestry& observed, OutputRegistry& outputs, RunRecorder& recorder) {
+                     const MemberAncestry& observed, int threads, OutputRegistry& outputs, RunRecorder& recorder) {
   std::printf("Permuting case and control labels (%d permutations) ... \n", options.permutations);
   const PermutationResult result =
-      PermuteCaseControl(observed, options.permutations, options.permutationSeed, WorkerThreads(options));
+      PermuteCaseControl(observed, options.permutations, options.permutationSeed, threads);
   SaveSeries(names.permutationZ, result.z, s.NUMLOCI, outputs);
   recorder.Inflation("casecontrol_perm", GenomicInflation(result.z));
   SaveSeries(names.permutationP, result.locusP, s.NUMLOCI, outputs);
@@ -215,6 +222,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   recorder.ReadFiles(command.mainParams, command.extraParams, settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
+  const PreparedTables exportTables = ReadExportTables(settings, options);
   const OutputNames names = BuildOutputNames(settings);
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
   RefuseOutputCollisions(EveryFileTheRunWrites(settings, options), inputs);
@@ -229,11 +237,20 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
   }
   MemberAncestry observed;
-  Analyse(settings, random, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr, recorder);
+  std::vector<float> copies;
+  Analyse(settings, random, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
+          options.writeLocalAncestry ? &copies : nullptr, recorder);
+  if (options.writeLocalAncestry) {
+    recorder.Phase("local ancestry export");
+    const auto [seed, source] = recorder.Seed();
+    ExportLocalAncestry(settings, optionNames, arrays.data, exportTables, std::move(copies),
+                        ExportedRun{seed, source, WorkerThreads(options)}, outputs);
+  }
   ExtremeValues(settings, random, names, outputs, arrays, recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
-    PermutationTest(settings, options, optionNames, observed, outputs, recorder);
+    PermutationTest(settings, options, optionNames, observed, static_cast<int>(arrays.hmm.size()), outputs,
+                    recorder);
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);

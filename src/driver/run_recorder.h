@@ -11,6 +11,7 @@
 #include <vector>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "base/output_file.h"
 #include "base/settings.h"
@@ -34,9 +35,14 @@ class RunRecorder {
   // The files read: the two parameter files, the data file, its results
   // file, and the marker and sample tables when there are.
   void ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings);
+  // The run goes on with fewer threads than configured: those that fit in
+  // its memory.
+  void UsesThreads(int threads);
   void Seeded(std::uint32_t seed, const char* source);
   // The rate of ancestry switches the run uses; source as run_log.h names it.
   void RateUsed(double rate, const char* source);
+  // The seed the run's generator took and where it came from (as Seeded).
+  std::pair<std::uint32_t, std::string> Seed();
   void Groups(int cases, int controls);
   // Ends the phase before and starts timing name.
   void Phase(const char* name);

@@ -156,6 +156,14 @@ void MemberAncestryTerms(const Settings& settings, const std::vector<double>& po
 void AppendMemberAncestry(const Settings& settings, const std::vector<double>& posteriors,
                           std::vector<float>& ancestry);
 
+// Appends one individual's posterior of population 0 for each allele copy
+// per locus, kept as floats, locus by locus and copy by copy (LINES values
+// a locus): AncestryFromFirstPopulation of each copy for phased data; for
+// unphased data that of copy 0 (its pair entries (0, j) summed in double over
+// j in order), then that of copy 1.
+void AppendCopyAncestry(const Settings& settings, const std::vector<double>& posteriors,
+                        std::vector<float>& ancestry);
+
 // Adds one member's terms to the per-locus sums, each addition rounded to
 // float. Called member by member in file order.
 void AddAncestryTerms(const Settings& settings, const std::vector<double>& terms, std::vector<float>& sums);
@@ -178,10 +186,12 @@ std::vector<int> GroupMembers(const InputData& data, int v);
 // The first zero likelihood in file order ends the run, as with one thread.
 // When memberAncestry is not null, each member's AppendMemberAncestry values
 // are appended to it, member by member in file order; when spread is not
-// null, they are added to it (AddMember) in the same order.
+// null, they are added to it (AddMember) in the same order; when
+// copyAncestry is not null, each member's AppendCopyAncestry values are
+// appended to that, member by member in file order.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
                      std::vector<HmmWork>& workers, std::vector<float>* memberAncestry = nullptr,
-                     GroupSpread* spread = nullptr);
+                     GroupSpread* spread = nullptr, std::vector<float>* copyAncestry = nullptr);
 
 }  // namespace veltro

@@ -18,6 +18,7 @@ struct ScanSlot {
   int member = 0;
   std::vector<double> terms;
   std::vector<float> ancestry;  // formed only when the caller keeps it or its spread
+  std::vector<float> copies;    // kept only when the caller asks for them
 };
 
 }  // namespace
@@ -44,6 +45,21 @@ void AppendMemberAncestry(const Settings& s, const std::vector<double>& posterio
     double sum = 0.0;
     for (int line = 0; line < copies; ++line) sum += AncestryFromFirstPopulation(s, posteriors, line, l);
     ancestry.push_back(static_cast<float>(sum / copies));
+  }
+}
+
+void AppendCopyAncestry(const Settings& s, const std::vector<double>& posteriors, std::vector<float>& ancestry) {
+  for (int l = 0; l < s.NUMLOCI; ++l) {
+    if (s.PHASED != 0) {
+      for (int line = 0; line < s.LINES; ++line) {
+        ancestry.push_back(static_cast<float>(AncestryFromFirstPopulation(s, posteriors, line, l)));
+      }
+      continue;
+    }
+    double copy0 = 0.0;
+    for (int j = 0; j < s.MAXPOPS; ++j) copy0 += posteriors[PairPosterior(s, 0, j, l)];
+    ancestry.push_back(static_cast<float>(copy0));
+    ancestry.push_back(static_cast<float>(AncestryFromFirstPopulation(s, posteriors, 1, l)));
   }
 }
 
@@ -76,7 +92,8 @@ std::vector<int> GroupMembers(const InputData& data, int v) {
 
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
-                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry, GroupSpread* spread) {
+                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry, GroupSpread* spread,
+                     std::vector<float>* copyAncestry) {
   const std::vector<int> members = GroupMembers(data, v);
   std::vector<float> sums(static_cast<std::size_t>(settings.NUMLOCI), 0.0f);
   std::vector<ScanSlot> slots(4 * workers.size());
@@ -88,9 +105,14 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
         const int* const copies = ExpandCopies(settings, Genotypes, slot.member, work.Copies);
         MyHMM(settings, slot.member, data, estimates, copies, work);
         MemberAncestryTerms(settings, work.Posteriors, slot.terms);
-        if (memberAncestry == nullptr && spread == nullptr) return;
-        slot.ancestry.clear();
-        AppendMemberAncestry(settings, work.Posteriors, slot.ancestry);
+        if (memberAncestry != nullptr || spread != nullptr) {
+          slot.ancestry.clear();
+          AppendMemberAncestry(settings, work.Posteriors, slot.ancestry);
+        }
+        if (copyAncestry != nullptr) {
+          slot.copies.clear();
+          AppendCopyAncestry(settings, work.Posteriors, slot.copies);
+        }
       },
       [&](std::int64_t, ScanSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
@@ -100,6 +122,7 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
           const float* row = slot.ancestry.data();
           AddMember(row, MemberCentre(row, settings.NUMLOCI), settings.NUMLOCI, *spread);
         }
+        if (copyAncestry != nullptr) copyAncestry->insert(copyAncestry->end(), slot.copies.begin(), slot.copies.end());
       });
   GroupAncestry(settings, sums, static_cast<std::int64_t>(members.size()), groupAncestry);
 }

@@ -17,6 +17,20 @@ bool WriteRow(std::FILE* out, const std::string& text) { return std::fwrite(text
 
 }  // namespace
 
+std::string DataFieldProblem(const std::string& text) {
+  if (text.empty()) return "is empty";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == ' ') return "holds a blank";
+    if (byte < 0x20 || byte == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", byte);
+      return std::string("holds a control character (byte ") + code + ")";
+    }
+  }
+  return "";
+}
+
 std::string MapDistanceText(const std::vector<Marker>& markers, size_t l) {
   if (l == 0 || markers[l].autosome != markers[l - 1].autosome) return "-1";
   char text[64];

@@ -12,6 +12,11 @@
 
 namespace veltro::prepare {
 
+// Why text cannot stand as one field of the data file, or "" when it can.
+// Fields are separated by blanks, tabs and line feeds, so a field holds
+// none of them, nor another control character; it is not empty.
+std::string DataFieldProblem(const std::string& text);
+
 // The distance text of marker l: "-1" or the cM step over 100 with "%.6f".
 std::string MapDistanceText(const std::vector<Marker>& markers, size_t l);
 

@@ -149,10 +149,12 @@ void CheckOrientationOnData(const PrepareOptions& o, const PreparedRun& run, Log
 void NameAndTally(PreparedRun& run, Log& log) {
   run.labels = SampleLabels(run.data.samples);
   run.marker_names = MarkerNames(run.data.markers);
-  const bool own_labels = run.labels[0] == run.data.samples[0].sample_id;
-  const bool own_names = run.marker_names[0] == run.data.markers[0].id;
-  log.Line(std::string("Labels: ") + (own_labels ? "the sample IDs" : "i1, i2, ... (see samples.tsv)") +
-           "; marker names: " + (own_names ? "the marker IDs" : "m1, m2, ... (see markers.tsv)"));
+  const std::string labels_numbered = WhySamplesNumbered(run.data.samples);
+  const std::string names_numbered = WhyMarkersNumbered(run.data.markers);
+  log.Line(std::string("Labels: ") +
+           (labels_numbered.empty() ? "the sample IDs" : "i1, i2, ... (see samples.tsv; " + labels_numbered + ")") +
+           "; marker names: " +
+           (names_numbered.empty() ? "the marker IDs" : "m1, m2, ... (see markers.tsv; " + names_numbered + ")"));
   run.tallies = TallyAlleles(run.data);
   long long single = 0;
   for (const LocusTally& tally : run.tallies.loci) single += tally.observed == 1;

@@ -44,12 +44,16 @@ inline constexpr const char* kDataFileName = "genotypes";
 inline constexpr const char* kResultsFileName = "genotypes_f";
 inline constexpr const char* kOutputStem = "output";
 
-// Labels of the data file: the sample IDs when all are distinct and at most
-// 11 characters long, else "i1", "i2", ... in sample order.
+// Labels of the data file: the sample IDs when all are distinct, not ".",
+// at most 11 characters long and fields the data file can carry (no blank
+// or control character: DataFieldProblem), else "i1", "i2", ... in sample
+// order. WhySamplesNumbered says which ID stood in the way ("" when none).
 std::vector<std::string> SampleLabels(const std::vector<Sample>& samples);
+std::string WhySamplesNumbered(const std::vector<Sample>& samples);
 
-// Marker names of the data file: the IDs when all are distinct, not "." and
-// at most 14 characters long, else "m1", "m2", ... in map order.
+// Marker names of the data file: the IDs under the same rules, at most 14
+// characters long, else "m1", "m2", ... in map order.
 std::vector<std::string> MarkerNames(const std::vector<Marker>& markers);
+std::string WhyMarkersNumbered(const std::vector<Marker>& markers);
 
 }  // namespace veltro::prepare

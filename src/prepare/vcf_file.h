@@ -1,9 +1,16 @@
 // VCF and BCF files, plain or bgzipped, read with htslib. Genotypes come from
 // the GT field: "0|1" is phased (copy 0 is the allele before the bar), "0/1"
 // unphased (listed with allele 1 first whatever the file's order, as a .bed
-// gives them), "." or "./." missing. Only biallelic records are taken, since a
-// .P gives one frequency per marker. Sample IDs serve as both family and
+// gives them); ".", "./.", ".|.", a sample column "." and a call with one
+// copy missing ("0/.") are missing. Only biallelic records are taken, since
+// a .P gives one frequency per marker. Sample IDs serve as both family and
 // sample ID (as when PLINK converts a VCF).
+//
+// htslib passes over some faults and ends the process on others, so each
+// line of a text VCF is checked before htslib parses it (prepare/vcf_line.h),
+// a BCF's declared lengths are checked against the file's size before htslib
+// allocates them, and every record htslib returns is checked for what it may
+// leave unset. Where htslib itself refuses, its own message is quoted.
 #pragma once
 
 #include <string>
@@ -13,10 +20,15 @@
 namespace veltro::prepare {
 
 // Reads the whole file, keeping the records of autosomes. Throws PrepareError
-// naming the record (its number, chromosome and position) for a file without
-// a GT field, a record with more than two alleles, a call that is not
-// diploid, or a sample whose calls are phased at some records and unphased at
-// others. The data are phased when every call is.
+// naming the file and the line (text VCF) or record number, with the record's
+// CHROM:POS when known, for: a file that is no VCF or BCF; a header htslib
+// refuses, without samples, or without a FORMAT field GT of type String; a
+// line without 9 columns plus one per sample, with an empty CHROM, a POS that
+// is not a whole number from 1, or an empty FORMAT key; a record htslib
+// refuses or leaves without REF or ID; a record with more than two alleles; a
+// call of one (not missing) or more than two copies, or of an allele the
+// record lacks (naming the sample); a sample whose calls are phased at some
+// records and unphased at others. The data are phased when every call is.
 InputData ReadVcf(const std::string& path);
 
 }  // namespace veltro::prepare

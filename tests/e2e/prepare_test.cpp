@@ -376,7 +376,7 @@ const BadInput kBadInputs[] = {
          }
        });
      },
-     {}, "sim/cohort.vcf: the header declares no GT field"},
+     {}, "sim/cohort.vcf: the header declares no FORMAT field GT"},
     {"phased and unphased calls at one sample", true,
      [](const ScratchDir& d) {
        // The first unphased call of the second record becomes phased.
@@ -388,12 +388,18 @@ const BadInput kBadInputs[] = {
      {}, "a sample's calls must be all phased or all unphased"},
     {"a duplicate sample in a VCF", true,
      [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 1) - 1], "\tcase2", "\tcase1"); }); },
-     {}, "sim/cohort.vcf: no VCF or BCF header could be read (a malformed header line, or a sample name repeated"},
+     {}, "sim/cohort.vcf: no VCF or BCF header could be read: htslib says: Duplicated sample name 'case1'"},
     {"a multi-allelic marker", true,
      [](const ScratchDir& d) {
        EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 3)], "\tA\tG\t", "\tA\tG,T\t"); });
      },
      {}, "3 alleles, but a .P gives one frequency per marker"},
+    {"a VCF record of three columns", true,
+     [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { l[VcfRecord(l, 1)] = "1\t100\tc1_m1"; }); }, {},
+     ", record 1 (1:100): 3 columns, expected 79"},
+    {"an empty FORMAT key", true,
+     [](const ScratchDir& d) { EditLines(d, "cohort.vcf", [](auto& l) { ReplaceFirst(l[VcfRecord(l, 2)], "\tGT\t", "\t:GT\t"); }); },
+     {}, ", record 2 (1:5272802): FORMAT \":GT\" has an empty key"},
     {"no number of generations", false, [](const ScratchDir&) {}, {"-generations"},
      "--generations G is required: the number of generations since admixture"},
     {"an existing folder", false, [](const ScratchDir& d) { fs::create_directory(d.path() / "out"); }, {},
@@ -401,6 +407,31 @@ const BadInput kBadInputs[] = {
     {"an existing file, even with --force", false, [](const ScratchDir& d) { d.Write("out", ""); }, {"--force"},
      "out exists and is not a folder"},
 };
+
+// A sample ID or marker ID with a blank cannot stand in the data file, whose
+// fields blanks separate: the folder numbers them, says why, and the
+// analysis reads it.
+TEST(Prepare, NamesWithBlanksAreNumberedAndTheAnalysisReadsTheFolder) {
+  ScratchDir dir;
+  Simulate(dir, kCohort);
+  EditLines(dir, "cohort.vcf", [](auto& l) {
+    ReplaceFirst(l[VcfRecord(l, 1) - 1], "\tcase3\t", "\tcase 3\t");
+    ReplaceFirst(l[VcfRecord(l, 2)], "\tc1_m2\t", "\tc1 m2\t");
+  });
+  const ProgramResult result = Prepare(dir, VcfArgs(dir, "out"));
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::vector<std::string> lines = Lines(dir.Read("out/genotypes"));
+  EXPECT_EQ(lines[0].rfind("m1 m2 m3 ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[2].rfind("i1 3 ", 0), 0u) << lines[2];
+  const std::string log = dir.Read("out/prepare.log");
+  EXPECT_NE(log.find("Labels: i1, i2, ... (see samples.tsv; sample ID \"case 3\" holds a blank); marker names: m1, "
+                     "m2, ... (see markers.tsv; marker ID \"c1 m2\" holds a blank)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(dir.Read("out/samples.tsv").find("\ni3\tcase 3\tcase 3\t"), std::string::npos);
+  const ProgramResult run = RunProgram(dir.path() / "out", VELTRO_BINARY);
+  EXPECT_EQ(run.status, 0) << run.output;
+}
 
 TEST(Prepare, AFolderHoldingTheInputsIsNeverReplaced) {
   ScratchDir dir;
@@ -768,6 +799,33 @@ TEST(Prepare, GenerationsAutoWarnsOfARateAbove30) {
     EXPECT_NE(text->find(warning), std::string::npos) << *text;
     EXPECT_EQ(text->find("Warning:"), text->rfind("Warning:")) << *text;
   }
+}
+
+// A .bim and .fam of many lines beside a .bed far too short for them: the
+// size is refused before genotypes for every sample and marker (2.4 GB here)
+// are asked for, so even under a 1 GB address-space limit. (The sanitizers
+// reserve more address space than the limit.)
+TEST(Prepare, ABedTooShortForItsFilesetIsRefusedBeforeItsGenotypesAreSized) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  ScratchDir dir;
+  std::string fam, bim;
+  for (int n = 1; n <= 20000; ++n) fam += "f" + std::to_string(n) + " i" + std::to_string(n) + " 0 0 0 2\n";
+  for (int m = 1; m <= 120000; ++m) bim += "1 rs" + std::to_string(m) + " 0 " + std::to_string(m) + " A G\n";
+  dir.Write("big.fam", fam);
+  dir.Write("big.bim", bim);
+  dir.Write("big.bed", "\x6c\x1b\x01" + std::string(100, '\0'));
+  const ProgramResult run =
+      RunProgram(dir.path(), "prlimit",
+                 {"--as=1000000000", VELTRO_BINARY, "prepare", "--bfile", "big", "--q", "big.Q", "--p", "big.P",
+                  "--generations", "6", "--out", "out"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  // ceil(20,000 / 4) bytes for each of 120,000 markers, after the 3-byte header.
+  EXPECT_NE(run.output.find("big.bed: 103 bytes, but 120000 markers of the .bim and 20000 samples of the .fam need "
+                            "600000003"),
+            std::string::npos)
+      << run.output;
 }
 
 }  // namespace

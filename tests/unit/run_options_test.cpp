@@ -35,9 +35,11 @@ TEST(RunOptions, LongOptionsAreTakenOutAndTheRestKeepsItsOrder) {
 
 TEST(RunOptions, StatisticsOptionsAndASwitchWithoutValue) {
   unsetenv("VELTRO_THREADS");
-  Words words = {"--estimate-rate", "-R", "5", "--permutations", "999", "--permutation-seed", "4294967295"};
+  Words words = {"--estimate-rate",      "-R", "5", "--permutations", "999", "--write-local-ancestry",
+                 "--permutation-seed", "4294967295"};
   const RunOptions options = TakeRunOptions(words);
   EXPECT_TRUE(options.estimateRate);
+  EXPECT_TRUE(options.writeLocalAncestry);
   EXPECT_EQ(options.permutations, 999);
   EXPECT_EQ(options.permutationSeed, 4294967295u);
   EXPECT_EQ(words, (Words{"-R", "5"}));
@@ -46,6 +48,7 @@ TEST(RunOptions, StatisticsOptionsAndASwitchWithoutValue) {
   const RunOptions none = TakeRunOptions(plain);
   EXPECT_FALSE(none.estimateRate);
   EXPECT_FALSE(none.hasSeed);
+  EXPECT_FALSE(none.writeLocalAncestry);
   EXPECT_EQ(none.permutations, 0);
   EXPECT_EQ(none.permutationSeed, 1u);
 }
