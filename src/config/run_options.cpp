@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/cores.h"
@@ -76,6 +76,32 @@ std::vector<std::string> KnownNames() {
   return names;
 }
 
+// Takes the long option words[at], "--NAME" or "--NAME=VALUE": applies it to
+// options, or keeps --out in kept as -o. Returns how many words after it
+// were its value (0 or 1).
+std::size_t TakeLongOption(const CommandWords& words, std::size_t at, RunOptions& options, CommandWords& kept) {
+  const std::string& word = words[at];
+  const std::size_t equals = word.find('=');
+  const bool joined = equals != std::string::npos;
+  const std::string name = word.substr(2, joined ? equals - 2 : std::string::npos);
+  const LongOption* option = FindLongOption(name);
+  if (option == nullptr && name != kOutOption) RefuseUnknownOption(word, KnownNames());
+  if (option != nullptr && !option->takesValue) {
+    if (joined) throw UsageError("option --" + name + " takes no value");
+    option->apply(option->name, nullptr, options);
+    return 0;
+  }
+  const char* value = joined ? word.c_str() + equals + 1 : at + 1 < words.size() ? words[at + 1].c_str() : nullptr;
+  if (option != nullptr) {
+    option->apply(option->name, value, options);
+  } else if (value == nullptr || *value == '\0') {
+    RefuseValue(kOutOption, "a prefix of the output file names", value);
+  } else {
+    kept.insert(kept.end(), {"-o", value});
+  }
+  return joined ? 0 : 1;
+}
+
 }  // namespace
 
 RunOptions TakeRunOptions(CommandWords& words) {
@@ -85,29 +111,12 @@ RunOptions TakeRunOptions(CommandWords& words) {
   }
   CommandWords kept;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
     const bool isValue = !kept.empty() && TakesValue(kept.back());
-    if (isValue || word.compare(0, 2, "--") != 0) {
-      kept.push_back(word);
-      continue;
-    }
-    const std::size_t equals = word.find('=');
-    const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const LongOption* option = FindLongOption(name);
-    const bool takesValue = option == nullptr || option->takesValue;
-    if (option == nullptr && name != kOutOption) RefuseUnknownOption(word, KnownNames());
-    if (!takesValue && equals != std::string::npos) throw UsageError("option --" + name + " takes no value");
-    const char* value = equals != std::string::npos ? word.c_str() + equals + 1
-                        : takesValue && i + 1 < words.size() ? words[i + 1].c_str()
-                                                              : nullptr;
-    if (option != nullptr) {
-      option->apply(option->name, value, options);
-    } else if (value == nullptr || *value == '\0') {
-      RefuseValue(kOutOption, "a prefix of the output file names", value);
+    if (isValue || words[i].compare(0, 2, "--") != 0) {
+      kept.push_back(words[i]);
     } else {
-      kept.insert(kept.end(), {"-o", value});
+      i += TakeLongOption(words, i, options, kept);
     }
-    if (takesValue && equals == std::string::npos) ++i;
   }
   words = std::move(kept);
   return options;
