@@ -11,13 +11,14 @@
 namespace veltro::prepare {
 namespace {
 
-void SetWhole(const std::string& name, const std::string& value, long long low, long long high, int& target) {
+template <int PrepareOptions::*field, long long low, long long high>
+void SetWhole(const std::string& name, const std::string& value, PrepareOptions& o) {
   long long number = 0;
   if (!ParseInteger(value, number) || number < low || number > high) {
     throw UsageError("option --" + name + " needs a whole number from " + std::to_string(low) + " to " +
                      std::to_string(high) + ", not " + Quoted(value));
   }
-  target = static_cast<int>(number);
+  o.*field = static_cast<int>(number);
 }
 
 template <std::string PrepareOptions::*field>
@@ -51,9 +52,9 @@ const ValueOption kValueOptions[] = {
     {"pheno-name", SetText<&PrepareOptions::pheno_name>},
     {"out", SetText<&PrepareOptions::out>},
     {"generations", SetGenerations},
-    {"first-population", [](const std::string& n, const std::string& v, PrepareOptions& o) { SetWhole(n, v, 1, 2, o.first_population); }},
-    {"mcreps", [](const std::string& n, const std::string& v, PrepareOptions& o) { SetWhole(n, v, 0, 2147483647LL, o.mcreps); }},
-    {"extremes", [](const std::string& n, const std::string& v, PrepareOptions& o) { SetWhole(n, v, 0, 2147483647LL, o.extremes); }},
+    {"first-population", SetWhole<&PrepareOptions::first_population, 1, 2>},
+    {"mcreps", SetWhole<&PrepareOptions::mcreps, 0, 2147483647LL>},
+    {"extremes", SetWhole<&PrepareOptions::extremes, 0, 2147483647LL>},
 };
 
 struct FlagOption {
