@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
-# (VCF/BCF input of `veltro prepare`, found with pkg-config) and plink2 (its
-# conversion tests); with --bench also Google Benchmark, with --clang also
-# clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
-# also Chromium (for the test that opens the HTML report in a headless browser).
+# (VCF/BCF input of `veltro prepare`, found with pkg-config), plink2 (its
+# conversion tests) and shapeit4-example (real haplotypes for veltro-sim);
+# with --bench also Google Benchmark, with --clang also clang++, with --fuzz
+# also clang++ and its libFuzzer runtime, with --browser also Chromium (for
+# the test that opens the HTML report in a headless browser).
 set -euo pipefail
 
 missing=()
@@ -15,6 +16,8 @@ command -v python3 >/dev/null || missing+=(python3)
 command -v pkg-config >/dev/null || missing+=(pkg-config)
 pkg-config --exists htslib 2>/dev/null || dpkg -s libhts-dev >/dev/null 2>&1 || missing+=(libhts-dev)
 command -v plink2 >/dev/null || missing+=(plink2)
+# Real phased haplotypes and genetic maps for the haplotype cohorts of veltro-sim.
+[ -e /usr/share/doc/shapeit4/examples/test/reference.vcf.gz ] || missing+=(shapeit4-example)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 if [ "${1:-}" = --clang ]; then
