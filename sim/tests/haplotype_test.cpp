@@ -137,5 +137,25 @@ TEST(HaplotypeCohort, MatchesThePanelReadByBcftools) {
   }
 }
 
+TEST(HaplotypeCohort, RefusesWhatThePanelDecides) {
+  ScratchDir dir;
+  const std::vector<std::string> panel = {"--haplotypes", kPanel, "--haplotype-map", kMap, "--out", "h"};
+  for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
+           {"--markers", "50"}, {"--chromosome-length", "1"}, {"--delta", "0.3"}, {"--missing-rate", "0.1"}}) {
+    std::vector<std::string> args = panel;
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto result = RunProgram(dir.path(), VELTRO_SIM_BINARY, args);
+    EXPECT_EQ(result.status, 1) << extra[0];
+    EXPECT_NE(result.output.find("--haplotypes sets the map and the frequencies itself"), std::string::npos)
+        << result.output;
+  }
+  const auto missing = RunProgram(dir.path(), VELTRO_SIM_BINARY,
+                                  {"--haplotypes", "none.vcf", "--haplotype-map", kMap, "--out", "h"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.output.find("cannot read the haplotypes none.vcf as VCF or BCF"), std::string::npos)
+      << missing.output;
+  EXPECT_FALSE(dir.Exists("h/cohort"));
+}
+
 }  // namespace
 }  // namespace veltro::sim
