@@ -11,10 +11,12 @@ std::vector<double> GramMatrix(const HaplotypePanel& panel) {
   const size_t m = static_cast<size_t>(panel.Markers());
   std::vector<double> x(n * m);
   for (size_t l = 0; l < m; ++l) {
+    const int marker = static_cast<int>(l);
     double sum = 0.0;
     for (size_t s = 0; s < n; ++s) {
-      const int l_int = static_cast<int>(l);
-      sum += x[s * m + l] = panel.Allele(static_cast<int>(2 * s), l_int) + panel.Allele(static_cast<int>(2 * s + 1), l_int);
+      const int first = static_cast<int>(2 * s);
+      x[s * m + l] = panel.Allele(first, marker) + panel.Allele(first + 1, marker);
+      sum += x[s * m + l];
     }
     const double mean = sum / static_cast<double>(n);
     const double p = mean / 2.0;

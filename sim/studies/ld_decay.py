@@ -39,7 +39,7 @@ def read_map(path):
 
 
 def interpolate(points, bp):
-    i = bisect.bisect_right([p[0] for p in points], bp) if False else bisect.bisect_right(points, (bp, float("inf")))
+    i = bisect.bisect_right(points, (bp, float("inf")))
     if i == 0:
         return points[0][1]
     if i == len(points):
@@ -49,7 +49,7 @@ def interpolate(points, bp):
 
 
 def read_panel(path, min_maf, groups):
-    """Per kept marker: cM-free bp, and per group the list of allele counts per sample."""
+    """Per kept marker: its bp, and per group the allele counts of its samples."""
     markers = []
     with gzip.open(path, "rt") if path.endswith(".gz") else open(path) as lines:
         for line in lines:
@@ -86,13 +86,14 @@ def frequency(counts):
 
 
 def thinned(cm, d_min, order):
-    """Greedy selection: most informative first, none closer than d_min cM to one kept."""
-    kept = []
+    """Greedy selection as `veltro prepare` makes it: most informative first, none
+    closer than d_min cM to one kept. Returns the kept markers in map order."""
+    kept = []  # (cM, index), sorted
     for i in order:
-        j = bisect.bisect_left(kept, cm[i])
-        if (j == len(kept) or kept[j] - cm[i] >= d_min) and (j == 0 or cm[i] - kept[j - 1] >= d_min):
-            kept.insert(j, cm[i])
-    return kept
+        j = bisect.bisect_left(kept, (cm[i], i))
+        if (j == len(kept) or kept[j][0] - cm[i] >= d_min) and (j == 0 or cm[i] - kept[j - 1][0] >= d_min):
+            kept.insert(j, (cm[i], i))
+    return [i for _, i in kept]
 
 
 def main():
@@ -140,8 +141,7 @@ def main():
     order = sorted(range(len(markers)), key=lambda i: (-abs(frequency(markers[i][1][0]) - frequency(markers[i][1][1])), i))
     for d_min in args.thin:
         kept = thinned(cm, d_min, order)
-        index = {c: i for i, c in zip(range(len(cm)), cm)}
-        pairs = [(index[a], index[b]) for a, b in zip(kept, kept[1:])]
+        pairs = list(zip(kept, kept[1:]))
         r2 = [[r_squared(markers[i][1][g], markers[j][1][g]) for i, j in pairs] for g in range(2)]
         excess = sum(sum(r2[g]) / len(r2[g]) - 1.0 / sizes[g] for g in range(2)) / 2
         print(f"thinned to >= {d_min:g} cM: {len(kept)} markers, neighbours' mean excess r^2 {excess:.4f}, "
