@@ -3,7 +3,8 @@
 
 Each cohort is written by veltro-sim --haplotypes from the phased panel of
 Debian's shapeit4-example (300 samples of the 1000 Genomes, chr20 1.0-4.0 Mb,
-split in two groups by 2-means), with 400 cases and 400 controls, tracts at
+split in two groups by 2-means), with 400 cases and 400 controls (unphased
+genotypes), tracts at
 6 generations per Morgan and 22 chromosomes of 3 copies of the region each
 (20 cM per chromosome, 4.4 Morgans in all: about 26 tracts per copy, so that
 the median z^2 over the genome is not left to a handful of independent
