@@ -42,6 +42,15 @@ void SetValue(const std::string& name, const std::string& value, PrepareOptions&
   }
   if (name == "generations") {
     SetGenerations(value, o);
+  } else if (name == "min-difference") {
+    if (!ParseReal(value, o.selection.min_difference) || !(o.selection.min_difference >= 0.0) ||
+        !(o.selection.min_difference <= 1.0)) {
+      throw PrepareError("option --min-difference needs a number from 0 to 1, not " + Quoted(value));
+    }
+  } else if (name == "min-gap") {
+    if (!ParseReal(value, o.selection.min_gap_cm) || !(o.selection.min_gap_cm >= 0.0)) {
+      throw PrepareError("option --min-gap needs a distance in cM, 0 or above, not " + Quoted(value));
+    }
   } else if (name == "first-population") {
     SetWhole(name, value, 1, 2, o.first_population);
   } else if (name == "mcreps") {
@@ -55,6 +64,7 @@ void SetValue(const std::string& name, const std::string& value, PrepareOptions&
 
 bool SetFlag(const std::string& name, PrepareOptions& o) {
   if (name == "flip-p") return o.flip_p = true;
+  if (name == "all-markers") return o.all_markers = true;
   if (name == "force") return o.force = true;
   if (name == "help") return o.help = true;
   return false;
@@ -125,6 +135,14 @@ const char* PrepareUsage() {
          "                      has cM positions\n"
          "  --pheno FILE        phenotypes: header FID IID NAME..., values 2/1/0/-9/NA\n"
          "  --pheno-name NAME   its column (default the third)\n"
+         "\n"
+         "Marker selection (see the README; the counts go to prepare.log):\n"
+         "  --min-difference D  keep markers whose .P frequencies differ by at least D\n"
+         "                      between the populations (default 0.1)\n"
+         "  --min-gap CM        then, the most informative first, none closer than CM\n"
+         "                      to one kept on its chromosome, so that background\n"
+         "                      linkage disequilibrium has decayed (default 0.3)\n"
+         "  --all-markers       keep every marker\n"
          "\n"
          "Output:\n"
          "  --out DIR           the run folder (refused if it exists, unless --force)\n"
