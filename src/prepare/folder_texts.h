@@ -5,7 +5,10 @@
 //    sample in data-file order;
 //  - markers.tsv: header "name chromosome bp cM id allele1 allele2", one row
 //    per marker in data-file order, cM with six decimals; allele1 and
-//    allele2 are written as codes 1 and 2.
+//    allele2 are written as codes 1 and 2; when the marker selection dropped
+//    markers, two more columns say why each was kept: f_difference, its
+//    |f1 - f2|, and gap_cM, the distance from the kept marker before it ("-"
+//    at a chromosome's first).
 // Both tables are tab-separated.
 #pragma once
 

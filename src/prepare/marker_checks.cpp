@@ -80,11 +80,11 @@ std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& marke
   return warnings;
 }
 
-long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
+void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<ColumnPair>& p) {
   const size_t samples = data.samples.size();
   size_t kept = 0;
   for (size_t l = 0; l < data.markers.size(); ++l) {
-    if (!Observed(&data.genotypes[l * samples], samples)) continue;
+    if (!keep[l]) continue;
     if (kept != l) {
       data.markers[kept] = data.markers[l];
       p[kept] = p[l];
@@ -92,10 +92,17 @@ long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
     }
     ++kept;
   }
-  const long long dropped = static_cast<long long>(data.markers.size() - kept);
   data.markers.resize(kept);
   p.resize(kept);
   data.genotypes.resize(kept * samples);
+}
+
+long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
+  const size_t samples = data.samples.size();
+  std::vector<char> keep(data.markers.size());
+  for (size_t l = 0; l < keep.size(); ++l) keep[l] = Observed(&data.genotypes[l * samples], samples);
+  const long long dropped = static_cast<long long>(std::count(keep.begin(), keep.end(), 0));
+  KeepMarkers(keep, data, p);
   return dropped;
 }
 

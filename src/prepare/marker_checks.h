@@ -31,6 +31,10 @@ void RefuseDecreasingPositions(const std::vector<Marker>& markers, const std::st
 // markers sorted by chromosome.
 std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& markers, const std::string& source);
 
+// Keeps the markers whose flag (one per marker, in order) is set, with their
+// genotypes and frequencies, and removes the others.
+void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<ColumnPair>& p);
+
 // Removes the markers at which no sample has an allele, with their
 // genotypes and frequencies; returns how many.
 long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p);

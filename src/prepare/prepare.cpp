@@ -10,6 +10,7 @@
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
 #include "prepare/marker_checks.h"
+#include "prepare/marker_selection.h"
 #include "prepare/orientation.h"
 #include "prepare/phenotype_file.h"
 #include "prepare/plink_fileset.h"
@@ -192,6 +193,8 @@ PreparedRun Prepare(const PrepareOptions& o) {
   const long long unobserved = DropUnobservedMarkers(run.data, run.p);
   if (unobserved > 0) log.Line("Dropped: " + Count(unobserved, "marker", "markers") + " with no observed allele");
   if (run.data.markers.empty()) throw PrepareError(run.data.genotype_file + ": no markers on autosomes");
+  run.selection = o.all_markers ? KeepAllMarkers(run.data) : SelectMarkers(o.selection, run.data, run.p);
+  for (const std::string& line : SelectionLog(run.selection)) log.Line(line);
   log.Say("Kept " + Count(static_cast<long long>(run.data.markers.size()), "marker", "markers") + " of " +
           std::to_string(run.data.input_markers) + ", " +
           Count(static_cast<long long>(run.data.samples.size()), "sample", "samples"));

@@ -37,6 +37,19 @@ void SetGenerations(const std::string&, const std::string& value, PrepareOptions
   throw UsageError("option --generations needs a number " + std::string(range) + ", or \"auto\"; not " + Quoted(value));
 }
 
+void SetMinDifference(const std::string&, const std::string& value, PrepareOptions& o) {
+  if (!ParseReal(value, o.selection.min_difference) || !(o.selection.min_difference >= 0.0) ||
+      !(o.selection.min_difference <= 1.0)) {
+    throw UsageError("option --min-difference needs a number from 0 to 1, not " + Quoted(value));
+  }
+}
+
+void SetMinGap(const std::string&, const std::string& value, PrepareOptions& o) {
+  if (!ParseReal(value, o.selection.min_gap_cm) || !(o.selection.min_gap_cm >= 0.0)) {
+    throw UsageError("option --min-gap needs a distance in cM, 0 or above, not " + Quoted(value));
+  }
+}
+
 struct ValueOption {
   const char* name;
   void (*set)(const std::string& name, const std::string& value, PrepareOptions& o);
@@ -52,6 +65,8 @@ const ValueOption kValueOptions[] = {
     {"pheno-name", SetText<&PrepareOptions::pheno_name>},
     {"out", SetText<&PrepareOptions::out>},
     {"generations", SetGenerations},
+    {"min-difference", SetMinDifference},
+    {"min-gap", SetMinGap},
     {"first-population", SetWhole<&PrepareOptions::first_population, 1, 2>},
     {"mcreps", SetWhole<&PrepareOptions::mcreps, 0, 2147483647LL>},
     {"extremes", SetWhole<&PrepareOptions::extremes, 0, 2147483647LL>},
@@ -64,6 +79,7 @@ struct FlagOption {
 
 const FlagOption kFlagOptions[] = {
     {"flip-p", &PrepareOptions::flip_p},
+    {"all-markers", &PrepareOptions::all_markers},
     {"force", &PrepareOptions::force},
 };
 
@@ -162,6 +178,14 @@ const char* PrepareUsage() {
          "                      has cM positions\n"
          "  --pheno FILE        phenotypes: header FID IID NAME..., values 2/1/0/-9/NA\n"
          "  --pheno-name NAME   its column (default the third)\n"
+         "\n"
+         "Marker selection (see the README; the counts go to prepare.log):\n"
+         "  --min-difference D  keep markers whose .P frequencies differ by at least D\n"
+         "                      between the populations (default 0.1)\n"
+         "  --min-gap CM        then, the most informative first, none closer than CM\n"
+         "                      to one kept on its chromosome, so that background\n"
+         "                      linkage disequilibrium has decayed (default 0.3)\n"
+         "  --all-markers       keep every marker\n"
          "\n"
          "Output:\n"
          "  --out DIR           the run folder (refused if it exists, unless --force)\n"

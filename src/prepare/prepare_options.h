@@ -1,10 +1,11 @@
 // Command line of `veltro prepare`: long options "--name value" (or
-// "--name=value") and the flags --flip-p and --force.
+// "--name=value") and the flags --flip-p, --all-markers and --force.
 #pragma once
 
 #include <string>
 
 #include "base/command_words.h"
+#include "prepare/marker_selection.h"
 
 namespace veltro::prepare {
 
@@ -21,6 +22,8 @@ struct PrepareOptions {
   bool estimate_generations = false;  // --generations auto: r of largest likelihood
   int first_population = 1;     // the .Q/.P column of the first ancestral population (1 or 2)
   bool flip_p = false;          // the .P gives the frequency of allele 1 instead
+  bool all_markers = false;     // keep every marker: no selection
+  SelectionRule selection;      // --min-difference, --min-gap
   int mcreps = 100;             // MCREPS of the analysis
   int extremes = 100;           // EXTREMES of the analysis
   bool force = false;           // replace an existing folder

@@ -10,6 +10,7 @@
 
 #include "prepare/ancestry_files.h"
 #include "prepare/input_data.h"
+#include "prepare/marker_selection.h"
 
 namespace veltro::prepare {
 
@@ -33,6 +34,7 @@ struct PreparedRun {
   std::vector<std::string> labels;        // per sample, at most 11 characters
   std::vector<std::string> marker_names;  // per marker, at most 14 characters
   Tallies tallies;                // of data
+  MarkerSelection selection;      // how data's markers were chosen from the input's
   double generations = 0.0;
   int mcreps = 100;
   int extremes = 100;
