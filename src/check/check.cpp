@@ -73,9 +73,8 @@ const char* CheckUsage() {
          "and ends with status 0 when the run would start cleanly (warnings alone allow\n"
          "that), 1 otherwise.\n"
          "\n"
-         "Options: those of the analysis (veltro --help): -m, -e, -i, -o (--out), -K,\n"
-         "-L, -N, -T, -R, -H, -X, --threads, --seed, --permutations, --permutation-seed,\n"
-         "--estimate-rate. --help this text, --version the version.\n"
+         "Options: every option of the analysis (veltro --help), read as the analysis\n"
+         "reads it; --help this text, --version the version.\n"
          "\n"
          "The manual, for every command: man veltro\n";
 }
