@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
     std::fputs(veltro::sim::UsageText(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("veltro-sim %s\n", VELTRO_SIM_VERSION);
+    return 0;
+  }
   veltro::sim::HaplotypePanel panel;
   std::vector<int> group;
   const bool haplotypes = !options.haplotypes.empty() && !options.haplotype_map.empty();

@@ -72,6 +72,7 @@ bool* FlagField(const std::string& name, SimOptions& o) {
   if (name == "genetic-map") return &o.genetic_map;
   if (name == "force") return &o.force;
   if (name == "help") return &o.help;
+  if (name == "version") return &o.version;
   return nullptr;
 }
 
@@ -379,11 +380,13 @@ const char* UsageText() {
          "                          VCF's ALT, in each population)\n"
          "  --genetic-map           also write cohort.map (chromosome bp cM)\n"
          "  --force                 overwrite files that already exist in DIR\n"
-         "  --help                  show this text\n"
+         "  --help                  show this text; --version the version\n"
          "\n"
          "Values may also be given as --name=value. The same options and seed give\n"
          "byte-identical files: the generator and its transforms are the program's\n"
-         "own, not the standard library's.\n";
+         "own, not the standard library's.\n"
+         "\n"
+         "The manual: man veltro-sim\n";
 }
 
 }  // namespace veltro::sim

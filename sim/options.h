@@ -46,6 +46,7 @@ struct SimOptions {
   bool genetic_map = false;               // also write a genetic map
   bool force = false;                     // overwrite existing files
   bool help = false;                      // print the usage text and stop
+  bool version = false;                   // print the version and stop
 };
 
 // Reads argv[1..argc-1] into options (defaults for what is not given). Accepts

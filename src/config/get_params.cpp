@@ -2,6 +2,7 @@
 // parameter file, command line, completeness check. A later stage overwrites
 // an earlier one.
 #include <cstdio>
+#include <string>
 
 #include "config/command_line.h"
 #include "config/params.h"
@@ -9,19 +10,19 @@
 namespace veltro {
 namespace {
 
-void ReadParameterFile(int argc, char** argv, const char* option, Settings& settings) {
-  std::FILE* params = OpenFile(InputFileNames(argc, argv, option));
+void ReadParameterFile(const std::string& name, Settings& settings) {
+  std::FILE* params = OpenFile(name);
   ReadFile(params, settings);
   std::fclose(params);
 }
 
 }  // namespace
 
-void GetParams(int argc, char** argv, Settings& settings) {
+void GetParams(const AnalysisOptions& options, Settings& settings) {
   PresetValues(settings);
-  ReadParameterFile(argc, argv, "-m", settings);
-  ReadParameterFile(argc, argv, "-e", settings);
-  CommandLineValues(argc, argv, settings);
+  ReadParameterFile(options.mainParams, settings);
+  ReadParameterFile(options.extraParams, settings);
+  CommandLineValues(options.words, settings);
   CheckIfMissing(settings);
 }
 

@@ -1,10 +1,12 @@
 // Options of an analysis that no parameter key sets: long options ("--NAME
-// VALUE"), taken out of the argument list before the parameter files and the
-// short options are read, so that those see exactly the arguments they would
-// see without them.
+// VALUE" or "--NAME=VALUE"), taken out of the argument list before the
+// parameter files and the short options are read, so that those see exactly
+// the arguments they would see without them.
 #pragma once
 
 #include <cstdint>
+
+#include "base/command_words.h"
 
 namespace veltro {
 
@@ -18,13 +20,17 @@ struct RunOptions {
   bool writeLocalAncestry = false;    // --write-local-ancestry: the posteriors as a VCF
 };
 
-// Removes each long option this table knows, with its value, from argv and
-// returns their values; argc shrinks to match and argv stays null-terminated.
-// Arguments it does not know stay where they are. A switch (--estimate-rate, --write-local-ancestry)
-// takes no value. A known option without a
-// value, or with a value that is not a number in range, prints
-// "Option --NAME needs VALUES, not \"TEXT\".\n" and calls Kill.
-RunOptions TakeRunOptions(int& argc, char** argv);
+// Removes each long option of the analysis, with its value, from words and
+// returns their values; the other words keep their order. "--out PREFIX"
+// stays as "-o PREFIX", in its place among the short options. A word right
+// after one of the short options -i to -X is that option's value, whatever
+// it looks like, and stays. A switch (--estimate-rate,
+// --write-local-ancestry) takes no value.
+// Throws UsageError for any other word that begins with "--" (naming the
+// closest option), for a known option without a value, and for a value that
+// is not a number in range ("option --NAME needs VALUES, not \"TEXT\"");
+// VELTRO_THREADS, when set, is read as --threads before the words.
+RunOptions TakeRunOptions(CommandWords& words);
 
 // The number of threads the analysis runs on: options.threads, or every core
 // the process may use when it is 0.

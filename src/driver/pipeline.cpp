@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/progress.h"
-#include "config/command_line.h"
+#include "config/analysis_options.h"
 #include "config/option_outputs.h"
 #include "config/output_names.h"
 #include "config/params.h"
@@ -99,13 +99,14 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
   a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
+  recorder.RateUsed(a.estimates.R[0], "results-file");
   recorder.FinalSettings(s);
 }
 
 // The rate that fits the data best replaces the results file's for the
 // whole run.
 void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRegistry& outputs,
-                     RunArrays& a) {
+                     RunArrays& a, RunRecorder& recorder) {
   std::printf("Estimating the rate from the data ... \n");
   const RateEstimate estimate =
       EstimateRate(s, RateMembers(s, a.data), a.data, a.estimates, a.Genotypes, a.hmm);
@@ -114,6 +115,7 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
               a.estimates.R.empty() ? 0.0 : a.estimates.R[0]);
   std::fill(a.estimates.R.begin(), a.estimates.R.end(), estimate.rate);
   a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
+  recorder.RateUsed(estimate.rate, "estimated");
 }
 
 // observed (for the permutation test) and copies (for the export), when not
@@ -176,7 +178,8 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
   std::printf("Generating distribution of extreme values ... \n");
   const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
   {
-    Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
+    const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
+    Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
     GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
@@ -209,15 +212,14 @@ void ClaimTheOutputs(const Settings& s, const std::vector<InputFile>& inputs, in
   recorder.Configured(s, threads);
 }
 
-int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
+int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
   Welcome(stdout);
-  const RunOptions options = TakeRunOptions(argc, argv);
+  const RunOptions& options = command.run;
   Settings settings;
-  GetParams(argc, argv, settings);
-  const std::vector<InputFile> inputs =
-      InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"));
+  GetParams(command, settings);
+  const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
   ClaimTheOutputs(settings, inputs, WorkerThreads(options), lock, recorder);
-  recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
+  recorder.ReadFiles(command.mainParams, command.extraParams, settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
   const PreparedTables exportTables = ReadExportTables(settings, options);
@@ -232,7 +234,7 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
   if (options.estimateRate) {
     recorder.Phase("rate estimate");
-    EstimateTheRate(settings, optionNames, outputs, arrays);
+    EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
   }
   MemberAncestry observed;
   std::vector<float> copies;
@@ -258,19 +260,40 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   return kReportIncompleteStatus;
 }
 
-}  // namespace
-
-int RunAnalysis(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
+// The phases with the log told how they ended; the end itself is left to
+// the caller.
+int RunLogged(const AnalysisOptions& options, OutputRegistry& outputs, RunRecorder& recorder) {
   OutputLock lock;  // held until the log of a run that stops is written
   try {
-    return RunPhases(argc, argv, outputs, lock, recorder);
+    return RunPhases(options, outputs, lock, recorder);
   } catch (const RunExit& exit) {
     recorder.Ended(exit.status, exit.status == 0 ? "ended early with status 0 (the reason is on the console)"
                                                  : "ended by an error (the reason is on the console)");
     throw;
+  } catch (const DeferredFailure&) {
+    recorder.Ended(1, "ended by an error (the reason is on the console)");
+    throw;
   } catch (const std::bad_alloc&) {
     recorder.Ended(1, "out of memory");
     throw;
+  }
+}
+
+}  // namespace
+
+int RunAnalysis(const AnalysisOptions& options, OutputRegistry& outputs, RunRecorder& recorder) {
+  try {
+    try {
+      return RunLogged(options, outputs, recorder);
+    } catch (const DeferredFailure& failure) {
+      Kill(failure);
+    } catch (const std::bad_alloc&) {
+      // An allocation inside a phase rather than in the pipeline's own groups.
+      OutOfMemory();
+    }
+  } catch (const RunExit& exit) {
+    std::fflush(stdout);
+    return exit.status;
   }
 }
 

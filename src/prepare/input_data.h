@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "config/prepared_folder.h"
+
 namespace veltro::prepare {
 
 // Data-file phenotype codes.
 constexpr int kCase = 1;
 constexpr int kControl = 0;
-constexpr int kNeither = -9;
+constexpr int kNeither = kNeitherPhenotype;
 
 struct Sample {
   std::string family_id;

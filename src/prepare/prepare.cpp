@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/prepared_folder.h"
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
 #include "prepare/marker_checks.h"
@@ -182,7 +183,7 @@ double EstimatedGenerations(const PreparedRun& run, Log& log) {
 
 PreparedRun Prepare(const PrepareOptions& o) {
   Log log;
-  log.Line("veltro prepare");
+  log.Line(kPrepareLogTitle);
   PreparedRun run;
   run.data = ReadGenotypes(o, log);
   ReadPhenotypes(o, run.data, log);
@@ -223,18 +224,7 @@ std::vector<std::string> InputFiles(const PrepareOptions& o) {
 
 }  // namespace
 
-int RunPrepare(int argc, const char* const* argv, OutputRegistry& outputs) {
-  PrepareOptions options;
-  try {
-    options = ParsePrepareOptions(argc, argv, 2);
-  } catch (const PrepareError& error) {
-    std::printf("veltro prepare: %s\nRun 'veltro prepare --help' for the options.\n", error.what());
-    return 1;
-  }
-  if (options.help) {
-    std::fputs(PrepareUsage(), stdout);
-    return 0;
-  }
+int RunPrepare(const PrepareOptions& options, OutputRegistry& outputs) {
   try {
     const OutputFolder target = ClaimOutputFolder(options.out, options.force, InputFiles(options));
     const PreparedRun run = Prepare(options);

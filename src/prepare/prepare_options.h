@@ -1,9 +1,10 @@
 // Command line of `veltro prepare`: long options "--name value" (or
-// "--name=value") and the flags --flip-p, --all-markers, --force and --help.
+// "--name=value") and the flags --flip-p, --all-markers and --force.
 #pragma once
 
 #include <string>
 
+#include "base/command_words.h"
 #include "prepare/marker_selection.h"
 
 namespace veltro::prepare {
@@ -26,14 +27,14 @@ struct PrepareOptions {
   int mcreps = 100;             // MCREPS of the analysis
   int extremes = 100;           // EXTREMES of the analysis
   bool force = false;           // replace an existing folder
-  bool help = false;
 };
 
-// Reads argv[first..argc-1]. Throws PrepareError for an unknown option, a
-// missing or malformed value (a --generations the analysis would refuse or
-// round to 0 among them), or a missing required option; the message for a
-// missing --generations suggests typical values and "auto".
-PrepareOptions ParsePrepareOptions(int argc, const char* const* argv, int first);
+// Reads the words after "prepare". Throws UsageError for an unknown option
+// (naming the closest), a missing or malformed value (a --generations the
+// analysis would refuse or round to 0 among them), or a missing required
+// option; the message for a missing --generations suggests typical values
+// and "auto".
+PrepareOptions ParsePrepareOptions(const CommandWords& words);
 
 // The --help text.
 const char* PrepareUsage();

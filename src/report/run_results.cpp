@@ -12,6 +12,7 @@
 
 #include "config/option_outputs.h"
 #include "config/params.h"
+#include "config/prepared_folder.h"
 #include "input/reader.h"
 #include "report/file_digest.h"
 #include "report/text_file.h"
@@ -210,7 +211,7 @@ class DigestedLines {
 // One row of markers.tsv into place; "" or what is wrong with it.
 std::string ReadMarkerRow(const std::vector<std::string>& fields, const std::vector<int>& columns, int number,
                           LocusPlace& place) {
-  const std::string name = "markers.tsv";
+  const std::string name = kMarkerTableName;
   auto field = [&](int column) {
     return column >= 0 && column < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(column)]
                                                                     : std::string();
@@ -246,7 +247,7 @@ std::string ReadMarkerRow(const std::vector<std::string>& fields, const std::vec
 // by line, for its rows and its digest together; a change since the run
 // read it is told before any fault of its rows.
 std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& results) {
-  const std::string name = "markers.tsv";
+  const std::string name = kMarkerTableName;
   DigestedLines lines(InFolder(folder, name));
   if (!lines.opened()) return "";  // optional
   std::string line;

@@ -36,7 +36,8 @@ struct DataSetSums {
   }
 };
 
-// The individuals simulated for each data set, in file order.
+}  // namespace
+
 std::vector<int> SimulatedIndividuals(const Settings& s, const InputData& data) {
   std::vector<int> simulated;
   for (std::size_t n = 0; n < data.Individuals.size(); ++n) {
@@ -45,6 +46,8 @@ std::vector<int> SimulatedIndividuals(const Settings& s, const InputData& data) 
   }
   return simulated;
 }
+
+namespace {
 
 // Tests the data set whose sums are complete and keeps its extremes. A scan
 // that failed ends the run here: the cases are scanned before the controls.
@@ -114,9 +117,9 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         } else {
           AddAncestryTerms(s, slot.terms, isCase ? sums.cases : sums.controls);
         }
+        if (meter != nullptr) meter->Step();
         if (j == perDataSet - 1) {
           FinishDataSet(s, model, sums, static_cast<int>(i / perDataSet), CaseExtremes, CaseControlExtremes);
-          if (meter != nullptr) meter->Step();
         }
       });
 }

@@ -22,6 +22,10 @@ struct NullModel {
   const std::vector<double>& ControlNullVariance;  // read when WHICHTEST is 2
 };
 
+// The individuals simulated for each null data set, in file order: the cases,
+// and the controls when WHICHTEST is 2.
+std::vector<int> SimulatedIndividuals(const Settings& settings, const InputData& data);
+
 // For k from 0 to EXTREMES - 1: simulates every case (and every control when
 // WHICHTEST is 2) in file order with SimulateData, rescans the groups and
 // keeps in CaseExtremes[k] the FindAbsMax of the cases-only statistic and,
@@ -34,7 +38,9 @@ struct NullModel {
 // (an individual that cannot be simulated before any zero likelihood; in a
 // data set, cases before controls) are those of one thread. Genotypes, the
 // observed table, gives only the missing pattern: each individual is drawn
-// into its worker's Copies. meter, when given, advances one step per data set.
+// into its worker's Copies. meter, when given, advances one step per
+// individual simulated, EXTREMES times SimulatedIndividuals in all, as the
+// bootstrap's advances per member.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
                  const GenotypeTable& Genotypes, std::vector<HmmWork>& workers,
                  std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes,

@@ -122,6 +122,24 @@ TEST(Prepare, PlinkAndVcfGiveTheSimulatorsDataAndSeries) {
   ExpectSameSeries(dir, "sim", "from_plink");
 }
 
+// Samples of neither group (phenotype 0 or -9 in the .fam) are written as -9;
+// check knows the folder for a prepared one and finds nothing to mend.
+TEST(Prepare, CheckFindsNothingToMendInAPreparedFolder) {
+  ScratchDir dir;
+  std::vector<std::string> args = kCohort;
+  args.push_back("--sorted-alleles");
+  Simulate(dir, args);
+  std::vector<std::string> fam = Lines(dir.Read("sim/cohort.fam"));
+  for (std::size_t i = 0; i < 3; ++i) fam[i] = fam[i].substr(0, fam[i].rfind(' ')) + (i == 0 ? " 0" : " -9");
+  dir.Write("sim/cohort.fam", Joined(fam));
+  const ProgramResult prepared = Prepare(dir, PlinkArgs(dir, "run"));
+  ASSERT_EQ(prepared.status, 0) << prepared.output;
+  EXPECT_NE(prepared.output.find(" 3 neither"), std::string::npos) << prepared.output;
+  const ProgramResult check = RunProgram(dir.path() / "run", VELTRO_BINARY, {"check"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.output, "veltro check: 0 errors, 0 warnings; the run would start cleanly.\n");
+}
+
 // The results file's converter looks for words such as "Here", "allele" and
 // "individual" in every line: marker names that hold them must not be taken
 // for those lines.

@@ -3,7 +3,6 @@
 // hand-checked fixture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,6 +340,9 @@ TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
   }
   EXPECT_FALSE(LogRecords(log, "phase").empty());
   EXPECT_GT(std::stol(LogValue(log, "peak-memory")), 0);
+  EXPECT_EQ(LogRecords(log, "peak-memory")[0][1], "KiB");
+  // The results file's rate, "Mean value of r = 2.0000".
+  EXPECT_EQ(LogRecords(log, "rate"), (std::vector<std::vector<std::string>>{{"2", "results-file"}}));
   // Each statistic's inflation: the middle of its three z^2 over 0.4549,
   // from the series file (five decimals, so to about 1e-4).
   const std::map<std::string, std::string> statisticFiles = {{"cases", "small_test1"},
@@ -374,9 +376,8 @@ TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
     // Far more null data sets than the test waits for.
     const std::string command = "cd " + ShellQuote(dir.path().string()) + " && exec " + ShellQuote(VELTRO_BINARY) +
                                 " -X 100000000 >console 2>/dev/null </dev/null";
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    const pid_t pid = testing_support::StartShell(command);
+    ASSERT_GT(pid, 0);
     for (int waited = 0; waited < 600 && !dir.Exists("small_test2"); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -406,9 +407,8 @@ TEST(Report, AnInterruptedReportLeavesNoTemporary) {
   ASSERT_EQ(Veltro(dir, {"--threads", "1"}).status, 0);
   const std::string command = "cd " + ShellQuote(dir.path().string()) + " && mkfifo small_results.tsv.tmp.$$ && exec " +
                               ShellQuote(VELTRO_BINARY) + " report >console 2>/dev/null </dev/null";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  const pid_t pid = testing_support::StartShell(command);
+  ASSERT_GT(pid, 0);
   // The kernel names where a thread waits: a writer's open of a pipe waits
   // for a reader.
   const std::filesystem::path wchan = "/proc/" + std::to_string(pid) + "/wchan";

@@ -4,21 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "prepare/prepare_error.h"
 #include "prepare/prepare_options.h"
 
 namespace veltro::prepare {
 namespace {
 
-PrepareOptions Parse(std::vector<const char*> args) {
-  args.insert(args.begin(), {"veltro", "prepare"});
-  return ParsePrepareOptions(static_cast<int>(args.size()), args.data(), 2);
+PrepareOptions Parse(const std::vector<const char*>& args) {
+  return ParsePrepareOptions(CommandWords(args.begin(), args.end()));
 }
 
 std::string Refusal(const std::vector<const char*>& args) {
   try {
     Parse(args);
-  } catch (const PrepareError& error) {
+  } catch (const UsageError& error) {
     return error.what();
   }
   return "";
@@ -35,7 +33,6 @@ TEST(PrepareOptions, ValuesAndFlags) {
   EXPECT_FALSE(o.force);
   EXPECT_EQ(o.mcreps, 7);
   EXPECT_EQ(o.extremes, 0);
-  EXPECT_TRUE(Parse({"--help"}).help);
   // "auto" stands for the number; the last --generations given wins.
   const std::vector<const char*> base = {"--bfile", "s", "--q", "s.Q", "--p", "s.P", "--out", "o"};
   std::vector<const char*> args = base;
@@ -58,7 +55,9 @@ TEST(PrepareOptions, RefusalsNameTheOption) {
                                "analysis reads it) and at most 1000000, or \"auto\"; not \"0\""},
       {{"--first-population", "3"}, "option --first-population needs a whole number from 1 to 2, not \"3\""},
       {{"--mcreps", "x"}, "option --mcreps needs a whole number"},
-      {{"--colour", "red"}, "unknown option --colour"},
+      {{"--colour", "red"}, "unknown option --colour (the closest known option is --out)"},
+      {{"--generation", "6"}, "unknown option --generation (the closest known option is --generations)"},
+      {{"--force=yes"}, "option --force takes no value"},
       {{"--out"}, "option --out needs a value"},
       {{"stray"}, "unexpected argument \"stray\""},
   };
