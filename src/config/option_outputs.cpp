@@ -8,15 +8,21 @@ namespace veltro {
 
 OptionOutputNames BuildOptionOutputNames(const Settings& s) {
   return OptionOutputNames{s.OUTFILE + "_perm_z", s.OUTFILE + "_perm_p", s.OUTFILE + "_perm_gw",
-                           s.OUTFILE + "_rate.tsv"};
+                           s.OUTFILE + "_rate.tsv", s.OUTFILE + "_regression.tsv", s.OUTFILE + "_reg_extrs",
+                           s.OUTFILE + "_reg_perm"};
 }
 
-std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const OptionOutputNames& names) {
+std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const OptionOutputNames& names,
+                                              const Settings& settings) {
+  const bool regression = !options.regressionFile.empty();
   std::vector<std::string> files;
   if (options.estimateRate) files.push_back(names.rateProfile);
+  if (regression) files.push_back(names.regression);
+  if (regression && settings.EXTREMES > 0) files.push_back(names.regressionExtremes);
   if (options.permutations > 0) {
     files.insert(files.end(), {names.permutationZ, names.permutationP, names.permutationGenomeP});
   }
+  if (regression && options.regressionPermutations > 0) files.push_back(names.regressionPermutationMaxima);
   return files;
 }
 

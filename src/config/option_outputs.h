@@ -14,12 +14,16 @@ struct OptionOutputNames {
   std::string permutationP;        // OUTFILE + "_perm_p": per-locus permutation p-value
   std::string permutationGenomeP;  // OUTFILE + "_perm_gw": genome-wide permutation p-value
   std::string rateProfile;         // OUTFILE + "_rate.tsv": likelihood of the data over the rate
+  std::string regression;          // OUTFILE + "_regression.tsv": the locus regression's estimates
+  std::string regressionExtremes;  // OUTFILE + "_reg_extrs": its largest |z| in each null data set
+  std::string regressionPermutationMaxima;  // OUTFILE + "_reg_perm": its largest |z| under each residual permutation
 };
 
 OptionOutputNames BuildOptionOutputNames(const Settings& settings);
 
 // The files these options add to a run, in the order it writes them.
-std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const OptionOutputNames& names);
+std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const OptionOutputNames& names,
+                                              const Settings& settings);
 
 // A permutation test needs both groups: --permutations with WHICHTEST other
 // than 2 prints the reason and calls Kill.

@@ -53,6 +53,15 @@ const LongOption kLongOptions[] = {
        o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
      }},
     {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},
+    {"regression",
+     [](const char* name, const char* value, RunOptions& o) {
+       if (value == nullptr || *value == '\0') RefuseValue(name, "a traits file", value);
+       o.regressionFile = value;
+     }},
+    {"regression-permutations",
+     [](const char* name, const char* value, RunOptions& o) {
+       o.regressionPermutations = static_cast<int>(WholeNumber(name, value, 0, 100000000));
+     }},
 };
 
 const LongOption* FindLongOption(const char* argument) {

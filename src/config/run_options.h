@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace veltro {
 
@@ -15,6 +16,8 @@ struct RunOptions {
   int permutations = 0;               // --permutations N: case-control labellings; 0: no permutation test
   std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator
   bool estimateRate = false;          // --estimate-rate: the rate r from the data, not the results file
+  std::string regressionFile;         // --regression FILE: traits.tsv of the locus regression; "": none
+  int regressionPermutations = 1000;  // --regression-permutations N: residual permutations; 0: none
 };
 
 // Removes each long option this table knows, with its value, from argv and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -26,9 +27,14 @@
 #include "model/init.h"
 #include "model/rate.h"
 #include "model/retention.h"
+#include "regression/genome_regression.h"
+#include "regression/regression_file.h"
+#include "regression/regression_members.h"
+#include "regression/traits_table.h"
 #include "report/report.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
+#include "resampling/freedman_lane.h"
 #include "resampling/permutation.h"
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
@@ -59,8 +65,8 @@ void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& r
 }
 
 void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a,
-               std::vector<float>* memberAncestry = nullptr) {
-  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry);
+               std::vector<float>* memberAncestry, std::vector<float>* memberDosage) {
+  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry, memberDosage);
 }
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
@@ -110,21 +116,24 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
   a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
 }
 
+// Each member's observed ancestry is kept only for the permutation test
+// (observed not null), its dosage only for the regression (dosage not null).
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
-             RunArrays& a, MemberAncestry* observed, RunRecorder& recorder) {
+             RunArrays& a, MemberAncestry* observed, std::vector<float>* dosage, RunRecorder& recorder) {
   recorder.Phase("genome scan");
-  // Each member's observed ancestry is kept only for the permutation test.
-  std::vector<float> caseKept, controlKept;
+  std::vector<float> caseKept, controlKept, caseDosage, controlDosage;
   const bool keep = observed != nullptr;
+  const bool regress = dosage != nullptr;
   std::printf("Estimating ancestry proportions in cases ... \n");
-  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr);
+  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr, regress ? &caseDosage : nullptr);
   SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI, outputs);
   if (BothGroups(s)) {
     std::printf("Estimating ancestry proportions in controls ... \n");
-    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr);
+    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr, regress ? &controlDosage : nullptr);
     SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
   if (keep) *observed = KeepMemberAncestry(s, a.data, caseKept, controlKept);
+  if (regress) *dosage = InScannedOrder(s, a.data, caseDosage, controlDosage);
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
 
@@ -148,18 +157,62 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
   }
 }
 
-void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
+// regression, when not null, is also run on every null data set.
+void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names,
+                   const OptionOutputNames& optionNames, const GenomeRegression* regression, OutputRegistry& outputs,
                    RunArrays& a, RunRecorder& recorder) {
   if (s.EXTREMES <= 0) return;
   recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
-  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance, regression};
+  std::vector<double> regressionExtremes(static_cast<std::size_t>(s.EXTREMES), 0.0);
   {
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
-    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter);
+    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter,
+                &regressionExtremes);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
+  if (regression != nullptr) SaveSeries(optionNames.regressionExtremes, regressionExtremes, s.EXTREMES, outputs);
+}
+
+// The covariate model of --regression FILE over the scanned members, fitted
+// once the estimates are read; a file or model that cannot be used ends the
+// run with the reason.
+GenomeRegression LoadRegression(const Settings& s, const RunOptions& options, const RunArrays& a) {
+  std::ifstream in(options.regressionFile);
+  std::string problem;
+  TraitsTable table;
+  GenomeRegression regression;
+  if (!in) problem = "Cannot open the traits file \"" + options.regressionFile + "\" of --regression.";
+  if (problem.empty()) problem = ReadTraitsTable(in, options.regressionFile, table);
+  if (problem.empty()) problem = BuildGenomeRegression(s, a.data, a.estimates, table, options.regressionFile, regression);
+  if (!problem.empty()) {
+    std::printf("%s\n", problem.c_str());
+    Kill();
+  }
+  std::printf("Regression of %s (%s trait) on local ancestry: %zu members, covariates global ancestry", table.traitName.c_str(),
+              TraitKindName(table.kind), regression.rows.size());
+  for (const std::string& name : table.covariateNames) std::printf(", %s", name.c_str());
+  std::printf(".\n");
+  return regression;
+}
+
+void RegressionTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
+                    const GenomeRegression& regression, const std::vector<float>& dosage, OutputRegistry& outputs) {
+  std::printf("Regressing the trait on local ancestry at every locus ... \n");
+  SaveWholeFile(names.regression,
+                FormatRegressionFile(ScanGenome(regression, dosage, s.NUMLOCI, WorkerThreads(options))), outputs);
+}
+
+void ResidualPermutations(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
+                          const GenomeRegression& regression, const std::vector<float>& dosage,
+                          OutputRegistry& outputs) {
+  if (options.regressionPermutations <= 0) return;
+  std::printf("Permuting the trait's covariate residuals (%d permutations) ... \n", options.regressionPermutations);
+  const std::vector<double> maxima = FreedmanLaneMaxima(regression, dosage, s.NUMLOCI, options.regressionPermutations,
+                                                        options.permutationSeed, WorkerThreads(options));
+  SaveSeries(names.regressionPermutationMaxima, maxima, options.regressionPermutations, outputs);
 }
 
 void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
@@ -211,12 +264,24 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
     recorder.Phase("rate estimate");
     EstimateTheRate(settings, optionNames, outputs, arrays);
   }
+  const bool regress = !options.regressionFile.empty();
+  const GenomeRegression regression = regress ? LoadRegression(settings, options, arrays) : GenomeRegression{};
   MemberAncestry observed;
-  Analyse(settings, random, names, outputs, arrays, options.permutations > 0 ? &observed : nullptr, recorder);
-  ExtremeValues(settings, random, names, outputs, arrays, recorder);
+  std::vector<float> dosage;
+  Analyse(settings, random, names, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
+          regress ? &dosage : nullptr, recorder);
+  if (regress) {
+    recorder.Phase("regression");
+    RegressionTest(settings, options, optionNames, regression, dosage, outputs);
+  }
+  ExtremeValues(settings, random, names, optionNames, regress ? &regression : nullptr, outputs, arrays, recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
     PermutationTest(settings, options, optionNames, observed, outputs);
+  }
+  if (regress) {
+    recorder.Phase("residual permutations");
+    ResidualPermutations(settings, options, optionNames, regression, dosage, outputs);
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);

@@ -155,6 +155,12 @@ void MemberAncestryTerms(const Settings& settings, const std::vector<double>& po
 void AppendMemberAncestry(const Settings& settings, const std::vector<double>& posteriors,
                           std::vector<float>& ancestry);
 
+// Appends one individual's ancestry dosage per locus, kept as a float: the
+// sum over its copies (in double) of the posterior probability that the copy
+// descends from population 0, 0 to PLOIDY. Unphased: the pair posteriors'
+// marginal of copy 0 plus that of copy 1.
+void AppendMemberDosage(const Settings& settings, const std::vector<double>& posteriors, std::vector<float>& dosage);
+
 // Adds one member's terms to the per-locus sums, each addition rounded to
 // float. Called member by member in file order.
 void AddAncestryTerms(const Settings& settings, const std::vector<double>& terms, std::vector<float>& sums);
@@ -176,9 +182,11 @@ std::vector<int> GroupMembers(const InputData& data, int v);
 // Skipped members add 0 and still count; with no member every entry is NaN.
 // The first zero likelihood in file order ends the run, as with one thread.
 // When memberAncestry is not null, each member's AppendMemberAncestry values
-// are appended to it, member by member in file order.
+// are appended to it, member by member in file order; likewise its
+// AppendMemberDosage values to memberDosage.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
-                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry = nullptr);
+                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry = nullptr,
+                     std::vector<float>* memberDosage = nullptr);
 
 }  // namespace veltro

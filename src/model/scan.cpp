@@ -18,6 +18,7 @@ struct ScanSlot {
   int member = 0;
   std::vector<double> terms;
   std::vector<float> ancestry;  // kept only when the caller asks for it
+  std::vector<float> dosage;    // likewise
 };
 
 }  // namespace
@@ -44,6 +45,19 @@ void AppendMemberAncestry(const Settings& s, const std::vector<double>& posterio
     double sum = 0.0;
     for (int line = 0; line < copies; ++line) sum += AncestryFromFirstPopulation(s, posteriors, line, l);
     ancestry.push_back(static_cast<float>(sum / copies));
+  }
+}
+
+void AppendMemberDosage(const Settings& s, const std::vector<double>& posteriors, std::vector<float>& dosage) {
+  for (int l = 0; l < s.NUMLOCI; ++l) {
+    double sum = 0.0;
+    if (s.PHASED != 0) {
+      for (int line = 0; line < s.LINES; ++line) sum += AncestryFromFirstPopulation(s, posteriors, line, l);
+    } else {
+      for (int j = 0; j < s.MAXPOPS; ++j) sum += posteriors[PairPosterior(s, 0, j, l)];
+      sum += AncestryFromFirstPopulation(s, posteriors, 1, l);
+    }
+    dosage.push_back(static_cast<float>(sum));
   }
 }
 
@@ -76,7 +90,8 @@ std::vector<int> GroupMembers(const InputData& data, int v) {
 
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
-                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry) {
+                     std::vector<HmmWork>& workers, std::vector<float>* memberAncestry,
+                     std::vector<float>* memberDosage) {
   const std::vector<int> members = GroupMembers(data, v);
   std::vector<float> sums(static_cast<std::size_t>(settings.NUMLOCI), 0.0f);
   std::vector<ScanSlot> slots(4 * workers.size());
@@ -88,6 +103,10 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
         const int* const copies = ExpandCopies(settings, Genotypes, slot.member, work.Copies);
         MyHMM(settings, slot.member, data, estimates, copies, work);
         MemberAncestryTerms(settings, work.Posteriors, slot.terms);
+        if (memberDosage != nullptr) {
+          slot.dosage.clear();
+          AppendMemberDosage(settings, work.Posteriors, slot.dosage);
+        }
         if (memberAncestry == nullptr) return;
         slot.ancestry.clear();
         AppendMemberAncestry(settings, work.Posteriors, slot.ancestry);
@@ -96,6 +115,7 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
         if (failure) std::rethrow_exception(failure);
         AddAncestryTerms(settings, slot.terms, sums);
         if (memberAncestry != nullptr) memberAncestry->insert(memberAncestry->end(), slot.ancestry.begin(), slot.ancestry.end());
+        if (memberDosage != nullptr) memberDosage->insert(memberDosage->end(), slot.dosage.begin(), slot.dosage.end());
       });
   GroupAncestry(settings, sums, static_cast<std::int64_t>(members.size()), groupAncestry);
 }

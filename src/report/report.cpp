@@ -76,7 +76,7 @@ std::vector<std::string> ReportFileNames(const Settings& settings) {
 
 std::vector<std::string> EveryFileTheRunWrites(const Settings& settings, const RunOptions& options) {
   std::vector<std::string> files = FilesTheRunWrites(settings, BuildOutputNames(settings));
-  for (const std::string& file : FilesTheOptionsWrite(options, BuildOptionOutputNames(settings))) files.push_back(file);
+  for (const std::string& file : FilesTheOptionsWrite(options, BuildOptionOutputNames(settings), settings)) files.push_back(file);
   for (const std::string& file : ReportFileNames(settings)) files.push_back(file);
   files.push_back(OutputLockName(settings));
   return files;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/regression_section.h"
 #include "report/significance.h"
 
 namespace veltro {
@@ -24,7 +25,7 @@ std::string FormatResultsTable(const RunResults& results) {
     if (!statistic.nullMaxima.empty()) text += "\t" + statistic.key + "_p_genome";
   }
   for (const LocusColumn& column : results.permutation) text += "\t" + column.header;
-  text += "\n";
+  text += RegressionHeader(results.regression) + "\n";
   for (std::size_t l = 0; l < results.loci.size(); ++l) {
     const LocusPlace& place = results.loci[l];
     text += std::to_string(l + 1) + "\t" + place.chromosome + "\t" + FormatValue("%.6g", place.positionCm);
@@ -38,7 +39,7 @@ std::string FormatResultsTable(const RunResults& results) {
       if (!statistic.nullMaxima.empty()) text += "\t" + FormatValue("%.6g", GenomeWideP(z, statistic.nullMaxima));
     }
     for (const LocusColumn& column : results.permutation) text += "\t" + FormatValue("%.5f", column.values[l]);
-    text += "\n";
+    text += RegressionFields(results.regression, l) + "\n";
   }
   return text;
 }

@@ -8,6 +8,7 @@
 // [casecontrol_p_genome]. The control-only statistic has no null maxima.
 // After a permutation test (--permutations) also casecontrol_perm_z,
 // casecontrol_perm_p and casecontrol_perm_p_genome, as its series hold them.
+// After a locus regression (--regression) its columns (regression_section.h).
 #pragma once
 
 #include <string>

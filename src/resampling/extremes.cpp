@@ -21,17 +21,20 @@ struct ExtremeSlot {
   int individual = 0;
   RandomSource random;  // the generator where this individual's draws start
   std::vector<double> terms;
+  std::vector<float> dosage;  // with a regression only
 };
 
 // The running state of the data set being committed.
 struct DataSetSums {
   std::vector<float> cases, controls;
+  std::vector<float> dosage;  // the regression's: loci values per member, in file order
   std::int64_t caseCount = 0, controlCount = 0;
   std::exception_ptr caseFailure, controlFailure;  // the first of each group, in file order
 
   void Reset() {
     std::fill(cases.begin(), cases.end(), 0.0f);
     std::fill(controls.begin(), controls.end(), 0.0f);
+    dosage.clear();
     caseFailure = controlFailure = nullptr;
   }
 };
@@ -71,7 +74,7 @@ void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums&
 
 void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, const GenotypeTable& Genotypes,
                  std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
-                 std::vector<double>& CaseControlExtremes, Progress* meter) {
+                 std::vector<double>& CaseControlExtremes, Progress* meter, std::vector<double>* RegressionExtremes) {
   const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
   for (int n : simulated) CheckSimulationPopulation(model.data, n);
   const std::int64_t perDataSet = static_cast<std::int64_t>(simulated.size());
@@ -103,6 +106,9 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         SimulateData(s, stream.ForUnit(slot.random), n, model.estimates, model.data, model.NumAlleles, copies);
         MyHMM(s, n, model.data, model.estimates, copies, work);
         MemberAncestryTerms(s, work.Posteriors, slot.terms);
+        if (model.regression == nullptr) return;
+        slot.dosage.clear();
+        AppendMemberDosage(s, work.Posteriors, slot.dosage);
       },
       [&](std::int64_t i, ExtremeSlot& slot, const std::exception_ptr& failure) {
         const std::int64_t j = i % perDataSet;
@@ -113,9 +119,15 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
           if (!first) first = failure;
         } else {
           AddAncestryTerms(s, slot.terms, isCase ? sums.cases : sums.controls);
+          sums.dosage.insert(sums.dosage.end(), slot.dosage.begin(), slot.dosage.end());
         }
         if (j == perDataSet - 1) {
-          FinishDataSet(s, model, sums, static_cast<int>(i / perDataSet), CaseExtremes, CaseControlExtremes);
+          const int k = static_cast<int>(i / perDataSet);
+          FinishDataSet(s, model, sums, k, CaseExtremes, CaseControlExtremes);
+          if (model.regression != nullptr) {
+            (*RegressionExtremes)[static_cast<std::size_t>(k)] =
+                LargestAbsolute(ScanGenome(*model.regression, sums.dosage, s.NUMLOCI, 1).z);
+          }
           if (meter != nullptr) meter->Step();
         }
       });

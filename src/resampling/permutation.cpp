@@ -8,6 +8,7 @@
 
 #include "base/ordered_run.h"
 #include "resampling/ran.h"
+#include "resampling/shuffle.h"
 
 namespace veltro {
 
@@ -17,24 +18,6 @@ constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 bool IsMember(const IndividualInfo& individual) {
   return individual.phenotype == 1 || individual.phenotype == 0;
-}
-
-// Uniform on 0 .. bound - 1 from whole 32-bit words: the words below 2^32
-// mod bound are drawn again, so that every value is equally likely.
-std::uint32_t UniformBelow(MersenneTwister32& engine, std::uint32_t bound) {
-  const std::uint32_t rejected = static_cast<std::uint32_t>(-bound) % bound;
-  for (;;) {
-    const std::uint32_t word = engine();
-    if (word >= rejected) return word % bound;
-  }
-}
-
-// Fisher-Yates shuffle from the last position down.
-void Shuffle(MersenneTwister32& engine, std::vector<char>& labels) {
-  for (std::size_t i = labels.size(); i > 1; --i) {
-    const std::size_t j = UniformBelow(engine, static_cast<std::uint32_t>(i));
-    std::swap(labels[i - 1], labels[j]);
-  }
 }
 
 struct PermutationSlot {

@@ -1,0 +1,32 @@
+// Who the locus regression covers: the members the genome scan analyses
+// (the cases, and the controls when WHICHTEST is 2, in file order) whose
+// row of traits.tsv is complete, with the intercept, their global ancestry
+// proportion from the first population (the estimates' Q) and the table's
+// covariates as the covariate model.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/arrays.h"
+#include "base/settings.h"
+#include "regression/genome_regression.h"
+#include "regression/traits_table.h"
+
+namespace veltro {
+
+// The individuals the scan analyses, in file order.
+std::vector<int> ScannedMembers(const Settings& settings, const InputData& data);
+
+// The scan's per-member values (loci each) of the cases and of the controls
+// interleaved into the order of ScannedMembers.
+std::vector<float> InScannedOrder(const Settings& settings, const InputData& data, const std::vector<float>& cases,
+                                  const std::vector<float>& controls);
+
+// Fills regression from table (read from the file name) and fits its
+// covariate model. Returns "" or a message naming the file: a row count or
+// a label that differs from the data file's, or a model that cannot be fitted.
+std::string BuildGenomeRegression(const Settings& settings, const InputData& data, const Estimates& estimates,
+                                  const TraitsTable& table, const std::string& name, GenomeRegression& regression);
+
+}  // namespace veltro
