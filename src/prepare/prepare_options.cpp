@@ -18,8 +18,10 @@ void SetWhole(const std::string& name, const std::string& value, long long low, 
 }
 
 void SetValue(const std::string& name, const std::string& value, PrepareOptions& o) {
-  std::string* const texts[] = {&o.bfile, &o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file, &o.pheno_name, &o.out};
-  const char* const text_names[] = {"bfile", "vcf", "q", "p", "map", "pheno", "pheno-name", "out"};
+  std::string* const texts[] = {&o.bfile,      &o.vcf,   &o.q_file,     &o.p_file,     &o.map_file, &o.pheno_file,
+                                &o.pheno_name, &o.trait, &o.covar_file, &o.covar_names, &o.out};
+  const char* const text_names[] = {"bfile",      "vcf",   "q",     "p",          "map", "pheno",
+                                    "pheno-name", "trait", "covar", "covar-name", "out"};
   for (size_t i = 0; i < std::size(text_names); ++i) {
     if (name == text_names[i]) {
       if (value.empty()) throw PrepareError("option --" + name + " needs a value");
@@ -64,6 +66,13 @@ void CheckRequired(const PrepareOptions& o) {
   }
   if (o.out.empty()) throw PrepareError("--out DIR is required: the run folder to write");
   if (!o.pheno_name.empty() && o.pheno_file.empty()) throw PrepareError("--pheno-name needs --pheno FILE");
+  if (!o.trait.empty() && o.trait != "quantitative" && o.trait != "binary") {
+    throw PrepareError("option --trait needs quantitative or binary, not " + Quoted(o.trait));
+  }
+  if ((!o.trait.empty() || !o.covar_file.empty()) && o.pheno_file.empty()) {
+    throw PrepareError("--trait and --covar need --pheno FILE: the trait of the regression");
+  }
+  if (!o.covar_names.empty() && o.covar_file.empty()) throw PrepareError("--covar-name needs --covar FILE");
 }
 
 }  // namespace
@@ -116,6 +125,16 @@ const char* PrepareUsage() {
          "                      has cM positions\n"
          "  --pheno FILE        phenotypes: header FID IID NAME..., values 2/1/0/-9/NA\n"
          "  --pheno-name NAME   its column (default the third)\n"
+         "\n"
+         "Regression on local ancestry (writes traits.tsv; run veltro --regression traits.tsv):\n"
+         "  --trait quantitative|binary  the --pheno column as the regression's trait;\n"
+         "                      without it, detected: binary when every value is 1/2\n"
+         "                      (2 case; 0 missing) or 0/1 (1 case), quantitative otherwise;\n"
+         "                      -9 and NA are missing. A trait that is not PLINK's 2/1\n"
+         "                      coding asks for the regression by itself\n"
+         "  --covar FILE        covariates, header #FID IID ... / FID IID ... / #IID ...;\n"
+         "                      numbers, NA missing\n"
+         "  --covar-name A,B    its columns (default all)\n"
          "\n"
          "Output:\n"
          "  --out DIR           the run folder (refused if it exists, unless --force)\n"

@@ -10,6 +10,7 @@
 
 #include "prepare/ancestry_files.h"
 #include "prepare/input_data.h"
+#include "regression/traits_table.h"
 
 namespace veltro::prepare {
 
@@ -37,12 +38,15 @@ struct PreparedRun {
   int mcreps = 100;
   int extremes = 100;
   std::string log;                // prepare.log
+  bool regression = false;        // traits.tsv is written
+  TraitsTable traits;             // its rows: the samples in order
 };
 
 // The names in the run folder.
 inline constexpr const char* kDataFileName = "genotypes";
 inline constexpr const char* kResultsFileName = "genotypes_f";
 inline constexpr const char* kOutputStem = "output";
+inline constexpr const char* kTraitsFileName = "traits.tsv";
 
 // Labels of the data file: the sample IDs when all are distinct and at most
 // 11 characters long, else "i1", "i2", ... in sample order.

@@ -74,6 +74,7 @@ void WriteRunFolder(const PreparedRun& run, const std::string& folder, OutputReg
   WriteText(dir / "extraparams", ExtraParamsText(run));
   WriteText(dir / "samples.tsv", SamplesTableText(run));
   WriteText(dir / "markers.tsv", MarkersTableText(run));
+  if (run.regression) WriteText(dir / kTraitsFileName, FormatTraitsTable(run.traits));
   WriteText(dir / "prepare.log", run.log);
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                            fs::perms::others_exec);
