@@ -13,7 +13,7 @@ constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double kLargestInflation = 50.0;  // variance inflation beyond which a dosage gives no estimate
 constexpr int kNewtonSteps = 25;
 constexpr int kFirthSteps = 100;
-constexpr double kConverged = 1e-10;  // relative change of the deviance, or largest step
+constexpr double kConverged = 1e-10;  // largest Newton step, relative to the largest estimate
 
 LocusFit NoEstimate() { return LocusFit{kNotANumber, kNotANumber, kNotANumber, kNotANumber, false}; }
 
@@ -32,20 +32,19 @@ double LogLikelihood(const Eigen::VectorXd& y, const Eigen::VectorXd& eta) {
 }
 
 // Newton-Raphson for the logistic likelihood from start. True when the
-// deviance settles within kNewtonSteps with finite estimates.
+// steps shrink to nothing within kNewtonSteps with finite estimates; false
+// when they do not (separation: some estimate runs off to infinity).
 bool NewtonLogistic(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::VectorXd& beta) {
-  double previous = LogLikelihood(y, x * beta);
   for (int step = 0; step < kNewtonSteps; ++step) {
     const Eigen::VectorXd mu = Logistic(x * beta);
     const Eigen::VectorXd w = mu.array() * (1.0 - mu.array());
     const Eigen::MatrixXd information = x.transpose() * w.asDiagonal() * x;
     const Eigen::LDLT<Eigen::MatrixXd> solver(information);
     if (solver.info() != Eigen::Success) return false;
-    beta += solver.solve(x.transpose() * (y - mu));
+    const Eigen::VectorXd move = solver.solve(x.transpose() * (y - mu));
+    beta += move;
     if (!beta.allFinite()) return false;
-    const double current = LogLikelihood(y, x * beta);
-    if (std::fabs(current - previous) <= kConverged * (std::fabs(current) + 0.1)) return true;
-    previous = current;
+    if (move.cwiseAbs().maxCoeff() <= kConverged * (1.0 + beta.cwiseAbs().maxCoeff())) return true;
   }
   return false;
 }
@@ -64,7 +63,9 @@ double PenalisedLikelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, c
 
 // Firth's modified score U* = X'(y - mu + h (1/2 - mu)), h the leverages of
 // W^1/2 X (X'WX)^-1 X'W^1/2, solved by Newton steps halved until the
-// penalised likelihood rises.
+// penalised likelihood rises; done when the step or the rise of the
+// penalised likelihood is negligible (under separation its surface can be
+// so flat that the steps shrink only slowly).
 bool FirthLogistic(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::VectorXd& beta) {
   Eigen::MatrixXd information;
   double current = PenalisedLikelihood(x, y, beta, information);
@@ -79,6 +80,7 @@ bool FirthLogistic(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Ve
         x.transpose() * (y - mu + leverage.cwiseProduct((0.5 - mu.array()).matrix()));
     Eigen::VectorXd move = inverse * score;
     Eigen::MatrixXd trialInformation;
+    const double before = current;
     for (int halving = 0; halving < 30; ++halving) {
       const Eigen::VectorXd trial = beta + move;
       const double value = PenalisedLikelihood(x, y, trial, trialInformation);
@@ -90,7 +92,10 @@ bool FirthLogistic(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Ve
       }
       move *= 0.5;
     }
-    if (move.cwiseAbs().maxCoeff() <= kConverged * (1.0 + beta.cwiseAbs().maxCoeff())) return beta.allFinite();
+    if (move.cwiseAbs().maxCoeff() <= kConverged * (1.0 + beta.cwiseAbs().maxCoeff()) ||
+        current - before <= kConverged * (1.0 + std::fabs(current))) {
+      return beta.allFinite();
+    }
   }
   return false;
 }
