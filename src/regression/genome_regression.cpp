@@ -31,10 +31,13 @@ void GatherDosages(const GenomeRegression& regression, const std::vector<float>&
 }
 
 RegressionScan ScanGenome(const GenomeRegression& regression, const std::vector<float>& dosage, int loci,
-                          int threads) {
+                          int threads, bool scoresOnly) {
   RegressionScan scan;
-  for (std::vector<double>* column : {&scan.beta, &scan.se, &scan.z, &scan.p, &scan.firth}) {
-    column->assign(static_cast<std::size_t>(loci), 0.0);
+  scan.score.assign(static_cast<std::size_t>(loci), 0.0);
+  if (!scoresOnly) {
+    for (std::vector<double>* column : {&scan.beta, &scan.se, &scan.z, &scan.p, &scan.firth}) {
+      column->assign(static_cast<std::size_t>(loci), 0.0);
+    }
   }
   const std::int64_t blocks = (loci + kRegressionBlock - 1) / kRegressionBlock;
   std::vector<BlockSlot> slots(static_cast<std::size_t>(2 * std::max(threads, 1)));
@@ -45,7 +48,12 @@ RegressionScan ScanGenome(const GenomeRegression& regression, const std::vector<
         GatherDosages(regression, dosage, loci, slot.first, width, slot.dosage);
         slot.fits.resize(static_cast<std::size_t>(width));
         for (int j = 0; j < width; ++j) {
-          slot.fits[static_cast<std::size_t>(j)] = FitLocus(regression.model, regression.fit, slot.dosage.col(j));
+          LocusFit& fit = slot.fits[static_cast<std::size_t>(j)];
+          if (scoresOnly) {
+            fit.score = LocusScore(regression.fit, slot.dosage.col(j));
+          } else {
+            fit = FitLocus(regression.model, regression.fit, slot.dosage.col(j));
+          }
         }
       },
       [&](std::int64_t, BlockSlot& slot, const std::exception_ptr& failure) {
@@ -53,6 +61,8 @@ RegressionScan ScanGenome(const GenomeRegression& regression, const std::vector<
         for (std::size_t j = 0; j < slot.fits.size(); ++j) {
           const std::size_t l = static_cast<std::size_t>(slot.first) + j;
           const LocusFit& fit = slot.fits[j];
+          scan.score[l] = fit.score;
+          if (scoresOnly) continue;
           scan.beta[l] = fit.beta;
           scan.se[l] = fit.se;
           scan.z[l] = fit.z;

@@ -17,10 +17,11 @@ struct GenomeRegression {
   NullFit fit;
 };
 
-// Per locus; NaN where a locus gives no estimate. firth: 1 where the
+// Per locus; NaN where a locus gives no estimate. score: LocusFit::score,
+// the statistic the genome-wide nulls are built from. firth: 1 where the
 // logistic fit fell back on Firth's penalised likelihood, else 0.
 struct RegressionScan {
-  std::vector<double> beta, se, z, p, firth;
+  std::vector<double> beta, se, z, p, score, firth;
 };
 
 // Loci per block of gathered dosages.
@@ -32,10 +33,11 @@ constexpr int kRegressionBlock = 128;
 void GatherDosages(const GenomeRegression& regression, const std::vector<float>& dosage, int loci, int first,
                    int width, Eigen::MatrixXd& block);
 
-// FitLocus at every locus on `threads` threads; the same result for any
+// FitLocus at every locus on `threads` threads, or with scoresOnly
+// LocusScore alone (every other column left empty); the same result for any
 // number of threads.
 RegressionScan ScanGenome(const GenomeRegression& regression, const std::vector<float>& dosage, int loci,
-                          int threads);
+                          int threads, bool scoresOnly = false);
 
 // The largest |value| among the values that are numbers; NaN when none is.
 double LargestAbsolute(const std::vector<double>& values);

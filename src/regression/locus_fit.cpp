@@ -15,7 +15,7 @@ constexpr int kNewtonSteps = 25;
 constexpr int kFirthSteps = 100;
 constexpr double kConverged = 1e-10;  // largest Newton step, relative to the largest estimate
 
-LocusFit NoEstimate() { return LocusFit{kNotANumber, kNotANumber, kNotANumber, kNotANumber, false}; }
+LocusFit NoEstimate() { return LocusFit{kNotANumber, kNotANumber, kNotANumber, kNotANumber, kNotANumber, false}; }
 
 Eigen::VectorXd Logistic(const Eigen::VectorXd& eta) {
   return eta.unaryExpr([](double v) { return 1.0 / (1.0 + std::exp(-v)); });
@@ -34,11 +34,14 @@ double LogLikelihood(const Eigen::VectorXd& y, const Eigen::VectorXd& eta) {
 // Newton-Raphson for the logistic likelihood from start. True when the
 // steps shrink to nothing within kNewtonSteps with finite estimates; false
 // when they do not (separation: some estimate runs off to infinity).
-bool NewtonLogistic(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::VectorXd& beta) {
+// information is left at the last step's start, which the step (below
+// kConverged) moves by less than it carries digits.
+bool NewtonLogistic(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::VectorXd& beta,
+                    Eigen::MatrixXd& information) {
   for (int step = 0; step < kNewtonSteps; ++step) {
     const Eigen::VectorXd mu = Logistic(x * beta);
     const Eigen::VectorXd w = mu.array() * (1.0 - mu.array());
-    const Eigen::MatrixXd information = x.transpose() * w.asDiagonal() * x;
+    information = x.transpose() * w.asDiagonal() * x;
     const Eigen::LDLT<Eigen::MatrixXd> solver(information);
     if (solver.info() != Eigen::Success) return false;
     const Eigen::VectorXd move = solver.solve(x.transpose() * (y - mu));
@@ -111,6 +114,12 @@ bool ResidualDosage(const NullFit& fit, const Eigen::VectorXd& dosage, Eigen::Ve
   return centred > 0.0 && squares * kLargestInflation > centred;
 }
 
+// The score statistic of a binary trait (see the header), given the
+// residualised dosage.
+double BinaryScore(const NullFit& fit, const Eigen::VectorXd& scaled, double squares) {
+  return scaled.cwiseQuotient(fit.weights.cwiseSqrt()).dot(fit.residual) / std::sqrt(squares);
+}
+
 LocusFit LinearLocus(const NullFit& fit, const Eigen::VectorXd& dosage) {
   Eigen::VectorXd residualDosage;
   double squares = 0.0;
@@ -122,6 +131,7 @@ LocusFit LinearLocus(const NullFit& fit, const Eigen::VectorXd& dosage) {
   locus.se = std::sqrt(rss / df / squares);
   locus.z = locus.beta / locus.se;
   locus.p = TwoSidedStudentPValue(locus.z, df);
+  locus.score = locus.z;
   return locus;
 }
 
@@ -135,15 +145,16 @@ LocusFit LogisticLocus(const CovariateModel& model, const NullFit& fit, const Ei
   Eigen::VectorXd start(k + 1);
   start << fit.coefficients, 0.0;
   Eigen::VectorXd beta = start;
-  LocusFit locus;
-  if (!NewtonLogistic(x, model.trait, beta)) {
+  Eigen::MatrixXd information;
+  LocusFit locus = NoEstimate();
+  locus.score = BinaryScore(fit, residualDosage, squares);
+  if (!NewtonLogistic(x, model.trait, beta, information)) {
     beta = start;
     locus.firth = true;
-    if (!FirthLogistic(x, model.trait, beta)) return LocusFit{kNotANumber, kNotANumber, kNotANumber, kNotANumber, true};
+    if (!FirthLogistic(x, model.trait, beta)) return locus;
+    const Eigen::VectorXd mu = Logistic(x * beta);
+    information = x.transpose() * (mu.array() * (1.0 - mu.array())).matrix().asDiagonal() * x;
   }
-  const Eigen::VectorXd mu = Logistic(x * beta);
-  const Eigen::VectorXd w = mu.array() * (1.0 - mu.array());
-  const Eigen::MatrixXd information = x.transpose() * w.asDiagonal() * x;
   const Eigen::VectorXd unit = Eigen::VectorXd::Unit(k + 1, k);
   const double variance = information.ldlt().solve(unit)[k];
   locus.beta = beta[k];
@@ -182,7 +193,8 @@ std::string FitCovariateModel(const CovariateModel& model, NullFit& fit) {
   if (cases < 1.0 || cases > static_cast<double>(n) - 1.0) return "the binary trait takes one value only";
   fit.coefficients = Eigen::VectorXd::Zero(k);
   fit.coefficients[0] = std::log(cases / (static_cast<double>(n) - cases));
-  if (!NewtonLogistic(model.covariates, model.trait, fit.coefficients)) {
+  Eigen::MatrixXd information;
+  if (!NewtonLogistic(model.covariates, model.trait, fit.coefficients, information)) {
     return "the logistic fit of the trait on the covariates does not converge (a covariate separates the groups)";
   }
   const Eigen::VectorXd mu = Logistic(model.covariates * fit.coefficients);
@@ -197,6 +209,14 @@ std::string FitCovariateModel(const CovariateModel& model, NullFit& fit) {
 
 LocusFit FitLocus(const CovariateModel& model, const NullFit& fit, const Eigen::VectorXd& dosage) {
   return model.kind == TraitKind::kQuantitative ? LinearLocus(fit, dosage) : LogisticLocus(model, fit, dosage);
+}
+
+double LocusScore(const NullFit& fit, const Eigen::VectorXd& dosage) {
+  if (fit.kind == TraitKind::kQuantitative) return LinearLocus(fit, dosage).score;
+  Eigen::VectorXd residualDosage;
+  double squares = 0.0;
+  if (!ResidualDosage(fit, dosage, residualDosage, squares)) return kNotANumber;
+  return BinaryScore(fit, residualDosage, squares);
 }
 
 void ResidualStatistics(const NullFit& fit, const Eigen::VectorXd& dosage, const Eigen::MatrixXd& residuals,

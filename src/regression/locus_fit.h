@@ -21,6 +21,12 @@
 // converge (separation: an estimate running off to infinity) the locus is
 // fitted by Firth's penalised likelihood (log L + log det(I) / 2), z and SE
 // taken the same way at the penalised estimate, and flagged.
+// The genome-wide nulls (null data sets, residual permutations) rest on a
+// statistic that costs O(nk) per locus, the score: for a quantitative trait
+// the t above; for a binary trait the score statistic of the covariate fit,
+//     u = d~'(y - mu0) / sqrt(d~'W d~),  d~ = d - C (C'WC)^-1 C'W d,
+// W = mu0 (1 - mu0) at the covariate-only fit: the same test as the Wald z
+// to first order, without a fit per locus.
 // A dosage that the covariates explain almost entirely (1 - R^2 of d on C
 // below 1/50, a variance inflation above 50), constant dosages among them,
 // gives no estimate: every value NaN.
@@ -63,12 +69,16 @@ struct LocusFit {
   double se = 0.0;
   double z = 0.0;     // t for a quantitative trait
   double p = 0.0;     // two-sided
+  double score = 0.0; // the statistic of the genome-wide nulls: z (quantitative) or the score statistic (binary)
   bool firth = false; // logistic fit by Firth's penalised likelihood
 };
 
 // Fits the locus model on dosage (n values, the members in the model's
 // order) given the covariate-only fit of the same model.
 LocusFit FitLocus(const CovariateModel& model, const NullFit& fit, const Eigen::VectorXd& dosage);
+
+// LocusFit::score alone, at O(nk).
+double LocusScore(const NullFit& fit, const Eigen::VectorXd& dosage);
 
 // The score statistic of the dosage against residuals e (n values) under
 // the covariate fit: d~'e / sqrt(d~' W d~), d~ = d - C (C'WC)^-1 C'W d, W the

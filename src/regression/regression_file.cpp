@@ -9,7 +9,7 @@
 namespace veltro {
 namespace {
 
-constexpr const char* kHeader = "locus\tbeta\tse\tz\tp\tfirth";
+constexpr const char* kHeader = "locus\tbeta\tse\tz\tp\tscore\tfirth";
 
 std::string Field(double value) {
   if (!std::isfinite(value)) return "NA";
@@ -34,7 +34,7 @@ std::string FormatRegressionFile(const RegressionScan& scan) {
   std::string text = std::string(kHeader) + "\n";
   for (std::size_t l = 0; l < scan.z.size(); ++l) {
     text += std::to_string(l + 1) + "\t" + Field(scan.beta[l]) + "\t" + Field(scan.se[l]) + "\t" + Field(scan.z[l]) +
-            "\t" + Field(scan.p[l]) + "\t" + (scan.firth[l] != 0.0 ? "1" : "0") + "\n";
+            "\t" + Field(scan.p[l]) + "\t" + Field(scan.score[l]) + "\t" + (scan.firth[l] != 0.0 ? "1" : "0") + "\n";
   }
   return text;
 }
@@ -44,7 +44,7 @@ std::string ParseRegressionFile(const std::string& text, const std::string& name
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kHeader) return "\"" + name + "\" line 1: expected the header " + kHeader;
-  std::vector<double>* columns[] = {&scan.beta, &scan.se, &scan.z, &scan.p, &scan.firth};
+  std::vector<double>* columns[] = {&scan.beta, &scan.se, &scan.z, &scan.p, &scan.score, &scan.firth};
   for (int l = 1; std::getline(in, line); ++l) {
     const std::string where = "\"" + name + "\" line " + std::to_string(l + 1) + ": ";
     std::istringstream fields(line);
@@ -53,7 +53,7 @@ std::string ParseRegressionFile(const std::string& text, const std::string& name
     for (std::vector<double>* column : columns) {
       double value = 0.0;
       if (!std::getline(fields, field, '\t') || !ReadField(field, value)) {
-        return where + "expected six tab-separated fields of numbers or NA";
+        return where + "expected seven tab-separated fields of numbers or NA";
       }
       column->push_back(value);
     }

@@ -1,8 +1,9 @@
 // OUTFILE_regression.tsv: the locus regression's estimates, one row per
 // locus in map order under the header
-//   locus<TAB>beta<TAB>se<TAB>z<TAB>p<TAB>firth
-// locus from 1; beta, se, z (t for a quantitative trait) and p with nine
-// significant digits, NA where the locus gives no estimate; firth 1 where
+//   locus<TAB>beta<TAB>se<TAB>z<TAB>p<TAB>score<TAB>firth
+// locus from 1; beta, se, z (t for a quantitative trait), p and score (the
+// statistic of the genome-wide nulls, locus_fit.h) with nine significant
+// digits, NA where the locus gives no estimate; firth 1 where
 // the logistic fit fell back on Firth's penalised likelihood, else 0.
 #pragma once
 

@@ -10,9 +10,11 @@
 namespace veltro {
 
 // Results-table columns, each field after a tab: regression_beta,
-// regression_se, regression_z, regression_p, regression_firth, then
-// regression_p_genome (null data sets) and regression_p_perm_genome (residual
-// permutations) when the run has them. "" without a regression.
+// regression_se, regression_z, regression_p, regression_score,
+// regression_firth, then regression_p_genome (null data sets) and
+// regression_p_perm_genome (residual permutations) when the run has them,
+// both of the score against the nulls' largest |score|. "" without a
+// regression.
 std::string RegressionHeader(const RegressionResults& regression);
 std::string RegressionFields(const RegressionResults& regression, std::size_t locus);
 

@@ -126,7 +126,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
           FinishDataSet(s, model, sums, k, CaseExtremes, CaseControlExtremes);
           if (model.regression != nullptr) {
             (*RegressionExtremes)[static_cast<std::size_t>(k)] =
-                LargestAbsolute(ScanGenome(*model.regression, sums.dosage, s.NUMLOCI, 1).z);
+                LargestAbsolute(ScanGenome(*model.regression, sums.dosage, s.NUMLOCI, 1, true).score);
           }
           if (meter != nullptr) meter->Step();
         }

@@ -39,7 +39,8 @@ struct NullModel {
 // into its worker's Copies. meter, when given, advances one step per data set.
 // With model.regression, the dosages of each data set's members go through
 // the same locus regression (trait and covariates held fixed) and
-// RegressionExtremes[k] keeps its largest |z| (LargestAbsolute); the draws
+// RegressionExtremes[k] keeps its largest |score| (LocusScore,
+// LargestAbsolute); the draws
 // and the other extremes stay as they are without it.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
                  const GenotypeTable& Genotypes, std::vector<HmmWork>& workers,

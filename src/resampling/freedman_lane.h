@@ -3,7 +3,7 @@
 // among the regression members (Freedman and Lane), the covariates and every
 // member's dosages held fixed, and each permutation's largest |statistic|
 // over the loci is kept. The statistic is ResidualStatistics of the permuted
-// residuals: for a quantitative trait the t of the full least-squares fit of
+// residuals, the permutation version of LocusFit::score: for a quantitative trait the t of the full least-squares fit of
 // fitted + permuted residuals, for a binary trait the score statistic of the
 // permuted residuals under the covariate-only logistic fit (a permuted 0/1
 // residual is no trait a logistic fit can take).

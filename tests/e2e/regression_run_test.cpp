@@ -105,19 +105,20 @@ TEST(RegressionRun, QuantitativeTraitWithCovariatesAddsOnlyItsOwnFiles) {
   EXPECT_EQ(testing_support::Numbers(dir.Read("run/output_reg_perm")).size(), 50u);
 
   const auto table = Rows(dir.Read("run/output_results.tsv"));
-  const std::vector<std::string> added = {"regression_beta", "regression_se",       "regression_z",
-                                          "regression_p",    "regression_firth",    "regression_p_genome",
-                                          "regression_p_perm_genome"};
+  const std::vector<std::string> added = {"regression_beta",  "regression_se",       "regression_z",
+                                          "regression_p",     "regression_score",    "regression_firth",
+                                          "regression_p_genome", "regression_p_perm_genome"};
   ASSERT_GE(table[0].size(), added.size());
-  EXPECT_EQ(std::vector<std::string>(table[0].end() - 7, table[0].end()), added);
-  EXPECT_EQ(WithoutLastColumns(dir.Read("run/output_results.tsv"), 7), dir.Read("plain/output_results.tsv"));
+  EXPECT_EQ(std::vector<std::string>(table[0].end() - 8, table[0].end()), added);
+  EXPECT_EQ(WithoutLastColumns(dir.Read("run/output_results.tsv"), 8), dir.Read("plain/output_results.tsv"));
 
   const auto regression = Rows(dir.Read("run/output_regression.tsv"));
   ASSERT_EQ(regression.size(), 61u);
   for (std::size_t l = 1; l < regression.size(); ++l) {
     const double beta = std::stod(regression[l][1]), se = std::stod(regression[l][2]), z = std::stod(regression[l][3]);
     EXPECT_NEAR(z, beta / se, 1e-6 * std::fabs(z) + 1e-8) << l;
-    EXPECT_EQ(regression[l][5], "0");
+    EXPECT_EQ(regression[l][5], regression[l][3]);  // a quantitative trait's score is its t
+    EXPECT_EQ(regression[l][6], "0");
   }
   const std::string summary = dir.Read("run/output_summary.txt");
   EXPECT_NE(summary.find("Regression of the trait on local ancestry (output_regression.tsv): 60 loci estimated"),

@@ -141,7 +141,10 @@ TEST(LocusRegression, ResidualStatisticsMatchRefits) {
   const Cohort b = RandomCohort(TraitKind::kBinary, 400, 1, 3);
   ASSERT_EQ(FitCovariateModel(b.model, fit), "");
   ResidualStatistics(fit, b.dosage[0], fit.residual, Eigen::VectorXd::Zero(1), statistics);
-  EXPECT_NEAR(statistics[0], FitLocus(b.model, fit, b.dosage[0]).z, 0.05);
+  const LocusFit wald = FitLocus(b.model, fit, b.dosage[0]);
+  EXPECT_NEAR(statistics[0], wald.z, 0.05);
+  EXPECT_NEAR(wald.score, statistics[0], 1e-12);
+  EXPECT_EQ(LocusScore(fit, b.dosage[0]), wald.score);
 }
 
 TEST(LocusRegression, GenomeScanAndPermutationsDoNotDependOnThreads) {
@@ -166,6 +169,7 @@ TEST(LocusRegression, GenomeScanAndPermutationsDoNotDependOnThreads) {
     const RegressionScan four = ScanGenome(regression, dosage, loci, 4);
     EXPECT_EQ(one.z, four.z);
     EXPECT_EQ(one.p, four.p);
+    EXPECT_EQ(ScanGenome(regression, dosage, loci, 2, true).score, one.score);
     const Eigen::VectorXd d = c.dosage[7].cast<float>().cast<double>();
     EXPECT_EQ(one.z[7], FitLocus(regression.model, regression.fit, d).z);
     const std::vector<double> maxima = FreedmanLaneMaxima(regression, dosage, loci, 40, 5, 1);
