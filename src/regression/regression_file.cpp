@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <sstream>
+
+#include "regression/number_or_na.h"
 
 namespace veltro {
 namespace {
@@ -18,15 +19,6 @@ std::string Field(double value) {
   return text;
 }
 
-bool ReadField(const std::string& text, double& value) {
-  if (text == "NA") {
-    value = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0';
-}
 
 }  // namespace
 
@@ -52,7 +44,7 @@ std::string ParseRegressionFile(const std::string& text, const std::string& name
     if (!std::getline(fields, field, '\t') || field != std::to_string(l)) return where + "expected locus " + std::to_string(l);
     for (std::vector<double>* column : columns) {
       double value = 0.0;
-      if (!std::getline(fields, field, '\t') || !ReadField(field, value)) {
+      if (!std::getline(fields, field, '\t') || !ReadNumberOrNA(field, value)) {
         return where + "expected seven tab-separated fields of numbers or NA";
       }
       column->push_back(value);

@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "regression/number_or_na.h"
+
 namespace veltro {
 namespace {
 
@@ -30,15 +32,6 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
-bool ReadValue(const std::string& text, double& value) {
-  if (text == "NA") {
-    value = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0' && std::isfinite(value);
-}
 
 }  // namespace
 
@@ -86,7 +79,7 @@ std::string ReadTraitsTable(std::istream& in, const std::string& name, TraitsTab
     table.sampleIds.push_back(fields[1]);
     std::vector<double> values(fields.size() - 2);
     for (std::size_t f = 2; f < fields.size(); ++f) {
-      if (!ReadValue(fields[f], values[f - 2])) {
+      if (!ReadNumberOrNA(fields[f], values[f - 2])) {
         return where + "expected a number or NA in column " + header[f] + ", found \"" + fields[f] + "\"";
       }
     }
