@@ -25,7 +25,8 @@ of the disease locus, and the case-control statistic of the same run (its
 null data sets, same rule) is shown beside it. lambda is the median over
 cohorts of the genomic inflation median(z^2) / 0.455 of the regression.
 
-    python3 sim/studies/regression_calibration.py [--cohorts N] [--power-cohorts N] [--jobs J]
+    python3 sim/studies/regression_calibration.py [--cohorts N] [--power-cohorts N] [--first-seed S]
+        [--conditions A,B] [--jobs J]
 
 runs it from the top of a built tree (build/release) and prints a table.
 """
@@ -145,6 +146,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--cohorts", type=int, default=200, help="cohorts per null condition (200)")
     parser.add_argument("--power-cohorts", type=int, default=60, help="cohorts of the power condition (60)")
+    parser.add_argument("--first-seed", type=int, default=1, help="seed of the first cohort (1)")
+    parser.add_argument("--conditions", default=",".join(CONDITIONS), help="conditions to run, comma-separated")
     parser.add_argument("--jobs", type=int, default=os.cpu_count(), help="cohorts analysed at once")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"), help="build folder")
     options = parser.parse_args()
@@ -153,9 +156,10 @@ def main():
     print("condition          cohorts  regression (null data sets)  regression (permutations)  "
           "case-control (null data sets)  median lambda")
     with concurrent.futures.ProcessPoolExecutor(max_workers=options.jobs) as pool:
-        for condition in CONDITIONS:
+        for condition in options.conditions.split(","):
             count = options.power_cohorts if condition == "power-binary" else options.cohorts
-            outcomes = list(pool.map(one_cohort, [(veltro, sim, condition, seed) for seed in range(1, count + 1)]))
+            seeds = range(options.first_seed, options.first_seed + count)
+            outcomes = list(pool.map(one_cohort, [(veltro, sim, condition, seed) for seed in seeds]))
             cells = [cell(sum(o[0][i] for o in outcomes), count) for i in range(len(outcomes[0][0]))]
             if len(cells) == 2:
                 cells.append("-")

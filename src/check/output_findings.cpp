@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "ancestry_io/local_ancestry.h"
+#include "ancestry_io/prepared_tables.h"
 #include "config/output_names.h"
 #include "report/report.h"
 
@@ -29,6 +31,15 @@ void CheckOutputs(const Settings& s, const RunOptions& options, const std::strin
   for (const std::string& collision : OutputCollisions(EveryFileTheRunWrites(s, options), inputs)) {
     findings.Error("OUTFILE " + s.OUTFILE, collision,
                    "choose an OUTFILE (-o) or a data file name whose outputs fall on no input");
+  }
+  if (options.writeLocalAncestry) {
+    try {
+      ReadPreparedTables(s.NUMLOCI, s.NUMINDS);
+    } catch (const LocalAncestryError& error) {
+      findings.Error("--write-local-ancestry", error.what(),
+                     "run in a folder written by `veltro prepare` (its markers.tsv and samples.tsv name the markers "
+                     "and samples of the export), or leave the option out");
+    }
   }
   const OutputNames names = BuildOutputNames(s);
   const std::vector<std::string> written = FilesTheRunWrites(s, names);

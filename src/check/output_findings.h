@@ -1,7 +1,9 @@
 // What `veltro check` finds among the files a run would write (the series,
 // the options' files, the report, the run log and the lock): a name that is
-// one of the run's inputs, and series files of an earlier run that this
-// run would leave in place beside its own.
+// one of the run's inputs, series files of an earlier run that this run
+// would leave in place beside its own, and, for --write-local-ancestry, a
+// folder without the marker and sample tables the export names its records
+// and samples from.
 #pragma once
 
 #include <string>

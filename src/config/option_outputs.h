@@ -14,6 +14,8 @@ struct OptionOutputNames {
   std::string permutationP;        // OUTFILE + "_perm_p": per-locus permutation p-value
   std::string permutationGenomeP;  // OUTFILE + "_perm_gw": genome-wide permutation p-value
   std::string rateProfile;         // OUTFILE + "_rate.tsv": likelihood of the data over the rate
+  std::string localAncestry;       // OUTFILE + "_local_ancestry.vcf.gz": every member's posteriors
+  std::string localAncestryIndex;  // its tabix index, the same name + ".tbi"
   std::string regression;          // OUTFILE + "_regression.tsv": the locus regression's estimates
   std::string regressionExtremes;  // OUTFILE + "_reg_extrs": its largest |z| in each null data set
   std::string regressionPermutationMaxima;  // OUTFILE + "_reg_perm": its largest |z| under each residual permutation
@@ -26,7 +28,8 @@ std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const O
                                               const Settings& settings);
 
 // A permutation test needs both groups: --permutations with WHICHTEST other
-// than 2 prints the reason and calls Kill.
+// than 2 prints the reason and calls Kill; so does --local-ancestry without
+// --regression, the only part of the run that reads it.
 void CheckRunOptions(const RunOptions& options, const Settings& settings);
 
 }  // namespace veltro

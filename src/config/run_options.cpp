@@ -53,10 +53,16 @@ const LongOption kLongOptions[] = {
        o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
      }},
     {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},
+    {"write-local-ancestry", [](const char*, const char*, RunOptions& o) { o.writeLocalAncestry = true; }, false},
     {"regression",
      [](const char* name, const char* value, RunOptions& o) {
        if (value == nullptr || *value == '\0') RefuseValue(name, "a traits file", value);
        o.regressionFile = value;
+     }},
+    {"local-ancestry",
+     [](const char* name, const char* value, RunOptions& o) {
+       if (value == nullptr || *value == '\0') RefuseValue(name, "a local-ancestry file", value);
+       o.localAncestry = value;
      }},
     {"regression-permutations",
      [](const char* name, const char* value, RunOptions& o) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/progress.h"
@@ -17,6 +18,8 @@
 #include "base/output_file.h"
 #include "base/output_lock.h"
 #include "base/kill.h"
+#include "driver/local_ancestry_export.h"
+#include "driver/regression_dosages.h"
 #include "driver/run_arrays.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
@@ -65,8 +68,13 @@ void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& r
 }
 
 void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, RunArrays& a,
-               std::vector<float>* memberAncestry, std::vector<float>* memberDosage) {
-  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry, memberDosage);
+               std::vector<float>* memberAncestry, std::vector<float>* copyAncestry) {
+  GetGenomeValues(s, phenotype, ancestry, a.data, a.estimates, a.Genotypes, a.hmm, memberAncestry, copyAncestry);
+}
+
+// What the scan keeps for the options that read each member's ancestry.
+KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
+  return KeptAncestry{options.permutations > 0, options.writeLocalAncestry || OwnRegressionDosages(options)};
 }
 
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
@@ -80,7 +88,7 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
                     const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a, RunRecorder& recorder) {
   recorder.Phase("data file");
-  AllocateInputArrays(s, WorkerThreads(options), a);
+  AllocateInputArrays(s, WorkerThreads(options), WhatTheScanKeeps(options), a);
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   BlockPlan plan;
   plan.threads = WorkerThreads(options);
@@ -94,7 +102,7 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   a.numbering = AlleleNumbering();  // its codes are in a.coding from here on
   std::printf("\n\n--------------------------------------\n\n");
   std::printf("Finished initialization. \n");
-  AllocateAnalysisArrays(s, a);
+  AllocateAnalysisArrays(s, WhatTheScanKeeps(options), a);
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
@@ -116,24 +124,23 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
   a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
 }
 
-// Each member's observed ancestry is kept only for the permutation test
-// (observed not null), its dosage only for the regression (dosage not null).
+// observed (for the permutation test) and copies (for the export and the
+// regression), when not null, receive what the scan keeps of each member.
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
-             RunArrays& a, MemberAncestry* observed, std::vector<float>* dosage, RunRecorder& recorder) {
+             RunArrays& a, MemberAncestry* observed, std::vector<float>* copies, RunRecorder& recorder) {
   recorder.Phase("genome scan");
-  std::vector<float> caseKept, controlKept, caseDosage, controlDosage;
+  std::vector<float> caseKept, controlKept;
   const bool keep = observed != nullptr;
-  const bool regress = dosage != nullptr;
+  if (copies != nullptr) copies->reserve(static_cast<std::size_t>(ExportedPosteriorCount(s)));
   std::printf("Estimating ancestry proportions in cases ... \n");
-  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr, regress ? &caseDosage : nullptr);
+  ScanGroup(s, kCases, a.CaseAncestry, a, keep ? &caseKept : nullptr, copies);
   SaveSeries(names.caseAncestry, a.CaseAncestry, s.NUMLOCI, outputs);
   if (BothGroups(s)) {
     std::printf("Estimating ancestry proportions in controls ... \n");
-    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr, regress ? &controlDosage : nullptr);
+    ScanGroup(s, kControls, a.ControlAncestry, a, keep ? &controlKept : nullptr, copies);
     SaveSeries(names.controlAncestry, a.ControlAncestry, s.NUMLOCI, outputs);
   }
   if (keep) *observed = KeepMemberAncestry(s, a.data, caseKept, controlKept);
-  if (regress) *dosage = InScannedOrder(s, a.data, caseDosage, controlDosage);
   const double caseMean = GenomeMean(a.CaseAncestry);
   const double controlMean = GenomeMean(a.ControlAncestry);
 
@@ -251,6 +258,7 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
+  const PreparedTables exportTables = ReadExportTables(settings, options);
   const OutputNames names = BuildOutputNames(settings);
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
   RefuseOutputCollisions(EveryFileTheRunWrites(settings, options), inputs);
@@ -266,15 +274,28 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   }
   const bool regress = !options.regressionFile.empty();
   const GenomeRegression regression = regress ? LoadRegression(settings, options, arrays) : GenomeRegression{};
+  // The regression's dosages: from --local-ancestry, or from the scan below.
+  std::vector<float> dosage = options.localAncestry.empty() ? std::vector<float>{}
+                                                            : ExternalDosages(settings, options, arrays.data);
   MemberAncestry observed;
-  std::vector<float> dosage;
+  std::vector<float> copies;
+  const bool keepCopies = options.writeLocalAncestry || OwnRegressionDosages(options);
   Analyse(settings, random, names, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
-          regress ? &dosage : nullptr, recorder);
+          keepCopies ? &copies : nullptr, recorder);
+  if (OwnRegressionDosages(options)) dosage = ScannedDosages(settings, arrays.data, copies);
+  if (options.writeLocalAncestry) {
+    recorder.Phase("local ancestry export");
+    const auto [seed, source] = recorder.Seed();
+    ExportLocalAncestry(settings, optionNames, arrays.data, exportTables, std::move(copies),
+                        ExportedRun{seed, source, WorkerThreads(options)}, outputs);
+  }
   if (regress) {
     recorder.Phase("regression");
     RegressionTest(settings, options, optionNames, regression, dosage, outputs);
   }
-  ExtremeValues(settings, random, names, optionNames, regress ? &regression : nullptr, outputs, arrays, recorder);
+  const bool nullRegression = regress && OwnRegressionDosages(options);
+  ExtremeValues(settings, random, names, optionNames, nullRegression ? &regression : nullptr, outputs, arrays,
+                recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
     PermutationTest(settings, options, optionNames, observed, outputs);

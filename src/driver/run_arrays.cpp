@@ -88,9 +88,17 @@ struct TryEach {
 
 enum class Group { kModel, kAnalysis };
 
+std::int64_t KeptBytes(const Settings& s, const KeptAncestry& kept) {
+  const std::int64_t floats = CountOf({s.NUMINDS, s.NUMLOCI, static_cast<std::int64_t>(sizeof(float))});
+  std::int64_t bytes = 0;
+  if (kept.memberAncestry) bytes = SumOfBytes(bytes, CountOf({2, floats}));
+  if (kept.copyAncestry) bytes = SumOfBytes(bytes, CountOf({s.LINES, floats}));
+  return bytes;
+}
+
 // Whether the arrays of the input group and of every later group up to and
 // including the last one fit in memory together.
-bool FitsThrough(Group last, const Settings& s, RunArrays& a) {
+bool FitsThrough(Group last, const Settings& s, const KeptAncestry& kept, RunArrays& a) {
   Measure measure;
   VisitInputArrays(s, a, measure);
   VisitModelArrays(s, a, measure);
@@ -99,18 +107,19 @@ bool FitsThrough(Group last, const Settings& s, RunArrays& a) {
     // Sized while the bootstrap runs (a run with more threads than members
     // never fills them all), but counted here.
     measure.bytes = SumOfBytes(measure.bytes, BootstrapBytes(s, static_cast<int>(a.bootstrap.size())));
+    measure.bytes = SumOfBytes(measure.bytes, KeptBytes(s, kept));
   }
   return FitsInMemory(measure.bytes);
 }
 
 }  // namespace
 
-void AllocateInputArrays(const Settings& s, int threads, RunArrays& a) {
+void AllocateInputArrays(const Settings& s, int threads, const KeptAncestry& kept, RunArrays& a) {
   // The whole run is measured before the data file is read, with the fewest
   // alleles a locus can take: a run that cannot fit stops at once.
   a.hmm.resize(static_cast<std::size_t>(threads));
   a.bootstrap.resize(static_cast<std::size_t>(threads));
-  if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
+  if (!FitsThrough(Group::kAnalysis, s, kept, a)) OutOfMemory();
   AllocateEach allocate;
   VisitInputArrays(s, a, allocate);
   for (int& model : a.data.PhaseMixture) model = s.MARKOVPHASE == 0 ? 1 : 0;
@@ -118,7 +127,7 @@ void AllocateInputArrays(const Settings& s, int threads, RunArrays& a) {
 
 void AllocateModelArrays(const Settings& s, RunArrays& a) {
   TryEach attempt;
-  const bool attempted = FitsThrough(Group::kModel, s, a);
+  const bool attempted = FitsThrough(Group::kModel, s, KeptAncestry{}, a);
   if (attempted) VisitModelArrays(s, a, attempt);
   else attempt.obtained = false;
   if (attempt.obtained) return;
@@ -132,8 +141,8 @@ void AllocateModelArrays(const Settings& s, RunArrays& a) {
   Kill();
 }
 
-void AllocateAnalysisArrays(const Settings& s, RunArrays& a) {
-  if (!FitsThrough(Group::kAnalysis, s, a)) OutOfMemory();
+void AllocateAnalysisArrays(const Settings& s, const KeptAncestry& kept, RunArrays& a) {
+  if (!FitsThrough(Group::kAnalysis, s, kept, a)) OutOfMemory();
   AllocateEach allocate;
   VisitAnalysisArrays(s, a, allocate);
 }

@@ -26,6 +26,15 @@ struct RunArrays {
   std::vector<double> CaseExtremes, CaseControlExtremes;
 };
 
+// What the genome scan keeps of each member beyond the group sums, counted
+// with the analysis arrays: its ancestry per locus for the permutation test
+// (held twice while it is put in file order), its posterior per copy for the
+// local-ancestry export.
+struct KeptAncestry {
+  bool memberAncestry = false;
+  bool copyAncestry = false;
+};
+
 // Each group is first measured with the groups before it: when they cannot
 // fit in the machine's memory together, the group is refused before any of
 // it is zero-filled, which would only page the machine to a standstill (or
@@ -35,13 +44,13 @@ struct RunArrays {
 // Group 1, before the data file is read; fills PhaseMixture. Sizes the work
 // of the given number of threads, and refuses a whole run (all three groups,
 // with MAXALLELES not yet known taken as its least) that cannot fit.
-void AllocateInputArrays(const Settings& settings, int threads, RunArrays& arrays);
+void AllocateInputArrays(const Settings& settings, int threads, const KeptAncestry& kept, RunArrays& arrays);
 
 // Group 2, after MAXALLELES is known. On failure, FreeAll before Kill.
 void AllocateModelArrays(const Settings& settings, RunArrays& arrays);
 
 // Group 3, after the set-up: the HMM and bootstrap work of each thread and
 // the series.
-void AllocateAnalysisArrays(const Settings& settings, RunArrays& arrays);
+void AllocateAnalysisArrays(const Settings& settings, const KeptAncestry& kept, RunArrays& arrays);
 
 }  // namespace veltro

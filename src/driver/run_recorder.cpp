@@ -83,6 +83,11 @@ void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& ex
   }
 }
 
+std::pair<std::uint32_t, std::string> RunRecorder::Seed() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return {log_.seed, log_.seedSource};
+}
+
 void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.seed = seed;

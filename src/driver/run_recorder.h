@@ -11,6 +11,7 @@
 #include <vector>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "base/output_file.h"
 #include "base/settings.h"
@@ -35,6 +36,8 @@ class RunRecorder {
   // file, and the marker and sample tables when there are.
   void ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings);
   void Seeded(std::uint32_t seed, const char* source);
+  // The seed the run's generator took and where it came from (as Seeded).
+  std::pair<std::uint32_t, std::string> Seed();
   void Groups(int cases, int controls);
   // Ends the phase before and starts timing name.
   void Phase(const char* name);

@@ -155,11 +155,13 @@ void MemberAncestryTerms(const Settings& settings, const std::vector<double>& po
 void AppendMemberAncestry(const Settings& settings, const std::vector<double>& posteriors,
                           std::vector<float>& ancestry);
 
-// Appends one individual's ancestry dosage per locus, kept as a float: the
-// sum over its copies (in double) of the posterior probability that the copy
-// descends from population 0, 0 to PLOIDY. Unphased: the pair posteriors'
-// marginal of copy 0 plus that of copy 1.
-void AppendMemberDosage(const Settings& settings, const std::vector<double>& posteriors, std::vector<float>& dosage);
+// Appends one individual's posterior of population 0 for each allele copy
+// per locus, kept as floats, locus by locus and copy by copy (LINES values
+// a locus): AncestryFromFirstPopulation of each copy for phased data; for
+// unphased data that of copy 0 (its pair entries (0, j) summed in double over
+// j in order), then that of copy 1.
+void AppendCopyAncestry(const Settings& settings, const std::vector<double>& posteriors,
+                        std::vector<float>& ancestry);
 
 // Adds one member's terms to the per-locus sums, each addition rounded to
 // float. Called member by member in file order.
@@ -182,11 +184,11 @@ std::vector<int> GroupMembers(const InputData& data, int v);
 // Skipped members add 0 and still count; with no member every entry is NaN.
 // The first zero likelihood in file order ends the run, as with one thread.
 // When memberAncestry is not null, each member's AppendMemberAncestry values
-// are appended to it, member by member in file order; likewise its
-// AppendMemberDosage values to memberDosage.
+// are appended to it, and when copyAncestry is not null its
+// AppendCopyAncestry values to that, member by member in file order.
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
                      std::vector<HmmWork>& workers, std::vector<float>* memberAncestry = nullptr,
-                     std::vector<float>* memberDosage = nullptr);
+                     std::vector<float>* copyAncestry = nullptr);
 
 }  // namespace veltro

@@ -18,7 +18,7 @@ struct ScanSlot {
   int member = 0;
   std::vector<double> terms;
   std::vector<float> ancestry;  // kept only when the caller asks for it
-  std::vector<float> dosage;    // likewise
+  std::vector<float> copies;    // likewise
 };
 
 }  // namespace
@@ -48,16 +48,18 @@ void AppendMemberAncestry(const Settings& s, const std::vector<double>& posterio
   }
 }
 
-void AppendMemberDosage(const Settings& s, const std::vector<double>& posteriors, std::vector<float>& dosage) {
+void AppendCopyAncestry(const Settings& s, const std::vector<double>& posteriors, std::vector<float>& ancestry) {
   for (int l = 0; l < s.NUMLOCI; ++l) {
-    double sum = 0.0;
     if (s.PHASED != 0) {
-      for (int line = 0; line < s.LINES; ++line) sum += AncestryFromFirstPopulation(s, posteriors, line, l);
-    } else {
-      for (int j = 0; j < s.MAXPOPS; ++j) sum += posteriors[PairPosterior(s, 0, j, l)];
-      sum += AncestryFromFirstPopulation(s, posteriors, 1, l);
+      for (int line = 0; line < s.LINES; ++line) {
+        ancestry.push_back(static_cast<float>(AncestryFromFirstPopulation(s, posteriors, line, l)));
+      }
+      continue;
     }
-    dosage.push_back(static_cast<float>(sum));
+    double copy0 = 0.0;
+    for (int j = 0; j < s.MAXPOPS; ++j) copy0 += posteriors[PairPosterior(s, 0, j, l)];
+    ancestry.push_back(static_cast<float>(copy0));
+    ancestry.push_back(static_cast<float>(AncestryFromFirstPopulation(s, posteriors, 1, l)));
   }
 }
 
@@ -91,7 +93,7 @@ std::vector<int> GroupMembers(const InputData& data, int v) {
 void GetGenomeValues(const Settings& settings, int v, std::vector<double>& groupAncestry,
                      const InputData& data, const Estimates& estimates, const GenotypeTable& Genotypes,
                      std::vector<HmmWork>& workers, std::vector<float>* memberAncestry,
-                     std::vector<float>* memberDosage) {
+                     std::vector<float>* copyAncestry) {
   const std::vector<int> members = GroupMembers(data, v);
   std::vector<float> sums(static_cast<std::size_t>(settings.NUMLOCI), 0.0f);
   std::vector<ScanSlot> slots(4 * workers.size());
@@ -103,19 +105,20 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
         const int* const copies = ExpandCopies(settings, Genotypes, slot.member, work.Copies);
         MyHMM(settings, slot.member, data, estimates, copies, work);
         MemberAncestryTerms(settings, work.Posteriors, slot.terms);
-        if (memberDosage != nullptr) {
-          slot.dosage.clear();
-          AppendMemberDosage(settings, work.Posteriors, slot.dosage);
+        if (memberAncestry != nullptr) {
+          slot.ancestry.clear();
+          AppendMemberAncestry(settings, work.Posteriors, slot.ancestry);
         }
-        if (memberAncestry == nullptr) return;
-        slot.ancestry.clear();
-        AppendMemberAncestry(settings, work.Posteriors, slot.ancestry);
+        if (copyAncestry != nullptr) {
+          slot.copies.clear();
+          AppendCopyAncestry(settings, work.Posteriors, slot.copies);
+        }
       },
       [&](std::int64_t, ScanSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
         AddAncestryTerms(settings, slot.terms, sums);
         if (memberAncestry != nullptr) memberAncestry->insert(memberAncestry->end(), slot.ancestry.begin(), slot.ancestry.end());
-        if (memberDosage != nullptr) memberDosage->insert(memberDosage->end(), slot.dosage.begin(), slot.dosage.end());
+        if (copyAncestry != nullptr) copyAncestry->insert(copyAncestry->end(), slot.copies.begin(), slot.copies.end());
       });
   GroupAncestry(settings, sums, static_cast<std::int64_t>(members.size()), groupAncestry);
 }

@@ -28,23 +28,6 @@ std::vector<int> ScannedMembers(const Settings& s, const InputData& data) {
   return members;
 }
 
-std::vector<float> InScannedOrder(const Settings& s, const InputData& data, const std::vector<float>& cases,
-                                  const std::vector<float>& controls) {
-  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI);
-  std::vector<float> values;
-  values.reserve(cases.size() + controls.size());
-  std::size_t nextCase = 0, nextControl = 0;
-  for (int n : ScannedMembers(s, data)) {
-    const bool isCase = data.Individuals[static_cast<std::size_t>(n)].phenotype == 1;
-    const std::vector<float>& group = isCase ? cases : controls;
-    std::size_t& next = isCase ? nextCase : nextControl;
-    values.insert(values.end(), group.begin() + static_cast<std::ptrdiff_t>(next),
-                  group.begin() + static_cast<std::ptrdiff_t>(next + loci));
-    next += loci;
-  }
-  return values;
-}
-
 std::string BuildGenomeRegression(const Settings& s, const InputData& data, const Estimates& estimates,
                                   const TraitsTable& table, const std::string& name, GenomeRegression& regression) {
   if (table.labels.size() != data.Individuals.size()) {

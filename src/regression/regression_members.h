@@ -18,11 +18,6 @@ namespace veltro {
 // The individuals the scan analyses, in file order.
 std::vector<int> ScannedMembers(const Settings& settings, const InputData& data);
 
-// The scan's per-member values (loci each) of the cases and of the controls
-// interleaved into the order of ScannedMembers.
-std::vector<float> InScannedOrder(const Settings& settings, const InputData& data, const std::vector<float>& cases,
-                                  const std::vector<float>& controls);
-
 // Fills regression from table (read from the file name) and fits its
 // covariate model. Returns "" or a message naming the file: a row count or
 // a label that differs from the data file's, or a model that cannot be fitted.

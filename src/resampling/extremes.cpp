@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "ancestry_io/local_ancestry.h"
 #include "base/ordered_run.h"
 #include "resampling/simulate.h"
 #include "resampling/statistics.h"
@@ -21,7 +22,8 @@ struct ExtremeSlot {
   int individual = 0;
   RandomSource random;  // the generator where this individual's draws start
   std::vector<double> terms;
-  std::vector<float> dosage;  // with a regression only
+  CopyAncestry copies;         // with a regression only: this individual's, then
+  std::vector<float> dosage;   // its dosage per locus
 };
 
 // The running state of the data set being committed.
@@ -97,6 +99,9 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
       threads, perDataSet * std::max(s.EXTREMES, 0), slots,
       [&](std::int64_t i, ExtremeSlot& slot) {
         slot.individual = simulated[static_cast<std::size_t>(i % perDataSet)];
+        slot.copies.members = 1;
+        slot.copies.loci = s.NUMLOCI;
+        slot.copies.copies = s.LINES;
         stream.Claim(slot.random, SimulationDraws(s, slot.individual, Genotypes));
       },
       [&](std::int64_t, ExtremeSlot& slot, int worker) {
@@ -107,8 +112,10 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         MyHMM(s, n, model.data, model.estimates, copies, work);
         MemberAncestryTerms(s, work.Posteriors, slot.terms);
         if (model.regression == nullptr) return;
+        slot.copies.values.clear();
+        AppendCopyAncestry(s, work.Posteriors, slot.copies.values);
         slot.dosage.clear();
-        AppendMemberDosage(s, work.Posteriors, slot.dosage);
+        for (int l = 0; l < s.NUMLOCI; ++l) slot.dosage.push_back(DosageOf(slot.copies, 0, l));
       },
       [&](std::int64_t i, ExtremeSlot& slot, const std::exception_ptr& failure) {
         const std::int64_t j = i % perDataSet;

@@ -60,7 +60,7 @@ inline bool Accepted(Settings& s) {
 // The run's reading of the data file: arrays, reader, allele count and
 // recoding. Returns the recoded missing code.
 inline int ReadAndRecode(Settings& s, RunArrays& a, const BlockPlan& plan = BlockPlan{}) {
-  AllocateInputArrays(s, 1, a);
+  AllocateInputArrays(s, 1, KeptAncestry{}, a);
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering, plan);
   s.MAXALLELES = FindMaxAlleles(s, a.numbering);
   AllocateModelArrays(s, a);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "report/report.h"
 #include "scratch.h"
 
 namespace veltro {
@@ -71,6 +73,23 @@ TEST(OutputCollisions, AnOutputThatIsAnInputIsNamedWithIt) {
             std::vector<std::string>{"The output files \"debugdatain\" and \"./debugdatain\" are the same file; one "
                                      "would overwrite the other."});
   std::filesystem::current_path(here);
+}
+
+// What the run and `veltro check` refuse to write over includes the export
+// and its index once the option asks for them.
+TEST(EveryFileTheRunWrites, IncludesTheLocalAncestryExportWhenAsked) {
+  const Settings s = Named("o_local_ancestry.vcf.gz", "o");
+  RunOptions options;
+  const std::vector<InputFile> inputs = InputsOfTheRun(s, "mainparams", "extraparams");
+  EXPECT_TRUE(OutputCollisions(EveryFileTheRunWrites(s, options), inputs).empty());
+  options.writeLocalAncestry = true;
+  const std::vector<std::string> files = EveryFileTheRunWrites(s, options);
+  for (const char* name : {"o_local_ancestry.vcf.gz", "o_local_ancestry.vcf.gz.tbi"}) {
+    EXPECT_NE(std::find(files.begin(), files.end(), name), files.end()) << name;
+  }
+  EXPECT_EQ(OutputCollisions(files, inputs),
+            std::vector<std::string>{"The output file \"o_local_ancestry.vcf.gz\" is the same file as the data file "
+                                     "\"o_local_ancestry.vcf.gz\", which the run would overwrite."});
 }
 
 }  // namespace

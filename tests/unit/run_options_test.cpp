@@ -43,10 +43,12 @@ TEST(RunOptions, LongOptionsAreTakenOutAndTheRestKeepsItsOrder) {
 TEST(RunOptions, StatisticsOptionsAndASwitchWithoutValue) {
   unsetenv("VELTRO_THREADS");
   Arguments args(
-      {"veltro", "--estimate-rate", "-R", "5", "--permutations", "999", "--permutation-seed", "4294967295"});
+      {"veltro", "--estimate-rate", "-R", "5", "--permutations", "999", "--write-local-ancestry",
+       "--permutation-seed", "4294967295"});
   int argc = args.argc();
   const RunOptions options = TakeRunOptions(argc, args.argv());
   EXPECT_TRUE(options.estimateRate);
+  EXPECT_TRUE(options.writeLocalAncestry);
   EXPECT_EQ(options.permutations, 999);
   EXPECT_EQ(options.permutationSeed, 4294967295u);
   EXPECT_EQ(args.Kept(argc), (std::vector<std::string>{"veltro", "-R", "5"}));
@@ -55,6 +57,7 @@ TEST(RunOptions, StatisticsOptionsAndASwitchWithoutValue) {
   argc = plain.argc();
   const RunOptions none = TakeRunOptions(argc, plain.argv());
   EXPECT_FALSE(none.estimateRate);
+  EXPECT_FALSE(none.writeLocalAncestry);
   EXPECT_EQ(none.permutations, 0);
   EXPECT_EQ(none.permutationSeed, 1u);
 }
