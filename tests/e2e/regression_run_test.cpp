@@ -1,10 +1,16 @@
 // The locus regression from end to end: `veltro prepare` with a trait and
 // covariates writes traits.tsv and counts who is left out, `veltro
-// --regression traits.tsv` adds its files and columns, and every file the
-// run writes without the option stays byte for byte as it was.
+// --regression traits.tsv` adds its files and columns, every file the run
+// writes without the option stays byte for byte as it was, the regression on
+// the run's own exported local ancestry (--local-ancestry) is the
+// regression on its posteriors, and plink2 --glm on the same dosages agrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -146,7 +152,129 @@ TEST(RegressionRun, ZeroOneTraitIsBinaryAndAForeignTraitsFileIsRefused) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("short.tsv: 1 individuals, but the data file has 90"), std::string::npos)
       << refused.output;
+  const ProgramResult alone = RunProgram(dir.path() / "run", VELTRO_BINARY, {"--local-ancestry", "x.vcf.gz"});
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_NE(alone.output.find("Option --local-ancestry gives the dosages of the regression: it needs --regression "
+                              "FILE."),
+            std::string::npos)
+      << alone.output;
 }
+
+// The export with every DS rounded to plink2's dosage grid (multiples of
+// 1/16384, which plink2 stores exactly), so that both programs read the same
+// dosages.
+std::string OnPlink2Grid(const std::string& vcf) {
+  std::string text;
+  std::istringstream in(vcf);
+  for (std::string line; std::getline(in, line);) {
+    if (line[0] == '#') {
+      text += line + "\n";
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string field;
+    for (int f = 0; std::getline(fields, field, '\t'); ++f) {
+      if (f > 0) text += "\t";
+      if (f < 9) {
+        text += field;
+        continue;
+      }
+      char rounded[32];
+      std::snprintf(rounded, sizeof rounded, "%.14f", std::round(std::stod(field) * 16384.0) / 16384.0);
+      text += rounded;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// Per marker ID, plink2's statistic (for ALT, the export's first-population
+// dosage) and p.
+std::map<std::string, std::pair<double, double>> Plink2Glm(const ScratchDir& dir, const std::string& folder,
+                                                           const std::string& trait, bool binary) {
+  std::vector<double> q;
+  for (const auto& row : Rows(dir.Read(folder + "/genotypes_f"))) {
+    if (row.size() == 6 && row[1].front() == '(' && row[3] == ":") q.push_back(std::stod(row[4]));
+  }
+  const auto traits = Rows(dir.Read(folder + "/traits.tsv"));
+  std::size_t column = 0;
+  while (traits[1][column] != trait) ++column;
+  std::string pheno = "#IID\ty\n", covar = "#IID\tQ\tage\n";
+  for (std::size_t n = 0; n + 2 < traits.size(); ++n) {
+    const auto& row = traits[n + 2];
+    const std::string y = binary && row[column] != "NA" ? (row[column] == "1" ? "2" : "1") : row[column];
+    pheno += row[1] + "\t" + y + "\n";
+    char value[40];
+    std::snprintf(value, sizeof value, "%.17g", q.at(n));
+    covar += row[1] + "\t" + value + "\t" + row[3] + "\n";
+  }
+  dir.Write(folder + "/glm.pheno", pheno);
+  dir.Write(folder + "/glm.covar", covar);
+  const std::string command = "cd '" + (dir.path() / folder).string() +
+                              "' && plink2 --vcf grid.vcf dosage=DS --pheno glm.pheno --covar glm.covar"
+                              " --glm hide-covar --out glm >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const auto table = Rows(dir.Read(folder + (binary ? "/glm.y.glm.logistic.hybrid" : "/glm.y.glm.linear")));
+  std::map<std::string, std::size_t> at;
+  for (std::size_t c = 0; c < table[0].size(); ++c) at[table[0][c]] = c;
+  std::map<std::string, std::pair<double, double>> results;
+  for (std::size_t r = 1; r < table.size(); ++r) {
+    const auto& row = table[r];
+    const double sign = row[at["A1"]] == row[at["ALT"]] ? 1.0 : -1.0;
+    results[row[at["ID"]]] = {sign * std::stod(row[at[binary ? "Z_STAT" : "T_STAT"]]), std::stod(row[at["P"]])};
+  }
+  return results;
+}
+
+// Within half a unit of plink2's sixth printed digit plus relative of
+// max(|printed|, 1).
+void ExpectAgrees(double ours, double printed, double relative, const std::string& what) {
+  const double digit = printed == 0.0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::fabs(printed))) - 5.0);
+  EXPECT_NEAR(ours, printed, 0.5 * digit + relative * std::max(std::fabs(printed), 1.0)) << what;
+}
+
+void ExportAgreesWithPlink2(const std::string& trait, bool binary, double relative) {
+  if (std::system("command -v plink2 >/dev/null 2>&1") != 0) GTEST_SKIP() << "plink2 is not installed";
+  ScratchDir dir;
+  ASSERT_EQ(RunProgram(dir.path(), VELTRO_SIM_BINARY, kCohort).status, 0);
+  WriteTraits(dir);
+  ASSERT_EQ(PrepareWith(dir, "run", {"--pheno", "pheno.txt", "--pheno-name", trait, "--covar", "covar.txt"}).status, 0);
+  const fs::path run = dir.path() / "run";
+  const std::vector<std::string> regression = {"--regression", "traits.tsv", "--regression-permutations", "20"};
+  std::vector<std::string> own = regression;
+  own.push_back("--write-local-ancestry");
+  ASSERT_EQ(RunProgram(run, VELTRO_BINARY, own).status, 0);
+  std::vector<std::string> exported = regression;
+  exported.insert(exported.end(), {"--local-ancestry", "output_local_ancestry.vcf.gz", "-o", "exported"});
+  const ProgramResult back = RunProgram(run, VELTRO_BINARY, exported);
+  ASSERT_EQ(back.status, 0) << back.output;
+  EXPECT_EQ(dir.Read("run/exported_regression.tsv"), dir.Read("run/output_regression.tsv"));
+  EXPECT_EQ(dir.Read("run/exported_reg_perm"), dir.Read("run/output_reg_perm"));
+  EXPECT_FALSE(dir.Exists("run/exported_reg_extrs"));
+
+  ASSERT_EQ(std::system(("cd '" + run.string() + "' && zcat output_local_ancestry.vcf.gz > export.vcf").c_str()), 0);
+  dir.Write("run/grid.vcf", OnPlink2Grid(dir.Read("run/export.vcf")));
+  std::vector<std::string> grid = regression;
+  grid.insert(grid.end(), {"--local-ancestry", "grid.vcf", "-o", "grid"});
+  ASSERT_EQ(RunProgram(run, VELTRO_BINARY, grid).status, 0);
+  const auto plink2 = Plink2Glm(dir, "run", trait, binary);
+  const auto ours = Rows(dir.Read("run/grid_regression.tsv"));
+  const auto posteriors = Rows(dir.Read("run/output_regression.tsv"));
+  const auto markers = Rows(dir.Read("run/markers.tsv"));
+  ASSERT_EQ(plink2.size() + 1, ours.size());
+  for (std::size_t l = 1; l < ours.size(); ++l) {
+    const auto& [z, p] = plink2.at(markers[l][4]);
+    ExpectAgrees(std::stod(ours[l][3]), z, relative, "z at locus " + ours[l][0]);
+    ExpectAgrees(std::stod(ours[l][4]), p, relative, "p at locus " + ours[l][0]);
+    // plink2's grid moves each dosage by up to 2^-15: on 90 members a few
+    // p-values move by about 1e-4 (the export itself moves none, above).
+    EXPECT_NEAR(std::stod(ours[l][4]), std::stod(posteriors[l][4]), 5e-4) << "p on the grid, locus " << l;
+  }
+}
+
+TEST(RegressionRun, ExportedAncestryRoundTripsAndMatchesPlink2Linear) { ExportAgreesWithPlink2("LDL", false, 1e-6); }
+
+TEST(RegressionRun, ExportedAncestryRoundTripsAndMatchesPlink2Logistic) { ExportAgreesWithPlink2("T2D", true, 1e-4); }
 
 }  // namespace
 }  // namespace veltro
