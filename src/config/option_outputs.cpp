@@ -20,7 +20,9 @@ std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const O
   if (options.estimateRate) files.push_back(names.rateProfile);
   if (options.writeLocalAncestry) files.insert(files.end(), {names.localAncestry, names.localAncestryIndex});
   if (regression) files.push_back(names.regression);
-  if (regression && settings.EXTREMES > 0) files.push_back(names.regressionExtremes);
+  if (regression && settings.EXTREMES > 0 && options.localAncestry.empty()) {
+    files.push_back(names.regressionExtremes);
+  }
   if (options.permutations > 0) {
     files.insert(files.end(), {names.permutationZ, names.permutationP, names.permutationGenomeP});
   }

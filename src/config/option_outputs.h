@@ -17,8 +17,8 @@ struct OptionOutputNames {
   std::string localAncestry;       // OUTFILE + "_local_ancestry.vcf.gz": every member's posteriors
   std::string localAncestryIndex;  // its tabix index, the same name + ".tbi"
   std::string regression;          // OUTFILE + "_regression.tsv": the locus regression's estimates
-  std::string regressionExtremes;  // OUTFILE + "_reg_extrs": its largest |z| in each null data set
-  std::string regressionPermutationMaxima;  // OUTFILE + "_reg_perm": its largest |z| under each residual permutation
+  std::string regressionExtremes;  // OUTFILE + "_reg_extrs": its largest |score| in each null data set
+  std::string regressionPermutationMaxima;  // OUTFILE + "_reg_perm": its largest |score| per residual permutation
 };
 
 OptionOutputNames BuildOptionOutputNames(const Settings& settings);

@@ -106,9 +106,9 @@ bool FirthLogistic(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Ve
 // The dosage residualised on the covariates in the fit's metric, scaled by
 // W^1/2, and d~'W d~; false where the dosage gives no estimate.
 bool ResidualDosage(const NullFit& fit, const Eigen::VectorXd& dosage, Eigen::VectorXd& scaled, double& squares) {
-  const Eigen::VectorXd root = fit.weights.cwiseSqrt();
-  scaled = dosage.cwiseProduct(root);
-  const double centred = (scaled - root * (root.dot(scaled) / root.squaredNorm())).squaredNorm();
+  scaled = dosage.cwiseProduct(fit.rootWeights);
+  const double along = fit.rootWeights.dot(scaled);
+  const double centred = scaled.squaredNorm() - along * along / fit.rootWeights.squaredNorm();
   scaled -= fit.basis * (fit.basis.transpose() * scaled);
   squares = scaled.squaredNorm();
   return centred > 0.0 && squares * kLargestInflation > centred;
@@ -117,7 +117,7 @@ bool ResidualDosage(const NullFit& fit, const Eigen::VectorXd& dosage, Eigen::Ve
 // The score statistic of a binary trait (see the header), given the
 // residualised dosage.
 double BinaryScore(const NullFit& fit, const Eigen::VectorXd& scaled, double squares) {
-  return scaled.cwiseQuotient(fit.weights.cwiseSqrt()).dot(fit.residual) / std::sqrt(squares);
+  return scaled.dot(fit.scaledResidual) / std::sqrt(squares);
 }
 
 LocusFit LinearLocus(const NullFit& fit, const Eigen::VectorXd& dosage) {
@@ -187,6 +187,8 @@ std::string FitCovariateModel(const CovariateModel& model, NullFit& fit) {
     fit.coefficients = model.covariates.colPivHouseholderQr().solve(model.trait);
     fit.residual = model.trait - fit.basis * (fit.basis.transpose() * model.trait);
     fit.residualSquares = fit.residual.squaredNorm();
+    fit.rootWeights = fit.weights;
+    fit.scaledResidual = fit.residual;
     return "";
   }
   const double cases = model.trait.sum();
@@ -201,7 +203,9 @@ std::string FitCovariateModel(const CovariateModel& model, NullFit& fit) {
   fit.weights = mu.array() * (1.0 - mu.array());
   fit.residual = model.trait - mu;
   fit.residualSquares = fit.residual.squaredNorm();
-  if (!OrthonormalBasis(fit.weights.cwiseSqrt().asDiagonal() * model.covariates, fit.basis)) {
+  fit.rootWeights = fit.weights.cwiseSqrt();
+  fit.scaledResidual = fit.residual.cwiseQuotient(fit.rootWeights);
+  if (!OrthonormalBasis(fit.rootWeights.asDiagonal() * model.covariates, fit.basis)) {
     return "the covariates are linearly dependent";
   }
   return "";
@@ -229,7 +233,7 @@ void ResidualStatistics(const NullFit& fit, const Eigen::VectorXd& dosage, const
     return;
   }
   // d~'e: the scaled dosage back in the members' metric
-  const Eigen::VectorXd weighted = residualDosage.cwiseQuotient(fit.weights.cwiseSqrt());
+  const Eigen::VectorXd weighted = residualDosage.cwiseQuotient(fit.rootWeights);
   const Eigen::VectorXd products = residuals.transpose() * weighted;
   if (fit.kind == TraitKind::kBinary) {
     statistics = products / std::sqrt(squares);

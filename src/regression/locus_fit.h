@@ -56,6 +56,8 @@ struct NullFit {
   double residualSquares = 0.0;  // linear: r'r
   Eigen::VectorXd coefficients;  // k: the covariate-only estimate
   Eigen::VectorXd weights;       // logistic: mu (1 - mu) at that estimate; linear: 1
+  Eigen::VectorXd rootWeights;   // their square roots
+  Eigen::VectorXd scaledResidual;  // residual / rootWeights
 };
 
 // Fits the covariate-only model. Returns "" or a message saying why it
