@@ -58,6 +58,20 @@ const LongOption kLongOptions[] = {
     {"help", [](const char*, const char*, RunOptions&) {}, false},
     {"version", [](const char*, const char*, RunOptions&) {}, false},
     {"write-local-ancestry", [](const char*, const char*, RunOptions& o) { o.writeLocalAncestry = true; }, false},
+    {"regression",
+     [](const char* name, const char* value, RunOptions& o) {
+       if (value == nullptr || *value == '\0') RefuseValue(name, "a traits file", value);
+       o.regressionFile = value;
+     }},
+    {"local-ancestry",
+     [](const char* name, const char* value, RunOptions& o) {
+       if (value == nullptr || *value == '\0') RefuseValue(name, "a local-ancestry file", value);
+       o.localAncestry = value;
+     }},
+    {"regression-permutations",
+     [](const char* name, const char* value, RunOptions& o) {
+       o.regressionPermutations = static_cast<int>(WholeNumber(name, value, 0, 100000000));
+     }},
 };
 
 constexpr const char* kOutOption = "out";  // "--out PREFIX" is "-o PREFIX"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/command_words.h"
 
@@ -18,6 +19,9 @@ struct RunOptions {
   std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator
   bool estimateRate = false;          // --estimate-rate: the rate r from the data, not the results file
   bool writeLocalAncestry = false;    // --write-local-ancestry: the posteriors as a VCF
+  std::string regressionFile;         // --regression FILE: traits.tsv of the locus regression; "": none
+  int regressionPermutations = 1000;  // --regression-permutations N: residual permutations; 0: none
+  std::string localAncestry;          // --local-ancestry FILE: the regression's dosages from FILE; "": the scan's
 };
 
 // Removes each long option of the analysis, with its value, from words and

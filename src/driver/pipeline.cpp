@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <new>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "base/output_lock.h"
 #include "base/kill.h"
 #include "driver/local_ancestry_export.h"
+#include "driver/regression_dosages.h"
 #include "driver/run_arrays.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
@@ -28,11 +30,16 @@
 #include "model/init.h"
 #include "model/rate.h"
 #include "model/retention.h"
+#include "regression/genome_regression.h"
+#include "regression/regression_file.h"
+#include "regression/regression_members.h"
+#include "regression/traits_table.h"
 #include "report/report.h"
 #include "report/significance.h"
 #include "report/text_file.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
+#include "resampling/freedman_lane.h"
 #include "resampling/permutation.h"
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
@@ -118,8 +125,8 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
   recorder.RateUsed(estimate.rate, "estimated");
 }
 
-// observed (for the permutation test) and copies (for the export), when not
-// null, receive what the scan keeps of each member.
+// observed (for the permutation test) and copies (for the export and the
+// regression), when not null, receive what the scan keeps of each member.
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, const OptionOutputNames& optionNames,
              OutputRegistry& outputs, RunArrays& a, MemberAncestry* observed, std::vector<float>* copies,
              RunRecorder& recorder) {
@@ -171,19 +178,63 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
   }
 }
 
-void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
+// regression, when not null, is also run on every null data set.
+void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names,
+                   const OptionOutputNames& optionNames, const GenomeRegression* regression, OutputRegistry& outputs,
                    RunArrays& a, RunRecorder& recorder) {
   if (s.EXTREMES <= 0) return;
   recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
-  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance, regression};
+  std::vector<double> regressionExtremes(static_cast<std::size_t>(s.EXTREMES), 0.0);
   {
     const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
-    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter);
+    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter,
+                &regressionExtremes);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
+  if (regression != nullptr) SaveSeries(optionNames.regressionExtremes, regressionExtremes, s.EXTREMES, outputs);
+}
+
+// The covariate model of --regression FILE over the scanned members, fitted
+// once the estimates are read; a file or model that cannot be used ends the
+// run with the reason.
+GenomeRegression LoadRegression(const Settings& s, const RunOptions& options, const RunArrays& a) {
+  std::ifstream in(options.regressionFile);
+  std::string problem;
+  TraitsTable table;
+  GenomeRegression regression;
+  if (!in) problem = "Cannot open the traits file \"" + options.regressionFile + "\" of --regression.";
+  if (problem.empty()) problem = ReadTraitsTable(in, options.regressionFile, table);
+  if (problem.empty()) problem = BuildGenomeRegression(s, a.data, a.estimates, table, options.regressionFile, regression);
+  if (!problem.empty()) {
+    std::printf("%s\n", problem.c_str());
+    Kill();
+  }
+  std::printf("Regression of %s (%s trait) on local ancestry: %zu members, covariates global ancestry", table.traitName.c_str(),
+              TraitKindName(table.kind), regression.rows.size());
+  for (const std::string& name : table.covariateNames) std::printf(", %s", name.c_str());
+  std::printf(".\n");
+  return regression;
+}
+
+void RegressionTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
+                    const GenomeRegression& regression, const std::vector<float>& dosage, OutputRegistry& outputs) {
+  std::printf("Regressing the trait on local ancestry at every locus ... \n");
+  SaveWholeFile(names.regression,
+                FormatRegressionFile(ScanGenome(regression, dosage, s.NUMLOCI, WorkerThreads(options))), outputs);
+}
+
+void ResidualPermutations(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
+                          const GenomeRegression& regression, const std::vector<float>& dosage,
+                          OutputRegistry& outputs) {
+  if (options.regressionPermutations <= 0) return;
+  std::printf("Permuting the trait's covariate residuals (%d permutations) ... \n", options.regressionPermutations);
+  const std::vector<double> maxima = FreedmanLaneMaxima(regression, dosage, s.NUMLOCI, options.regressionPermutations,
+                                                        options.permutationSeed, WorkerThreads(options));
+  SaveSeries(names.regressionPermutationMaxima, maxima, options.regressionPermutations, outputs);
 }
 
 void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
@@ -236,21 +287,38 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     recorder.Phase("rate estimate");
     EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
   }
+  const bool regress = !options.regressionFile.empty();
+  const GenomeRegression regression = regress ? LoadRegression(settings, options, arrays) : GenomeRegression{};
+  // The regression's dosages: from --local-ancestry, or from the scan below.
+  std::vector<float> dosage = options.localAncestry.empty() ? std::vector<float>{}
+                                                            : ExternalDosages(settings, options, arrays.data);
   MemberAncestry observed;
   std::vector<float> copies;
+  const bool keepCopies = options.writeLocalAncestry || OwnRegressionDosages(options);
   Analyse(settings, random, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
-          options.writeLocalAncestry ? &copies : nullptr, recorder);
+          keepCopies ? &copies : nullptr, recorder);
+  if (OwnRegressionDosages(options)) dosage = ScannedDosages(settings, arrays.data, copies);
   if (options.writeLocalAncestry) {
     recorder.Phase("local ancestry export");
     const auto [seed, source] = recorder.Seed();
     ExportLocalAncestry(settings, optionNames, arrays.data, exportTables, std::move(copies),
                         ExportedRun{seed, source, WorkerThreads(options)}, outputs);
   }
-  ExtremeValues(settings, random, names, outputs, arrays, recorder);
+  if (regress) {
+    recorder.Phase("regression");
+    RegressionTest(settings, options, optionNames, regression, dosage, outputs);
+  }
+  const bool nullRegression = regress && OwnRegressionDosages(options);
+  ExtremeValues(settings, random, names, optionNames, nullRegression ? &regression : nullptr, outputs, arrays,
+                recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
     PermutationTest(settings, options, optionNames, observed, static_cast<int>(arrays.hmm.size()), outputs,
                     recorder);
+  }
+  if (regress) {
+    recorder.Phase("residual permutations");
+    ResidualPermutations(settings, options, optionNames, regression, dosage, outputs);
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);

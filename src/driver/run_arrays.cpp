@@ -8,6 +8,7 @@
 
 #include "base/memory_limit.h"
 #include "base/phase_rows.h"
+#include "driver/regression_dosages.h"
 #include "driver/veltro.h"
 #include "input/datain.h"
 #include "report/report_memory.h"
@@ -164,7 +165,7 @@ bool FitsFrom(Group first, Group last, const Settings& s, const KeptAncestry& ke
 }  // namespace
 
 KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
-  return KeptAncestry{options.permutations > 0, options.writeLocalAncestry};
+  return KeptAncestry{options.permutations > 0, options.writeLocalAncestry || OwnRegressionDosages(options)};
 }
 
 std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept) {

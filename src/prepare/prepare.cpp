@@ -18,8 +18,10 @@
 #include "prepare/prepare_options.h"
 #include "prepare/prepared_run.h"
 #include "prepare/rate_estimate.h"
+#include "prepare/regression_traits.h"
 #include "prepare/results_file_writer.h"
 #include "prepare/run_folder.h"
+#include "prepare/sample_columns.h"
 #include "prepare/text_table.h"
 #include "prepare/vcf_file.h"
 
@@ -51,7 +53,40 @@ InputData ReadGenotypes(const PrepareOptions& o, Log& log) {
   return data;
 }
 
-void ReadPhenotypes(const PrepareOptions& o, InputData& data, Log& log) {
+// True when the --pheno column is read as the regression's trait: asked for
+// with --trait or --covar, or a column that is not PLINK's case/control
+// coding. A file the column cannot be read from is left to ApplyPhenotypes
+// and its message.
+bool RegressionAsked(const PrepareOptions& o, const InputData& data) {
+  if (!o.trait.empty() || !o.covar_file.empty()) return true;
+  try {
+    std::ifstream in = OpenTextFile(o.pheno_file);
+    const std::vector<std::string> names = o.pheno_name.empty() ? std::vector<std::string>{} : std::vector{o.pheno_name};
+    const SampleColumns column = ReadSampleColumns(in, o.pheno_file, names, o.vcf.empty(), data.samples);
+    std::vector<std::string> texts;
+    for (const std::vector<std::string>& row : column.texts) texts.push_back(row[0]);
+    const TraitCoding coding = DetectTraitCoding(texts);
+    return coding == TraitCoding::kZeroOne || coding == TraitCoding::kQuantitative;
+  } catch (const PrepareError&) {
+    return false;
+  }
+}
+
+void ReadTraits(const PrepareOptions& o, PreparedRun& run, Log& log) {
+  RegressionInputs inputs{o.pheno_file, o.pheno_name, o.trait, o.covar_file, {}, o.vcf.empty()};
+  if (!o.covar_names.empty()) inputs.covar_names = SplitNames("covar-name", o.covar_names);
+  std::vector<std::string> lines;
+  run.traits = ReadRegressionTraits(inputs, run.data.samples, lines);
+  run.regression = true;
+  for (const std::string& line : lines) log.Line(line);
+}
+
+void ReadPhenotypes(const PrepareOptions& o, PreparedRun& run, Log& log) {
+  InputData& data = run.data;
+  if (!o.pheno_file.empty() && RegressionAsked(o, data)) {
+    ReadTraits(o, run, log);
+    return;
+  }
   if (o.pheno_file.empty()) {
     log.Line(o.bfile.empty() ? "Phenotypes: none given (every sample is neither case nor control)"
                              : "Phenotypes: " + o.bfile + ".fam, sixth column");
@@ -186,7 +221,7 @@ PreparedRun Prepare(const PrepareOptions& o) {
   log.Line(kPrepareLogTitle);
   PreparedRun run;
   run.data = ReadGenotypes(o, log);
-  ReadPhenotypes(o, run.data, log);
+  ReadPhenotypes(o, run, log);
   run.q = ReadProportions(o, run.data, log);
   run.p = ReadFrequencies(o, run.data, log);
   SetPositions(o, run.data, log);
@@ -201,6 +236,7 @@ PreparedRun Prepare(const PrepareOptions& o) {
   ReportPhenotypes(run.data.samples, log);
   CheckOrientationOnData(o, run, log);
   NameAndTally(run, log);
+  if (run.regression) run.traits.labels = run.labels;
   run.generations = o.estimate_generations ? EstimatedGenerations(run, log) : o.generations;
   char settings[160];
   std::snprintf(settings, sizeof settings, "Settings: rate r %g (generations), MCREPS %d, EXTREMES %d", run.generations,
@@ -216,7 +252,7 @@ PreparedRun Prepare(const PrepareOptions& o) {
 std::vector<std::string> InputFiles(const PrepareOptions& o) {
   std::vector<std::string> files;
   if (!o.bfile.empty()) files.insert(files.end(), {o.bfile + ".bed", o.bfile + ".bim", o.bfile + ".fam"});
-  for (const std::string* file : {&o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file}) {
+  for (const std::string* file : {&o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file, &o.covar_file}) {
     if (!file->empty()) files.push_back(*file);
   }
   return files;
@@ -230,6 +266,7 @@ int RunPrepare(const PrepareOptions& options, OutputRegistry& outputs) {
     const PreparedRun run = Prepare(options);
     WriteRunFolder(run, target, outputs);
     std::printf("Wrote %s; run veltro inside it.\n", options.out.c_str());
+    if (run.regression) std::printf("For the regression on local ancestry: veltro --regression %s\n", kTraitsFileName);
     return 0;
   } catch (const std::exception& error) {
     // PrepareError for bad input; a failing file system or allocation too.

@@ -63,6 +63,9 @@ const ValueOption kValueOptions[] = {
     {"map", SetText<&PrepareOptions::map_file>},
     {"pheno", SetText<&PrepareOptions::pheno_file>},
     {"pheno-name", SetText<&PrepareOptions::pheno_name>},
+    {"trait", SetText<&PrepareOptions::trait>},
+    {"covar", SetText<&PrepareOptions::covar_file>},
+    {"covar-name", SetText<&PrepareOptions::covar_names>},
     {"out", SetText<&PrepareOptions::out>},
     {"generations", SetGenerations},
     {"min-difference", SetMinDifference},
@@ -120,6 +123,13 @@ void CheckRequired(const PrepareOptions& o) {
   }
   if (o.out.empty()) throw UsageError("--out DIR is required: the run folder to write");
   if (!o.pheno_name.empty() && o.pheno_file.empty()) throw UsageError("--pheno-name needs --pheno FILE");
+  if (!o.trait.empty() && o.trait != "quantitative" && o.trait != "binary") {
+    throw UsageError("option --trait needs quantitative or binary, not " + Quoted(o.trait));
+  }
+  if ((!o.trait.empty() || !o.covar_file.empty()) && o.pheno_file.empty()) {
+    throw UsageError("--trait and --covar need --pheno FILE: the trait of the regression");
+  }
+  if (!o.covar_names.empty() && o.covar_file.empty()) throw UsageError("--covar-name needs --covar FILE");
 }
 
 }  // namespace
@@ -186,6 +196,16 @@ const char* PrepareUsage() {
          "                      to one kept on its chromosome, so that background\n"
          "                      linkage disequilibrium has decayed (default 0.3)\n"
          "  --all-markers       keep every marker\n"
+
+         "Regression on local ancestry (writes traits.tsv; run veltro --regression traits.tsv):\n"
+         "  --trait quantitative|binary  the --pheno column as the regression's trait;\n"
+         "                      without it, detected: binary when every value is 1/2\n"
+         "                      (2 case; 0 missing) or 0/1 (1 case), quantitative otherwise;\n"
+         "                      -9 and NA are missing. A trait that is not PLINK's 2/1\n"
+         "                      coding asks for the regression by itself\n"
+         "  --covar FILE        covariates, header #FID IID ... / FID IID ... / #IID ...;\n"
+         "                      numbers, NA missing\n"
+         "  --covar-name A,B    its columns (default all)\n"
          "\n"
          "Output:\n"
          "  --out DIR           the run folder (refused if it exists, unless --force)\n"

@@ -17,6 +17,9 @@ struct PrepareOptions {
   std::string map_file;         // genetic map, when the input has no cM
   std::string pheno_file;       // phenotypes in the PLINK layout
   std::string pheno_name;       // its column; empty: the third
+  std::string trait;            // --trait quantitative|binary for the regression; empty: detected
+  std::string covar_file;       // covariates of the regression in plink2's layout
+  std::string covar_names;      // their columns, comma-separated; empty: all
   std::string out;              // run folder to write
   double generations = 0.0;     // since admixture: the rate r per Morgan; required, one RateCarried accepts
   bool estimate_generations = false;  // --generations auto: r of largest likelihood

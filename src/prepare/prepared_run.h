@@ -11,6 +11,7 @@
 #include "prepare/ancestry_files.h"
 #include "prepare/input_data.h"
 #include "prepare/marker_selection.h"
+#include "regression/traits_table.h"
 
 namespace veltro::prepare {
 
@@ -39,12 +40,15 @@ struct PreparedRun {
   int mcreps = 100;
   int extremes = 100;
   std::string log;                // prepare.log
+  bool regression = false;        // traits.tsv is written
+  TraitsTable traits;             // its rows: the samples in order
 };
 
 // The names in the run folder.
 inline constexpr const char* kDataFileName = "genotypes";
 inline constexpr const char* kResultsFileName = "genotypes_f";
 inline constexpr const char* kOutputStem = "output";
+inline constexpr const char* kTraitsFileName = "traits.tsv";
 
 // Labels of the data file: the sample IDs when all are distinct, not ".",
 // at most 11 characters long and fields the data file can carry (no blank

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "report/regression_section.h"
 #include "report/results_table.h"
 #include "report/significance.h"
 
@@ -265,6 +266,8 @@ std::string FormatSummary(const RunResults& results) {
   text += TopLociText(results) + "\n";
   text += kReading;
   text += "\n" + InflationText(results) + "\n";
+  const std::string regression = RegressionSummary(results);
+  if (!regression.empty()) text += regression + "\n";
   const std::vector<std::string> warnings = RunWarnings(results);
   text += warnings.empty() ? "Warnings: none.\n" : "Warnings:\n";
   for (const std::string& warning : warnings) text += "  - " + warning + "\n";

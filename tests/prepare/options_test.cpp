@@ -55,7 +55,7 @@ TEST(PrepareOptions, RefusalsNameTheOption) {
                                "analysis reads it) and at most 1000000, or \"auto\"; not \"0\""},
       {{"--first-population", "3"}, "option --first-population needs a whole number from 1 to 2, not \"3\""},
       {{"--mcreps", "x"}, "option --mcreps needs a whole number"},
-      {{"--colour", "red"}, "unknown option --colour (the closest known option is --out)"},
+      {{"--outt", "red"}, "unknown option --outt (the closest known option is --out)"},
       {{"--generation", "6"}, "unknown option --generation (the closest known option is --generations)"},
       {{"--force=yes"}, "option --force takes no value"},
       {{"--out"}, "option --out needs a value"},
