@@ -521,16 +521,17 @@ TEST(Report, PlotsAreWellFormedSvgWithADotPerLocus) {
       "for name in sys.argv[1:]:\n"
       "    root = tree.parse(name).getroot()\n"
       "    assert root.tag == '{http://www.w3.org/2000/svg}svg', name\n"
-      "    print(name, len(root.findall('{http://www.w3.org/2000/svg}circle')))\n";
+      "    paths = root.iter('{http://www.w3.org/2000/svg}path')\n"
+      "    print(name, sum(p.get('d').count('h0') for p in paths if p.get('class') == 'dots'))\n";
   dir.Write("dots.py", script);
   const std::string command = "cd " + ShellQuote(dir.path().string()) +
                               " && python3 dots.py small_manhattan_casecontrol.svg small_manhattan_controls.svg"
                               " small_manhattan_cases.svg small_qq.svg >dots.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << dir.Read("dots.txt");
-  // Three loci; the QQ plot holds three statistics and a legend dot for each.
+  // Three loci; the QQ plot holds a panel of three for each statistic.
   EXPECT_EQ(dir.Read("dots.txt"),
             "small_manhattan_casecontrol.svg 3\nsmall_manhattan_controls.svg 3\nsmall_manhattan_cases.svg 3\n"
-            "small_qq.svg 12\n");
+            "small_qq.svg 9\n");
 }
 
 // The page in a real browser: it must load without a console message and
