@@ -75,8 +75,8 @@ std::string TopLociText(const RunResults& results) {
   std::string text = "Top loci by the " + headline.statistic.title + " statistic";
   if (!headline.genomeP.empty()) text += ", genome-wide p-value from the " + headline.genomeSource;
   if (headline.beside != nullptr) text += " (the bootstrap " + headline.beside->title + " one beside)";
-  text += ", the best locus of each region (loci within " + FormatValue("%g", kRegionCm) +
-          " cM on a chromosome are one region):\n";
+  text += ", one per region\n(the best locus of each; loci within " + FormatValue("%g", kRegionCm) +
+          " cM of it on its chromosome are one region):\n";
   if (headline.inflation.inflated) {
     text += "  None is called significant, whatever its p-value: the inflation of this statistic is " +
             FormatValue("%.2f", headline.inflation.value) + ", above " + FormatValue("%.1f", kMostInflation) +
