@@ -100,7 +100,8 @@ std::string TopLociText(const RunResults& results) {
     }
     std::snprintf(line, sizeof line, "  %4d  %-10s  %11s  %10s  %-14s  %9s  %10s  %11s%s\n", ++rank,
                   place.chromosome.c_str(), BpText(place).c_str(), FormatValue("%.2f", place.positionCm).c_str(),
-                  MarkerText(place, l).c_str(), FormatValue("%.3f", z).c_str(), FormatValue("%.3g", headline.locusP[l]).c_str(),
+                  MarkerText(place, l).c_str(), FormatValue("%.3f", z).c_str(),
+                  FormatValue("%.3g", headline.locusP[l]).c_str(),
                   FormatValue("%.3g", headline.genomeP.empty() ? std::nan("") : headline.genomeP[l]).c_str(),
                   beside.c_str());
     text += line;

@@ -81,9 +81,9 @@ class Dots {
   std::string d_;
 };
 
-// Which dots a plot draws: every one of the upper tail (p below kTailP),
-// where each point may matter; elsewhere the first to fall in each cell of
-// kCellPixels square, which looks the same. The choice depends only on the
+// Which dots a plot draws: every one of the upper tail (p < 0.01), where
+// each may matter; elsewhere the first to fall in each cell of kCellPixels
+// square, which looks the same. The choice depends only on the
 // order of the dots, so the same inputs give the same bytes.
 class Thinning {
  public:

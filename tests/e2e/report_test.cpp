@@ -593,7 +593,9 @@ void WriteLargeRun(const ScratchDir& dir, int loci) {
     const double cm = 200.0 * chromosomes / loci * (l - first);  // chromosomes of 200 cM, 1 cM a megabase
     std::snprintf(row, sizeof row, "rs%d\t%d\t%lld\t%.4f\n", l + 1, chromosome, 10000 + std::llround(1e6 * cm), cm);
     markers += row;
-    if (chromosome == 3 || chromosome == 11) peak[static_cast<std::size_t>(l)] = 7.0 * std::exp(-std::fabs(cm - 80.0) / 8.0);
+    if (chromosome == 3 || chromosome == 11) {
+      peak[static_cast<std::size_t>(l)] = 7.0 * std::exp(-std::fabs(cm - 80.0) / 8.0);
+    }
   }
   dir.Write("markers.tsv", markers);
   dir.Write("bigdata", "");

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,14 +33,28 @@ std::size_t DotsIn(const std::string& svg) {
   return dots;
 }
 
-// The x and y of every text element whose content matches label.
-std::vector<std::pair<double, double>> LabelPlaces(const std::string& svg, const std::string& label) {
-  std::vector<std::pair<double, double>> places;
-  const std::regex text("<text x=\"([0-9.]+)\" y=\"([0-9.]+)\"[^>]*>" + label + "</text>");
-  for (std::sregex_iterator it(svg.begin(), svg.end(), text), end; it != end; ++it) {
-    places.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+struct Label {
+  double x, y;
+  std::string text;
+};
+
+// Every text element of svg, with its place.
+std::vector<Label> Labels(const std::string& svg) {
+  std::vector<Label> labels;
+  for (std::size_t at = svg.find("<text x=\""); at != std::string::npos; at = svg.find("<text x=\"", at + 1)) {
+    const std::size_t x = at + 9, y = svg.find("y=\"", x) + 3, open = svg.find('>', at) + 1;
+    const std::string text = svg.substr(open, svg.find('<', open) - open);
+    labels.push_back({std::stod(svg.substr(x)), std::stod(svg.substr(y)), text});
   }
-  return places;
+  return labels;
+}
+
+std::vector<Label> LabelsReading(const std::string& svg, const std::string& text) {
+  std::vector<Label> found;
+  for (const Label& label : Labels(svg)) {
+    if (label.text == text) found.push_back(label);
+  }
+  return found;
 }
 
 // Every tail locus is drawn; the 99,000 at p = 1 lie on one line and keep
@@ -66,27 +79,26 @@ TEST(Plots, LabelsStayInTheMarginsApartFromTheDotsAndEachOther) {
   // Null maxima all alike: the 5 % and 1 % thresholds fall on one line.
   results.statistics.back().nullMaxima.assign(199, 4.0);
   const std::string svg = ManhattanSvg(results, results.statistics.back());
-  const auto five = LabelPlaces(svg, "5% genome-wide"), one = LabelPlaces(svg, "1% genome-wide");
+  const auto five = LabelsReading(svg, "5% genome-wide"), one = LabelsReading(svg, "1% genome-wide");
   ASSERT_EQ(five.size(), 1u);
   ASSERT_EQ(one.size(), 1u);
   const double plotRight = 900 - 96;
-  EXPECT_GT(five[0].first, plotRight);
-  EXPECT_GT(one[0].first, plotRight);
-  EXPECT_GE(std::fabs(five[0].second - one[0].second), 11.0);
+  EXPECT_GT(five[0].x, plotRight);
+  EXPECT_GT(one[0].x, plotRight);
+  EXPECT_GE(std::fabs(five[0].y - one[0].y), 11.0);
   // The top locus (the first at |z| = 3) is named above the plot's top, 44.
-  const auto top = LabelPlaces(svg, "rs10 \\(chr 1\\)");
+  const auto top = LabelsReading(svg, "rs10 (chr 1)");
   ASSERT_EQ(top.size(), 1u);
-  EXPECT_LT(top[0].second, 44.0);
+  EXPECT_LT(top[0].y, 44.0);
 
   // Chromosome names that would touch are left out: 60 one-locus
   // chromosomes named 10 to 69 leave 12.6 pixels apiece, too little for two
   // digits (13 pixels) and a gap of 4.
   RunResults many = Flat(60, 1);
   for (int l = 0; l < 60; ++l) many.loci[static_cast<std::size_t>(l)].chromosome = std::to_string(l + 10);
-  const auto names = LabelPlaces(ManhattanSvg(many, many.statistics.back()), "[0-9]+");
   std::vector<double> xs;
-  for (const auto& place : names) {
-    if (place.second > 280) xs.push_back(place.first);  // under the axis
+  for (const Label& label : Labels(ManhattanSvg(many, many.statistics.back()))) {
+    if (label.y > 280 && label.text != "chromosome") xs.push_back(label.x);  // under the axis
   }
   ASSERT_GE(xs.size(), 10u);
   EXPECT_LT(xs.size(), 60u);
