@@ -76,13 +76,13 @@ std::string SamplesTableText(const PreparedRun& run) {
 }
 
 std::string MarkersTableText(const PreparedRun& run) {
-  std::string text = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n";
+  std::string text = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\tunique_id\n";
   for (size_t l = 0; l < run.data.markers.size(); ++l) {
     const Marker& m = run.data.markers[l];
     char cm[64];
     std::snprintf(cm, sizeof cm, "%.6f", m.cm);
     text += run.marker_names[l] + "\t" + m.chromosome + "\t" + std::to_string(m.bp) + "\t" + cm + "\t" + m.id + "\t" +
-            m.allele1 + "\t" + m.allele2 + "\n";
+            m.allele1 + "\t" + m.allele2 + "\t" + m.unique_id + "\n";
   }
   return text;
 }

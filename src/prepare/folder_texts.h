@@ -3,9 +3,10 @@
 //    the data file and the analysis need (comment lines hold no '#');
 //  - samples.tsv: header "label family_id sample_id phenotype", one row per
 //    sample in data-file order;
-//  - markers.tsv: header "name chromosome bp cM id allele1 allele2", one row
-//    per marker in data-file order, cM with six decimals; allele1 and
-//    allele2 are written as codes 1 and 2.
+//  - markers.tsv: header "name chromosome bp cM id allele1 allele2
+//    unique_id", one row per marker in data-file order, cM with six
+//    decimals; id as in the input, unique_id the marker's own (see
+//    AssignUniqueIds); allele1 and allele2 are written as codes 1 and 2.
 // Both tables are tab-separated.
 #pragma once
 

@@ -20,6 +20,17 @@ void SetWhole(const std::string& name, const std::string& value, long long low, 
   target = static_cast<int>(number);
 }
 
+void SetText(const std::string& name, const std::string& value, std::string& target) {
+  if (value.empty()) throw PrepareError("option --" + name + " needs a value");
+  target = value;
+}
+
+void SetShare(const std::string& name, const std::string& value, double& target) {
+  if (!ParseReal(value, target) || target < 0.0 || target > 1.0) {
+    throw PrepareError("option --" + name + " needs a share from 0 to 1, not " + Quoted(value));
+  }
+}
+
 // A number the results file carries as the analysis will read it, or "auto".
 void SetGenerations(const std::string& value, PrepareOptions& o) {
   o.estimate_generations = value == "auto";
@@ -48,6 +59,18 @@ void SetValue(const std::string& name, const std::string& value, PrepareOptions&
     SetWhole(name, value, 0, 2147483647LL, o.mcreps);
   } else if (name == "extremes") {
     SetWhole(name, value, 0, 2147483647LL, o.extremes);
+  } else if (name == "keep") {
+    SetText(name, value, o.keep_file);
+  } else if (name == "remove") {
+    SetText(name, value, o.remove_file);
+  } else if (name == "chr") {
+    AddChromosomes(value, o.region);
+  } else if (name == "region") {
+    SetRegion(value, o.region);
+  } else if (name == "max-missing") {
+    SetShare(name, value, o.max_missing);
+  } else if (name == "threads") {
+    SetWhole(name, value, 1, 4096, o.threads);
   } else {
     throw PrepareError("unknown option --" + name);
   }
@@ -56,6 +79,7 @@ void SetValue(const std::string& name, const std::string& value, PrepareOptions&
 bool SetFlag(const std::string& name, PrepareOptions& o) {
   if (name == "flip-p") return o.flip_p = true;
   if (name == "force") return o.force = true;
+  if (name == "unphased") return o.unphased = true;
   if (name == "help") return o.help = true;
   return false;
 }
@@ -73,6 +97,7 @@ void CheckRequired(const PrepareOptions& o) {
   }
   if (o.out.empty()) throw PrepareError("--out DIR is required: the run folder to write");
   if (!o.pheno_name.empty() && o.pheno_file.empty()) throw PrepareError("--pheno-name needs --pheno FILE");
+  if (o.unphased && o.vcf.empty()) throw PrepareError("--unphased is for --vcf (a PLINK fileset holds no phase)");
 }
 
 }  // namespace
@@ -106,11 +131,13 @@ const char* PrepareUsage() {
          "Inputs:\n"
          "  --bfile PREFIX      PLINK 1 binary fileset PREFIX.bed/.bim/.fam (SNP-major);\n"
          "                      phenotypes from the .fam (2 case, 1 control, 0/-9 neither)\n"
-         "  --vcf FILE          VCF or BCF, plain or bgzipped; genotypes from GT, phased\n"
-         "                      (|) or unphased (/), biallelic records only\n"
+         "  --vcf FILE          VCF or BCF, plain or bgzipped (or gzipped once more);\n"
+         "                      genotypes from GT, phased (|) or unphased (/), biallelic\n"
+         "                      records only (split multi-allelic ones: each is a marker)\n"
          "  --q FILE            .Q: two ancestry proportions per sample, in sample order\n"
          "  --p FILE            .P: two frequencies per marker, in marker order, of the\n"
-         "                      .bim's fifth-column allele (A1) or the VCF's ALT allele\n"
+         "                      .bim's fifth-column allele (A1) or the VCF's ALT allele;\n"
+         "                      a row for every marker, or for those on autosomes\n"
          "  --generations G     generations since admixture (the rate r per Morgan);\n"
          "                      about 6 for African Americans, 10 to 15 for Latin Americans;\n"
          "                      auto: the rate of largest likelihood under the ancestry\n"
@@ -123,8 +150,20 @@ const char* PrepareUsage() {
          "  --map FILE          genetic map (chr bp cM; chr bp rate cM under a header;\n"
          "                      PLINK .map), interpolated in bp; needed unless the .bim\n"
          "                      has cM positions\n"
-         "  --pheno FILE        phenotypes: header FID IID NAME..., values 2/1/0/-9/NA\n"
-         "  --pheno-name NAME   its column (default the third)\n"
+         "  --pheno FILE        phenotypes: header FID IID NAME..., #FID IID NAME... or\n"
+         "                      #IID NAME...; values 2/1/0/-9/NA; matched by IID where\n"
+         "                      the FIDs are 0 or absent\n"
+         "  --pheno-name NAME   its column (default the first after the IDs)\n"
+         "  --unphased          read every VCF call as unphased (for files that mix\n"
+         "                      phased and unphased calls)\n"
+         "\n"
+         "Selection:\n"
+         "  --keep FILE         keep only the samples listed (IID, or FID IID, per line)\n"
+         "  --remove FILE       leave out the samples listed\n"
+         "  --chr LIST          keep these autosomes (\"20\", \"1-4,22\")\n"
+         "  --region C:S-E      keep the markers of chromosome C from bp S to E\n"
+         "  --max-missing F     drop markers with more than a share F of missing genotypes\n"
+         "  --threads N         threads for --generations auto (default every core)\n"
          "\n"
          "Output:\n"
          "  --out DIR           the run folder (refused if it exists, unless --force)\n"

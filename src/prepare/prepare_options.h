@@ -1,8 +1,10 @@
 // Command line of `veltro prepare`: long options "--name value" (or
-// "--name=value") and the flags --flip-p, --force and --help.
+// "--name=value") and the flags --flip-p, --unphased, --force and --help.
 #pragma once
 
 #include <string>
+
+#include "prepare/genome_region.h"
 
 namespace veltro::prepare {
 
@@ -21,6 +23,12 @@ struct PrepareOptions {
   bool flip_p = false;          // the .P gives the frequency of allele 1 instead
   int mcreps = 100;             // MCREPS of the analysis
   int extremes = 100;           // EXTREMES of the analysis
+  std::string keep_file;        // samples to keep: IID or FID IID per line; empty: all
+  std::string remove_file;      // samples to leave out, the same layout
+  GenomeRegion region;          // --chr and --region: the markers kept
+  double max_missing = 1.0;     // markers with a larger share of missing genotypes are dropped
+  bool unphased = false;        // read every VCF call as unphased
+  int threads = 0;              // for --generations auto; 0: every core
   bool force = false;           // replace an existing folder
   bool help = false;
 };

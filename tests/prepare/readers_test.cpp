@@ -137,7 +137,7 @@ TEST(PrepareReaders, AByteOrderMarkIsNotPartOfAnyTable) {
   EXPECT_EQ(ReadP(p, "x.P").rows[0].first, 0.25);
   std::vector<Sample> samples = {{"f", "a", kNeither}};
   std::istringstream pheno(mark + "FID IID status\nf a 2\n");
-  EXPECT_EQ(ApplyPhenotypes(pheno, "x.pheno", "", true, samples), 0);
+  EXPECT_EQ(ApplyPhenotypes(pheno, "x.pheno", "", true, samples).unlisted, 0);
   EXPECT_EQ(samples[0].phenotype, kCase);
   std::istringstream map(mark + "1 1000 1.0\n1 3000 2.0\n");
   EXPECT_EQ(ReadGeneticMap(map, "x.map").points.at(1).size(), 2u);
@@ -194,12 +194,12 @@ TEST(PrepareReaders, MapLayoutsAndInterpolation) {
 TEST(PrepareReaders, PhenotypeFileMatchesFamilyAndSampleIds) {
   std::vector<Sample> samples = {{"f1", "a", kNeither}, {"f2", "a", kNeither}, {"f3", "c", kCase}};
   std::istringstream in("FID IID age status\nf2 a 40 2\nf1 a 50 1\nf9 c 30 2\n");
-  EXPECT_EQ(ApplyPhenotypes(in, "x.pheno", "status", true, samples), 1);
+  EXPECT_EQ(ApplyPhenotypes(in, "x.pheno", "status", true, samples).unlisted, 1);
   EXPECT_EQ(samples[0].phenotype, kControl);
   EXPECT_EQ(samples[1].phenotype, kCase);
   EXPECT_EQ(samples[2].phenotype, kNeither);  // f3 c is not listed
   std::istringstream by_iid("FID IID status\n0 c 2\n");
-  EXPECT_EQ(ApplyPhenotypes(by_iid, "x.pheno", "", false, samples), 2);
+  EXPECT_EQ(ApplyPhenotypes(by_iid, "x.pheno", "", false, samples).unlisted, 2);
   EXPECT_EQ(samples[2].phenotype, kCase);
   std::istringstream bad("FID IID status\nf1 a 3\n");
   EXPECT_EQ(Refusal([&] { ApplyPhenotypes(bad, "x.pheno", "", true, samples); }),
@@ -211,10 +211,10 @@ TEST(PrepareReaders, LongOrRepeatedNamesGiveNumberedLabels) {
   EXPECT_EQ(SampleLabels({{"f", "a", 0}, {"f", "twelve_chars", 0}}), (std::vector<std::string>{"i1", "i2"}));
   EXPECT_EQ(SampleLabels({{"f1", "a", 0}, {"f2", "a", 0}}), (std::vector<std::string>{"i1", "i2"}));
   std::vector<Marker> markers(2);
-  markers[0].id = "rs1";
-  markers[1].id = ".";
+  markers[0].unique_id = "rs1";
+  markers[1].unique_id = ".";
   EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"m1", "m2"}));
-  markers[1].id = "fourteen_chars";
+  markers[1].unique_id = "fourteen_chars";
   EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"rs1", "fourteen_chars"}));
 }
 

@@ -1,0 +1,29 @@
+// Opens a VCF or BCF with htslib, which finds the format from the content
+// whatever the name. Debian compresses the files it ships as documentation
+// once more with gzip (a BCF or bgzipped VCF inside plain gzip, named
+// ".bcf.gz" or ".vcf.gz.gz"), and htslib does not look inside that layer:
+// such a file is unwrapped into memory and opened from there.
+#pragma once
+
+#include <htslib/hts.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace veltro::prepare {
+
+struct HtsFileCloser {
+  void operator()(htsFile* file) const { hts_close(file); }
+};
+
+struct VariantFile {
+  std::unique_ptr<htsFile, HtsFileCloser> file;  // null when it cannot be opened (errno set)
+  std::uint64_t size = UINT64_MAX;  // bytes of what htslib reads (the file, or its unwrapped layer); unknown: UINT64_MAX
+  bool unwrapped = false;           // the file was gzip around a compressed file
+};
+
+// Opens path for reading. Never throws for a file htslib cannot open.
+VariantFile OpenVariantFile(const std::string& path);
+
+}  // namespace veltro::prepare
