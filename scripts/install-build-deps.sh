@@ -3,7 +3,8 @@
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare` and the local-ancestry files, found with
 # pkg-config), plink2 (its conversion tests) and bcftools (reading the
-# local-ancestry export in the tests); with --bench also Google Benchmark, with --clang also
+# local-ancestry export in the tests), shapeit4-example (1000 Genomes files
+# for the tests of real-file quirks); with --bench also Google Benchmark, with --clang also
 # clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
 # also Chromium (for the test that opens the HTML report in a headless browser).
 set -euo pipefail
@@ -17,6 +18,7 @@ command -v pkg-config >/dev/null || missing+=(pkg-config)
 pkg-config --exists htslib 2>/dev/null || dpkg -s libhts-dev >/dev/null 2>&1 || missing+=(libhts-dev)
 command -v plink2 >/dev/null || missing+=(plink2)
 command -v bcftools >/dev/null || missing+=(bcftools)
+[ -e /usr/share/doc/shapeit4/examples/test/reference.vcf.gz ] || missing+=(shapeit4-example)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 if [ "${1:-}" = --clang ]; then
