@@ -240,7 +240,10 @@ PreparedRun Prepare(const PrepareOptions& o) {
     log.Line("Dropped: " + Count(DropMissingMarkers(run.data, run.p, o.max_missing), "marker", "markers") +
              " with more than a share " + share + " of missing genotypes (--max-missing)");
   }
-  if (run.data.markers.empty()) throw PrepareError(run.data.genotype_file + ": no markers on autosomes");
+  if (run.data.markers.empty()) {
+    throw PrepareError(run.data.genotype_file + ": no markers left on autosomes" +
+                       (o.region.Everything() ? "" : " within " + o.region.text));
+  }
   log.Say("Kept " + Count(static_cast<long long>(run.data.markers.size()), "marker", "markers") + " of " +
           std::to_string(run.data.input_markers) + ", " +
           Count(static_cast<long long>(run.data.samples.size()), "sample", "samples"));

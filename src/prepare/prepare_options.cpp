@@ -173,9 +173,11 @@ const char* PrepareUsage() {
          "  --help              this text\n"
          "\n"
          "Only autosomes (1-22, or chr1-chr22) are kept. Markers must be sorted by\n"
-         "chromosome and position. The counts of genotypes predicted from the .Q and\n"
-         "the .P are compared with the observed ones: a .P that fits only with its\n"
-         "alleles or its columns swapped is refused.\n";
+         "chromosome and position; a marker whose ID is \".\" or shared (the records of\n"
+         "a split multi-allelic site) is named CHROM:POS:REF:ALT. The .P may have a\n"
+         "row for every marker or only for those on autosomes. The counts of\n"
+         "genotypes predicted from the .Q and the .P are compared with the observed\n"
+         "ones: a .P that fits only with its alleles or its columns swapped is refused.\n";
 }
 
 }  // namespace veltro::prepare

@@ -3,6 +3,7 @@
 #include <htslib/bgzf.h>
 #include <htslib/hfile.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,33 +17,29 @@ struct BgzfCloser {
 
 constexpr unsigned char kGzipMagic[2] = {0x1f, 0x8b};
 
-// The content of a plain-gzip file whose content is itself gzip or BGZF, in
-// a buffer from malloc (which an in-memory hFILE takes over); null otherwise.
+// Whether path is plain gzip (not BGZF) around gzip or BGZF content. Only
+// a regular file is looked into, since looking reads from a pipe.
+bool WrappedTwice(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::unique_ptr<BGZF, BgzfCloser> stream(bgzf_open(path.c_str(), "r"));
+  unsigned char magic[2] = {0, 0};
+  return stream && bgzf_compression(stream.get()) == gzip && bgzf_read(stream.get(), magic, 2) == 2 &&
+         std::memcmp(magic, kGzipMagic, 2) == 0;
+}
+
+// The content inside the outer layer, in a buffer from malloc (which an
+// in-memory hFILE takes over); null when it cannot be read whole.
 char* UnwrappedContent(const std::string& path, size_t& length) {
   std::unique_ptr<BGZF, BgzfCloser> stream(bgzf_open(path.c_str(), "r"));
-  if (!stream || bgzf_compression(stream.get()) != gzip) return nullptr;
-  size_t capacity = 1 << 20;
-  char* buffer = static_cast<char*>(std::malloc(capacity));
-  length = 0;
-  for (ssize_t got = 1; buffer != nullptr && got > 0;) {
-    if (length == capacity) {
-      char* larger = static_cast<char*>(std::realloc(buffer, capacity *= 2));
-      if (larger == nullptr) std::free(buffer);
-      buffer = larger;
-      if (buffer == nullptr) break;
-    }
-    got = bgzf_read(stream.get(), buffer + length, capacity - length);
-    if (got < 0 || (length == 0 && got >= 2 && std::memcmp(buffer, kGzipMagic, 2) != 0)) got = -1;
-    if (got < 0) {
-      std::free(buffer);
-      return nullptr;
-    }
-    length += static_cast<size_t>(got);
-  }
-  if (buffer != nullptr && length < 2) {
-    std::free(buffer);
-    return nullptr;
-  }
+  std::string content;
+  char chunk[1 << 16];
+  ssize_t got = 0;
+  while (stream && (got = bgzf_read(stream.get(), chunk, sizeof chunk)) > 0) content.append(chunk, static_cast<size_t>(got));
+  if (!stream || got < 0) return nullptr;
+  char* buffer = static_cast<char*>(std::malloc(content.size()));
+  if (buffer != nullptr) std::memcpy(buffer, content.data(), content.size());
+  length = content.size();
   return buffer;
 }
 
@@ -50,18 +47,19 @@ char* UnwrappedContent(const std::string& path, size_t& length) {
 
 VariantFile OpenVariantFile(const std::string& path) {
   VariantFile opened;
-  size_t length = 0;
-  char* content = UnwrappedContent(path, length);
-  if (content == nullptr) {
+  if (!WrappedTwice(path)) {
     opened.file.reset(hts_open(path.c_str(), "r"));
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error) opened.size = size;
     return opened;
   }
-  hFILE* memory = hopen("mem:", "r:", content, length);
+  size_t length = 0;
+  char* content = UnwrappedContent(path, length);
+  hFILE* memory = content != nullptr ? hopen("mem:", "r:", content, length) : nullptr;
   if (memory == nullptr) {
     std::free(content);
+    errno = EIO;
     return opened;
   }
   opened.file.reset(hts_hopen(memory, path.c_str(), "r"));

@@ -18,12 +18,14 @@ struct HtsFileCloser {
 };
 
 struct VariantFile {
-  std::unique_ptr<htsFile, HtsFileCloser> file;  // null when it cannot be opened (errno set)
+  std::unique_ptr<htsFile, HtsFileCloser> file;  // null when it cannot be opened
   std::uint64_t size = UINT64_MAX;  // bytes of what htslib reads (the file, or its unwrapped layer); unknown: UINT64_MAX
   bool unwrapped = false;           // the file was gzip around a compressed file
 };
 
-// Opens path for reading. Never throws for a file htslib cannot open.
+// Opens path for reading. Never throws: a file that cannot be opened gives a
+// null file with errno set (ENOEXEC from htslib for content of no format it
+// knows; EIO for an outer gzip layer that cannot be read whole).
 VariantFile OpenVariantFile(const std::string& path);
 
 }  // namespace veltro::prepare
