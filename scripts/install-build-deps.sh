@@ -4,7 +4,8 @@
 # (VCF/BCF input of `veltro prepare` and the local-ancestry files, found with
 # pkg-config), Eigen (the locus regression), plink2 (its conversion and
 # regression tests), bcftools (reading the local-ancestry export in the
-# tests), shapeit4-example (real haplotypes for veltro-sim) and groff (the
+# tests), shapeit4-example (real haplotypes for veltro-sim and the tests of
+# real-file quirks) and groff (the
 # test of the manual pages); with --bench also Google Benchmark, with --clang also
 # clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
 # also Chromium (for the test that opens the HTML report in a headless browser).

@@ -15,9 +15,9 @@ namespace veltro::prepare {
 void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::string& file);
 
 // Throws PrepareError naming the first marker out of order (chromosomes in
-// increasing number, bp not decreasing within one), the first marker whose
-// ID (other than ".") was seen before, or the first marker at the position
-// and with the alleles of the one before it.
+// increasing number, bp not decreasing within one) or the first marker at
+// the position and with the alleles of the one before it. IDs may repeat
+// (see AssignUniqueIds).
 void RefuseUnsortedMarkers(const std::vector<Marker>& markers, const std::string& file);
 
 // Throws PrepareError naming the first marker whose cM is smaller than the
@@ -38,5 +38,10 @@ void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<Col
 // Removes the markers at which no sample has an allele, with their
 // genotypes and frequencies; returns how many.
 long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p);
+
+// Removes the markers whose share of missing genotypes among the samples is
+// above max_missing (0 to 1), with their genotypes and frequencies; returns
+// how many.
+long long DropMissingMarkers(InputData& data, std::vector<ColumnPair>& p, double max_missing);
 
 }  // namespace veltro::prepare

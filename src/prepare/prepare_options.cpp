@@ -50,6 +50,18 @@ void SetMinGap(const std::string&, const std::string& value, PrepareOptions& o) 
   }
 }
 
+void SetMaxMissing(const std::string&, const std::string& value, PrepareOptions& o) {
+  if (!ParseReal(value, o.max_missing) || !(o.max_missing >= 0.0) || !(o.max_missing <= 1.0)) {
+    throw UsageError("option --max-missing needs a share from 0 to 1, not " + Quoted(value));
+  }
+}
+
+void SetChromosomes(const std::string&, const std::string& value, PrepareOptions& o) {
+  AddChromosomes(value, o.region);
+}
+
+void SetRegionOption(const std::string&, const std::string& value, PrepareOptions& o) { SetRegion(value, o.region); }
+
 struct ValueOption {
   const char* name;
   void (*set)(const std::string& name, const std::string& value, PrepareOptions& o);
@@ -73,6 +85,12 @@ const ValueOption kValueOptions[] = {
     {"first-population", SetWhole<&PrepareOptions::first_population, 1, 2>},
     {"mcreps", SetWhole<&PrepareOptions::mcreps, 0, 2147483647LL>},
     {"extremes", SetWhole<&PrepareOptions::extremes, 0, 2147483647LL>},
+    {"keep", SetText<&PrepareOptions::keep_file>},
+    {"remove", SetText<&PrepareOptions::remove_file>},
+    {"chr", SetChromosomes},
+    {"region", SetRegionOption},
+    {"max-missing", SetMaxMissing},
+    {"threads", SetWhole<&PrepareOptions::threads, 1, 4096>},
 };
 
 struct FlagOption {
@@ -83,6 +101,7 @@ struct FlagOption {
 const FlagOption kFlagOptions[] = {
     {"flip-p", &PrepareOptions::flip_p},
     {"all-markers", &PrepareOptions::all_markers},
+    {"unphased", &PrepareOptions::unphased},
     {"force", &PrepareOptions::force},
 };
 
@@ -130,6 +149,7 @@ void CheckRequired(const PrepareOptions& o) {
     throw UsageError("--trait and --covar need --pheno FILE: the trait of the regression");
   }
   if (!o.covar_names.empty() && o.covar_file.empty()) throw UsageError("--covar-name needs --covar FILE");
+  if (o.unphased && o.vcf.empty()) throw UsageError("--unphased is for --vcf (a PLINK fileset holds no phase)");
 }
 
 }  // namespace
@@ -169,11 +189,13 @@ const char* PrepareUsage() {
          "Inputs:\n"
          "  --bfile PREFIX      PLINK 1 binary fileset PREFIX.bed/.bim/.fam (SNP-major);\n"
          "                      phenotypes from the .fam (2 case, 1 control, 0/-9 neither)\n"
-         "  --vcf FILE          VCF or BCF, plain or bgzipped; genotypes from GT, phased\n"
-         "                      (|) or unphased (/), biallelic records only\n"
+         "  --vcf FILE          VCF or BCF, plain or bgzipped (or gzipped once more);\n"
+         "                      genotypes from GT, phased (|) or unphased (/), biallelic\n"
+         "                      records only (split multi-allelic ones: each is a marker)\n"
          "  --q FILE            .Q: two ancestry proportions per sample, in sample order\n"
          "  --p FILE            .P: two frequencies per marker, in marker order, of the\n"
-         "                      .bim's fifth-column allele (A1) or the VCF's ALT allele\n"
+         "                      .bim's fifth-column allele (A1) or the VCF's ALT allele;\n"
+         "                      a row for every marker, or for those on autosomes\n"
          "  --generations G     generations since admixture (the rate r per Morgan);\n"
          "                      about 6 for African Americans, 10 to 15 for Latin Americans;\n"
          "                      auto: the rate of largest likelihood under the ancestry\n"
@@ -186,8 +208,20 @@ const char* PrepareUsage() {
          "  --map FILE          genetic map (chr bp cM; chr bp rate cM under a header;\n"
          "                      PLINK .map), interpolated in bp; needed unless the .bim\n"
          "                      has cM positions\n"
-         "  --pheno FILE        phenotypes: header FID IID NAME..., values 2/1/0/-9/NA\n"
-         "  --pheno-name NAME   its column (default the third)\n"
+         "  --pheno FILE        phenotypes: header FID IID NAME..., #FID IID NAME... or\n"
+         "                      #IID NAME...; values 2/1/0/-9/NA; matched by IID where\n"
+         "                      the FIDs are 0 or absent\n"
+         "  --pheno-name NAME   its column (default the first after the IDs)\n"
+         "  --unphased          read every VCF call as unphased (for files that mix\n"
+         "                      phased and unphased calls)\n"
+         "\n"
+         "Selection:\n"
+         "  --keep FILE         keep only the samples listed (IID, or FID IID, per line)\n"
+         "  --remove FILE       leave out the samples listed\n"
+         "  --chr LIST          keep these autosomes (\"20\", \"1-4,22\")\n"
+         "  --region C:S-E      keep the markers of chromosome C from bp S to E\n"
+         "  --max-missing F     drop markers with more than a share F of missing genotypes\n"
+         "  --threads N         threads for --generations auto (default every core)\n"
          "\n"
          "Marker selection (see the README; the counts go to prepare.log):\n"
          "  --min-difference D  keep markers whose .P frequencies differ by at least D\n"
@@ -196,7 +230,7 @@ const char* PrepareUsage() {
          "                      to one kept on its chromosome, so that background\n"
          "                      linkage disequilibrium has decayed (default 0.3)\n"
          "  --all-markers       keep every marker\n"
-
+         "\n"
          "Regression on local ancestry (writes traits.tsv; run veltro --regression traits.tsv):\n"
          "  --trait quantitative|binary  the --pheno column as the regression's trait;\n"
          "                      without it, detected: binary when every value is 1/2\n"
@@ -215,9 +249,11 @@ const char* PrepareUsage() {
          "  --help              this text; --version the version\n"
          "\n"
          "Only autosomes (1-22, or chr1-chr22) are kept. Markers must be sorted by\n"
-         "chromosome and position. The counts of genotypes predicted from the .Q and\n"
-         "the .P are compared with the observed ones: a .P that fits only with its\n"
-         "alleles or its columns swapped is refused.\n"
+         "chromosome and position; a marker whose ID is \".\" or shared (the records of\n"
+         "a split multi-allelic site) is named CHROM:POS:REF:ALT. The .P may have a\n"
+         "row for every marker or only for those on autosomes. The counts of\n"
+         "genotypes predicted from the .Q and the .P are compared with the observed\n"
+         "ones: a .P that fits only with its alleles or its columns swapped is refused.\n"
          "\n"
          "The manual, for every command: man veltro\n";
 }

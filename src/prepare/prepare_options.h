@@ -1,10 +1,11 @@
 // Command line of `veltro prepare`: long options "--name value" (or
-// "--name=value") and the flags --flip-p, --all-markers and --force.
+// "--name=value") and the flags --flip-p, --unphased, --all-markers and --force.
 #pragma once
 
 #include <string>
 
 #include "base/command_words.h"
+#include "prepare/genome_region.h"
 #include "prepare/marker_selection.h"
 
 namespace veltro::prepare {
@@ -29,6 +30,12 @@ struct PrepareOptions {
   SelectionRule selection;      // --min-difference, --min-gap
   int mcreps = 100;             // MCREPS of the analysis
   int extremes = 100;           // EXTREMES of the analysis
+  std::string keep_file;        // samples to keep: IID or FID IID per line; empty: all
+  std::string remove_file;      // samples to leave out, the same layout
+  GenomeRegion region;          // --chr and --region: the markers kept
+  double max_missing = 1.0;     // markers with a larger share of missing genotypes are dropped
+  bool unphased = false;        // read every VCF call as unphased
+  int threads = 0;              // for --generations auto; 0: every core
   bool force = false;           // replace an existing folder
 };
 

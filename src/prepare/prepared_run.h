@@ -57,8 +57,8 @@ inline constexpr const char* kTraitsFileName = "traits.tsv";
 std::vector<std::string> SampleLabels(const std::vector<Sample>& samples);
 std::string WhySamplesNumbered(const std::vector<Sample>& samples);
 
-// Marker names of the data file: the IDs under the same rules, at most 14
-// characters long, else "m1", "m2", ... in map order.
+// Marker names of the data file: the unique IDs (AssignUniqueIds) under the
+// same rules, at most 14 characters long, else "m1", "m2", ... in map order.
 std::vector<std::string> MarkerNames(const std::vector<Marker>& markers);
 std::string WhyMarkersNumbered(const std::vector<Marker>& markers);
 

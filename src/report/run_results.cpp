@@ -244,8 +244,8 @@ std::string ReadMarkerRow(const std::vector<std::string>& fields, const std::vec
   return "";
 }
 
-// markers.tsv: a header row naming the columns (id, chrom, bp, cm; other
-// columns are ignored), then one row per locus in map order. Read once, line
+// markers.tsv: a header row naming the columns (unique_id or id, chrom, bp,
+// cm; other columns are ignored), then one row per locus in map order. Read once, line
 // by line, for its rows and its digest together; a change since the run
 // read it is told before any fault of its rows.
 std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& results) {
@@ -255,7 +255,9 @@ std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& 
   std::string line;
   lines.Next(line);
   const std::vector<std::string> header = SplitTabs(line);
-  const std::vector<int> columns = {FindColumn(header, {"id", "marker", "ID"}),
+  // The marker's own ID (veltro prepare's) over the input's, which may be "." or shared.
+  const int uniqueId = FindColumn(header, {"unique_id"});
+  const std::vector<int> columns = {uniqueId >= 0 ? uniqueId : FindColumn(header, {"id", "marker", "ID"}),
                                     FindColumn(header, {"chrom", "chromosome", "chr", "CHROM"}),
                                     FindColumn(header, {"bp", "pos", "position", "POS"}),
                                     FindColumn(header, {"cm", "cM", "position_cm"})};

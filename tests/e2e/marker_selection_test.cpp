@@ -86,7 +86,7 @@ TEST(MarkerSelection, ThinsRealHaplotypesToInformativeSpacedMarkers) {
   for (size_t l = 0; l < input.size(); ++l) row_of[{input[l].chromosome, input[l].bp}] = l;
   const auto table = Rows(dir.Read("selected/markers.tsv"), '\t');
   ASSERT_EQ(table[0], (std::vector<std::string>{"name", "chromosome", "bp", "cM", "id", "allele1", "allele2",
-                                                "f_difference", "gap_cM"}));
+                                                "unique_id", "f_difference", "gap_cM"}));
   std::vector<char> kept(input.size(), 0);
   const InputMarker* before = nullptr;
   for (size_t r = 1; r < table.size(); ++r) {
@@ -96,7 +96,7 @@ TEST(MarkerSelection, ThinsRealHaplotypesToInformativeSpacedMarkers) {
     kept[found->second] = 1;
     EXPECT_EQ(table[r][4], m.id);
     EXPECT_GE(m.difference, 0.1) << m.id;
-    EXPECT_NEAR(std::stod(table[r][7]), m.difference, 1e-6) << m.id;
+    EXPECT_NEAR(std::stod(table[r][8]), m.difference, 1e-6) << m.id;
     if (before != nullptr && before->chromosome == m.chromosome) {
       EXPECT_GE(m.cm - before->cm, 0.3 - 1e-9) << before->id << " and " << m.id;
     }
@@ -136,7 +136,7 @@ TEST(MarkerSelection, ThinsRealHaplotypesToInformativeSpacedMarkers) {
   ASSERT_EQ(every.status, 0) << every.output;
   const std::string genotypes = dir.Read("all/genotypes");
   EXPECT_EQ(Rows(genotypes.substr(0, genotypes.find('\n')), ' ')[0].size(), input.size());
-  EXPECT_EQ(Rows(dir.Read("all/markers.tsv"), '\t')[0].size(), 7u);
+  EXPECT_EQ(Rows(dir.Read("all/markers.tsv"), '\t')[0].size(), 8u);
   EXPECT_NE(dir.Read("all/prepare.log").find("Marker selection: none (--all-markers)"), std::string::npos);
 }
 
