@@ -105,11 +105,39 @@ std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData
   return p;
 }
 
+// The maps of every --map as one; lines gets a line per folder and per file
+// (its layout).
+GeneticMap ReadMaps(const std::vector<std::string>& arguments, std::vector<std::string>& lines) {
+  std::vector<GeneticMap> maps;
+  std::string names;
+  for (const std::string& argument : arguments) {
+    const MapFiles files = MapFilesOf(argument);
+    if (files.maps.size() > 1 || files.maps[0] != argument) {
+      lines.push_back("Map folder " + argument + ": " +
+                      Count(static_cast<long long>(files.maps.size()), "map file", "map files") +
+                      (files.others.empty() ? "" : ", " + Count(static_cast<long long>(files.others.size()),
+                                                                "other file", "other files") + " left out"));
+    }
+    for (const std::string& path : files.maps) {
+      maps.push_back(ReadGeneticMapFile(path));
+      lines.push_back("Map: " + MapSummary(maps.back()));
+    }
+    names += (names.empty() ? "" : ", ") + argument;
+  }
+  return JoinMaps(std::move(maps), names);
+}
+
+// The map lines reach the console once the map is placed, so that a refusal
+// stays the first line there.
 void SetPositions(const PrepareOptions& o, InputData& data, Log& log) {
-  std::string source = o.map_file;
-  if (!o.map_file.empty()) {
-    const long long beyond = PlaceMarkers(ReadGeneticMapFile(o.map_file), data.markers);
-    log.Line("Positions: " + o.map_file + ", interpolated in bp; " + Count(beyond, "marker", "markers") +
+  std::string source;
+  if (!o.map_files.empty()) {
+    std::vector<std::string> lines;
+    const GeneticMap map = ReadMaps(o.map_files, lines);
+    source = map.name;
+    const long long beyond = PlaceMarkers(map, data.markers);
+    for (const std::string& line : lines) log.Say(line);
+    log.Line("Positions: " + source + ", interpolated in bp; " + Count(beyond, "marker", "markers") +
              " beyond the map's ends took the cM of the nearest end");
   } else if (data.genetic_positions) {
     source = o.bfile + ".bim";
@@ -212,9 +240,10 @@ PreparedRun Prepare(const PrepareOptions& o) {
 std::vector<std::string> InputFiles(const PrepareOptions& o) {
   std::vector<std::string> files;
   if (!o.bfile.empty()) files.insert(files.end(), {o.bfile + ".bed", o.bfile + ".bim", o.bfile + ".fam"});
-  for (const std::string* file : {&o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file}) {
+  for (const std::string* file : {&o.vcf, &o.q_file, &o.p_file, &o.pheno_file}) {
     if (!file->empty()) files.push_back(*file);
   }
+  files.insert(files.end(), o.map_files.begin(), o.map_files.end());
   return files;
 }
 

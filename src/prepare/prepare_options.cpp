@@ -31,8 +31,13 @@ void SetGenerations(const std::string& value, PrepareOptions& o) {
 }
 
 void SetValue(const std::string& name, const std::string& value, PrepareOptions& o) {
-  std::string* const texts[] = {&o.bfile, &o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file, &o.pheno_name, &o.out};
-  const char* const text_names[] = {"bfile", "vcf", "q", "p", "map", "pheno", "pheno-name", "out"};
+  std::string* const texts[] = {&o.bfile, &o.vcf, &o.q_file, &o.p_file, &o.pheno_file, &o.pheno_name, &o.out};
+  const char* const text_names[] = {"bfile", "vcf", "q", "p", "pheno", "pheno-name", "out"};
+  if (name == "map") {  // repeatable: each a map file or a folder of them
+    if (value.empty()) throw PrepareError("option --map needs a value");
+    o.map_files.push_back(value);
+    return;
+  }
   for (size_t i = 0; i < std::size(text_names); ++i) {
     if (name == text_names[i]) {
       if (value.empty()) throw PrepareError("option --" + name + " needs a value");
@@ -120,9 +125,12 @@ const char* PrepareUsage() {
          "                      (default 1)\n"
          "  --flip-p            the .P frequencies are of the other allele (.bim sixth\n"
          "                      column, VCF REF); without it such a .P is refused\n"
-         "  --map FILE          genetic map (chr bp cM; chr bp rate cM under a header;\n"
-         "                      PLINK .map), interpolated in bp; needed unless the .bim\n"
-         "                      has cM positions\n"
+         "  --map FILE|DIR      genetic map, plain or gzipped, interpolated in bp; needed\n"
+         "                      unless the .bim has cM positions. Columns by their header\n"
+         "                      names (chr, pos/bp, cM), or without a header chr bp cM,\n"
+         "                      bp chr cM or a PLINK .map (chr ID cM bp). A folder: its\n"
+         "                      *.map, *.gmap, *.txt, *.tsv files (per chromosome); give\n"
+         "                      --map again for more files\n"
          "  --pheno FILE        phenotypes: header FID IID NAME..., values 2/1/0/-9/NA\n"
          "  --pheno-name NAME   its column (default the third)\n"
          "\n"
