@@ -2,8 +2,9 @@
 # Installs, from Debian's packages, whatever the build and the tests need and
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare` and the local-ancestry files, found with
-# pkg-config), plink2 (its conversion tests) and bcftools (reading the
-# local-ancestry export in the tests); with --bench also Google Benchmark, with --clang also
+# pkg-config), plink2 (its conversion tests), bcftools (reading the
+# local-ancestry export in the tests) and shapeit4-example (genetic maps as
+# they ship, read by the tests of `veltro prepare`); with --bench also Google Benchmark, with --clang also
 # clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
 # also Chromium (for the test that opens the HTML report in a headless browser).
 set -euo pipefail
@@ -17,6 +18,8 @@ command -v pkg-config >/dev/null || missing+=(pkg-config)
 pkg-config --exists htslib 2>/dev/null || dpkg -s libhts-dev >/dev/null 2>&1 || missing+=(libhts-dev)
 command -v plink2 >/dev/null || missing+=(plink2)
 command -v bcftools >/dev/null || missing+=(bcftools)
+[ -e /usr/share/doc/shapeit4/examples/maps/genetic_maps.b37.tar.gz ] || dpkg -s shapeit4-example >/dev/null 2>&1 ||
+  missing+=(shapeit4-example)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 if [ "${1:-}" = --clang ]; then

@@ -249,17 +249,43 @@ bool IsMapFileName(const std::string& file_name) {
   return false;
 }
 
+// What some maps hold, for the log.
+struct Contents {
+  std::set<std::string> layouts;
+  std::set<int> autosomes;
+  long long points = 0;
+  std::set<std::string> passed_over;
+};
+
+void Tally(const GeneticMap& map, Contents& contents) {
+  contents.layouts.insert(map.layout);
+  for (const auto& [autosome, points] : map.points) {
+    contents.autosomes.insert(autosome);
+    contents.points += static_cast<long long>(points.size());
+  }
+  contents.passed_over.insert(map.passed_over.begin(), map.passed_over.end());
+}
+
 // "chromosome 20", "chromosomes 1-22", "chromosomes 1-3, 5", "no autosome".
-std::string AutosomesText(const std::map<int, std::vector<MapPoint>>& points) {
+std::string AutosomesText(const std::set<int>& autosomes) {
   std::vector<std::string> runs;
-  for (auto at = points.begin(); at != points.end();) {
-    const int first = at->first;
+  for (auto at = autosomes.begin(); at != autosomes.end();) {
+    const int first = *at;
     int last = first;
-    while (++at != points.end() && at->first == last + 1) ++last;
+    while (++at != autosomes.end() && *at == last + 1) ++last;
     runs.push_back(std::to_string(first) + (last > first ? "-" + std::to_string(last) : ""));
   }
   if (runs.empty()) return "no autosome";
-  return (points.size() == 1 ? "chromosome " : "chromosomes ") + Joined(runs, ", ");
+  return (autosomes.size() == 1 ? "chromosome " : "chromosomes ") + Joined(runs, ", ");
+}
+
+// "chromosomes 1-22, 3300000 points; passed over chromosome X".
+std::string ContentsText(const Contents& contents) {
+  std::string text = AutosomesText(contents.autosomes) + ", " + std::to_string(contents.points) +
+                     (contents.points == 1 ? " point" : " points");
+  if (contents.passed_over.empty()) return text;
+  return text + "; passed over chromosome" + (contents.passed_over.size() == 1 ? " " : "s ") +
+         FirstNames({contents.passed_over.begin(), contents.passed_over.end()});
 }
 
 }  // namespace
@@ -318,15 +344,19 @@ MapFiles MapFilesOf(const std::string& argument) {
 }
 
 std::string MapSummary(const GeneticMap& map) {
-  long long points = 0;
-  for (const auto& chromosome : map.points) points += static_cast<long long>(chromosome.second.size());
-  std::string text = map.name + " (" + map.layout + "): " + AutosomesText(map.points) + ", " +
-                     std::to_string(points) + (points == 1 ? " point" : " points");
-  if (!map.passed_over.empty()) {
-    text += "; passed over chromosome" + std::string(map.passed_over.size() == 1 ? " " : "s ") +
-            FirstNames({map.passed_over.begin(), map.passed_over.end()});
-  }
-  return text;
+  Contents contents;
+  Tally(map, contents);
+  return map.name + " (" + map.layout + "): " + ContentsText(contents);
+}
+
+std::string FolderSummary(const std::vector<GeneticMap>& maps) {
+  Contents contents;
+  for (const GeneticMap& map : maps) Tally(map, contents);
+  const std::string files = std::to_string(maps.size()) + (maps.size() == 1 ? " map file" : " map files");
+  const std::string layouts = contents.layouts.size() == 1
+                                  ? *contents.layouts.begin()
+                                  : std::to_string(contents.layouts.size()) + " layouts, see prepare.log";
+  return files + " (" + layouts + "): " + ContentsText(contents);
 }
 
 GeneticMap JoinMaps(std::vector<GeneticMap> maps, const std::string& name) {

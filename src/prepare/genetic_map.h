@@ -61,6 +61,10 @@ MapFiles MapFilesOf(const std::string& argument);
 // the chromosomes passed over.
 std::string MapSummary(const GeneticMap& map);
 
+// The same for the maps of a folder: how many, their layout when they share
+// one, and what they hold together.
+std::string FolderSummary(const std::vector<GeneticMap>& maps);
+
 // The maps as one, named name. Throws PrepareError naming both files when two
 // give points on the same autosome.
 GeneticMap JoinMaps(std::vector<GeneticMap> maps, const std::string& name);

@@ -1,6 +1,7 @@
 #include "prepare/prepare.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -105,23 +106,27 @@ std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData
   return p;
 }
 
-// The maps of every --map as one; lines gets a line per folder and per file
-// (its layout).
-GeneticMap ReadMaps(const std::vector<std::string>& arguments, std::vector<std::string>& lines) {
+// The maps of every --map as one, a line per file in the log; console gets
+// a line per file or folder given.
+GeneticMap ReadMaps(const std::vector<std::string>& arguments, std::vector<std::string>& console, Log& log) {
   std::vector<GeneticMap> maps;
   std::string names;
   for (const std::string& argument : arguments) {
     const MapFiles files = MapFilesOf(argument);
-    if (files.maps.size() > 1 || files.maps[0] != argument) {
-      lines.push_back("Map folder " + argument + ": " +
-                      Count(static_cast<long long>(files.maps.size()), "map file", "map files") +
-                      (files.others.empty() ? "" : ", " + Count(static_cast<long long>(files.others.size()),
-                                                                "other file", "other files") + " left out"));
-    }
+    std::vector<GeneticMap> read;
     for (const std::string& path : files.maps) {
-      maps.push_back(ReadGeneticMapFile(path));
-      lines.push_back("Map: " + MapSummary(maps.back()));
+      read.push_back(ReadGeneticMapFile(path));
+      log.Line("Map: " + MapSummary(read.back()));
     }
+    if (files.maps.size() == 1 && files.maps[0] == argument) {
+      console.push_back("Map: " + MapSummary(read[0]));
+    } else {
+      const std::string others = files.others.empty() ? "" : "; " + Count(static_cast<long long>(files.others.size()),
+                                                                        "other file", "other files") + " left out";
+      console.push_back("Map folder " + argument + ": " + FolderSummary(read) + others);
+      log.Line(console.back());
+    }
+    std::move(read.begin(), read.end(), std::back_inserter(maps));
     names += (names.empty() ? "" : ", ") + argument;
   }
   return JoinMaps(std::move(maps), names);
@@ -132,11 +137,11 @@ GeneticMap ReadMaps(const std::vector<std::string>& arguments, std::vector<std::
 void SetPositions(const PrepareOptions& o, InputData& data, Log& log) {
   std::string source;
   if (!o.map_files.empty()) {
-    std::vector<std::string> lines;
-    const GeneticMap map = ReadMaps(o.map_files, lines);
+    std::vector<std::string> console;
+    const GeneticMap map = ReadMaps(o.map_files, console, log);
     source = map.name;
     const long long beyond = PlaceMarkers(map, data.markers);
-    for (const std::string& line : lines) log.Say(line);
+    for (const std::string& line : console) std::printf("%s\n", line.c_str());
     log.Line("Positions: " + source + ", interpolated in bp; " + Count(beyond, "marker", "markers") +
              " beyond the map's ends took the cM of the nearest end");
   } else if (data.genetic_positions) {
