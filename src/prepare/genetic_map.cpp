@@ -157,15 +157,12 @@ Columns ColumnsOfHeader(const TextTable& table, const std::vector<std::string>& 
   return columns;
 }
 
-// Whether text names a chromosome: an autosome, or X, Y, XY or MT by name
-// or by PLINK's number (23 to 26), with or without "chr".
+// Whether text can name a chromosome: any text that is no number ("chr1",
+// "X", "6_ssto_hap7"), or a number from 1 to 26 (PLINK numbers X, Y, XY
+// and MT 23 to 26).
 bool IsChromosomeName(const std::string& text) {
-  if (AutosomeNumber(text) != 0) return true;
-  const std::string name = text.compare(0, 3, "chr") == 0 ? text.substr(3) : text;
-  for (const char* other : {"X", "Y", "XY", "M", "MT", "23", "24", "25", "26"}) {
-    if (name == other) return true;
-  }
-  return false;
+  long long number = 0;
+  return !IsNumber(text) || (ParseInteger(text, number) && number >= 1 && number <= 26);
 }
 
 // Whether every line fits the columns: a chromosome name where the
@@ -326,8 +323,9 @@ GeneticMap ReadGeneticMapFile(const std::string& path) {
 MapFiles MapFilesOf(const std::string& argument) {
   namespace fs = std::filesystem;
   std::error_code error;
-  if (!fs::is_directory(argument, error)) return {{argument}, {}};
+  if (!fs::is_directory(argument, error)) return {{argument}, {}, false};
   MapFiles files;
+  files.folder = true;
   for (fs::directory_iterator entry(argument, error), end; !error && entry != end; entry.increment(error)) {
     const std::string file_name = entry->path().filename().string();
     const bool map = entry->is_regular_file(error) && IsMapFileName(file_name);

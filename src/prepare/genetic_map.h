@@ -31,7 +31,7 @@ struct MapPoint {
 
 struct GeneticMap {
   std::string name;                              // the file, or the files joined, for messages
-  std::string layout;                            // how the columns were read, for the log
+  std::string layout;                            // how the columns were read, for the log (empty for a join)
   std::map<int, std::vector<MapPoint>> points;   // per autosome, by bp
   std::set<std::string> passed_over;             // chromosomes of the file that are no autosome
 };
@@ -54,6 +54,7 @@ GeneticMap ReadGeneticMapFile(const std::string& path);
 struct MapFiles {
   std::vector<std::string> maps;
   std::vector<std::string> others;
+  bool folder = false;  // the argument is a folder
 };
 MapFiles MapFilesOf(const std::string& argument);
 

@@ -118,7 +118,7 @@ GeneticMap ReadMaps(const std::vector<std::string>& arguments, std::vector<std::
       read.push_back(ReadGeneticMapFile(path));
       log.Line("Map: " + MapSummary(read.back()));
     }
-    if (files.maps.size() == 1 && files.maps[0] == argument) {
+    if (!files.folder) {
       console.push_back("Map: " + MapSummary(read[0]));
     } else {
       const std::string others = files.others.empty() ? "" : "; " + Count(static_cast<long long>(files.others.size()),
