@@ -235,8 +235,11 @@ void AddPoint(const std::string& where, const std::vector<std::string>& fields, 
   points.push_back(point);
 }
 
+// Map names of a folder: not hidden, no README (some packed maps come with
+// a README.txt).
 bool IsMapFileName(const std::string& file_name) {
   std::string name = Lowered(file_name);
+  if (name[0] == '.' || name.rfind("readme", 0) == 0) return false;
   for (const char* compressed : {".gz", ".bgz"}) {
     if (EndsWith(name, compressed)) name.erase(name.size() - std::string(compressed).size());
   }

@@ -49,7 +49,7 @@ GeneticMap ReadGeneticMapFile(const std::string& path);
 
 // The map files a --map argument stands for: the file itself, or for a
 // folder every file in it named *.map, *.gmap, *.txt or *.tsv, gzipped or not
-// (.gz, .bgz), in order of name; others holds the folder's other files, left
+// (.gz, .bgz), but hidden files and READMEs, in order of name; others holds the folder's other files, left
 // out. Throws PrepareError for a folder that holds no map file.
 struct MapFiles {
   std::vector<std::string> maps;
