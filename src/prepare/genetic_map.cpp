@@ -31,6 +31,12 @@ struct Columns {
   size_t cm = 0;
 };
 
+// How a file's lines are read.
+struct Layout {
+  Columns columns;
+  std::string file_chromosome;  // the chromosome the file name gives, when no column holds it
+};
+
 // A line read ahead, with its number for messages.
 struct Line {
   long long number = 0;
@@ -125,13 +131,40 @@ bool IsHeader(const std::vector<std::string>& fields) {
   return !number;
 }
 
-std::string ColumnsText(const Columns& columns) {
-  return "chromosome in column " + std::to_string(columns.chromosome + 1) + ", bp in column " +
-         std::to_string(columns.bp + 1) + ", cM in column " + std::to_string(columns.cm + 1);
+std::string LayoutText(const Layout& layout) {
+  const Columns& columns = layout.columns;
+  const std::string chromosome = layout.file_chromosome.empty()
+                                     ? "chromosome in column " + std::to_string(columns.chromosome + 1)
+                                     : "chromosome " + layout.file_chromosome + " from the file name";
+  return chromosome + ", bp in column " + std::to_string(columns.bp + 1) + ", cM in column " +
+         std::to_string(columns.cm + 1);
 }
 
-Columns ColumnsOfHeader(const TextTable& table, const std::vector<std::string>& fields, std::string& layout) {
-  Columns columns;
+// The chromosome a file name gives as "chrN" (N a number, X or Y, then no
+// letter or digit), as maps of one chromosome without a chromosome column
+// are named ("genetic_map_chr7_b37.txt"); empty when it gives none, or two.
+std::string ChromosomeOfFileName(const std::string& path) {
+  const std::string name = Lowered(std::filesystem::path(path).filename().string());
+  std::string found;
+  for (size_t at = name.find("chr"); at != std::string::npos; at = name.find("chr", at + 1)) {
+    size_t end = at + 3;
+    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+    if (end == at + 3 && end < name.size() && (name[end] == 'x' || name[end] == 'y')) ++end;
+    if (end == at + 3 || (end < name.size() && std::isalnum(static_cast<unsigned char>(name[end])))) continue;
+    std::string chromosome = name.substr(at + 3, end - at - 3);
+    if (chromosome == "x" || chromosome == "y") chromosome[0] = static_cast<char>(std::toupper(chromosome[0]));
+    if (!found.empty() && found != chromosome) return "";
+    found = chromosome;
+  }
+  return found;
+}
+
+// The columns a header names; without a chromosome column, the chromosome
+// of the file name.
+Layout LayoutOfHeader(const TextTable& table, const std::string& name, const std::vector<std::string>& fields,
+                      std::string& text) {
+  Layout layout;
+  Columns& columns = layout.columns;
   columns.count = fields.size();
   std::map<Role, size_t> found;
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -144,17 +177,19 @@ Columns ColumnsOfHeader(const TextTable& table, const std::vector<std::string>& 
                          Quoted(fields[i]) + " (column " + std::to_string(i + 1) + ")");
     }
   }
+  if (found.count(Role::kChromosome) == 0) layout.file_chromosome = ChromosomeOfFileName(name);
   for (const Role role : {Role::kChromosome, Role::kBp, Role::kCm}) {
-    if (found.count(role) == 0) {
-      throw PrepareError(table.Where() + "the header names no " + RoleText(role) + " column; found " +
+    if (found.count(role) == 0 && (role != Role::kChromosome || layout.file_chromosome.empty())) {
+      throw PrepareError(table.Where() + "the header names no " + RoleText(role) + " column" +
+                         (role == Role::kChromosome ? " and the file name no chromosome (chrN)" : "") + "; found " +
                          Quoted(Joined(fields, " ")));
     }
   }
   columns.chromosome = found[Role::kChromosome];
   columns.bp = found[Role::kBp];
   columns.cm = found[Role::kCm];
-  layout = "header line " + Quoted(Joined(fields, " ")) + ": " + ColumnsText(columns);
-  return columns;
+  text = "header line " + Quoted(Joined(fields, " ")) + ": " + LayoutText(layout);
+  return layout;
 }
 
 // Whether text can name a chromosome: any text that is no number ("chr1",
@@ -186,7 +221,7 @@ bool Fits(const Columns& columns, const std::vector<Line>& lines) {
 // The layout of a file without a header, from its first lines: the first
 // guess of their column count that fits them, else the first of that count
 // (whose reading then names the line that does not fit).
-Columns ColumnsOfValues(const TextTable& table, const std::vector<Line>& lines, std::string& layout) {
+Layout LayoutOfValues(const TextTable& table, const std::vector<Line>& lines, std::string& text) {
   const Guess* chosen = nullptr;
   for (const Guess& guess : kGuesses) {
     if (guess.columns.count != lines[0].fields.size()) continue;
@@ -202,18 +237,21 @@ Columns ColumnsOfValues(const TextTable& table, const std::vector<Line>& lines, 
                        "(chr bp cM, or bp chr cM) or 4 (a PLINK .map: chr ID cM bp); found " +
                        std::to_string(lines[0].fields.size()) + " columns");
   }
-  layout = std::string("no header line; ") + chosen->name + ": " + ColumnsText(chosen->columns);
-  return chosen->columns;
+  const Layout layout = {chosen->columns, ""};
+  text = std::string("no header line; ") + chosen->name + ": " + LayoutText(layout);
+  return layout;
 }
 
 // Adds the point of one line; where names the line for messages.
-void AddPoint(const std::string& where, const std::vector<std::string>& fields, const Columns& columns,
+void AddPoint(const std::string& where, const std::vector<std::string>& fields, const Layout& layout,
               GeneticMap& map) {
+  const Columns& columns = layout.columns;
   if (fields.size() != columns.count) {
     throw PrepareError(where + "expected " + std::to_string(columns.count) + " columns as on the first line, found " +
                        std::to_string(fields.size()));
   }
-  const std::string& chromosome = fields[columns.chromosome];
+  const std::string& chromosome =
+      layout.file_chromosome.empty() ? fields[columns.chromosome] : layout.file_chromosome;
   const int autosome = AutosomeNumber(chromosome);
   if (autosome == 0) {
     map.passed_over.insert(chromosome);
@@ -299,9 +337,9 @@ GeneticMap ReadGeneticMap(std::istream& in, const std::string& name) {
     map.layout = "no lines";
     return map;
   }
-  Columns columns;
+  Layout layout;
   if (IsHeader(ahead[0].fields)) {
-    columns = ColumnsOfHeader(table, ahead[0].fields, map.layout);
+    layout = LayoutOfHeader(table, name, ahead[0].fields, map.layout);
     ahead.clear();
   } else {
     ahead[0].number = table.Lines().lines;
@@ -309,10 +347,10 @@ GeneticMap ReadGeneticMap(std::istream& in, const std::string& name) {
       line.number = table.Lines().lines;
       ahead.push_back(line);
     }
-    columns = ColumnsOfValues(table, ahead, map.layout);
+    layout = LayoutOfValues(table, ahead, map.layout);
   }
-  for (const Line& line : ahead) AddPoint(table.Where(line.number), line.fields, columns, map);
-  for (std::vector<std::string> fields; table.Next(fields);) AddPoint(table.Where(), fields, columns, map);
+  for (const Line& line : ahead) AddPoint(table.Where(line.number), line.fields, layout, map);
+  for (std::vector<std::string> fields; table.Next(fields);) AddPoint(table.Where(), fields, layout, map);
   return map;
 }
 

@@ -4,7 +4,9 @@
 //    chr, chrom, chromosome; bp: pos, position, bp, NAME(bp), ...; cM: cM,
 //    genetic_map, NAME(cM), ...); other columns (a rate in cM/Mb, an ID) are
 //    not used. So "chr bp cM", "pos chr cM", "chr bp rate cM" and "chr ID cM
-//    pos" all read as they are named;
+//    pos" all read as they are named; a header without a chromosome column
+//    ("position COMBINED_rate(cM/Mb) Genetic_Map(cM)") takes the chromosome
+//    from the file name ("genetic_map_chr7_b37.txt");
 //  - without one, three columns are "chr bp cM" or "bp chr cM", told apart by
 //    which column holds chromosome names and which positions that never
 //    decrease along a chromosome (chromosome first when both could); four
@@ -36,11 +38,13 @@ struct GeneticMap {
   std::set<std::string> passed_over;             // chromosomes of the file that are no autosome
 };
 
-// Reads a map from in; name is the file name used in messages. Throws
-// PrepareError naming the line for a line with another column count than the
-// first, a header that does not name one column each for the chromosome, bp
-// and cM, a position or cM that is not a finite number (a first line of "nan"
-// or "inf" is no header), or a bp or cM that decreases along a chromosome.
+// Reads a map from in; name is the file name used in messages (and for the
+// chromosome of a map without a chromosome column). Throws PrepareError
+// naming the line for a line with another column count than the first, a
+// header that does not name one column each for the chromosome (unless the
+// name gives it), bp and cM, a position or cM that is not a finite number (a
+// first line of "nan" or "inf" is no header), or a bp or cM that decreases
+// along a chromosome.
 GeneticMap ReadGeneticMap(std::istream& in, const std::string& name);
 
 // The same for a file, plain or gzipped (its layout then says "gzipped");

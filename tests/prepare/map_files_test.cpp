@@ -166,12 +166,18 @@ const MapCase kMapCases[] = {
      "",
      "chromosome 1 is in two maps, DIR/maps/chr1.map and DIR/maps/chr1_again.map; give each chromosome in one map "
      "only"},
-    {"a header without a chromosome column",
-     {{"x.map", "position COMBINED_rate(cM/Mb) Genetic_Map(cM)\n1000 0.5 1.0\n"}},
-     {"x.map"},
+    {"a header without a chromosome column, the chromosome in the file name",
+     {{"genetic_map_chr2_b37.txt", "position COMBINED_rate(cM/Mb) Genetic_Map(cM)\n1000 0.5 1.0\n3000 0.5 2.0\n"}},
+     {"genetic_map_chr2_b37.txt"},
+     "2:1000:1 2:3000:2",
+     "header line \"position COMBINED_rate(cM/Mb) Genetic_Map(cM)\": chromosome 2 from the file name, bp in column "
+     "1, cM in column 3"},
+    {"a header without a chromosome column, nor the file name one",
+     {{"chr1_or_chr2.map", "position COMBINED_rate(cM/Mb) Genetic_Map(cM)\n1000 0.5 1.0\n"}},
+     {"chr1_or_chr2.map"},
      "",
-     "DIR/x.map line 1: the header names no chromosome (chr, chrom or chromosome) column; found \"position "
-     "COMBINED_rate(cM/Mb) Genetic_Map(cM)\""},
+     "DIR/chr1_or_chr2.map line 1: the header names no chromosome (chr, chrom or chromosome) column and the file "
+     "name no chromosome (chrN); found \"position COMBINED_rate(cM/Mb) Genetic_Map(cM)\""},
     {"a header with two cM columns",
      {{"x.map", "chr pos cM Genetic_Map(cM)\n1 1000 1.0 1.0\n"}},
      {"x.map"},
