@@ -234,7 +234,7 @@ Layout LayoutOfValues(const TextTable& table, const std::vector<Line>& lines, st
   if (chosen == nullptr) {
     throw PrepareError(table.Where(lines[0].number) +
                        "expected a header line naming the chromosome, bp and cM columns, or without one 3 columns "
-                       "(chr bp cM, or bp chr cM) or 4 (a PLINK .map: chr ID cM bp); found " +
+                       "(chr bp cM, or bp chr cM) or 4 (a PLINK .map, chr ID cM bp, or chr bp rate cM); found " +
                        std::to_string(lines[0].fields.size()) + " columns");
   }
   const Layout layout = {chosen->columns, ""};

@@ -10,7 +10,8 @@
 //  - without one, three columns are "chr bp cM" or "bp chr cM", told apart by
 //    which column holds chromosome names and which positions that never
 //    decrease along a chromosome (chromosome first when both could); four
-//    columns are a PLINK .map, "chr ID cM bp".
+//    columns are a PLINK .map, "chr ID cM bp", unless the values show
+//    "chr bp rate cM".
 // Chromosomes are matched by autosome number ("chr1" and "1" are the same);
 // lines of other chromosomes are passed over. A map may come in several files,
 // one or more chromosomes each (the per-chromosome files of a folder).
