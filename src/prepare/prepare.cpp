@@ -1,6 +1,7 @@
 #include "prepare/prepare.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -181,11 +182,43 @@ std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData
   return p;
 }
 
+// The maps of every --map as one, a line per file in the log; console gets
+// a line per file or folder given.
+GeneticMap ReadMaps(const std::vector<std::string>& arguments, std::vector<std::string>& console, Log& log) {
+  std::vector<GeneticMap> maps;
+  std::string names;
+  for (const std::string& argument : arguments) {
+    const MapFiles files = MapFilesOf(argument);
+    std::vector<GeneticMap> read;
+    for (const std::string& path : files.maps) {
+      read.push_back(ReadGeneticMapFile(path));
+      log.Line("Map: " + MapSummary(read.back()));
+    }
+    if (!files.folder) {
+      console.push_back("Map: " + MapSummary(read[0]));
+    } else {
+      const std::string others = files.others.empty() ? "" : "; " + Count(static_cast<long long>(files.others.size()),
+                                                                        "other file", "other files") + " left out";
+      console.push_back("Map folder " + argument + ": " + FolderSummary(read) + others);
+      log.Line(console.back());
+    }
+    std::move(read.begin(), read.end(), std::back_inserter(maps));
+    names += (names.empty() ? "" : ", ") + argument;
+  }
+  return JoinMaps(std::move(maps), names);
+}
+
+// The map lines reach the console once the map is placed, so that a refusal
+// stays the first line there.
 void SetPositions(const PrepareOptions& o, InputData& data, Log& log) {
-  std::string source = o.map_file;
-  if (!o.map_file.empty()) {
-    const long long beyond = PlaceMarkers(ReadGeneticMapFile(o.map_file), data.markers);
-    log.Line("Positions: " + o.map_file + ", interpolated in bp; " + Count(beyond, "marker", "markers") +
+  std::string source;
+  if (!o.map_files.empty()) {
+    std::vector<std::string> console;
+    const GeneticMap map = ReadMaps(o.map_files, console, log);
+    source = map.name;
+    const long long beyond = PlaceMarkers(map, data.markers);
+    for (const std::string& line : console) std::printf("%s\n", line.c_str());
+    log.Line("Positions: " + source + ", interpolated in bp; " + Count(beyond, "marker", "markers") +
              " beyond the map's ends took the cM of the nearest end");
   } else if (data.genetic_positions) {
     source = o.bfile + ".bim";
@@ -307,9 +340,10 @@ std::vector<std::string> InputFiles(const PrepareOptions& o) {
   std::vector<std::string> files;
   if (!o.bfile.empty()) files.insert(files.end(), {o.bfile + ".bed", o.bfile + ".bim", o.bfile + ".fam"});
   for (const std::string* file :
-       {&o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file, &o.covar_file, &o.keep_file, &o.remove_file}) {
+       {&o.vcf, &o.q_file, &o.p_file, &o.pheno_file, &o.covar_file, &o.keep_file, &o.remove_file}) {
     if (!file->empty()) files.push_back(*file);
   }
+  files.insert(files.end(), o.map_files.begin(), o.map_files.end());
   return files;
 }
 

@@ -62,6 +62,12 @@ void SetChromosomes(const std::string&, const std::string& value, PrepareOptions
 
 void SetRegionOption(const std::string&, const std::string& value, PrepareOptions& o) { SetRegion(value, o.region); }
 
+// Repeatable: each a map file or a folder of them.
+void AddMap(const std::string& name, const std::string& value, PrepareOptions& o) {
+  if (value.empty()) throw UsageError("option --" + name + " needs a value");
+  o.map_files.push_back(value);
+}
+
 struct ValueOption {
   const char* name;
   void (*set)(const std::string& name, const std::string& value, PrepareOptions& o);
@@ -72,7 +78,7 @@ const ValueOption kValueOptions[] = {
     {"vcf", SetText<&PrepareOptions::vcf>},
     {"q", SetText<&PrepareOptions::q_file>},
     {"p", SetText<&PrepareOptions::p_file>},
-    {"map", SetText<&PrepareOptions::map_file>},
+    {"map", AddMap},
     {"pheno", SetText<&PrepareOptions::pheno_file>},
     {"pheno-name", SetText<&PrepareOptions::pheno_name>},
     {"trait", SetText<&PrepareOptions::trait>},
@@ -205,9 +211,12 @@ const char* PrepareUsage() {
          "                      (default 1)\n"
          "  --flip-p            the .P frequencies are of the other allele (.bim sixth\n"
          "                      column, VCF REF); without it such a .P is refused\n"
-         "  --map FILE          genetic map (chr bp cM; chr bp rate cM under a header;\n"
-         "                      PLINK .map), interpolated in bp; needed unless the .bim\n"
-         "                      has cM positions\n"
+         "  --map FILE|DIR      genetic map, plain or gzipped, interpolated in bp; needed\n"
+         "                      unless the .bim has cM positions. Columns by their header\n"
+         "                      names (chr, pos/bp, cM), or without a header chr bp cM,\n"
+         "                      bp chr cM or a PLINK .map (chr ID cM bp). A folder: its\n"
+         "                      *.map, *.gmap, *.txt, *.tsv files (per chromosome); give\n"
+         "                      --map again for more files\n"
          "  --pheno FILE        phenotypes: header FID IID NAME..., #FID IID NAME... or\n"
          "                      #IID NAME...; values 2/1/0/-9/NA; matched by IID where\n"
          "                      the FIDs are 0 or absent\n"

@@ -1,8 +1,10 @@
 // Command line of `veltro prepare`: long options "--name value" (or
-// "--name=value") and the flags --flip-p, --unphased, --all-markers and --force.
+// "--name=value") and the flags --flip-p, --unphased, --all-markers and --force;
+// --map may be given more than once.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/command_words.h"
 #include "prepare/genome_region.h"
@@ -15,7 +17,7 @@ struct PrepareOptions {
   std::string vcf;              // VCF/BCF file
   std::string q_file;           // .Q: ancestry proportions per sample
   std::string p_file;           // .P: allele-2 frequencies per marker
-  std::string map_file;         // genetic map, when the input has no cM
+  std::vector<std::string> map_files;  // genetic maps (files, or folders of them), when the input has no cM
   std::string pheno_file;       // phenotypes in the PLINK layout
   std::string pheno_name;       // its column; empty: the third
   std::string trait;            // --trait quantitative|binary for the regression; empty: detected

@@ -43,7 +43,9 @@ bool TextTable::Next(std::vector<std::string>& fields) {
   return false;
 }
 
-std::string TextTable::Where() const { return name_ + " line " + std::to_string(tally_.lines) + ": "; }
+std::string TextTable::Where() const { return Where(tally_.lines); }
+
+std::string TextTable::Where(long long line) const { return name_ + " line " + std::to_string(line) + ": "; }
 
 std::string RowCount(const LineTally& lines) {
   const std::string all = std::to_string(lines.lines) + (lines.lines == 1 ? " line" : " lines");

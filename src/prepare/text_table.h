@@ -28,8 +28,10 @@ class TextTable {
   // carriage return at the end of a line is dropped). False at the end.
   bool Next(std::vector<std::string>& fields);
 
-  // "NAME line N: " for messages, N the last line returned (from 1).
+  // "NAME line N: " for messages, N the last line returned (from 1), or
+  // the line given (one read before, when a reader looks ahead).
   std::string Where() const;
+  std::string Where(long long line) const;
 
   const LineTally& Lines() const { return tally_; }
 

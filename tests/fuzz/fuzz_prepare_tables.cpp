@@ -1,11 +1,12 @@
 // Table readers of `veltro prepare`: the first byte picks the table (.Q, .P,
-// .bim, .fam or phenotype file; for a phenotype file also the column and
-// whether family IDs are matched), the rest is the file. A reader returns or
+// .bim, .fam, phenotype file or genetic map; for a phenotype file also the
+// column and whether family IDs are matched), the rest is the file. A reader returns or
 // throws PrepareError; anything else escaping is a finding. What a reader
 // returns must hold: its rows, fields and blank lines are those this harness
 // splits from the file (a byte-order mark before the first line dropped),
 // phenotypes are the three codes, autosomes are what their names say,
-// positions are not negative and frequencies lie in [0, 1].
+// positions are not negative and frequencies lie in [0, 1]; a map's points
+// are no more than its rows, and never decrease along an autosome.
 // Strict mode for the .Q: every accepted row holds values in [0, 1] whose
 // sum is within the tolerance ancestry_files.h states (half a unit in the
 // last printed place of each value, places counted to 12 at most) of 1,
@@ -21,6 +22,7 @@
 
 #include "fuzz_support.h"
 #include "prepare/ancestry_files.h"
+#include "prepare/genetic_map.h"
 #include "prepare/phenotype_file.h"
 #include "prepare/plink_fileset.h"
 #include "prepare/prepare_error.h"
@@ -29,7 +31,7 @@ namespace {
 
 using veltro::prepare::PrepareError;
 
-enum Table { kQ, kP, kBim, kFam, kPhenotypes, kTables };
+enum Table { kQ, kP, kBim, kFam, kPhenotypes, kMap, kTables };
 
 const char kMark[] = "\xEF\xBB\xBF";
 
@@ -132,6 +134,20 @@ void ReadTable(Table table, int options, std::istream& in, const Rows& rows) {
       const long long unlisted = ApplyPhenotypes(in, "x.pheno", columns[options % 3], (options / 3) % 2 == 1, samples).unlisted;
       Require(unlisted >= 0 && unlisted <= static_cast<long long>(samples.size()));
       for (const Sample& sample : samples) CheckPhenotype(sample.phenotype);
+      break;
+    }
+    case kMap: {
+      const GeneticMap map = ReadGeneticMap(in, "x.map");
+      size_t points = 0;
+      for (const auto& [autosome, chromosome] : map.points) {
+        Require(autosome >= 1 && autosome <= 22 && !chromosome.empty());
+        for (size_t i = 0; i < chromosome.size(); ++i) {
+          Require(chromosome[i].bp >= 0 && std::isfinite(chromosome[i].cm));
+          Require(i == 0 || (chromosome[i].bp >= chromosome[i - 1].bp && chromosome[i].cm >= chromosome[i - 1].cm));
+        }
+        points += chromosome.size();
+      }
+      Require(points <= rows.fields.size());
       break;
     }
     case kTables:
