@@ -24,7 +24,7 @@
 #include "estimates/allele_match.h"
 #include "estimates/parser.h"
 #include "input/datain.h"
-#include "model/hmm.h"
+#include "model/group_scan.h"
 #include "model/init.h"
 #include "model/rate.h"
 #include "model/retention.h"

@@ -8,7 +8,7 @@
 #include "config/params.h"
 #include "base/arrays.h"
 #include "base/genotype_table.h"
-#include "model/hmm.h"
+#include "model/group_scan.h"
 #include "resampling/ran.h"
 
 namespace veltro {
