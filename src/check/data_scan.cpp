@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <thread>
 
+#include "base/part_threads.h"
 #include "check/entry_scanner.h"
 
 namespace veltro::check {
@@ -119,16 +119,15 @@ std::vector<Part> PartsOf(std::FILE* file, std::int64_t begin, std::int64_t size
   return parts;
 }
 
+// Runs work(file, k) for every part, one thread each (base/part_threads.h),
+// each on the file opened afresh; a part whose file cannot be opened is left
+// as it is.
 template <class Work>
 void InParallel(std::vector<Part>& parts, const std::string& path, Work work) {
-  std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    threads.emplace_back([&, k] {
-      std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-      if (file) work(file.get(), k);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  RunParts(parts.size(), [&](std::size_t k) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (file) work(file.get(), k);
+  });
 }
 
 void AddTally(TokenTally& into, const TokenTally& from) {

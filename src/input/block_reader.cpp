@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "base/part_threads.h"
 #include "input/known_codes.h"
 #include "input/row_layout.h"
 
@@ -91,29 +90,17 @@ void ForEachToken(const char* begin, const char* end, Visit&& visit) {
   }
 }
 
-// Runs work(p) for every part, one thread each (on this thread when no
-// thread can be started). An exception in a part makes it unclean.
+// Runs work(p) for every part, one thread each (base/part_threads.h). An
+// exception in a part makes it unclean.
 template <class Work>
 void ForEachPart(std::vector<Part>& parts, Work&& work) {
-  const auto guarded = [&](std::size_t p) {
+  RunParts(parts.size(), [&](std::size_t p) {
     try {
       work(parts[p]);
     } catch (...) {
       parts[p].clean = false;
     }
-  };
-  std::vector<std::thread> threads;
-  std::size_t p = 1;
-  for (; p < parts.size(); ++p) {
-    try {
-      threads.emplace_back(guarded, p);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  for (std::size_t rest = p; rest < parts.size(); ++rest) guarded(rest);
-  if (!parts.empty()) guarded(0);
-  for (std::thread& thread : threads) thread.join();
+  });
 }
 
 class BlockReader {

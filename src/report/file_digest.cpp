@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <vector>
+
+#include "base/part_threads.h"
 
 namespace veltro {
 namespace {
@@ -103,18 +104,7 @@ FileDigest DigestFile(const std::string& path, int threads) {
                                                  k + 1 == pieces ? size : size / pieces * (k + 1),
                                                  crcs[static_cast<std::size_t>(k)]);
   };
-  std::vector<std::thread> running;
-  int k = 1;
-  for (; k < pieces; ++k) {
-    try {
-      running.emplace_back(digestPiece, k);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  for (int rest = k; rest < pieces; ++rest) digestPiece(rest);
-  digestPiece(0);
-  for (std::thread& thread : running) thread.join();
+  RunParts(static_cast<std::size_t>(pieces), [&](std::size_t k) { digestPiece(static_cast<int>(k)); });
   close(descriptor);
   FileDigest digest;
   digest.readable = std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });
