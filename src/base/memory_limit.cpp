@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -101,11 +102,38 @@ std::int64_t CgroupMemoryLimit(const std::string& procSelfCgroup, const std::fil
   return limit;
 }
 
-bool FitsInMemory(std::int64_t bytes) {
-  std::int64_t limit = PhysicalMemory();
-  limit = Smaller(limit, CgroupMemoryLimit(ReadWholeFile("/proc/self/cgroup"), "/sys/fs/cgroup"));
-  limit = Smaller(limit, AddressSpaceLeft());
-  return limit == kNoLimit || bytes <= limit;
+std::int64_t MemoryLeft(std::int64_t held) {
+  const auto less = [held](std::int64_t limit) {
+    return limit == kNoLimit ? kNoLimit : std::max<std::int64_t>(limit - held, 0);
+  };
+  std::int64_t left = less(PhysicalMemory());
+  left = Smaller(left, less(CgroupMemoryLimit(ReadWholeFile("/proc/self/cgroup"), "/sys/fs/cgroup")));
+  return Smaller(left, AddressSpaceLeft());
+}
+
+bool FitsInMemory(std::int64_t held, std::int64_t more) {
+  const std::int64_t left = MemoryLeft(held);
+  return left == kNoLimit || more <= left;
+}
+
+std::int64_t ThreadStackBytes() {
+  std::size_t size = 0;
+  std::size_t guard = 0;
+#if defined(__GLIBC__)
+  pthread_attr_t defaults;
+  if (pthread_getattr_default_np(&defaults) == 0) {
+    pthread_attr_getstacksize(&defaults, &size);
+    pthread_attr_getguardsize(&defaults, &guard);
+    pthread_attr_destroy(&defaults);
+  }
+#endif
+  if (size == 0) {
+    // Without the C library's defaults: the stack limit, as it takes it.
+    rlimit limit{};
+    constexpr std::size_t kFallback = std::size_t{8} << 20;
+    size = getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : kFallback;
+  }
+  return SumOfBytes(static_cast<std::int64_t>(size), static_cast<std::int64_t>(std::max<std::size_t>(guard, 4096)));
 }
 
 void ShareHeapsUnderAddressLimit() {

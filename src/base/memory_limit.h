@@ -20,11 +20,25 @@ inline constexpr std::int64_t kNoLimit = -1;
 // when nothing sets one.
 std::int64_t CgroupMemoryLimit(const std::string& procSelfCgroup, const std::filesystem::path& cgroupRoot);
 
-// Whether arrays of this many bytes in all can be had: at most the machine's
-// physical memory and the limit of this process's cgroups, and, added to the
-// address space already in use, at most RLIMIT_AS. A limit that cannot be
-// read does not count.
-bool FitsInMemory(std::int64_t bytes);
+// The bytes this process may still allocate while it holds held bytes of its
+// own (already allocated, so already in the address space it maps): the
+// machine's physical memory and the limit of this process's cgroups, each
+// less held, and what RLIMIT_AS leaves beside the address space mapped now.
+// A limit that cannot be read does not count; kNoLimit when none does.
+std::int64_t MemoryLeft(std::int64_t held);
+
+// Whether more bytes can be had beside the held bytes already allocated:
+// at most MemoryLeft(held).
+bool FitsInMemory(std::int64_t held, std::int64_t more);
+
+// The address space the stack of one thread started with the default
+// attributes takes: its size and its guard.
+std::int64_t ThreadStackBytes();
+
+// The stacks of ended threads that the C library keeps mapped for reuse, at
+// most (its default bound): a run counts them once, beside the stacks of
+// the threads it runs at once.
+inline constexpr std::int64_t kCachedStackBytes = std::int64_t{40} << 20;
 
 // Under an address-space limit (ulimit -v, which batch systems set as a
 // memory limit), makes every thread allocate from the process's one heap:

@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/arrays.h"
 #include "base/part_threads.h"
 #include "check/entry_scanner.h"
 
@@ -30,7 +31,8 @@ std::int64_t ExpectedEntries(const Settings& s) {
   const std::int64_t rows = s.ONEROWPERIND != 0 ? 1 : s.LINES;
   const std::int64_t perIndividual =
       rows * (columns + s.EXTRACOLS) + static_cast<std::int64_t>(s.LINES) * loci + (s.PHASEINFO != 0 ? loci : 0);
-  return header + s.NUMINDS * perIndividual + 2 * static_cast<std::int64_t>(std::max(s.NONPOLYMORPHICMARKERS, 0));
+  return SumOfBytes(SumOfBytes(header, CountOf({s.NUMINDS, perIndividual})),
+                    CountOf({2, std::max(s.NONPOLYMORPHICMARKERS, 0)}));
 }
 
 namespace {
@@ -92,8 +94,8 @@ void CountPart(std::FILE* file, Part& part, std::int64_t enoughLines, std::int64
   if (nonEmptyLines < enoughLines) nonEmptyLines += lineHasEntry;
 }
 
-void ScanPart(const Settings& settings, std::FILE* file, Part& part, bool last) {
-  Scanner scanner(settings, part.scan, part.entries, part.nonEmptyLines);
+void ScanPart(const Settings& settings, std::FILE* file, Part& part, bool last, std::int64_t codedLoci) {
+  Scanner scanner(settings, part.scan, part.entries, part.nonEmptyLines, codedLoci);
   ForEachBlock(file, part, [&scanner](const unsigned char* block, std::size_t got) { scanner.Block(block, got); });
   scanner.Finish(last);
 }
@@ -187,8 +189,13 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
   unsigned char mark[3] = {};
   scan.byteOrderMark = std::fread(mark, 1, 3, file.get()) == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF;
   std::vector<Part> parts = PartsOf(file.get(), scan.byteOrderMark ? 3 : 0, size, std::max(count, 1));
+  // Each entry takes a character and a separator but the last: a file too
+  // small for the entries the settings call for cannot place its fields
+  // where they say, and its codes are not kept (nor sized by NUMLOCI).
+  const bool canHold = ExpectedEntries(settings) <= size / 2 + 1;
+  const std::int64_t codedLoci = canHold ? std::max(settings.NUMLOCI, 0) : 0;
   if (parts.empty()) {
-    Scanner(settings, scan, 0, 0).Finish(true);
+    Scanner(settings, scan, 0, 0, codedLoci).Finish(true);
     return scan;
   }
   // Each part is counted first, so that it knows where in the layout it begins.
@@ -201,8 +208,10 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
     parts[k].entries = parts[k - 1].entries + entries[k - 1];
     parts[k].nonEmptyLines = parts[k - 1].nonEmptyLines + lines[k - 1];
   }
-  InParallel(parts, path, [&](std::FILE* f, std::size_t k) { ScanPart(settings, f, parts[k], k + 1 == parts.size()); });
-  scan.alleleCodes.resize(static_cast<std::size_t>(std::max(settings.NUMLOCI, 0)));
+  InParallel(parts, path, [&](std::FILE* f, std::size_t k) {
+    ScanPart(settings, f, parts[k], k + 1 == parts.size(), codedLoci);
+  });
+  scan.alleleCodes.resize(static_cast<std::size_t>(codedLoci));
   for (Part& part : parts) Merge(scan, part.scan);
   return scan;
 }

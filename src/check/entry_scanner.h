@@ -67,7 +67,9 @@ class LocusCodes {
  public:
   explicit LocusCodes(std::size_t loci) : first_(loci * kInline), counts_(loci), more_(loci) {}
 
+  // A locus beyond those it was made for is not kept.
   void Add(std::size_t locus, int code) {
+    if (locus >= counts_.size()) return;
     int* known = &first_[locus * kInline];
     std::uint8_t& count = counts_[locus];
     // Most loci have two alleles: one test that is almost always true.
@@ -106,12 +108,13 @@ class LocusCodes {
 class Scanner {
  public:
   // A scanner of the part of the file that begins at a line start, after
-  // entry entries and nonEmptyLines lines that hold some.
-  Scanner(const Settings& s, DataScan& out, std::int64_t entry, std::int64_t nonEmptyLines)
+  // entry entries and nonEmptyLines lines that hold some, keeping the codes
+  // of the first codedLoci loci.
+  Scanner(const Settings& s, DataScan& out, std::int64_t entry, std::int64_t nonEmptyLines, std::int64_t codedLoci)
       : s_(s),
         out_(out),
         cursor_(s, entry),
-        codes_(static_cast<std::size_t>(std::max(s.NUMLOCI, 0))),
+        codes_(static_cast<std::size_t>(std::max<std::int64_t>(codedLoci, 0))),
         nonEmptyLines_(nonEmptyLines) {}
 
   void Block(const unsigned char* bytes, std::size_t size) {

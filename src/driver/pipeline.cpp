@@ -68,11 +68,6 @@ void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, 
                   copyAncestry);
 }
 
-// What the scan keeps for the options that read each member's ancestry.
-KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
-  return KeptAncestry{options.permutations > 0, options.writeLocalAncestry};
-}
-
 void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
                RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
@@ -85,9 +80,10 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
                     const ResultsLayout& results, OutputRegistry& outputs, RunArrays& a, RunRecorder& recorder) {
   recorder.Phase("data file");
   AllocateInputArrays(s, WorkerThreads(options), WhatTheScanKeeps(options), a);
+  recorder.UsesThreads(static_cast<int>(a.hmm.size()));
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   BlockPlan plan;
-  plan.threads = WorkerThreads(options);
+  plan.threads = static_cast<int>(a.hmm.size());
   ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering, plan);
   recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
   s.MAXALLELES = FindMaxAlleles(s, a.numbering);
@@ -188,10 +184,10 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
 }
 
 void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
-                     const MemberAncestry& observed, OutputRegistry& outputs, RunRecorder& recorder) {
+                     const MemberAncestry& observed, int threads, OutputRegistry& outputs, RunRecorder& recorder) {
   std::printf("Permuting case and control labels (%d permutations) ... \n", options.permutations);
   const PermutationResult result =
-      PermuteCaseControl(observed, options.permutations, options.permutationSeed, WorkerThreads(options));
+      PermuteCaseControl(observed, options.permutations, options.permutationSeed, threads);
   SaveSeries(names.permutationZ, result.z, s.NUMLOCI, outputs);
   recorder.Inflation("casecontrol_perm", GenomicInflation(result.z));
   SaveSeries(names.permutationP, result.locusP, s.NUMLOCI, outputs);
@@ -251,7 +247,8 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   ExtremeValues(settings, random, names, outputs, arrays, recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
-    PermutationTest(settings, options, optionNames, observed, outputs, recorder);
+    PermutationTest(settings, options, optionNames, observed, static_cast<int>(arrays.hmm.size()), outputs,
+                    recorder);
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);

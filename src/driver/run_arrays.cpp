@@ -1,10 +1,16 @@
 #include "driver/run_arrays.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <system_error>
 
 #include "base/memory_limit.h"
 #include "base/phase_rows.h"
 #include "driver/veltro.h"
+#include "input/datain.h"
+#include "report/report_memory.h"
 
 namespace veltro {
 namespace {
@@ -55,16 +61,19 @@ void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
   act(a.CaseControlExtremes, s.EXTREMES);
 }
 
-// The genotype table is counted at one byte a copy: a widening, for a locus
-// with more codes than a byte indexes, is met only while reading, and fails
-// there through OutOfMemory when it cannot be had.
+// The genotype table is counted at one byte a copy before it is read: a
+// widening, for a locus with more codes than a byte indexes, is met only
+// while reading, and fails there through OutOfMemory when it cannot be had.
+// Once read, it is counted at its width.
 struct Measure {
   std::int64_t bytes = 0;
   template <class T>
   void operator()(const std::vector<T>&, std::int64_t count) {
     bytes = SumOfBytes(bytes, CountOf({count, static_cast<std::int64_t>(sizeof(T))}));
   }
-  void operator()(const GenotypeTable&, std::int64_t count) { bytes = SumOfBytes(bytes, count); }
+  void operator()(const GenotypeTable& table, std::int64_t count) {
+    bytes = SumOfBytes(bytes, CountOf({count, table.BytesPerCopy()}));
+  }
 };
 
 struct AllocateEach {
@@ -86,7 +95,7 @@ struct TryEach {
   }
 };
 
-enum class Group { kModel, kAnalysis };
+enum class Group { kInput, kModel, kAnalysis };
 
 std::int64_t KeptBytes(const Settings& s, const KeptAncestry& kept) {
   const std::int64_t floats = CountOf({s.NUMINDS, s.NUMLOCI, static_cast<std::int64_t>(sizeof(float))});
@@ -96,30 +105,99 @@ std::int64_t KeptBytes(const Settings& s, const KeptAncestry& kept) {
   return bytes;
 }
 
-// Whether the arrays of the input group and of every later group up to and
-// including the last one fit in memory together.
-bool FitsThrough(Group last, const Settings& s, const KeptAncestry& kept, RunArrays& a) {
-  Measure measure;
-  VisitInputArrays(s, a, measure);
-  VisitModelArrays(s, a, measure);
-  if (last == Group::kAnalysis) VisitAnalysisArrays(s, a, measure);
-  if (last == Group::kAnalysis) {
-    // Sized while the bootstrap runs (a run with more threads than members
-    // never fills them all), but counted here.
-    measure.bytes = SumOfBytes(measure.bytes, BootstrapBytes(s, static_cast<int>(a.bootstrap.size())));
-    measure.bytes = SumOfBytes(measure.bytes, KeptBytes(s, kept));
+template <class Action>
+void VisitGroup(Group group, const Settings& s, RunArrays& a, Action& act) {
+  if (group == Group::kInput) VisitInputArrays(s, a, act);
+  if (group == Group::kModel) VisitModelArrays(s, a, act);
+  if (group == Group::kAnalysis) VisitAnalysisArrays(s, a, act);
+}
+
+// The stacks of the threads that run at once: the run's workers or, after a
+// run on several, the report's.
+std::int64_t ThreadStacks(const Settings& s, int threads) {
+  const int atOnce = threads > 1 ? std::max(threads, ReportThreads(s)) : threads;
+  return CountOf({atOnce, ThreadStackBytes()});
+}
+
+// The bytes the groups from first up to and including last still need. With
+// the last group come the bootstrap's work, sized while it runs (a run with
+// more threads than members never fills it all), what the scan keeps of each
+// member, the threads' stacks and the report. The whole run, measured before anything is allocated, also counts
+// what the reading holds beside its arrays and the stacks of ended threads
+// that the C library keeps for reuse (no more than ran at once): the later
+// checks find them mapped.
+std::int64_t BytesFrom(Group first, Group last, const Settings& s, const KeptAncestry& kept, RunArrays& a) {
+  Measure more;
+  for (Group group : {Group::kInput, Group::kModel, Group::kAnalysis}) {
+    if (group >= first && group <= last) VisitGroup(group, s, a, more);
   }
-  return FitsInMemory(measure.bytes);
+  const int threads = static_cast<int>(a.bootstrap.size());
+  if (last == Group::kAnalysis) {
+    more.bytes = SumOfBytes(more.bytes, BootstrapBytes(s, threads));
+    more.bytes = SumOfBytes(more.bytes, ThreadStacks(s, threads));
+    more.bytes = SumOfBytes(more.bytes, KeptBytes(s, kept));
+    more.bytes = SumOfBytes(more.bytes, ReportBytes(s));
+  }
+  if (first == Group::kInput) {
+    BlockPlan plan;
+    plan.threads = threads;
+    std::error_code unknown;
+    const auto fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(s.DATAFILE, unknown));
+    more.bytes = SumOfBytes(more.bytes, ReadingBytes(s, plan, unknown ? std::numeric_limits<std::int64_t>::max() : fileBytes));
+    more.bytes = SumOfBytes(more.bytes, std::min(kCachedStackBytes, ThreadStacks(s, threads)));
+  }
+  return more.bytes;
+}
+
+// Whether the groups from first up to and including last fit in memory
+// beside the groups before first, which are allocated: those are counted
+// only against the limits of the whole process, not again against the
+// address space, which holds them already.
+bool FitsFrom(Group first, Group last, const Settings& s, const KeptAncestry& kept, RunArrays& a) {
+  Measure held;
+  for (Group group : {Group::kInput, Group::kModel}) {
+    if (group < first) VisitGroup(group, s, a, held);
+  }
+  return FitsInMemory(held.bytes, BytesFrom(first, last, s, kept, a));
 }
 
 }  // namespace
 
+KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
+  return KeptAncestry{options.permutations > 0, options.writeLocalAncestry};
+}
+
+std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept) {
+  RunArrays unallocated;
+  unallocated.hmm.resize(static_cast<std::size_t>(threads));
+  unallocated.bootstrap.resize(static_cast<std::size_t>(threads));
+  return BytesFrom(Group::kInput, Group::kAnalysis, s, kept, unallocated);
+}
+
+int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept) {
+  const std::int64_t left = MemoryLeft(0);
+  if (left == kNoLimit) return threads;
+  // Each thread adds its stack and its work: the largest count that fits.
+  int fits = 0;
+  for (int low = 1, high = threads; low <= high;) {
+    const int middle = low + (high - low) / 2;
+    if (RunBytes(s, middle, kept) <= left) {
+      fits = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return fits;
+}
+
 void AllocateInputArrays(const Settings& s, int threads, const KeptAncestry& kept, RunArrays& a) {
   // The whole run is measured before the data file is read, with the fewest
   // alleles a locus can take: a run that cannot fit stops at once.
-  a.hmm.resize(static_cast<std::size_t>(threads));
-  a.bootstrap.resize(static_cast<std::size_t>(threads));
-  if (!FitsThrough(Group::kAnalysis, s, kept, a)) OutOfMemory();
+  const int fitting = ThreadsThatFit(s, threads, kept);
+  if (fitting == 0) OutOfMemory();
+  a.hmm.resize(static_cast<std::size_t>(fitting));
+  a.bootstrap.resize(static_cast<std::size_t>(fitting));
   AllocateEach allocate;
   VisitInputArrays(s, a, allocate);
   for (int& model : a.data.PhaseMixture) model = s.MARKOVPHASE == 0 ? 1 : 0;
@@ -127,7 +205,7 @@ void AllocateInputArrays(const Settings& s, int threads, const KeptAncestry& kep
 
 void AllocateModelArrays(const Settings& s, RunArrays& a) {
   TryEach attempt;
-  const bool attempted = FitsThrough(Group::kModel, s, KeptAncestry{}, a);
+  const bool attempted = FitsFrom(Group::kModel, Group::kModel, s, KeptAncestry{}, a);
   if (attempted) VisitModelArrays(s, a, attempt);
   else attempt.obtained = false;
   if (attempt.obtained) return;
@@ -142,7 +220,7 @@ void AllocateModelArrays(const Settings& s, RunArrays& a) {
 }
 
 void AllocateAnalysisArrays(const Settings& s, const KeptAncestry& kept, RunArrays& a) {
-  if (!FitsThrough(Group::kAnalysis, s, kept, a)) OutOfMemory();
+  if (!FitsFrom(Group::kAnalysis, Group::kAnalysis, s, kept, a)) OutOfMemory();
   AllocateEach allocate;
   VisitAnalysisArrays(s, a, allocate);
 }

@@ -2,9 +2,11 @@
 // three allocation groups that size them at fixed points of the run.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "config/params.h"
+#include "config/run_options.h"
 #include "base/arrays.h"
 #include "base/genotype_table.h"
 #include "input/allele_numbering.h"
@@ -35,15 +37,32 @@ struct KeptAncestry {
   bool copyAncestry = false;
 };
 
-// Each group is first measured with the groups before it: when they cannot
-// fit in the machine's memory together, the group is refused before any of
-// it is zero-filled, which would only page the machine to a standstill (or
-// have the process killed) before an allocation failed. A refusal or a failed allocation prints "Error in
-// assigning memory (not enough space?)\n" and ends the run through Kill.
+// What the scan keeps for the options that read each member's ancestry.
+KeptAncestry WhatTheScanKeeps(const RunOptions& options);
+
+// Each group is measured before any of it is zero-filled, beside the groups
+// already allocated (counted once: under an address-space limit they are
+// already mapped): when it cannot fit in the memory left, it is refused,
+// rather than page the machine to a standstill (or have the process killed)
+// before an allocation failed. A refusal or a failed allocation prints
+// "Error in assigning memory (not enough space?)\n" and ends the run
+// through Kill.
+
+// The bytes a whole run with these settings on this many threads needs at
+// most, with MAXALLELES not yet known taken as its least: its arrays, the
+// reader's buffers (for settings.DATAFILE as it is on disk) and numbering,
+// the bootstrap's work, what the scan keeps of each member, the threads'
+// stacks (and those the C library keeps for reuse) and the report.
+std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept);
+
+// The most threads, up to threads, whose run (RunBytes) fits in the memory
+// this process has left now; 0 when not even one thread's does.
+int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept);
 
 // Group 1, before the data file is read; fills PhaseMixture. Sizes the work
-// of the given number of threads, and refuses a whole run (all three groups,
-// with MAXALLELES not yet known taken as its least) that cannot fit.
+// of as many of the given threads as fit (ThreadsThatFit; the run's threads
+// are arrays.hmm.size() from then on), and refuses a whole run that cannot
+// fit on one.
 void AllocateInputArrays(const Settings& settings, int threads, const KeptAncestry& kept, RunArrays& arrays);
 
 // Group 2, after MAXALLELES is known. On failure, FreeAll before Kill.

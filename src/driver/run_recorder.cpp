@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -88,6 +89,11 @@ std::pair<std::uint32_t, std::string> RunRecorder::Seed() {
   return {log_.seed, log_.seedSource};
 }
 
+void RunRecorder::UsesThreads(int threads) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.threads = threads;
+}
+
 void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.seed = seed;
@@ -158,7 +164,15 @@ std::string RunRecorder::Complete() {
   }
   phase_ = "report";
   phaseStart_ = std::chrono::steady_clock::now();
-  const ReportOutcome report = WriteReport(".", logName_, outputs_);
+  ReportOutcome report;
+  try {
+    report = WriteReport(".", logName_, outputs_);
+  } catch (const std::bad_alloc&) {
+    // The run is complete and logged so; only its report failed, and ends
+    // the run as a report that cannot be written does.
+    report.problem = "Unable to form the report: not enough memory.";
+    report.unwritable = true;
+  }
   EndPhase();
   log_.reportError = report.problem;
   if (report.unwritable) log_.status = kReportIncompleteStatus;

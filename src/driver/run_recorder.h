@@ -35,6 +35,9 @@ class RunRecorder {
   // The files read: the two parameter files, the data file, its results
   // file, and the marker and sample tables when there are.
   void ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings);
+  // The run goes on with fewer threads than configured: those that fit in
+  // its memory.
+  void UsesThreads(int threads);
   void Seeded(std::uint32_t seed, const char* source);
   // The seed the run's generator took and where it came from (as Seeded).
   std::pair<std::uint32_t, std::string> Seed();

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/arrays.h"
 #include "base/kill.h"
 
 namespace veltro {
@@ -25,6 +26,13 @@ int Append(std::vector<int>& codes, std::unique_ptr<std::unordered_map<int, int>
 }
 
 }  // namespace
+
+std::int64_t AlleleNumbering::LeastBytes(std::int64_t loci) {
+  // The C library's smallest block holds two codes, and the one-code block
+  // it replaces is given back.
+  constexpr std::int64_t kSmallestBlock = 32;
+  return CountOf({loci, static_cast<std::int64_t>(sizeof(Locus)) + 2 * kSmallestBlock});
+}
 
 void AlleleNumbering::Reset(int loci) {
   loci_.clear();

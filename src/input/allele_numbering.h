@@ -31,6 +31,11 @@ class AlleleNumbering {
     return -1;
   }
 
+  // The bytes a numbering of loci loci holds at most while each has two
+  // codes, the fewest of a polymorphic locus (its codes' vector as it grows
+  // from one to two).
+  static std::int64_t LeastBytes(std::int64_t loci);
+
   int Loci() const { return static_cast<int>(loci_.size()); }
   // Distinct codes numbered at locus l.
   int Count(int l) const { return static_cast<int>(loci_[static_cast<std::size_t>(l)].codes.size()); }

@@ -328,6 +328,12 @@ std::size_t BufferBytes(std::FILE* stream, off_t start, const BlockPlan& plan) {
 
 }  // namespace
 
+std::int64_t BlockBufferBytes(const BlockPlan& plan, std::int64_t fileBytes) {
+  const auto block = std::min(static_cast<std::int64_t>(std::max<std::size_t>(plan.blockBytes, 16)),
+                              SumOfBytes(std::max<std::int64_t>(fileBytes, 0), 1));
+  return SumOfBytes(block, block / 2);
+}
+
 bool ReadIndividualsInBlocks(const Settings& s, std::FILE* stream, const BlockPlan& plan, InputData& data,
                              GenotypeTable& Genotypes, AlleleNumbering& numbering) {
   if (s.PHASEINFO != 0 || Genotypes.BytesPerCopy() != 1) return false;

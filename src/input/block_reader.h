@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/arrays.h"
@@ -32,6 +33,11 @@ struct BlockPlan {
   std::size_t blockBytes = std::size_t{1} << 24;  // bytes read at a time (more when one token is longer)
   std::size_t partBytes = std::size_t{1} << 18;   // fewest bytes of a part (of all but a block's only part)
 };
+
+// The most the block reader's buffer takes for a file of fileBytes bytes: a
+// block of plan.blockBytes (or the whole file, when smaller), and while the
+// buffer grows to it, the half-size buffer before.
+std::int64_t BlockBufferBytes(const BlockPlan& plan, std::int64_t fileBytes);
 
 // Reads the NUMINDS individuals' rows from the position of stream on (just
 // after the marker-name and distance rows) into data.Individuals, Genotypes

@@ -26,6 +26,11 @@ namespace veltro {
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data,
                    GenotypeTable& Genotypes, AlleleNumbering& numbering, const BlockPlan& plan = BlockPlan{});
 
+// The most ReadInputFile holds beside the arrays it fills, for a file of
+// fileBytes bytes whose loci have two codes each: the stream's buffer, the
+// block reader's buffer (plan.threads of 1 or more) and the numbering.
+std::int64_t ReadingBytes(const Settings& settings, const BlockPlan& plan, std::int64_t fileBytes);
+
 // Largest number of distinct non-missing codes at any locus; prints the
 // "Number of alleles per locus" summary.
 int FindMaxAlleles(const Settings& settings, const AlleleNumbering& numbering);

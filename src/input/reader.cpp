@@ -34,6 +34,9 @@
 namespace veltro {
 namespace {
 
+// Large reads: the file is read once from start to end.
+constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 20;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsGeneralSpace(char c) {
@@ -296,8 +299,7 @@ void OpenData(const std::string& path, DataInput& input) {
   input.Close();
   input.path = path;
   input.INPUT = std::fopen(path.c_str(), "r");
-  // Large reads: the file is read once from start to end.
-  if (input.INPUT != nullptr) std::setvbuf(input.INPUT, nullptr, _IOFBF, std::size_t{1} << 20);
+  if (input.INPUT != nullptr) std::setvbuf(input.INPUT, nullptr, _IOFBF, kStreamBufferBytes);
   // A folder opens on some systems but reads as an empty file.
   std::error_code ignored;
   if (input.INPUT == nullptr || std::filesystem::is_directory(path, ignored)) {
@@ -324,6 +326,12 @@ void ReadData(const Settings& settings, DataInput& input, InputData& data, Genot
     CountLineLens(settings, input);
     Kill();
   }
+}
+
+std::int64_t ReadingBytes(const Settings& settings, const BlockPlan& plan, std::int64_t fileBytes) {
+  const std::int64_t buffers = SumOfBytes(static_cast<std::int64_t>(kStreamBufferBytes),
+                                          plan.threads > 0 ? BlockBufferBytes(plan, fileBytes) : 0);
+  return SumOfBytes(buffers, AlleleNumbering::LeastBytes(settings.NUMLOCI));
 }
 
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data, GenotypeTable& Genotypes,

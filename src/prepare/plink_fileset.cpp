@@ -42,6 +42,9 @@ void ReadBed(const std::string& path, InputData& data, const std::vector<bool>& 
                        " markers of the .bim and " + std::to_string(samples) + " samples of the .fam need " +
                        std::to_string(expected));
   }
+  // Sized only now: a .bim and .fam of many lines beside a .bed too short
+  // for them must be refused without first asking for their product.
+  data.genotypes.resize(data.markers.size() * samples);
   std::vector<unsigned char> packed(bytes_per_marker);
   size_t kept = 0;
   for (size_t m = 0; m < keep.size(); ++m) {
@@ -122,7 +125,6 @@ InputData ReadPlinkFileset(const std::string& prefix) {
       ++data.skipped[all[m].chromosome];
     }
   }
-  data.genotypes.resize(data.markers.size() * data.samples.size());
   ReadBed(data.genotype_file, data, keep);
   return data;
 }

@@ -275,5 +275,29 @@ TEST(CheckCommand, LeavesTheFolderAsItWas) {
   EXPECT_EQ(files, 4u);
 }
 
+// NUMLOCI far beyond the file: what the check keeps is sized from the file,
+// so it ends within a small address-space limit, naming the loci the file
+// holds and the memory the run would stop on. (The sanitizers reserve more
+// address space than the limit.)
+TEST(CheckCommand, AHugeNumlociIsCheckedWithinASmallMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  for (const std::string loci : {"500000000", "2000000000"}) {
+    SCOPED_TRACE(loci);
+    ScratchDir dir;
+    for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+    const auto result = RunProgram(dir.path(), "prlimit", {"--as=300000000", VELTRO_BINARY, "check", "-L", loci});
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::string output = "\n" + result.output;
+    const std::string file =
+        "\nerror: smalldata: lines 1 and 2 (the marker names and map distances) and the rows of individuals hold 3 "
+        "loci where NUMLOCI is " + loci + "\n  fix: set NUMLOCI 3\n";
+    EXPECT_NE(output.find(file), std::string::npos) << result.output;
+    EXPECT_NE(output.find("\nerror: mainparams: the run's arrays (NUMINDS 4, NUMLOCI " + loci + ", "), std::string::npos)
+        << result.output;
+  }
+}
+
 }  // namespace
 }  // namespace veltro

@@ -783,5 +783,32 @@ TEST(Prepare, GenerationsAutoWarnsOfARateAbove30) {
   }
 }
 
+// A .bim and .fam of many lines beside a .bed far too short for them: the
+// size is refused before genotypes for every sample and marker (2.4 GB here)
+// are asked for, so even under a 1 GB address-space limit. (The sanitizers
+// reserve more address space than the limit.)
+TEST(Prepare, ABedTooShortForItsFilesetIsRefusedBeforeItsGenotypesAreSized) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  ScratchDir dir;
+  std::string fam, bim;
+  for (int n = 1; n <= 20000; ++n) fam += "f" + std::to_string(n) + " i" + std::to_string(n) + " 0 0 0 2\n";
+  for (int m = 1; m <= 120000; ++m) bim += "1 rs" + std::to_string(m) + " 0 " + std::to_string(m) + " A G\n";
+  dir.Write("big.fam", fam);
+  dir.Write("big.bim", bim);
+  dir.Write("big.bed", "\x6c\x1b\x01" + std::string(100, '\0'));
+  const ProgramResult run =
+      RunProgram(dir.path(), "prlimit",
+                 {"--as=1000000000", VELTRO_BINARY, "prepare", "--bfile", "big", "--q", "big.Q", "--p", "big.P",
+                  "--generations", "6", "--out", "out"});
+  EXPECT_EQ(run.status, 1) << run.output;
+  // ceil(20,000 / 4) bytes for each of 120,000 markers, after the 3-byte header.
+  EXPECT_NE(run.output.find("big.bed: 103 bytes, but 120000 markers of the .bim and 20000 samples of the .fam need "
+                            "600000003"),
+            std::string::npos)
+      << run.output;
+}
+
 }  // namespace
 }  // namespace veltro

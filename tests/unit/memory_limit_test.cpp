@@ -52,9 +52,11 @@ TEST(CgroupMemoryLimit, TheSmallestLimitFromTheProcessCgroupUpToTheRoot) {
 }
 
 TEST(FitsInMemory, NothingFitsBeyondTheLargestByteCount) {
-  EXPECT_TRUE(FitsInMemory(0));
-  EXPECT_TRUE(FitsInMemory(1 << 20));
-  EXPECT_FALSE(FitsInMemory(std::numeric_limits<std::int64_t>::max()));
+  EXPECT_TRUE(FitsInMemory(0, 0));
+  EXPECT_TRUE(FitsInMemory(0, 1 << 20));
+  EXPECT_FALSE(FitsInMemory(0, std::numeric_limits<std::int64_t>::max()));
+  // What is held counts against the machine's memory: held beyond it, nothing more fits.
+  EXPECT_FALSE(FitsInMemory(std::numeric_limits<std::int64_t>::max(), 1 << 20));
 }
 
 }  // namespace
