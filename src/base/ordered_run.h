@@ -119,7 +119,8 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
   };
 
   // The workers; the calling thread runs every step itself when none can be
-  // started (base/part_threads.h).
+  // started (base/part_threads.h). Their work buffers are the slots and the
+  // caller's, allocated before, so a worker needs room for its stack alone.
   PartThreads running;
   const auto stopAndJoin = [&] {
     {
@@ -131,7 +132,7 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
   };
   const auto worker = [&runWorker](std::size_t w) { runWorker(static_cast<int>(w)); };
   const std::int64_t wanted = std::min<std::int64_t>(threads, units);  // no thread without a unit
-  if (running.Start(0, static_cast<std::size_t>(wanted), worker) == 0) {
+  if (running.Start(0, static_cast<std::size_t>(wanted), 0, worker) == 0) {
     RunOneByOne(units, slots, claim, work, commit);
     return;
   }

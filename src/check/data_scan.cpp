@@ -121,12 +121,20 @@ std::vector<Part> PartsOf(std::FILE* file, std::int64_t begin, std::int64_t size
   return parts;
 }
 
+// What one part allocates while it is read, at most: its block and the
+// file's buffer (2 MB between them), and per locus its allele codes, with the
+// marker names and distances in the part that holds the header rows.
+std::int64_t PartBytes(const Settings& s) {
+  constexpr std::int64_t kPerLocus = 128;
+  return SumOfBytes(std::int64_t{2} << 20, CountOf({std::max(s.NUMLOCI, 0), kPerLocus}));
+}
+
 // Runs work(file, k) for every part, one thread each (base/part_threads.h),
 // each on the file opened afresh; a part whose file cannot be opened is left
 // as it is.
 template <class Work>
-void InParallel(std::vector<Part>& parts, const std::string& path, Work work) {
-  RunParts(parts.size(), [&](std::size_t k) {
+void InParallel(const Settings& settings, std::vector<Part>& parts, const std::string& path, Work work) {
+  RunParts(parts.size(), PartBytes(settings), [&](std::size_t k) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (file) work(file.get(), k);
   });
@@ -202,13 +210,13 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
   std::vector<std::int64_t> entries(parts.size()), lines(parts.size());
   if (parts.size() > 1) {
     const std::int64_t enough = (settings.MARKERNAMES != 0) + (settings.MAPDISTANCES != 0) + 1;
-    InParallel(parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], enough, entries[k], lines[k]); });
+    InParallel(settings, parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], enough, entries[k], lines[k]); });
   }
   for (std::size_t k = 1; k < parts.size(); ++k) {
     parts[k].entries = parts[k - 1].entries + entries[k - 1];
     parts[k].nonEmptyLines = parts[k - 1].nonEmptyLines + lines[k - 1];
   }
-  InParallel(parts, path, [&](std::FILE* f, std::size_t k) {
+  InParallel(settings, parts, path, [&](std::FILE* f, std::size_t k) {
     ScanPart(settings, f, parts[k], k + 1 == parts.size(), codedLoci);
   });
   scan.alleleCodes.resize(static_cast<std::size_t>(codedLoci));

@@ -90,11 +90,15 @@ void ForEachToken(const char* begin, const char* end, Visit&& visit) {
   }
 }
 
+// What a part allocates while it runs, at most: its lists of new codes and
+// of later rows' columns, which stay far below this on any part of a block.
+constexpr std::int64_t kPartListBytes = std::int64_t{1} << 20;
+
 // Runs work(p) for every part, one thread each (base/part_threads.h). An
 // exception in a part makes it unclean.
 template <class Work>
 void ForEachPart(std::vector<Part>& parts, Work&& work) {
-  RunParts(parts.size(), [&](std::size_t p) {
+  RunParts(parts.size(), kPartListBytes, [&](std::size_t p) {
     try {
       work(parts[p]);
     } catch (...) {

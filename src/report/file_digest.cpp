@@ -44,8 +44,10 @@ FileDigest DigestSequentially(const std::string& path) {
 }
 
 // CRC-32 of bytes [from, to) of descriptor; false when they cannot all be read.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
 bool PieceCrc(int descriptor, off_t from, off_t to, std::uint32_t& crc) {
-  std::vector<unsigned char> buffer(std::size_t{1} << 20);
+  std::vector<unsigned char> buffer(kBufferBytes);
   crc = 0;
   while (from < to) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(to - from, static_cast<off_t>(buffer.size())));
@@ -104,7 +106,7 @@ FileDigest DigestFile(const std::string& path, int threads) {
                                                  k + 1 == pieces ? size : size / pieces * (k + 1),
                                                  crcs[static_cast<std::size_t>(k)]);
   };
-  RunParts(static_cast<std::size_t>(pieces), [&](std::size_t k) { digestPiece(static_cast<int>(k)); });
+  RunParts(static_cast<std::size_t>(pieces), std::int64_t{kBufferBytes}, [&](std::size_t k) { digestPiece(static_cast<int>(k)); });
   close(descriptor);
   FileDigest digest;
   digest.readable = std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });
