@@ -12,17 +12,11 @@
 #include <system_error>
 
 #include "base/arrays.h"
+#include "base/file_handle.h"
 #include "base/part_threads.h"
 #include "check/entry_scanner.h"
 
 namespace veltro::check {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
 
 std::int64_t ExpectedEntries(const Settings& s) {
   const std::int64_t columns = (s.LABEL != 0) + (s.POPDATA != 0) + (s.POPFLAG != 0) + (s.PHENOTYPE != 0);
@@ -135,7 +129,7 @@ std::int64_t PartBytes(const Settings& s) {
 template <class Work>
 void InParallel(const Settings& settings, std::vector<Part>& parts, const std::string& path, Work work) {
   RunParts(parts.size(), PartBytes(settings), [&](std::size_t k) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    FileHandle file(std::fopen(path.c_str(), "rb"));
     if (file) work(file.get(), k);
   });
 }
@@ -191,7 +185,7 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
   DataScan scan;
   std::error_code error;
   const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path, error));
-  std::unique_ptr<std::FILE, FileCloser> file(error ? nullptr : std::fopen(path.c_str(), "rb"));
+  FileHandle file(error ? nullptr : std::fopen(path.c_str(), "rb"));
   if (!file) return scan;
   scan.opened = true;
   unsigned char mark[3] = {};

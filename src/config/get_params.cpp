@@ -1,8 +1,7 @@
 // The configuration step in its stages: defaults, main parameter file, extra
 // parameter file, command line, completeness check. A later stage overwrites
 // an earlier one.
-#include <cstdio>
-
+#include "base/file_handle.h"
 #include "config/command_line.h"
 #include "config/params.h"
 
@@ -10,9 +9,9 @@ namespace veltro {
 namespace {
 
 void ReadParameterFile(int argc, char** argv, const char* option, Settings& settings) {
-  std::FILE* params = OpenFile(InputFileNames(argc, argv, option));
-  ReadFile(params, settings);
-  std::fclose(params);
+  // Closed also when ReadFile ends through Kill, which check catches.
+  const FileHandle params(OpenFile(InputFileNames(argc, argv, option)));
+  ReadFile(params.get(), settings);
 }
 
 }  // namespace

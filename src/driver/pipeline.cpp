@@ -25,7 +25,6 @@
 #include "estimates/parser.h"
 #include "input/datain.h"
 #include "model/group_scan.h"
-#include "model/init.h"
 #include "model/rate.h"
 #include "model/retention.h"
 #include "report/report.h"
@@ -33,6 +32,7 @@
 #include "report/text_file.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
+#include "resampling/init.h"
 #include "resampling/permutation.h"
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
@@ -72,8 +72,9 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
                RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.Genotypes,
-                   a.bootstrap, &meter);
+  GetGenomeMoments(s, random, phenotype, nullVariance,
+                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes},
+                   BootstrapRun{a.bootstrap, &meter});
 }
 
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,
