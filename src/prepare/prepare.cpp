@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/cores.h"
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
 #include "prepare/marker_checks.h"
@@ -166,7 +166,7 @@ void NameAndTally(PreparedRun& run, Log& log) {
 // --generations auto: the profile goes to the log, the rate and any doubt about
 // it to the console as well.
 double EstimatedGenerations(const PreparedRun& run, Log& log) {
-  const RateEstimate estimate = EstimatePreparedRate(run, static_cast<int>(std::thread::hardware_concurrency()));
+  const RateEstimate estimate = EstimatePreparedRate(run, UsableCores());
   log.Line("Rate profile (generations, log-likelihood of the cases and controls under the ancestry model):");
   char line[128];
   for (const RatePoint& point : estimate.profile) {
