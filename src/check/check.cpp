@@ -12,7 +12,7 @@
 #include "config/command_line.h"
 #include "config/params.h"
 #include "config/run_options.h"
-#include "driver/run_arrays.h"
+#include "run/run_arrays.h"
 
 namespace veltro::check {
 namespace {

@@ -18,7 +18,6 @@
 #include "base/output_lock.h"
 #include "base/kill.h"
 #include "driver/local_ancestry_export.h"
-#include "driver/run_arrays.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
 #include "estimates/allele_match.h"
@@ -36,6 +35,7 @@
 #include "resampling/permutation.h"
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
+#include "run/run_arrays.h"
 
 namespace veltro {
 
