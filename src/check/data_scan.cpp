@@ -69,10 +69,7 @@ void CountPart(std::FILE* file, Part& part, std::int64_t enoughLines, std::int64
   bool lineHasEntry = false;
   ForEachBlock(file, part, [&](const unsigned char* block, std::size_t got) {
     // An entry starts at a byte that is no separator after one that is.
-    const auto blank = [block](std::size_t i) {
-      const unsigned c = block[i];
-      return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') | static_cast<unsigned>(c == '\n');
-    };
+    const auto blank = [block](std::size_t i) { return static_cast<unsigned>(IsSeparator(static_cast<char>(block[i]))); };
     std::int64_t starts = separator & (blank(0) ^ 1u);
     for (std::size_t i = 1; i < got; ++i) starts += blank(i - 1) & (blank(i) ^ 1u);
     entries += starts;

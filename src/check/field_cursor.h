@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "input/row_layout.h"
 
 namespace veltro::check {
 
@@ -50,12 +51,25 @@ class FieldCursor {
  private:
   enum Part { kNames, kDistances, kRows, kPhaseRow, kAfter };
 
+  // The leading columns in the order the reader takes them (input/row_layout.h).
   static std::vector<Field> ColumnsOf(const Settings& s) {
     std::vector<Field> columns;
-    if (s.LABEL != 0) columns.push_back(Field::kLabel);
-    if (s.POPDATA != 0) columns.push_back(Field::kPop);
-    if (s.POPFLAG != 0) columns.push_back(Field::kPopflag);
-    if (s.PHENOTYPE != 0) columns.push_back(Field::kPhenotype);
+    for (const RowColumn column : RowLayoutOf(s).columns) {
+      switch (column) {
+        case RowColumn::kLabel:
+          columns.push_back(Field::kLabel);
+          break;
+        case RowColumn::kPop:
+          columns.push_back(Field::kPop);
+          break;
+        case RowColumn::kPopflag:
+          columns.push_back(Field::kPopflag);
+          break;
+        case RowColumn::kPhenotype:
+          columns.push_back(Field::kPhenotype);
+          break;
+      }
+    }
     return columns;
   }
 

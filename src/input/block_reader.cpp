@@ -12,30 +12,12 @@
 #include <vector>
 
 #include "base/part_threads.h"
+#include "input/data_format.h"
 #include "input/known_codes.h"
 #include "input/row_layout.h"
 
 namespace veltro {
 namespace {
-
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// A token of an integer field that the token reader takes without a word
-// and converts as written: an optional minus, then 1 to 9 characters in
-// all, digits only.
-bool CleanInteger(const char* token, std::size_t length, int& value) {
-  if (length == 0 || length > 9) return false;
-  std::size_t i = token[0] == '-' ? 1 : 0;
-  if (i == length) return false;
-  int magnitude = 0;
-  for (; i < length; ++i) {
-    const char c = token[i];
-    if (c < '0' || c > '9') return false;
-    magnitude = magnitude * 10 + (c - '0');
-  }
-  value = token[0] == '-' ? -magnitude : magnitude;
-  return true;
-}
 
 // A leading column of a later row, checked against the first row's once
 // every part has been read.
@@ -217,7 +199,7 @@ class BlockReader {
       const std::size_t length = static_cast<std::size_t>(at - token);
       if (place.field >= genotypesFrom) {
         int code = 0;
-        if (!CleanInteger(token, length, code)) {
+        if (!PlainInteger(token, length, code)) {
           GiveUp(part);
           return;
         }
@@ -252,7 +234,7 @@ class BlockReader {
     LaterColumn taken{place.individual, column, 0, {}};
     if (column == RowColumn::kLabel) {
       std::memcpy(taken.label, token, std::min<std::size_t>(length, sizeof taken.label - 1));
-    } else if (!CleanInteger(token, length, taken.value)) {
+    } else if (!PlainInteger(token, length, taken.value)) {
       return GiveUp(part);
     }
     if (place.row > 0) {
