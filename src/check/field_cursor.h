@@ -54,22 +54,9 @@ class FieldCursor {
   // The leading columns in the order the reader takes them (input/row_layout.h).
   static std::vector<Field> ColumnsOf(const Settings& s) {
     std::vector<Field> columns;
-    for (const RowColumn column : RowLayoutOf(s).columns) {
-      switch (column) {
-        case RowColumn::kLabel:
-          columns.push_back(Field::kLabel);
-          break;
-        case RowColumn::kPop:
-          columns.push_back(Field::kPop);
-          break;
-        case RowColumn::kPopflag:
-          columns.push_back(Field::kPopflag);
-          break;
-        case RowColumn::kPhenotype:
-          columns.push_back(Field::kPhenotype);
-          break;
-      }
-    }
+    // The field of each RowColumn, in that enum's order.
+    constexpr Field kFieldOf[] = {Field::kLabel, Field::kPop, Field::kPopflag, Field::kPhenotype};
+    for (const RowColumn column : RowLayoutOf(s).columns) columns.push_back(kFieldOf[static_cast<int>(column)]);
     return columns;
   }
 
