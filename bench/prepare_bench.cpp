@@ -75,15 +75,15 @@ int Prepare(const fs::path& dir) {
   const std::string q = (dir / "set.Q").string();
   const std::string p = (dir / "set.P").string();
   const std::string out = (dir / "run").string();
-  const char* argv[] = {"veltro", "prepare", "--bfile", prefix.c_str(), "--q", q.c_str(), "--p", p.c_str(),
-                        "--generations", "6", "--out", out.c_str(), "--force"};
+  const veltro::prepare::PrepareOptions options = veltro::prepare::ParsePrepareOptions(
+      {"--bfile", prefix, "--q", q, "--p", p, "--generations", "6", "--out", out, "--force"});
   // Its console lines would break into the benchmark's table.
   std::fflush(stdout);
   const int saved = dup(1);
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   veltro::OutputRegistry outputs;
-  const int status = veltro::prepare::RunPrepare(static_cast<int>(std::size(argv)), argv, outputs);
+  const int status = veltro::prepare::RunPrepare(options, outputs);
   std::fflush(stdout);
   dup2(saved, 1);
   close(null);

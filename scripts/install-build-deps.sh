@@ -2,8 +2,11 @@
 # Installs, from Debian's packages, whatever the build and the tests need and
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare` and the local-ancestry files, found with
-# pkg-config), plink2 (its conversion tests) and bcftools (reading the
-# local-ancestry export in the tests); with --bench also Google Benchmark, with --clang also
+# pkg-config), Eigen (the locus regression), plink2 (its conversion and
+# regression tests), bcftools (reading the local-ancestry export in the
+# tests), shapeit4-example (real haplotypes for veltro-sim and the tests of
+# real-file quirks) and groff (the
+# test of the manual pages); with --bench also Google Benchmark, with --clang also
 # clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
 # also Chromium (for the test that opens the HTML report in a headless browser).
 set -euo pipefail
@@ -17,6 +20,10 @@ command -v pkg-config >/dev/null || missing+=(pkg-config)
 pkg-config --exists htslib 2>/dev/null || dpkg -s libhts-dev >/dev/null 2>&1 || missing+=(libhts-dev)
 command -v plink2 >/dev/null || missing+=(plink2)
 command -v bcftools >/dev/null || missing+=(bcftools)
+command -v groff >/dev/null || missing+=(groff-base)
+# Real phased haplotypes and genetic maps for the haplotype cohorts of veltro-sim.
+[ -e /usr/share/doc/shapeit4/examples/test/reference.vcf.gz ] || missing+=(shapeit4-example)
+[ -e /usr/include/eigen3/Eigen/Dense ] || dpkg -s libeigen3-dev >/dev/null 2>&1 || missing+=(libeigen3-dev)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
 if [ "${1:-}" = --clang ]; then

@@ -4,8 +4,10 @@
 # each ancestry model against a previous version built from a git worktree in
 # the same run (scripts/benchmark_runs.py: ns per allele copy, locus and
 # replicate, speed-up on 2, 4 and 8 threads beside the machine's ceiling,
-# peak memory in pieces and summed for a large run). Compare figures within
-# one run (as ratios): the machine's speed varies from run to run.
+# peak memory in pieces and summed for a large run), and the locus
+# regression's time beside the HMM's (scripts/regression_benchmark.py).
+# Compare figures within one run (as ratios): the machine's speed varies
+# from run to run.
 #
 # Usage: ./scripts/run-benchmarks.sh [--against REF] [benchmark_runs.py options]
 # REF defaults to main, or to the commit before it when this is main.
@@ -32,3 +34,4 @@ cmake -S "$previous/source" -B "$previous/build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
 cmake --build "$previous/build" --target veltro >/dev/null
 echo "Previous version: $against ($(git rev-parse --short "$against"))"
 python3 scripts/benchmark_runs.py --new build/bench --previous "$previous/build" "$@"
+python3 scripts/regression_benchmark.py --build build/bench

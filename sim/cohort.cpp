@@ -87,28 +87,6 @@ AlleleFrequencies DrawFrequencies(const SimOptions& o, int loci, SimRandom& rand
 
 // ---- Ancestry along the map ----
 
-struct Layout {
-  std::vector<int> begin, end;  // locus range of each chromosome
-  bool has_disease = false;
-  int disease_chromosome = 0;   // from 0
-  long long disease_position = 0;
-};
-
-Layout MakeLayout(const SimOptions& o, const MarkerMap& map) {
-  Layout layout;
-  for (int l = 0; l < static_cast<int>(map.chromosome.size()); ++l) {
-    if (l == 0 || map.chromosome[static_cast<size_t>(l)] != map.chromosome[static_cast<size_t>(l - 1)]) {
-      layout.begin.push_back(l);
-      if (l > 0) layout.end.push_back(l);
-    }
-  }
-  layout.end.push_back(static_cast<int>(map.chromosome.size()));
-  layout.has_disease = o.risk_ratio != 1.0;
-  layout.disease_chromosome = o.disease_chromosome - 1;
-  layout.disease_position = std::llround(o.disease_position * kMicro);
-  return layout;
-}
-
 int FreshState(double q, SimRandom& random) { return Uniform(random) < q ? 0 : 1; }
 
 // One step of the process: kept with probability exp(-r d), else drawn afresh.
@@ -201,35 +179,12 @@ void DrawGenotypes(const Draw& draw, const std::vector<int>& states, SimRandom& 
   }
 }
 
-// An admixed individual; a case is accepted with probability proportional to
-// its risk, RR to the number of first-population copies at the disease locus.
-double DrawAdmixedStates(const Draw& draw, bool is_case, SimRandom& random, std::vector<int>& states) {
-  const double rr = draw.options.risk_ratio;
-  const double most = std::max(1.0, rr) * std::max(1.0, rr);
-  for (;;) {
-    const double q = DrawProportion(draw.options, random);
-    int at_locus[2] = {0, 0};
-    if (draw.layout.has_disease) {
-      at_locus[0] = FreshState(q, random);
-      at_locus[1] = FreshState(q, random);
-      if (is_case) {
-        const int first_copies = (at_locus[0] == 0) + (at_locus[1] == 0);
-        const double risk = first_copies == 0 ? 1.0 : (first_copies == 1 ? rr : rr * rr);
-        if (!(Uniform(random) < risk / most)) continue;
-      }
-    }
-    for (int copy = 0; copy < 2; ++copy) {
-      DrawCopyAncestry(draw.map, draw.layout, q, draw.options.generations, at_locus[copy], random,
-                       &states[static_cast<size_t>(copy * draw.loci)]);
-    }
-    return q;
-  }
-}
-
 void AddIndividual(const Draw& draw, Individual person, SimRandom& random, Cohort& cohort,
                    std::vector<char>& missing) {
   std::vector<int> states(static_cast<size_t>(2 * draw.loci), person.pop == 2 ? 1 : 0);
-  if (person.pop == 3) person.q = DrawAdmixedStates(draw, person.phenotype == 1, random, states);
+  if (person.pop == 3) {
+    person.q = DrawAdmixedStates(draw.options, draw.map, draw.layout, person.phenotype == 1, random, states);
+  }
   const size_t n = cohort.individuals.size();
   cohort.alleles.resize((n + 1) * 2 * static_cast<size_t>(draw.loci));
   missing.resize((n + 1) * static_cast<size_t>(draw.loci));
@@ -259,6 +214,47 @@ void ApplyMissing(std::vector<char>& missing, int locus_count, Cohort& cohort) {
   }
 }
 
+}  // namespace
+
+Layout MakeLayout(const SimOptions& o, const MarkerMap& map) {
+  Layout layout;
+  for (int l = 0; l < static_cast<int>(map.chromosome.size()); ++l) {
+    if (l == 0 || map.chromosome[static_cast<size_t>(l)] != map.chromosome[static_cast<size_t>(l - 1)]) {
+      layout.begin.push_back(l);
+      if (l > 0) layout.end.push_back(l);
+    }
+  }
+  layout.end.push_back(static_cast<int>(map.chromosome.size()));
+  layout.has_disease = o.risk_ratio != 1.0;
+  layout.disease_chromosome = o.disease_chromosome - 1;
+  layout.disease_position = std::llround(o.disease_position * kMicro);
+  return layout;
+}
+
+double DrawAdmixedStates(const SimOptions& options, const MarkerMap& map, const Layout& layout, bool is_case,
+                         SimRandom& random, std::vector<int>& states) {
+  const double rr = options.risk_ratio;
+  const double most = std::max(1.0, rr) * std::max(1.0, rr);
+  for (;;) {
+    const double q = DrawProportion(options, random);
+    int at_locus[2] = {0, 0};
+    if (layout.has_disease) {
+      at_locus[0] = FreshState(q, random);
+      at_locus[1] = FreshState(q, random);
+      if (is_case) {
+        const int first_copies = (at_locus[0] == 0) + (at_locus[1] == 0);
+        const double risk = first_copies == 0 ? 1.0 : (first_copies == 1 ? rr : rr * rr);
+        if (!(Uniform(random) < risk / most)) continue;
+      }
+    }
+    for (int copy = 0; copy < 2; ++copy) {
+      DrawCopyAncestry(map, layout, q, options.generations, at_locus[copy], random,
+                       &states[static_cast<size_t>(copy) * map.chromosome.size()]);
+    }
+    return q;
+  }
+}
+
 int NearestMarker(const MarkerMap& map, const Layout& layout) {
   int best = -1;
   long long best_gap = 0;
@@ -272,8 +268,6 @@ int NearestMarker(const MarkerMap& map, const Layout& layout) {
   }
   return best;
 }
-
-}  // namespace
 
 double Frequency(const AlleleFrequencies& f, int locus, int allele, int population) {
   return f.freq[static_cast<size_t>((f.offset[static_cast<size_t>(locus)] + allele) * 2 + population)];

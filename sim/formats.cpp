@@ -59,12 +59,24 @@ std::string BedText(const Cohort& cohort) {
   return text;
 }
 
+// Beyond every marker of chromosome c (from 0): derived positions stay below
+// 100 bp per micro-Morgan of its length plus the locus count.
+long long ContigLength(const SimOptions& o, const Cohort& cohort, int c) {
+  if (cohort.map.base_pairs.empty()) {
+    const long long micro = std::llround(o.chromosome_length[static_cast<size_t>(c)] * kMicro);
+    return 100 * micro + LocusCount(cohort) + 1;
+  }
+  long long last = 0;
+  for (int l = 0; l < LocusCount(cohort); ++l) {
+    if (cohort.map.chromosome[static_cast<size_t>(l)] == c + 1) last = BasePairs(cohort.map, l);
+  }
+  return last + 1;
+}
+
 std::string VcfText(const SimOptions& o, const Cohort& cohort) {
   std::string text = "##fileformat=VCFv4.2\n##source=veltro-sim\n";
   for (int c = 0; c < o.chromosomes; ++c) {
-    const long long micro = std::llround(o.chromosome_length[static_cast<size_t>(c)] * kMicro);
-    text += "##contig=<ID=" + std::to_string(c + 1) + ",length=" +
-            std::to_string(100 * micro + LocusCount(cohort) + 1) + ">\n";
+    text += "##contig=<ID=" + std::to_string(c + 1) + ",length=" + std::to_string(ContigLength(o, cohort, c)) + ">\n";
   }
   text += "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n";
   text += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
@@ -120,6 +132,12 @@ std::string PText(const Cohort& cohort, const Estimates& e) {
   return text;
 }
 
+std::string GroupsText(const Cohort& cohort) {
+  std::string text = "sample group\n";
+  for (const auto& [sample, group] : cohort.panel_groups) text += sample + " " + std::to_string(group + 1) + "\n";
+  return text;
+}
+
 std::string MapText(const Cohort& cohort) {
   std::string text = "chromosome bp cM\n";
   for (int l = 0; l < LocusCount(cohort); ++l) {
@@ -132,7 +150,10 @@ std::string MapText(const Cohort& cohort) {
 
 }  // namespace
 
-long long BasePairs(const MarkerMap& map, int locus) { return 100 * map.position[static_cast<size_t>(locus)] + locus + 1; }
+long long BasePairs(const MarkerMap& map, int locus) {
+  const size_t l = static_cast<size_t>(locus);
+  return map.base_pairs.empty() ? 100 * map.position[l] + locus + 1 : map.base_pairs[l];
+}
 
 std::vector<std::string> FormatNames(const SimOptions& o) {
   std::vector<std::string> names;
@@ -141,6 +162,7 @@ std::vector<std::string> FormatNames(const SimOptions& o) {
   if (o.vcf) names.insert(names.end(), {stem + ".vcf", stem + ".pheno"});
   if (o.ancestry_files) names.insert(names.end(), {stem + ".Q", stem + ".P"});
   if (o.genetic_map) names.push_back(stem + ".map");
+  if (!o.haplotypes.empty()) names.push_back(stem + ".groups");
   return names;
 }
 
@@ -161,6 +183,7 @@ std::vector<OutputFile> FormatFiles(const SimOptions& o, const Cohort& cohort, c
     files.push_back({stem + ".P", PText(cohort, e)});
   }
   if (o.genetic_map) files.push_back({stem + ".map", MapText(cohort)});
+  if (!o.haplotypes.empty()) files.push_back({stem + ".groups", GroupsText(cohort)});
   return files;
 }
 

@@ -11,7 +11,11 @@
 //  - cohort.Q: per individual the written proportions of the first and the
 //    second population; cohort.P: per marker the written frequencies of "G"
 //    (.bim fifth column, VCF ALT) in the first and the second population;
-//  - cohort.map: the genetic map, "chromosome bp cM" under a header line.
+//  - cohort.map: the genetic map, "chromosome bp cM" under a header line;
+//  - cohort.groups (haplotype cohorts): "sample group" under that header,
+//    the panel's samples and the group (1 first, 2 second population) whose
+//    haplotypes stand for that ancestry.
+// A haplotype cohort has the panel's base-pair positions instead.
 #pragma once
 
 #include <string>
@@ -24,7 +28,7 @@
 
 namespace veltro::sim {
 
-// Base-pair position of a locus.
+// Base-pair position of a locus: the real one of a haplotype cohort.
 long long BasePairs(const MarkerMap& map, int locus);
 
 // The files that the format options ask for, and their names.

@@ -3,10 +3,14 @@
 // output; a bad option or an unwritable folder ends with status 1.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cohort.h"
 #include "estimates.h"
+#include "haplotype_cohort.h"
+#include "haplotype_panel.h"
 #include "options.h"
+#include "panel_groups.h"
 #include "random.h"
 #include "writer.h"
 
@@ -31,6 +35,22 @@ void Summarise(const veltro::sim::SimOptions& o, const veltro::sim::Cohort& coho
               o.risk_ratio, l + 1, cohort.map.name[l].c_str());
 }
 
+// Reads the panel, splits it and sets the map options from it.
+bool LoadPanel(veltro::sim::SimOptions& o, veltro::sim::HaplotypePanel& panel, std::vector<int>& group,
+               std::string& error) {
+  if (!veltro::sim::ReadHaplotypePanel(o.haplotypes, o.haplotype_map, o.min_maf, panel, error)) return false;
+  group = veltro::sim::SplitPanel(panel);
+  if (group.empty()) {
+    error = o.haplotypes + ": the 2-means split left a group with fewer than two samples";
+    return false;
+  }
+  std::printf("Panel %s: %d of %lld markers kept (%lld not two single-base alleles, %lld not phased, %lld below "
+              "minor-allele frequency %g), %zu samples.\n",
+              o.haplotypes.c_str(), panel.Markers(), panel.records, panel.not_biallelic_snp, panel.not_phased,
+              panel.rare, o.min_maf, panel.samples.size());
+  return veltro::sim::ApplyPanelLayout(panel, o, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,10 +61,19 @@ int main(int argc, char** argv) {
     std::fputs(veltro::sim::UsageText(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("veltro-sim %s\n", VELTRO_SIM_VERSION);
+    return 0;
+  }
+  veltro::sim::HaplotypePanel panel;
+  std::vector<int> group;
+  const bool haplotypes = !options.haplotypes.empty() && !options.haplotype_map.empty();
+  if (haplotypes && !LoadPanel(options, panel, group, error)) return Fail(error);
   if (!veltro::sim::CheckOptions(options, error)) return Fail(error);
   if (!veltro::sim::PrepareFolder(options, error)) return Fail(error);
   veltro::sim::SimRandom random(options.seed);
-  const veltro::sim::Cohort cohort = veltro::sim::SimulateCohort(options, random);
+  const veltro::sim::Cohort cohort = haplotypes ? veltro::sim::SimulateHaplotypeCohort(options, panel, group, random)
+                                                : veltro::sim::SimulateCohort(options, random);
   const veltro::sim::Estimates estimates = veltro::sim::MakeEstimates(cohort, options, random);
   if (!veltro::sim::WriteFolder(options.out, veltro::sim::FolderFiles(options, cohort, estimates), error)) {
     return Fail(error);

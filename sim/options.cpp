@@ -72,6 +72,7 @@ bool* FlagField(const std::string& name, SimOptions& o) {
   if (name == "genetic-map") return &o.genetic_map;
   if (name == "force") return &o.force;
   if (name == "help") return &o.help;
+  if (name == "version") return &o.version;
   return nullptr;
 }
 
@@ -84,9 +85,14 @@ int ApplyValue(const std::string& name, const std::string& value, SimOptions& o)
   if (name == "cases") return result(ParseInt(value, o.cases));
   if (name == "controls") return result(ParseInt(value, o.controls));
   if (name == "chromosomes") return result(ParseInt(value, o.chromosomes) && (o.chromosomes_given = true));
-  if (name == "chromosome-length") return result(ParseList(value, ParseReal, o.chromosome_length));
-  if (name == "markers") return result(ParseList(value, ParseInt, o.markers));
-  if (name == "delta") return result(ParseReal(value, o.delta));
+  if (name == "chromosome-length")
+    return result(ParseList(value, ParseReal, o.chromosome_length) && (o.map_given = true));
+  if (name == "markers") return result(ParseList(value, ParseInt, o.markers) && (o.map_given = true));
+  if (name == "delta") return result(ParseReal(value, o.delta) && (o.delta_given = true));
+  if (name == "haplotypes") return result(!value.empty() && (o.haplotypes = value, true));
+  if (name == "haplotype-map") return result(!value.empty() && (o.haplotype_map = value, true));
+  if (name == "region-copies") return result(ParseInt(value, o.region_copies));
+  if (name == "min-maf") return result(ParseReal(value, o.min_maf));
   if (name == "multiallelic-share") return result(ParseReal(value, o.multiallelic_share));
   if (name == "admixture-mean") return result(ParseReal(value, o.admixture_mean));
   if (name == "admixture-sd") return result(ParseReal(value, o.admixture_sd));
@@ -223,6 +229,18 @@ bool CheckMarkersAndRun(const SimOptions& o, std::string& error) {
   return true;
 }
 
+bool CheckHaplotypes(const SimOptions& o, std::string& error) {
+  if (o.haplotypes.empty() != o.haplotype_map.empty()) {
+    error = "--haplotypes and --haplotype-map go together: the panel and its genetic map";
+    return false;
+  }
+  if (!(o.min_maf >= 0.0 && o.min_maf < 0.5)) {
+    error = "--min-maf must lie in [0, 0.5) (got " + RealText(o.min_maf) + ")";
+    return false;
+  }
+  return true;
+}
+
 bool CheckSize(const SimOptions& o, std::string& error) {
   long long loci = 0;
   for (int m : o.markers) loci += m;
@@ -287,8 +305,8 @@ bool CheckOptions(SimOptions& options, std::string& error) {
     error = "--out DIR is required: the folder to write the analysis into";
     return false;
   }
-  return CheckCohort(options, error) && CheckMap(options, error) && CheckDisease(options, error) &&
-         CheckMarkersAndRun(options, error) && CheckSize(options, error);
+  return CheckHaplotypes(options, error) && CheckCohort(options, error) && CheckMap(options, error) &&
+         CheckDisease(options, error) && CheckMarkersAndRun(options, error) && CheckSize(options, error);
 }
 
 const char* UsageText() {
@@ -324,6 +342,22 @@ const char* UsageText() {
          "  --sorted-alleles        unphased genotypes list the lower allele code first,\n"
          "                          as files converted from PLINK or VCF do (default:\n"
          "                          a random order)\n"
+         "Real haplotypes (instead of markers drawn from frequencies):\n"
+         "  --haplotypes FILE       phased VCF/BCF of one chromosome region; its samples\n"
+         "                          are split in two groups by 2-means on their\n"
+         "                          genotypes, and each ancestry tract copies a\n"
+         "                          haplotype of its group, so the real linkage\n"
+         "                          disequilibrium within each group is kept; also\n"
+         "                          writes cohort.groups (sample, group 1 or 2)\n"
+         "  --haplotype-map FILE    its genetic map, \"pos chr cM\" (gzipped or plain)\n"
+         "  --region-copies K       copies of the region laid end to end on each\n"
+         "                          chromosome; every chromosome reuses the region (1)\n"
+         "  --min-maf X             least minor-allele frequency of a panel marker\n"
+         "                          (0.01)\n"
+         "                          The panel sets the map, the marker counts and the\n"
+         "                          frequencies: --chromosome-length, --markers,\n"
+         "                          --delta, --multiallelic-share and --missing-rate\n"
+         "                          do not apply.\n"
          "Disease locus:\n"
          "  --disease-chromosome N  chromosome of the disease locus (1)\n"
          "  --disease-position X    its position in Morgans (middle of that chromosome)\n"
@@ -346,11 +380,13 @@ const char* UsageText() {
          "                          VCF's ALT, in each population)\n"
          "  --genetic-map           also write cohort.map (chromosome bp cM)\n"
          "  --force                 overwrite files that already exist in DIR\n"
-         "  --help                  show this text\n"
+         "  --help                  show this text; --version the version\n"
          "\n"
          "Values may also be given as --name=value. The same options and seed give\n"
          "byte-identical files: the generator and its transforms are the program's\n"
-         "own, not the standard library's.\n";
+         "own, not the standard library's.\n"
+         "\n"
+         "The manual: man veltro-sim\n";
 }
 
 }  // namespace veltro::sim

@@ -18,7 +18,13 @@ struct SimOptions {
   bool chromosomes_given = false;         // else a list of lengths or marker counts sets the count
   std::vector<double> chromosome_length{1.0};  // Morgans; one value for all or one per chromosome
   std::vector<int> markers{100};          // markers per chromosome; one value or one per chromosome
+  bool map_given = false;                 // --chromosome-length or --markers was given
+  std::string haplotypes;                 // phased VCF/BCF of one region: a haplotype cohort; empty: simulated markers
+  std::string haplotype_map;              // its genetic map, "pos chr cM"
+  int region_copies = 1;                  // haplotype cohort: copies of the region laid end to end per chromosome
+  double min_maf = 0.01;                  // haplotype cohort: least minor-allele frequency of a panel marker
   double delta = 0.4;                     // mean allele-frequency difference between the populations
+  bool delta_given = false;
   double multiallelic_share = 0.0;        // share of markers with 3 to 6 alleles, in [0, 1]
   double admixture_mean = 0.5;            // mean proportion of ancestry from the first population
   double admixture_sd = 0.15;             // its standard deviation (Beta distribution)
@@ -40,6 +46,7 @@ struct SimOptions {
   bool genetic_map = false;               // also write a genetic map
   bool force = false;                     // overwrite existing files
   bool help = false;                      // print the usage text and stop
+  bool version = false;                   // print the version and stop
 };
 
 // Reads argv[1..argc-1] into options (defaults for what is not given). Accepts
@@ -48,7 +55,8 @@ struct SimOptions {
 // number of the right kind; options is then partly filled.
 bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
 
-// Checks the parsed options and completes them: expands one chromosome length
+// Checks the parsed options and completes them (a haplotype cohort after
+// ApplyPanelLayout has set its map): expands one chromosome length
 // or marker count to every chromosome and sets the default disease position.
 // Returns false with a one-line message naming the option on the first bad
 // value (a negative count, a proportion outside [0, 1], a disease position off

@@ -215,7 +215,17 @@ std::string TruthText(const SimOptions& o, const Cohort& cohort) {
   text += "chromosomes " + std::to_string(o.chromosomes) + "\n";
   text += "chromosome_length " + ListText(o.chromosome_length) + "\n";
   text += "markers " + ListText(o.markers) + "\n";
-  text += "delta " + RealText(o.delta) + "\n";
+  if (!o.haplotypes.empty()) {
+    text += "haplotypes " + o.haplotypes + "\n";
+    text += "haplotype_map " + o.haplotype_map + "\n";
+    text += "region_copies " + std::to_string(o.region_copies) + "\n";
+    text += "min_maf " + RealText(o.min_maf) + "\n";
+    long long first = 0;
+    for (const auto& sample_group : cohort.panel_groups) first += sample_group.second == 0;
+    text += "group_samples " + std::to_string(first) + "," +
+            std::to_string(static_cast<long long>(cohort.panel_groups.size()) - first) + "\n";
+  }
+  if (o.haplotypes.empty()) text += "delta " + RealText(o.delta) + "\n";
   char realised[64];
   std::snprintf(realised, sizeof realised, "%.6f", MeanDifference(cohort.freqs));
   text += std::string("delta_realised ") + realised + "\n";
@@ -238,13 +248,18 @@ std::string CommandLine(const SimOptions& o) {
   text += " --cases " + std::to_string(o.cases) + " --controls " + std::to_string(o.controls);
   text += " --parental " + std::to_string(o.parental);
   text += " --chromosomes " + std::to_string(o.chromosomes);
-  text += " --chromosome-length " + ListText(o.chromosome_length) + " --markers " + ListText(o.markers);
-  text += " --delta " + RealText(o.delta) + " --multiallelic-share " + RealText(o.multiallelic_share);
+  if (o.haplotypes.empty()) {
+    text += " --chromosome-length " + ListText(o.chromosome_length) + " --markers " + ListText(o.markers);
+    text += " --delta " + RealText(o.delta) + " --multiallelic-share " + RealText(o.multiallelic_share);
+  } else {
+    text += " --haplotypes " + o.haplotypes + " --haplotype-map " + o.haplotype_map;
+    text += " --region-copies " + std::to_string(o.region_copies) + " --min-maf " + RealText(o.min_maf);
+  }
   text += " --admixture-mean " + RealText(o.admixture_mean) + " --admixture-sd " + RealText(o.admixture_sd);
   text += " --generations " + RealText(o.generations);
   text += " --disease-chromosome " + std::to_string(o.disease_chromosome);
   text += " --disease-position " + RealText(o.disease_position) + " --risk-ratio " + RealText(o.risk_ratio);
-  text += " --missing-rate " + RealText(o.missing_rate);
+  if (o.haplotypes.empty()) text += " --missing-rate " + RealText(o.missing_rate);
   if (o.phased) text += " --phased";
   if (o.sorted_alleles) text += " --sorted-alleles";
   text += " --estimation-noise " + RealText(o.estimation_noise);

@@ -53,6 +53,10 @@ TEST(SimOptions, BadValuesAreNamedInTheMessage) {
       {{"--out", "d", "--plink", "--multiallelic-share", "0.1"}, "write two alleles per marker: --multiallelic-share must be 0"},
       {{"--out", "d", "--vcf=1"}, "--vcf takes no value"},
       {{"--out", "d", "stray"}, "unexpected argument 'stray'"},
+      {{"--out", "d", "--haplotypes", "p.vcf"}, "--haplotypes and --haplotype-map go together"},
+      {{"--out", "d", "--haplotype-map", "m.gz"}, "--haplotypes and --haplotype-map go together"},
+      {{"--out", "d", "--haplotypes", "p.vcf", "--haplotype-map", "m.gz", "--min-maf", "0.5"},
+       "--min-maf must lie in [0, 0.5) (got 0.5)"},
       {{}, "--out DIR is required"},
   };
   for (const Case& c : cases) {

@@ -9,9 +9,8 @@
 #include "check/data_findings.h"
 #include "check/output_findings.h"
 #include "check/results_findings.h"
-#include "config/command_line.h"
 #include "config/params.h"
-#include "config/run_options.h"
+#include "config/prepared_folder.h"
 #include "run/run_arrays.h"
 
 namespace veltro::check {
@@ -19,10 +18,9 @@ namespace {
 
 // The settings as the analysis takes them; their own messages say what is
 // wrong when they are refused.
-bool ReadSettings(int& argc, char** argv, Settings& settings, RunOptions& options) {
+bool ReadSettings(const AnalysisOptions& options, Settings& settings) {
   try {
-    options = TakeRunOptions(argc, argv);
-    GetParams(argc, argv, settings);
+    GetParams(options, settings);
     CheckParamCombinations(settings);
     return true;
   } catch (const RunExit&) {
@@ -47,24 +45,38 @@ void CheckMemory(const Settings& s, int threads, const KeptAncestry& kept, const
 
 }  // namespace
 
-int RunCheck(int argc, char** argv) {
+int RunCheck(const AnalysisOptions& options) {
   Findings findings;
   Settings settings;
-  RunOptions options;
-  if (!ReadSettings(argc, argv, settings, options)) {
-    findings.Error(InputFileNames(argc, argv, "-m"), "the settings are refused (see the message above)",
+  if (!ReadSettings(options, settings)) {
+    findings.Error(options.mainParams, "the settings are refused (see the message above)",
                    "mend the parameter files or the command line as the message says");
     return PrintFindings(findings, stdout);
   }
-  const int threads = WorkerThreads(options);
-  CheckMemory(settings, threads, WhatTheScanKeeps(options), InputFileNames(argc, argv, "-m"), findings);
+  const int threads = WorkerThreads(options.run);
+  CheckMemory(settings, threads, WhatTheScanKeeps(options.run), options.mainParams, findings);
   const DataScan data = ScanDataFile(settings, settings.DATAFILE, threads);
-  const bool dataRead = CheckDataFile(settings, data, findings);
+  const bool dataRead = CheckDataFile(settings, data, IsPreparedFolder("."), findings);
   const ResultsScan results = ScanResultsFile(settings.DATAFILE + "_f");
   CheckResultsFile(settings, results, findings);
   if (dataRead) CompareWithData(settings, data, results, findings);
-  CheckOutputs(settings, options, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), findings);
+  CheckOutputs(settings, options.run, options.mainParams, options.extraParams, findings);
   return PrintFindings(findings, stdout);
+}
+
+const char* CheckUsage() {
+  return "Usage: veltro check [the options of the run]\n"
+         "\n"
+         "Reads the run folder as `veltro` with the same options would: the parameter\n"
+         "files, the data file and its results file, without running the analysis or\n"
+         "writing anything. Prints each problem once, with its count and what to change,\n"
+         "and ends with status 0 when the run would start cleanly (warnings alone allow\n"
+         "that), 1 otherwise.\n"
+         "\n"
+         "Options: every option of the analysis (veltro --help), read as the analysis\n"
+         "reads it; --help this text, --version the version.\n"
+         "\n"
+         "The manual, for every command: man veltro\n";
 }
 
 }  // namespace veltro::check

@@ -4,10 +4,15 @@
 // and a fix.
 #pragma once
 
+#include "config/analysis_options.h"
+
 namespace veltro::check {
 
-// argv holds the analysis options (argv[0] is the command word). Returns
-// the exit status: 0 when the run would start cleanly, 1 otherwise.
-int RunCheck(int argc, char** argv);
+// options: the command line of the analysis to check. Returns the exit
+// status: 0 when the run would start cleanly, 1 otherwise.
+int RunCheck(const AnalysisOptions& options);
+
+// The --help text.
+const char* CheckUsage();
 
 }  // namespace veltro::check

@@ -325,10 +325,13 @@ void CheckMap(const Settings& s, const DataScan& scan, Findings& findings) {
   }
 }
 
-void CheckPhenotypes(const Settings& s, const DataScan& scan, Findings& findings) {
+void CheckPhenotypes(const Settings& s, const DataScan& scan, bool prepared, Findings& findings) {
+  const std::int64_t neither = prepared ? scan.neither : 0;
+  const std::int64_t other = scan.otherPhenotypes.count - neither;
   const std::string counts = "phenotype codes: " + std::to_string(scan.cases) + " cases (1), " +
                              std::to_string(scan.controls) + " controls (0), " +
-                             std::to_string(scan.otherPhenotypes.count) + " other";
+                             (prepared ? std::to_string(neither) + " neither (-9), " : "") + std::to_string(other) +
+                             " other";
   if (s.PHENOTYPE == 0) {
     findings.Error(s.DATAFILE, "there is no phenotype column, so there are no cases",
                    "add a phenotype column (1 case, 0 control) and set PHENOTYPE 1");
@@ -339,15 +342,16 @@ void CheckPhenotypes(const Settings& s, const DataScan& scan, Findings& findings
   } else if (s.WHICHTEST == 2 && scan.controls == 0) {
     findings.Error(s.DATAFILE, counts + ": no controls for the case-control test (WHICHTEST 2)",
                    "code the controls 0, or set WHICHTEST 1 for a cases-only analysis");
-  } else if (scan.otherPhenotypes.count > 0) {
-    findings.Warning(s.DATAFILE, counts + " " + FirstOf(scan.otherPhenotypes) + ", which belong to neither group",
+  } else if (other > 0) {
+    findings.Warning(s.DATAFILE, counts + (neither > 0 ? "" : " " + FirstOf(scan.otherPhenotypes)) +
+                                     ", which belong to neither group",
                      "code the cases 1 and the controls 0");
   }
 }
 
 }  // namespace
 
-bool CheckDataFile(const Settings& s, const DataScan& scan, Findings& findings) {
+bool CheckDataFile(const Settings& s, const DataScan& scan, bool prepared, Findings& findings) {
   if (!scan.opened) {
     findings.Error(s.DATAFILE, "the data file cannot be opened", "set INFILE (or -i) to the data file's name");
     return false;
@@ -356,7 +360,7 @@ bool CheckDataFile(const Settings& s, const DataScan& scan, Findings& findings) 
   if (!CheckLayout(s, scan, findings)) return false;
   CheckFields(s, scan, findings);
   CheckMap(s, scan, findings);
-  CheckPhenotypes(s, scan, findings);
+  CheckPhenotypes(s, scan, prepared, findings);
   return true;
 }
 

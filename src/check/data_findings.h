@@ -14,7 +14,8 @@ namespace veltro::check {
 
 // Adds the data file's problems to findings. Returns true when the file
 // holds the layout the settings call for, so that its fields were read
-// where the reader would read them.
-bool CheckDataFile(const Settings& settings, const DataScan& scan, Findings& findings);
+// where the reader would read them. In a folder that `veltro prepare` wrote
+// (prepared), phenotype -9 is its code for neither group, not a problem.
+bool CheckDataFile(const Settings& settings, const DataScan& scan, bool prepared, Findings& findings);
 
 }  // namespace veltro::check

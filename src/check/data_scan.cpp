@@ -156,6 +156,7 @@ void Merge(DataScan& into, DataScan& from) {
   into.cases += from.cases;
   into.controls += from.controls;
   AddTally(into.otherPhenotypes, from.otherPhenotypes);
+  into.neither += from.neither;
   AddTally(into.letterAlleles, from.letterAlleles);
   AddTally(into.otherNonIntegers, from.otherNonIntegers);
   AddTally(into.phaseOutOfRange, from.phaseOutOfRange);

@@ -54,6 +54,7 @@ struct DataScan {
   std::int64_t cases = 0;
   std::int64_t controls = 0;
   TokenTally otherPhenotypes;   // phenotype codes other than 1 and 0
+  std::int64_t neither = 0;     // of those, -9: neither group in a prepared folder
   TokenTally letterAlleles;     // allele codes written with letters
   TokenTally otherNonIntegers;  // other integer fields that are not integers
   TokenTally phaseOutOfRange;

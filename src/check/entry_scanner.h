@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "check/data_scan.h"
 #include "check/field_cursor.h"
+#include "config/prepared_folder.h"
 #include "input/data_format.h"
 #include "input/reader.h"
 
@@ -220,6 +221,7 @@ class Scanner {
       ++out_.controls;
     } else {
       out_.otherPhenotypes.Add(individual, 0, text);
+      out_.neither += code == kNeitherPhenotype ? 1 : 0;
     }
   }
 

@@ -7,15 +7,28 @@
 
 #include "ancestry_io/local_ancestry.h"
 #include "ancestry_io/prepared_tables.h"
+#include "config/option_outputs.h"
 #include "config/output_names.h"
 #include "report/report.h"
 
 namespace veltro::check {
 namespace {
 
-std::vector<std::string> EverySeriesName(const OutputNames& names) {
-  return {names.caseAncestry,    names.controlAncestry, names.caseTest,           names.controlTest,
-          names.caseControlTest, names.caseExtremes,    names.caseControlExtremes};
+// Every series file, and file of a long option, that a run with this OUTFILE
+// writes with some groups, EXTREMES and options.
+std::vector<std::string> EveryResultName(const Settings& s) {
+  Settings widest = s;
+  widest.WHICHTEST = 2;
+  widest.EXTREMES = 1;
+  RunOptions everyOption;
+  everyOption.permutations = 1;
+  everyOption.estimateRate = true;
+  everyOption.writeLocalAncestry = true;
+  std::vector<std::string> names = FilesTheRunWrites(widest, BuildOutputNames(widest));
+  const std::vector<std::string> optionFiles =
+      FilesTheOptionsWrite(everyOption, widest, BuildOptionOutputNames(widest));
+  names.insert(names.end(), optionFiles.begin(), optionFiles.end());
+  return names;
 }
 
 bool Exists(const std::string& name) {
@@ -41,18 +54,17 @@ void CheckOutputs(const Settings& s, const RunOptions& options, const std::strin
                      "and samples of the export), or leave the option out");
     }
   }
-  const OutputNames names = BuildOutputNames(s);
-  const std::vector<std::string> written = FilesTheRunWrites(s, names);
+  const std::vector<std::string> written = EveryFileTheRunWrites(s, options);
   std::string stale;
   long long staleCount = 0;
-  for (const std::string& series : EverySeriesName(names)) {
-    if (std::find(written.begin(), written.end(), series) != written.end() || !Exists(series)) continue;
-    stale += (stale.empty() ? "" : ", ") + series;
+  for (const std::string& file : EveryResultName(s)) {
+    if (std::find(written.begin(), written.end(), file) != written.end() || !Exists(file)) continue;
+    stale += (stale.empty() ? "" : ", ") + file;
     ++staleCount;
   }
   if (staleCount > 0) {
     findings.Warning(stale,
-                     Count(staleCount, "series file", "series files") +
+                     Count(staleCount, "result file", "result files") +
                          " of an earlier run that this run would not rewrite would stand beside its own",
                      "move or delete them before the run");
   }

@@ -1,6 +1,5 @@
 #include "config/command_line.h"
 
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <variant>
@@ -58,12 +57,12 @@ std::string StripQuotes(std::string name) {
 
 }  // namespace
 
-std::string InputFileNames(int argc, char** argv, const std::string& option) {
-  for (int i = 0; i < argc - 1; ++i) {
-    if (option != argv[i]) continue;
+std::string InputFileNames(const CommandWords& words, const std::string& option) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (option != words[i]) continue;
     std::string name;
-    for (int j = i + 1; j < argc && argv[j][0] != '-'; ++j) {
-      name += argv[j];
+    for (std::size_t j = i + 1; j < words.size() && words[j].compare(0, 1, "-") != 0; ++j) {
+      name += words[j];
       name += ' ';
     }
     if (!name.empty()) name.pop_back();
@@ -84,11 +83,18 @@ std::FILE* OpenFile(const std::string& name) {
   return file;
 }
 
-void CommandLineValues(int argc, char** argv, Settings& settings) {
-  for (int i = 0; i < argc - 1; ++i) {
+bool TakesValue(const std::string& word) {
+  for (const CommandOption& option : kOptions) {
+    if (word == option.option) return true;
+  }
+  return false;
+}
+
+void CommandLineValues(const CommandWords& words, Settings& settings) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     for (const CommandOption& option : kOptions) {
-      if (std::strcmp(option.option, argv[i]) != 0) continue;
-      const char* value = argv[i + 1];
+      if (words[i] != option.option) continue;
+      const char* value = words[i + 1].c_str();
       std::visit([&](auto field) { ApplyOption(settings.*field, option.setting, value); }, option.field);
     }
   }

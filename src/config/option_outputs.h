@@ -17,6 +17,9 @@ struct OptionOutputNames {
   std::string spreadTest;          // OUTFILE + "_test2_spread": case-control statistic from the observed spread
   std::string localAncestry;       // OUTFILE + "_local_ancestry.vcf.gz": every member's posteriors
   std::string localAncestryIndex;  // its tabix index, the same name + ".tbi"
+  std::string regression;          // OUTFILE + "_regression.tsv": the locus regression's estimates
+  std::string regressionExtremes;  // OUTFILE + "_reg_extrs": its largest |score| in each null data set
+  std::string regressionPermutationMaxima;  // OUTFILE + "_reg_perm": its largest |score| per residual permutation
 };
 
 OptionOutputNames BuildOptionOutputNames(const Settings& settings);
@@ -27,7 +30,8 @@ std::vector<std::string> FilesTheOptionsWrite(const RunOptions& options, const S
                                               const OptionOutputNames& names);
 
 // A permutation test needs both groups: --permutations with WHICHTEST other
-// than 2 prints the reason and calls Kill.
+// than 2 prints the reason and calls Kill; so does --local-ancestry without
+// --regression, the only part of the run that reads it.
 void CheckRunOptions(const RunOptions& options, const Settings& settings);
 
 }  // namespace veltro

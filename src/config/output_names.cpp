@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/kill.h"
+#include "config/prepared_folder.h"
 
 namespace veltro {
 
@@ -38,9 +39,9 @@ std::vector<InputFile> InputsOfTheRun(const Settings& s, const std::string& main
                                    {"the results file", s.DATAFILE + "_f"},
                                    {"the main parameter file", mainParams},
                                    {"the extra parameter file", extraParams}};
-  const InputFile preparedFiles[] = {{"the marker table", "markers.tsv"},
-                                     {"the sample table", "samples.tsv"},
-                                     {"the log of the preparation", "prepare.log"}};
+  const InputFile preparedFiles[] = {{"the marker table", kMarkerTableName},
+                                     {"the sample table", kSampleTableName},
+                                     {"the log of the preparation", kPrepareLogName}};
   for (const InputFile& file : preparedFiles) {
     std::error_code error;
     if (std::filesystem::exists(file.name, error)) inputs.push_back(file);

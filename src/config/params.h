@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "base/settings.h"
+#include "config/analysis_options.h"
 
 namespace veltro {
 
@@ -44,10 +45,11 @@ int ReadSpaceString(char* buffer, int length, std::FILE* stream);
 // 1 for blank, tab or line feed (a carriage return is part of a word), else 0.
 int Whitespace(int character);
 
-// The whole configuration step: defaults, "mainparams"/-m, "extraparams"/-e,
-// the command-line options, then CheckIfMissing. Ends the run through Kill on
-// an unreadable parameter file, a malformed option or a missing setting.
-void GetParams(int argc, char** argv, Settings& settings);
+// The whole configuration step: defaults, the main parameter file, the extra
+// parameter file, the short options of options.words, then CheckIfMissing.
+// Ends the run through Kill on an unreadable parameter file, a malformed
+// option or a missing setting.
+void GetParams(const AnalysisOptions& options, Settings& settings);
 
 // Reports every required setting left unset (data file name, NUMINDS,
 // NUMLOCI, LABEL, POPDATA, POPFLAG, PHENOTYPE, EXTRACOLS, in that order), then

@@ -1,20 +1,20 @@
 #include "config/run_options.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/cores.h"
-#include "base/kill.h"
+#include "config/command_line.h"
 
 namespace veltro {
 namespace {
 
 [[noreturn]] void RefuseValue(const char* name, const char* wanted, const char* value) {
-  std::printf("Option --%s needs %s, not \"%s\".\n", name, wanted, value == nullptr ? "" : value);
-  Kill();
+  throw UsageError(std::string("option --") + name + " needs " + wanted + ", not \"" + (value == nullptr ? "" : value) +
+                   "\"");
 }
 
 // A whole decimal integer in [low, high], or the refusal.
@@ -36,6 +36,8 @@ struct LongOption {
   bool takesValue = true;
 };
 
+// --help and --version are answered before the options are read; --out is
+// kept as the short option it stands for.
 const LongOption kLongOptions[] = {
     {"threads", [](const char* name, const char* value, RunOptions& o) {
        o.threads = static_cast<int>(WholeNumber(name, value, 1, 4096));
@@ -53,37 +55,84 @@ const LongOption kLongOptions[] = {
        o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
      }},
     {"estimate-rate", [](const char*, const char*, RunOptions& o) { o.estimateRate = true; }, false},
+    {"help", [](const char*, const char*, RunOptions&) {}, false},
+    {"version", [](const char*, const char*, RunOptions&) {}, false},
     {"write-local-ancestry", [](const char*, const char*, RunOptions& o) { o.writeLocalAncestry = true; }, false},
+    {"regression",
+     [](const char* name, const char* value, RunOptions& o) {
+       if (value == nullptr || *value == '\0') RefuseValue(name, "a traits file", value);
+       o.regressionFile = value;
+     }},
+    {"local-ancestry",
+     [](const char* name, const char* value, RunOptions& o) {
+       if (value == nullptr || *value == '\0') RefuseValue(name, "a local-ancestry file", value);
+       o.localAncestry = value;
+     }},
+    {"regression-permutations",
+     [](const char* name, const char* value, RunOptions& o) {
+       o.regressionPermutations = static_cast<int>(WholeNumber(name, value, 0, 100000000));
+     }},
 };
 
-const LongOption* FindLongOption(const char* argument) {
-  if (std::strncmp(argument, "--", 2) != 0) return nullptr;
+constexpr const char* kOutOption = "out";  // "--out PREFIX" is "-o PREFIX"
+
+const LongOption* FindLongOption(const std::string& name) {
   for (const LongOption& option : kLongOptions) {
-    if (std::strcmp(argument + 2, option.name) == 0) return &option;
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
 
+std::vector<std::string> KnownNames() {
+  std::vector<std::string> names;
+  for (const LongOption& option : kLongOptions) names.push_back(option.name);
+  names.push_back(kOutOption);
+  return names;
+}
+
+// Takes the long option words[at], "--NAME" or "--NAME=VALUE": applies it to
+// options, or keeps --out in kept as -o. Returns how many words after it
+// were its value (0 or 1).
+std::size_t TakeLongOption(const CommandWords& words, std::size_t at, RunOptions& options, CommandWords& kept) {
+  const std::string& word = words[at];
+  const std::size_t equals = word.find('=');
+  const bool joined = equals != std::string::npos;
+  const std::string name = word.substr(2, joined ? equals - 2 : std::string::npos);
+  const LongOption* option = FindLongOption(name);
+  if (option == nullptr && name != kOutOption) RefuseUnknownOption(word, KnownNames());
+  if (option != nullptr && !option->takesValue) {
+    if (joined) throw UsageError("option --" + name + " takes no value");
+    option->apply(option->name, nullptr, options);
+    return 0;
+  }
+  const char* value = joined ? word.c_str() + equals + 1 : at + 1 < words.size() ? words[at + 1].c_str() : nullptr;
+  if (option != nullptr) {
+    option->apply(option->name, value, options);
+  } else if (value == nullptr || *value == '\0') {
+    RefuseValue(kOutOption, "a prefix of the output file names", value);
+  } else {
+    kept.insert(kept.end(), {"-o", value});
+  }
+  return joined ? 0 : 1;
+}
+
 }  // namespace
 
-RunOptions TakeRunOptions(int& argc, char** argv) {
+RunOptions TakeRunOptions(CommandWords& words) {
   RunOptions options;
   if (const char* threads = std::getenv("VELTRO_THREADS"); threads != nullptr && *threads != '\0') {
     options.threads = static_cast<int>(WholeNumber("threads (VELTRO_THREADS)", threads, 1, 4096));
   }
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const LongOption* option = FindLongOption(argv[i]);
-    if (option == nullptr) {
-      argv[kept++] = argv[i];
-      continue;
+  CommandWords kept;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const bool isValue = !kept.empty() && TakesValue(kept.back());
+    if (isValue || words[i].compare(0, 2, "--") != 0) {
+      kept.push_back(words[i]);
+    } else {
+      i += TakeLongOption(words, i, options, kept);
     }
-    const char* value = option->takesValue && i + 1 < argc ? argv[i + 1] : nullptr;
-    option->apply(option->name, value, options);
-    if (option->takesValue) ++i;
   }
-  argc = kept;
-  argv[argc] = nullptr;
+  words = std::move(kept);
   return options;
 }
 

@@ -1,10 +1,13 @@
 // Options of an analysis that no parameter key sets: long options ("--NAME
-// VALUE"), taken out of the argument list before the parameter files and the
-// short options are read, so that those see exactly the arguments they would
-// see without them.
+// VALUE" or "--NAME=VALUE"), taken out of the argument list before the
+// parameter files and the short options are read, so that those see exactly
+// the arguments they would see without them.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "base/command_words.h"
 
 namespace veltro {
 
@@ -16,15 +19,22 @@ struct RunOptions {
   std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator
   bool estimateRate = false;          // --estimate-rate: the rate r from the data, not the results file
   bool writeLocalAncestry = false;    // --write-local-ancestry: the posteriors as a VCF
+  std::string regressionFile;         // --regression FILE: traits.tsv of the locus regression; "": none
+  int regressionPermutations = 1000;  // --regression-permutations N: residual permutations; 0: none
+  std::string localAncestry;          // --local-ancestry FILE: the regression's dosages from FILE; "": the scan's
 };
 
-// Removes each long option this table knows, with its value, from argv and
-// returns their values; argc shrinks to match and argv stays null-terminated.
-// Arguments it does not know stay where they are. A switch (--estimate-rate, --write-local-ancestry)
-// takes no value. A known option without a
-// value, or with a value that is not a number in range, prints
-// "Option --NAME needs VALUES, not \"TEXT\".\n" and calls Kill.
-RunOptions TakeRunOptions(int& argc, char** argv);
+// Removes each long option of the analysis, with its value, from words and
+// returns their values; the other words keep their order. "--out PREFIX"
+// stays as "-o PREFIX", in its place among the short options. A word right
+// after one of the short options -i to -X is that option's value, whatever
+// it looks like, and stays. A switch (--estimate-rate,
+// --write-local-ancestry) takes no value.
+// Throws UsageError for any other word that begins with "--" (naming the
+// closest option), for a known option without a value, and for a value that
+// is not a number in range ("option --NAME needs VALUES, not \"TEXT\"");
+// VELTRO_THREADS, when set, is read as --threads before the words.
+RunOptions TakeRunOptions(CommandWords& words);
 
 // The number of threads the analysis runs on: options.threads, or every core
 // the process may use when it is 0.

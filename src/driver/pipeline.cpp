@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/progress.h"
-#include "config/command_line.h"
+#include "config/analysis_options.h"
 #include "config/option_outputs.h"
 #include "config/output_names.h"
 #include "config/params.h"
@@ -18,6 +19,7 @@
 #include "base/output_lock.h"
 #include "base/kill.h"
 #include "driver/local_ancestry_export.h"
+#include "driver/regression_dosages.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
 #include "estimates/allele_match.h"
@@ -26,11 +28,16 @@
 #include "model/group_scan.h"
 #include "model/rate.h"
 #include "model/retention.h"
+#include "regression/genome_regression.h"
+#include "regression/regression_file.h"
+#include "regression/regression_members.h"
+#include "regression/traits_table.h"
 #include "report/report.h"
 #include "report/significance.h"
 #include "report/text_file.h"
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
+#include "resampling/freedman_lane.h"
 #include "resampling/init.h"
 #include "resampling/permutation.h"
 #include "resampling/ran.h"
@@ -100,13 +107,14 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
   ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
   a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
+  recorder.RateUsed(a.estimates.R[0], "results-file");
   recorder.FinalSettings(s);
 }
 
 // The rate that fits the data best replaces the results file's for the
 // whole run.
 void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRegistry& outputs,
-                     RunArrays& a) {
+                     RunArrays& a, RunRecorder& recorder) {
   std::printf("Estimating the rate from the data ... \n");
   const RateEstimate estimate =
       EstimateRate(s, RateMembers(s, a.data), a.data, a.estimates, a.Genotypes, a.hmm);
@@ -115,10 +123,11 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
               a.estimates.R.empty() ? 0.0 : a.estimates.R[0]);
   std::fill(a.estimates.R.begin(), a.estimates.R.end(), estimate.rate);
   a.estimates.Retention = RetentionTable(estimate.rate, a.data.MapDistances);
+  recorder.RateUsed(estimate.rate, "estimated");
 }
 
-// observed (for the permutation test) and copies (for the export), when not
-// null, receive what the scan keeps of each member.
+// observed (for the permutation test) and copies (for the export and the
+// regression), when not null, receive what the scan keeps of each member.
 void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, const OptionOutputNames& optionNames,
              OutputRegistry& outputs, RunArrays& a, MemberAncestry* observed, std::vector<float>* copies,
              RunRecorder& recorder) {
@@ -170,18 +179,63 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
   }
 }
 
-void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names, OutputRegistry& outputs,
+// regression, when not null, is also run on every null data set.
+void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names,
+                   const OptionOutputNames& optionNames, const GenomeRegression* regression, OutputRegistry& outputs,
                    RunArrays& a, RunRecorder& recorder) {
   if (s.EXTREMES <= 0) return;
   recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
-  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance, regression};
+  std::vector<double> regressionExtremes(static_cast<std::size_t>(s.EXTREMES), 0.0);
   {
-    Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES);
-    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter);
+    const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
+    Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
+    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter,
+                &regressionExtremes);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
   if (BothGroups(s)) SaveSeries(names.caseControlExtremes, a.CaseControlExtremes, s.EXTREMES, outputs);
+  if (regression != nullptr) SaveSeries(optionNames.regressionExtremes, regressionExtremes, s.EXTREMES, outputs);
+}
+
+// The covariate model of --regression FILE over the scanned members, fitted
+// once the estimates are read; a file or model that cannot be used ends the
+// run with the reason.
+GenomeRegression LoadRegression(const Settings& s, const RunOptions& options, const RunArrays& a) {
+  std::ifstream in(options.regressionFile);
+  std::string problem;
+  TraitsTable table;
+  GenomeRegression regression;
+  if (!in) problem = "Cannot open the traits file \"" + options.regressionFile + "\" of --regression.";
+  if (problem.empty()) problem = ReadTraitsTable(in, options.regressionFile, table);
+  if (problem.empty()) problem = BuildGenomeRegression(s, a.data, a.estimates, table, options.regressionFile, regression);
+  if (!problem.empty()) {
+    std::printf("%s\n", problem.c_str());
+    Kill();
+  }
+  std::printf("Regression of %s (%s trait) on local ancestry: %zu members, covariates global ancestry", table.traitName.c_str(),
+              TraitKindName(table.kind), regression.rows.size());
+  for (const std::string& name : table.covariateNames) std::printf(", %s", name.c_str());
+  std::printf(".\n");
+  return regression;
+}
+
+void RegressionTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
+                    const GenomeRegression& regression, const std::vector<float>& dosage, OutputRegistry& outputs) {
+  std::printf("Regressing the trait on local ancestry at every locus ... \n");
+  SaveWholeFile(names.regression,
+                FormatRegressionFile(ScanGenome(regression, dosage, s.NUMLOCI, WorkerThreads(options))), outputs);
+}
+
+void ResidualPermutations(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
+                          const GenomeRegression& regression, const std::vector<float>& dosage,
+                          OutputRegistry& outputs) {
+  if (options.regressionPermutations <= 0) return;
+  std::printf("Permuting the trait's covariate residuals (%d permutations) ... \n", options.regressionPermutations);
+  const std::vector<double> maxima = FreedmanLaneMaxima(regression, dosage, s.NUMLOCI, options.regressionPermutations,
+                                                        options.permutationSeed, WorkerThreads(options));
+  SaveSeries(names.regressionPermutationMaxima, maxima, options.regressionPermutations, outputs);
 }
 
 void PermutationTest(const Settings& s, const RunOptions& options, const OptionOutputNames& names,
@@ -210,15 +264,14 @@ void ClaimTheOutputs(const Settings& s, const std::vector<InputFile>& inputs, in
   recorder.Configured(s, threads);
 }
 
-int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
+int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
   Welcome(stdout);
-  const RunOptions options = TakeRunOptions(argc, argv);
+  const RunOptions& options = command.run;
   Settings settings;
-  GetParams(argc, argv, settings);
-  const std::vector<InputFile> inputs =
-      InputsOfTheRun(settings, InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"));
+  GetParams(command, settings);
+  const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
   ClaimTheOutputs(settings, inputs, WorkerThreads(options), lock, recorder);
-  recorder.ReadFiles(InputFileNames(argc, argv, "-m"), InputFileNames(argc, argv, "-e"), settings);
+  recorder.ReadFiles(command.mainParams, command.extraParams, settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
   const PreparedTables exportTables = ReadExportTables(settings, options);
@@ -233,23 +286,40 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
   if (options.estimateRate) {
     recorder.Phase("rate estimate");
-    EstimateTheRate(settings, optionNames, outputs, arrays);
+    EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
   }
+  const bool regress = !options.regressionFile.empty();
+  const GenomeRegression regression = regress ? LoadRegression(settings, options, arrays) : GenomeRegression{};
+  // The regression's dosages: from --local-ancestry, or from the scan below.
+  std::vector<float> dosage = options.localAncestry.empty() ? std::vector<float>{}
+                                                            : ExternalDosages(settings, options, arrays.data);
   MemberAncestry observed;
   std::vector<float> copies;
+  const bool keepCopies = options.writeLocalAncestry || OwnRegressionDosages(options);
   Analyse(settings, random, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
-          options.writeLocalAncestry ? &copies : nullptr, recorder);
+          keepCopies ? &copies : nullptr, recorder);
+  if (OwnRegressionDosages(options)) dosage = ScannedDosages(settings, arrays.data, copies);
   if (options.writeLocalAncestry) {
     recorder.Phase("local ancestry export");
     const auto [seed, source] = recorder.Seed();
     ExportLocalAncestry(settings, optionNames, arrays.data, exportTables, std::move(copies),
                         ExportedRun{seed, source, WorkerThreads(options)}, outputs);
   }
-  ExtremeValues(settings, random, names, outputs, arrays, recorder);
+  if (regress) {
+    recorder.Phase("regression");
+    RegressionTest(settings, options, optionNames, regression, dosage, outputs);
+  }
+  const bool nullRegression = regress && OwnRegressionDosages(options);
+  ExtremeValues(settings, random, names, optionNames, nullRegression ? &regression : nullptr, outputs, arrays,
+                recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
     PermutationTest(settings, options, optionNames, observed, static_cast<int>(arrays.hmm.size()), outputs,
                     recorder);
+  }
+  if (regress) {
+    recorder.Phase("residual permutations");
+    ResidualPermutations(settings, options, optionNames, regression, dosage, outputs);
   }
   std::printf("\n All done. \n");
   std::fflush(stdout);
@@ -259,19 +329,40 @@ int RunPhases(int argc, char** argv, OutputRegistry& outputs, OutputLock& lock, 
   return kReportIncompleteStatus;
 }
 
-}  // namespace
-
-int RunAnalysis(int argc, char** argv, OutputRegistry& outputs, RunRecorder& recorder) {
+// The phases with the log told how they ended; the end itself is left to
+// the caller.
+int RunLogged(const AnalysisOptions& options, OutputRegistry& outputs, RunRecorder& recorder) {
   OutputLock lock;  // held until the log of a run that stops is written
   try {
-    return RunPhases(argc, argv, outputs, lock, recorder);
+    return RunPhases(options, outputs, lock, recorder);
   } catch (const RunExit& exit) {
     recorder.Ended(exit.status, exit.status == 0 ? "ended early with status 0 (the reason is on the console)"
                                                  : "ended by an error (the reason is on the console)");
     throw;
+  } catch (const DeferredFailure&) {
+    recorder.Ended(1, "ended by an error (the reason is on the console)");
+    throw;
   } catch (const std::bad_alloc&) {
     recorder.Ended(1, "out of memory");
     throw;
+  }
+}
+
+}  // namespace
+
+int RunAnalysis(const AnalysisOptions& options, OutputRegistry& outputs, RunRecorder& recorder) {
+  try {
+    try {
+      return RunLogged(options, outputs, recorder);
+    } catch (const DeferredFailure& failure) {
+      Kill(failure);
+    } catch (const std::bad_alloc&) {
+      // An allocation inside a phase rather than in the pipeline's own groups.
+      OutOfMemory();
+    }
+  } catch (const RunExit& exit) {
+    std::fflush(stdout);
+    return exit.status;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/output_names.h"
+#include "config/prepared_folder.h"
 #include "driver/veltro.h"
 #include "report/file_digest.h"
 #include "report/report.h"
@@ -38,9 +39,9 @@ long PeakMemoryKib() {
 
 }  // namespace
 
-RunRecorder::RunRecorder(int argc, char** argv, OutputRegistry& outputs) : outputs_(outputs) {
+RunRecorder::RunRecorder(const std::vector<std::string>& command, OutputRegistry& outputs) : outputs_(outputs) {
   log_.version = kVersionText;
-  log_.command.assign(argv, argv + argc);
+  log_.command = command;
   std::error_code error;
   log_.folder = std::filesystem::current_path(error).string();
   log_.started = UtcNow();
@@ -74,7 +75,7 @@ std::vector<FileRecord> DigestInputs(const std::vector<std::string>& names) {
 void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings) {
   const std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> names = {mainParams, extraParams, settings.DATAFILE, settings.DATAFILE + "_f",
-                                    "markers.tsv", "samples.tsv"};
+                                    kMarkerTableName, kSampleTableName};
   // A data file of gigabytes takes seconds to digest: that runs beside the
   // run, and the log waits for it only when it is written.
   try {
@@ -98,6 +99,12 @@ void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.seed = seed;
   log_.seedSource = source;
+}
+
+void RunRecorder::RateUsed(double rate, const char* source) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.rate = rate;
+  log_.rateSource = source;
 }
 
 void RunRecorder::Groups(int cases, int controls) {

@@ -25,9 +25,9 @@ inline constexpr int kReportIncompleteStatus = 2;
 
 class RunRecorder {
  public:
-  // Records the full command line (before any option is taken out), the
+  // Records the full command line as typed (the program name first), the
   // working folder and the time; the files written are those of outputs.
-  RunRecorder(int argc, char** argv, OutputRegistry& outputs);
+  RunRecorder(const std::vector<std::string>& command, OutputRegistry& outputs);
 
   // The settings and the number of worker threads are known: from now on
   // an end of the run is logged.
@@ -39,6 +39,8 @@ class RunRecorder {
   // its memory.
   void UsesThreads(int threads);
   void Seeded(std::uint32_t seed, const char* source);
+  // The rate of ancestry switches the run uses; source as run_log.h names it.
+  void RateUsed(double rate, const char* source);
   // The seed the run's generator took and where it came from (as Seeded).
   std::pair<std::uint32_t, std::string> Seed();
   void Groups(int cases, int controls);

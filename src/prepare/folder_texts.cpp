@@ -76,13 +76,22 @@ std::string SamplesTableText(const PreparedRun& run) {
 }
 
 std::string MarkersTableText(const PreparedRun& run) {
-  std::string text = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n";
+  const bool thinned = run.selection.Thinned();
+  std::string text = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\tunique_id";
+  text += thinned ? "\tf_difference\tgap_cM\n" : "\n";
   for (size_t l = 0; l < run.data.markers.size(); ++l) {
     const Marker& m = run.data.markers[l];
     char cm[64];
     std::snprintf(cm, sizeof cm, "%.6f", m.cm);
     text += run.marker_names[l] + "\t" + m.chromosome + "\t" + std::to_string(m.bp) + "\t" + cm + "\t" + m.id + "\t" +
-            m.allele1 + "\t" + m.allele2 + "\n";
+            m.allele1 + "\t" + m.allele2 + "\t" + m.unique_id;
+    if (thinned) {
+      char difference[64], gap[64];
+      std::snprintf(difference, sizeof difference, "\t%.6f\t", run.selection.difference[l]);
+      std::snprintf(gap, sizeof gap, "%.6f", run.selection.gap_cm[l]);
+      text += difference + std::string(run.selection.gap_cm[l] < 0.0 ? "-" : gap);
+    }
+    text += "\n";
   }
   return text;
 }

@@ -3,9 +3,13 @@
 //    the data file and the analysis need (comment lines hold no '#');
 //  - samples.tsv: header "label family_id sample_id phenotype", one row per
 //    sample in data-file order;
-//  - markers.tsv: header "name chromosome bp cM id allele1 allele2", one row
-//    per marker in data-file order, cM with six decimals; allele1 and
-//    allele2 are written as codes 1 and 2.
+//  - markers.tsv: header "name chromosome bp cM id allele1 allele2
+//    unique_id", one row per marker in data-file order, cM with six
+//    decimals; id as in the input, unique_id the marker's own (see
+//    AssignUniqueIds); allele1 and allele2 are written as codes 1 and 2;
+//    when the marker selection dropped markers, two more columns say why
+//    each was kept: f_difference, its |f1 - f2|, and gap_cM, the distance
+//    from the kept marker before it ("-" at a chromosome's first).
 // Both tables are tab-separated.
 #pragma once
 

@@ -22,6 +22,17 @@ bool Observed(const std::uint8_t* genotypes, size_t samples) {
   return false;
 }
 
+// Removes the markers whose genotypes drop holds, with their frequencies;
+// returns how many.
+template <typename Drop>
+long long DropMarkersWhere(InputData& data, std::vector<ColumnPair>& p, Drop drop) {
+  const size_t samples = data.samples.size();
+  std::vector<char> keep(data.markers.size());
+  for (size_t l = 0; l < keep.size(); ++l) keep[l] = !drop(&data.genotypes[l * samples]);
+  KeepMarkers(keep, data, p);
+  return static_cast<long long>(std::count(keep.begin(), keep.end(), 0));
+}
+
 }  // namespace
 
 void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::string& file) {
@@ -35,13 +46,8 @@ void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::strin
 }
 
 void RefuseUnsortedMarkers(const std::vector<Marker>& markers, const std::string& file) {
-  std::set<std::string> ids;
-  for (size_t l = 0; l < markers.size(); ++l) {
+  for (size_t l = 1; l < markers.size(); ++l) {
     const Marker& m = markers[l];
-    if (m.id != "." && !ids.insert(m.id).second) {
-      throw PrepareError(file + ": marker " + Describe(m) + " has the ID of an earlier marker");
-    }
-    if (l == 0) continue;
     const Marker& before = markers[l - 1];
     if (m.autosome < before.autosome || (m.autosome == before.autosome && m.bp < before.bp)) {
       throw PrepareError(file + ": marker " + Describe(m) + " comes after " + Describe(before) +
@@ -80,11 +86,11 @@ std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& marke
   return warnings;
 }
 
-long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
+void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<ColumnPair>& p) {
   const size_t samples = data.samples.size();
   size_t kept = 0;
   for (size_t l = 0; l < data.markers.size(); ++l) {
-    if (!Observed(&data.genotypes[l * samples], samples)) continue;
+    if (!keep[l]) continue;
     if (kept != l) {
       data.markers[kept] = data.markers[l];
       p[kept] = p[l];
@@ -92,11 +98,22 @@ long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
     }
     ++kept;
   }
-  const long long dropped = static_cast<long long>(data.markers.size() - kept);
   data.markers.resize(kept);
   p.resize(kept);
   data.genotypes.resize(kept * samples);
-  return dropped;
+}
+
+long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
+  const size_t samples = data.samples.size();
+  return DropMarkersWhere(data, p, [samples](const std::uint8_t* genotypes) { return !Observed(genotypes, samples); });
+}
+
+long long DropMissingMarkers(InputData& data, std::vector<ColumnPair>& p, double max_missing) {
+  const size_t samples = data.samples.size();
+  return DropMarkersWhere(data, p, [samples, max_missing](const std::uint8_t* genotypes) {
+    const auto missing = std::count(genotypes, genotypes + samples, GenotypeByte(kNoAllele, kNoAllele));
+    return static_cast<double>(missing) > max_missing * static_cast<double>(samples);
+  });
 }
 
 }  // namespace veltro::prepare

@@ -15,9 +15,9 @@ namespace veltro::prepare {
 void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::string& file);
 
 // Throws PrepareError naming the first marker out of order (chromosomes in
-// increasing number, bp not decreasing within one), the first marker whose
-// ID (other than ".") was seen before, or the first marker at the position
-// and with the alleles of the one before it.
+// increasing number, bp not decreasing within one) or the first marker at
+// the position and with the alleles of the one before it. IDs may repeat
+// (see AssignUniqueIds).
 void RefuseUnsortedMarkers(const std::vector<Marker>& markers, const std::string& file);
 
 // Throws PrepareError naming the first marker whose cM is smaller than the
@@ -31,8 +31,17 @@ void RefuseDecreasingPositions(const std::vector<Marker>& markers, const std::st
 // markers sorted by chromosome.
 std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& markers, const std::string& source);
 
+// Keeps the markers whose flag (one per marker, in order) is set, with their
+// genotypes and frequencies, and removes the others.
+void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<ColumnPair>& p);
+
 // Removes the markers at which no sample has an allele, with their
 // genotypes and frequencies; returns how many.
 long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p);
+
+// Removes the markers whose share of missing genotypes among the samples is
+// above max_missing (0 to 1), with their genotypes and frequencies; returns
+// how many.
+long long DropMissingMarkers(InputData& data, std::vector<ColumnPair>& p, double max_missing);
 
 }  // namespace veltro::prepare

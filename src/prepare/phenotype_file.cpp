@@ -1,20 +1,21 @@
 #include "prepare/phenotype_file.h"
 
 #include <algorithm>
-#include <map>
 
 #include "prepare/prepare_error.h"
-#include "prepare/text_table.h"
+#include "prepare/sample_id_table.h"
 
 namespace veltro::prepare {
 namespace {
 
-size_t ColumnIndex(const TextTable& table, const std::vector<std::string>& header, const std::string& column) {
-  if (header.size() < 3 || (header[0] != "FID" && header[0] != "#FID") || header[1] != "IID") {
-    throw PrepareError(table.Where() + "expected a header line \"FID IID NAME ...\"");
+size_t ColumnIndex(const TextTable& table, const std::vector<std::string>& header, size_t id_columns,
+                   const std::string& column) {
+  if (id_columns == 0 || header.size() <= id_columns) {
+    throw PrepareError(table.Where() + "expected a header line \"FID IID NAME ...\", \"#FID IID NAME ...\" or "
+                       "\"#IID NAME ...\"");
   }
-  if (column.empty()) return 2;
-  const auto found = std::find(header.begin() + 2, header.end(), column);
+  if (column.empty()) return id_columns;
+  const auto found = std::find(header.begin() + static_cast<long>(id_columns), header.end(), column);
   if (found == header.end()) throw PrepareError(table.Where() + "no column named " + Quoted(column) + " in the header");
   return static_cast<size_t>(found - header.begin());
 }
@@ -29,17 +30,14 @@ int PhenotypeField(const TextTable& table, const std::string& text) {
   return code;
 }
 
-long long ApplyPhenotypes(std::istream& in, const std::string& name, const std::string& column, bool match_family,
-                          std::vector<Sample>& samples) {
+PhenotypeMatch ApplyPhenotypes(std::istream& in, const std::string& name, const std::string& column, bool family_ids,
+                               std::vector<Sample>& samples) {
   TextTable table(in, name);
   std::vector<std::string> fields;
   if (!table.Next(fields)) throw PrepareError(name + ": empty");
-  const size_t index = ColumnIndex(table, fields, column);
-  const auto key = [match_family](const std::string& fid, const std::string& iid) {
-    return match_family ? fid + '\t' + iid : iid;
-  };
-  std::map<std::string, size_t> position;
-  for (size_t n = 0; n < samples.size(); ++n) position[key(samples[n].family_id, samples[n].sample_id)] = n;
+  const size_t id_columns = SampleIdColumns(fields);
+  const size_t index = ColumnIndex(table, fields, id_columns, column);
+  SampleMatcher matcher(samples, family_ids);
   std::vector<bool> listed(samples.size(), false);
   for (Sample& sample : samples) sample.phenotype = kNeither;
   while (table.Next(fields)) {
@@ -47,13 +45,16 @@ long long ApplyPhenotypes(std::istream& in, const std::string& name, const std::
       throw PrepareError(table.Where() + "expected at least " + std::to_string(index + 1) + " columns, found " +
                          std::to_string(fields.size()));
     }
-    const auto found = position.find(key(fields[0], fields[1]));
-    if (found == position.end()) continue;
-    if (listed[found->second]) throw PrepareError(table.Where() + "sample " + fields[1] + " is listed twice");
-    listed[found->second] = true;
-    samples[found->second].phenotype = PhenotypeField(table, fields[index]);
+    const std::optional<size_t> found = matcher.Find(table, fields, id_columns);
+    if (!found) continue;
+    if (listed[*found]) throw PrepareError(table.Where() + "sample " + fields[id_columns - 1] + " is listed twice");
+    listed[*found] = true;
+    samples[*found].phenotype = PhenotypeField(table, fields[index]);
   }
-  return std::count(listed.begin(), listed.end(), false);
+  PhenotypeMatch match;
+  match.unlisted = std::count(listed.begin(), listed.end(), false);
+  match.mismatch = matcher.MismatchNote(name, match.unlisted);
+  return match;
 }
 
 }  // namespace veltro::prepare

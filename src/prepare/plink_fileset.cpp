@@ -102,7 +102,7 @@ void UnpackBedMarker(const unsigned char* packed, size_t samples, std::uint8_t* 
   for (size_t n = 0; n < samples; ++n) genotypes[n] = kBedGenotype[(packed[n / 4] >> (2 * (n % 4))) & 3];
 }
 
-InputData ReadPlinkFileset(const std::string& prefix) {
+InputData ReadPlinkFileset(const std::string& prefix, const GenomeRegion& region) {
   InputData data;
   data.genotype_file = prefix + ".bed";
   {
@@ -117,13 +117,18 @@ InputData ReadPlinkFileset(const std::string& prefix) {
   data.input_markers = static_cast<long long>(all.size());
   std::vector<bool> keep(all.size());
   for (size_t m = 0; m < all.size(); ++m) {
-    keep[m] = all[m].autosome > 0;
-    if (keep[m]) {
-      data.genetic_positions = data.genetic_positions || all[m].cm != 0.0;
-      data.markers.push_back(all[m]);
-    } else {
+    if (all[m].autosome == 0) {
       ++data.skipped[all[m].chromosome];
+      continue;
     }
+    all[m].autosome_row = data.autosome_markers++;
+    keep[m] = region.Contains(all[m].autosome, all[m].bp);
+    if (!keep[m]) {
+      ++data.outside_region;
+      continue;
+    }
+    data.genetic_positions = data.genetic_positions || all[m].cm != 0.0;
+    data.markers.push_back(all[m]);
   }
   ReadBed(data.genotype_file, data, keep);
   return data;

@@ -11,15 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "prepare/genome_region.h"
 #include "prepare/input_data.h"
 
 namespace veltro::prepare {
 
-// Reads the three files of the fileset, keeping the markers of autosomes.
+// Reads the three files of the fileset, keeping the markers of autosomes
+// within region.
 // Throws PrepareError on a malformed line, a phenotype other than 2, 1, 0 or
 // -9, a .bed that is not in SNP-major mode or whose size does not match the
 // .bim and .fam.
-InputData ReadPlinkFileset(const std::string& prefix);
+InputData ReadPlinkFileset(const std::string& prefix, const GenomeRegion& region = {});
 
 // The pieces, for tests: a .fam or .bim table read from a stream.
 std::vector<Sample> ReadFam(std::istream& in, const std::string& name);

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "base/cores.h"
+#include "config/prepared_folder.h"
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
 #include "prepare/marker_checks.h"
+#include "prepare/marker_selection.h"
+#include "prepare/marker_ids.h"
 #include "prepare/orientation.h"
 #include "prepare/phenotype_file.h"
 #include "prepare/plink_fileset.h"
@@ -16,8 +19,11 @@
 #include "prepare/prepare_options.h"
 #include "prepare/prepared_run.h"
 #include "prepare/rate_estimate.h"
+#include "prepare/regression_traits.h"
 #include "prepare/results_file_writer.h"
 #include "prepare/run_folder.h"
+#include "prepare/sample_columns.h"
+#include "prepare/sample_lists.h"
 #include "prepare/text_table.h"
 #include "prepare/vcf_file.h"
 
@@ -37,28 +43,86 @@ struct Log {
 std::string Count(long long n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 InputData ReadGenotypes(const PrepareOptions& o, Log& log) {
-  InputData data = o.bfile.empty() ? ReadVcf(o.vcf) : ReadPlinkFileset(o.bfile);
+  InputData data = o.bfile.empty() ? ReadVcf(o.vcf, {o.region, o.unphased}) : ReadPlinkFileset(o.bfile, o.region);
   log.Line("Genotypes: " + data.genotype_file + ": " + Count(static_cast<long long>(data.samples.size()), "sample", "samples") +
            ", " + Count(data.input_markers, "marker", "markers") + ", " + (data.phased ? "phased" : "unphased") +
-           (data.phased ? "" : " (mixture phase model, MARKOVPHASE 0)"));
+           (data.phased ? "" : " (mixture phase model, MARKOVPHASE 0)") + (o.unphased ? " (--unphased)" : "") +
+           (data.unwrapped ? "; read from inside its outer gzip layer" : ""));
   for (const auto& [chromosome, count] : data.skipped) {
     log.Line("Skipped: " + Count(count, "marker", "markers") + " on chromosome " + chromosome + " (not an autosome)");
+  }
+  if (!o.region.Everything()) {
+    log.Line("Skipped: " + Count(data.outside_region, "marker", "markers") + " outside " + o.region.text);
   }
   RefuseDuplicateSamples(data.samples, o.bfile.empty() ? o.vcf : o.bfile + ".fam");
   RefuseUnsortedMarkers(data.markers, o.bfile.empty() ? o.vcf : o.bfile + ".bim");
   return data;
 }
 
-void ReadPhenotypes(const PrepareOptions& o, InputData& data, Log& log) {
+// True when the --pheno column is read as the regression's trait: asked for
+// with --trait or --covar, or a column that is not PLINK's case/control
+// coding. A file the column cannot be read from is left to ApplyPhenotypes
+// and its message.
+bool RegressionAsked(const PrepareOptions& o, const InputData& data) {
+  if (!o.trait.empty() || !o.covar_file.empty()) return true;
+  try {
+    std::ifstream in = OpenTextFile(o.pheno_file);
+    const std::vector<std::string> names = o.pheno_name.empty() ? std::vector<std::string>{} : std::vector{o.pheno_name};
+    const SampleColumns column = ReadSampleColumns(in, o.pheno_file, names, o.vcf.empty(), data.samples);
+    std::vector<std::string> texts;
+    for (const std::vector<std::string>& row : column.texts) texts.push_back(row[0]);
+    const TraitCoding coding = DetectTraitCoding(texts);
+    return coding == TraitCoding::kZeroOne || coding == TraitCoding::kQuantitative;
+  } catch (const PrepareError&) {
+    return false;
+  }
+}
+
+void ReadTraits(const PrepareOptions& o, PreparedRun& run, Log& log) {
+  RegressionInputs inputs{o.pheno_file, o.pheno_name, o.trait, o.covar_file, {}, o.vcf.empty()};
+  if (!o.covar_names.empty()) inputs.covar_names = SplitNames("covar-name", o.covar_names);
+  std::vector<std::string> lines;
+  run.traits = ReadRegressionTraits(inputs, run.data.samples, lines);
+  run.regression = true;
+  for (const std::string& line : lines) log.Line(line);
+}
+
+void ReadPhenotypes(const PrepareOptions& o, PreparedRun& run, Log& log) {
+  InputData& data = run.data;
+  if (!o.pheno_file.empty() && RegressionAsked(o, data)) {
+    ReadTraits(o, run, log);
+    return;
+  }
   if (o.pheno_file.empty()) {
     log.Line(o.bfile.empty() ? "Phenotypes: none given (every sample is neither case nor control)"
                              : "Phenotypes: " + o.bfile + ".fam, sixth column");
     return;
   }
   std::ifstream in = OpenTextFile(o.pheno_file);
-  const long long unlisted = ApplyPhenotypes(in, o.pheno_file, o.pheno_name, o.vcf.empty(), data.samples);
-  log.Line("Phenotypes: " + o.pheno_file + ", column " + (o.pheno_name.empty() ? "3" : o.pheno_name) + "; " +
-           Count(unlisted, "sample", "samples") + " not listed (neither case nor control)");
+  const PhenotypeMatch match = ApplyPhenotypes(in, o.pheno_file, o.pheno_name, o.vcf.empty(), data.samples);
+  log.Line("Phenotypes: " + o.pheno_file + ", column " + (o.pheno_name.empty() ? "after the IDs" : o.pheno_name) +
+           "; " + Count(match.unlisted, "sample", "samples") + " not listed (neither case nor control)");
+  if (!match.mismatch.empty()) log.Say("Warning: " + match.mismatch);
+}
+
+// --keep and --remove: the samples left, with their .Q rows.
+void SelectSamples(const PrepareOptions& o, InputData& data, std::vector<ColumnPair>& q, Log& log) {
+  std::vector<bool> keep(data.samples.size(), true);
+  for (const bool keeping : {true, false}) {
+    const std::string& file = keeping ? o.keep_file : o.remove_file;
+    if (file.empty()) continue;
+    std::ifstream in = OpenTextFile(file);
+    const SampleList list = ReadSampleList(in, file, data.samples, o.vcf.empty());
+    for (size_t n = 0; n < keep.size(); ++n) keep[n] = keep[n] && list.listed[n] == keeping;
+    log.Line(std::string(keeping ? "Keep: " : "Remove: ") + file + "; " + Count(list.unmatched_lines, "line", "lines") +
+             " naming no sample of " + data.genotype_file);
+    if (keeping && !list.mismatch.empty()) log.Say("Warning: " + list.mismatch);
+  }
+  const long long removed = KeepSamples(keep, data, q);
+  if (!o.keep_file.empty() || !o.remove_file.empty()) {
+    log.Line("Samples: " + Count(removed, "sample", "samples") + " left out by --keep/--remove");
+  }
+  if (data.samples.empty()) throw PrepareError("no samples are left after --keep/--remove");
 }
 
 void ReportPhenotypes(const std::vector<Sample>& samples, Log& log) {
@@ -88,13 +152,25 @@ std::vector<ColumnPair> ReadProportions(const PrepareOptions& o, const InputData
 std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData& data, Log& log) {
   const ColumnPairTable table = ReadPFile(o.p_file);
   const std::vector<ColumnPair>& rows = table.rows;
-  if (static_cast<long long>(rows.size()) != data.input_markers) {
+  const long long count = static_cast<long long>(rows.size());
+  // A .P made before the other chromosomes were dropped has a row for every
+  // marker; one made on the autosomes alone, a row for each of those.
+  const bool every_marker = count == data.input_markers;
+  if (!every_marker && count != data.autosome_markers) {
     throw PrepareError(o.p_file + ": " + RowCount(table.lines) + ", but " + data.genotype_file + " has " +
-                       Count(data.input_markers, "marker", "markers"));
+                       Count(data.input_markers, "marker", "markers") +
+                       (data.autosome_markers != data.input_markers
+                            ? ", " + std::to_string(data.autosome_markers) + " of them on autosomes"
+                            : std::string()));
   }
+  log.Line("Frequency rows: " + std::to_string(count) + ", matched in order to " +
+           (every_marker ? "every marker of " + data.genotype_file
+                         : "the markers on autosomes of " + data.genotype_file + " (" +
+                               Count(data.input_markers - data.autosome_markers, "marker", "markers") +
+                               " on other chromosomes have no row)"));
   std::vector<ColumnPair> p;
   for (const Marker& m : data.markers) {
-    ColumnPair pair = rows[static_cast<size_t>(m.input_row)];
+    ColumnPair pair = rows[static_cast<size_t>(every_marker ? m.input_row : m.autosome_row)];
     if (o.flip_p) pair = {1.0 - pair.first, 1.0 - pair.second};
     if (o.first_population == 2) std::swap(pair.first, pair.second);
     p.push_back(pair);
@@ -146,6 +222,9 @@ void CheckOrientationOnData(const PrepareOptions& o, const PreparedRun& run, Log
 
 // The data file's names for samples and markers, and the allele tallies.
 void NameAndTally(PreparedRun& run, Log& log) {
+  const long long renamed = AssignUniqueIds(run.data.markers, run.data.genotype_file);
+  log.Line("Marker IDs: " + Count(renamed, "marker", "markers") +
+           " renamed CHROM:POS:REF:ALT for an ID that is \".\" or shared (markers.tsv: id as read, unique_id as used)");
   run.labels = SampleLabels(run.data.samples);
   run.marker_names = MarkerNames(run.data.markers);
   const std::string labels_numbered = WhySamplesNumbered(run.data.samples);
@@ -165,8 +244,8 @@ void NameAndTally(PreparedRun& run, Log& log) {
 
 // --generations auto: the profile goes to the log, the rate and any doubt about
 // it to the console as well.
-double EstimatedGenerations(const PreparedRun& run, Log& log) {
-  const RateEstimate estimate = EstimatePreparedRate(run, UsableCores());
+double EstimatedGenerations(const PreparedRun& run, int threads, Log& log) {
+  const RateEstimate estimate = EstimatePreparedRate(run, threads > 0 ? threads : UsableCores());
   log.Line("Rate profile (generations, log-likelihood of the cases and controls under the ancestry model):");
   char line[128];
   for (const RatePoint& point : estimate.profile) {
@@ -181,23 +260,37 @@ double EstimatedGenerations(const PreparedRun& run, Log& log) {
 
 PreparedRun Prepare(const PrepareOptions& o) {
   Log log;
-  log.Line("veltro prepare");
+  log.Line(kPrepareLogTitle);
   PreparedRun run;
   run.data = ReadGenotypes(o, log);
-  ReadPhenotypes(o, run.data, log);
   run.q = ReadProportions(o, run.data, log);
   run.p = ReadFrequencies(o, run.data, log);
+  SelectSamples(o, run.data, run.q, log);
+  // After the selection: the traits are the kept samples'.
+  ReadPhenotypes(o, run, log);
   SetPositions(o, run.data, log);
   const long long unobserved = DropUnobservedMarkers(run.data, run.p);
   if (unobserved > 0) log.Line("Dropped: " + Count(unobserved, "marker", "markers") + " with no observed allele");
-  if (run.data.markers.empty()) throw PrepareError(run.data.genotype_file + ": no markers on autosomes");
+  if (o.max_missing < 1.0) {
+    char share[64];
+    std::snprintf(share, sizeof share, "%g", o.max_missing);
+    log.Line("Dropped: " + Count(DropMissingMarkers(run.data, run.p, o.max_missing), "marker", "markers") +
+             " with more than a share " + share + " of missing genotypes (--max-missing)");
+  }
+  if (run.data.markers.empty()) {
+    throw PrepareError(run.data.genotype_file + ": no markers left on autosomes" +
+                       (o.region.Everything() ? "" : " within " + o.region.text));
+  }
+  run.selection = o.all_markers ? KeepAllMarkers(run.data) : SelectMarkers(o.selection, run.data, run.p);
+  for (const std::string& line : SelectionLog(run.selection)) log.Line(line);
   log.Say("Kept " + Count(static_cast<long long>(run.data.markers.size()), "marker", "markers") + " of " +
           std::to_string(run.data.input_markers) + ", " +
           Count(static_cast<long long>(run.data.samples.size()), "sample", "samples"));
   ReportPhenotypes(run.data.samples, log);
   CheckOrientationOnData(o, run, log);
   NameAndTally(run, log);
-  run.generations = o.estimate_generations ? EstimatedGenerations(run, log) : o.generations;
+  if (run.regression) run.traits.labels = run.labels;
+  run.generations = o.estimate_generations ? EstimatedGenerations(run, o.threads, log) : o.generations;
   char settings[160];
   std::snprintf(settings, sizeof settings, "Settings: rate r %g (generations), MCREPS %d, EXTREMES %d", run.generations,
                 o.mcreps, o.extremes);
@@ -212,7 +305,8 @@ PreparedRun Prepare(const PrepareOptions& o) {
 std::vector<std::string> InputFiles(const PrepareOptions& o) {
   std::vector<std::string> files;
   if (!o.bfile.empty()) files.insert(files.end(), {o.bfile + ".bed", o.bfile + ".bim", o.bfile + ".fam"});
-  for (const std::string* file : {&o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file}) {
+  for (const std::string* file :
+       {&o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file, &o.covar_file, &o.keep_file, &o.remove_file}) {
     if (!file->empty()) files.push_back(*file);
   }
   return files;
@@ -220,23 +314,13 @@ std::vector<std::string> InputFiles(const PrepareOptions& o) {
 
 }  // namespace
 
-int RunPrepare(int argc, const char* const* argv, OutputRegistry& outputs) {
-  PrepareOptions options;
-  try {
-    options = ParsePrepareOptions(argc, argv, 2);
-  } catch (const PrepareError& error) {
-    std::printf("veltro prepare: %s\nRun 'veltro prepare --help' for the options.\n", error.what());
-    return 1;
-  }
-  if (options.help) {
-    std::fputs(PrepareUsage(), stdout);
-    return 0;
-  }
+int RunPrepare(const PrepareOptions& options, OutputRegistry& outputs) {
   try {
     const OutputFolder target = ClaimOutputFolder(options.out, options.force, InputFiles(options));
     const PreparedRun run = Prepare(options);
     WriteRunFolder(run, target, outputs);
     std::printf("Wrote %s; run veltro inside it.\n", options.out.c_str());
+    if (run.regression) std::printf("For the regression on local ancestry: veltro --regression %s\n", kTraitsFileName);
     return 0;
   } catch (const std::exception& error) {
     // PrepareError for bad input; a failing file system or allocation too.

@@ -4,14 +4,15 @@
 #pragma once
 
 #include "base/output_file.h"
+#include "prepare/prepare_options.h"
 
 namespace veltro::prepare {
 
-// Runs the command on argv[2..] (argv[1] is "prepare"). Prints progress and
-// counts on standard output; on bad input prints "veltro prepare: MESSAGE"
-// and returns 1 with nothing written. Returns 0 when the folder is written.
-// The temporary folder is recorded in outputs while it is written, so that
-// an interruption removes it.
-int RunPrepare(int argc, const char* const* argv, OutputRegistry& outputs);
+// Writes the run folder the options describe. Prints progress and counts on
+// standard output; on bad input prints "veltro prepare: MESSAGE" and returns
+// 1 with nothing written. Returns 0 when the folder is written. The
+// temporary folder is recorded in outputs while it is written, so that an
+// interruption removes it.
+int RunPrepare(const PrepareOptions& options, OutputRegistry& outputs);
 
 }  // namespace veltro::prepare

@@ -1,99 +1,182 @@
 #include "prepare/prepare_options.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "estimates/ranges.h"
-#include "prepare/prepare_error.h"
 #include "prepare/results_file_writer.h"
 #include "prepare/text_table.h"
 
 namespace veltro::prepare {
 namespace {
 
-void SetWhole(const std::string& name, const std::string& value, long long low, long long high, int& target) {
+template <int PrepareOptions::*field, long long low, long long high>
+void SetWhole(const std::string& name, const std::string& value, PrepareOptions& o) {
   long long number = 0;
   if (!ParseInteger(value, number) || number < low || number > high) {
-    throw PrepareError("option --" + name + " needs a whole number from " + std::to_string(low) + " to " +
-                       std::to_string(high) + ", not " + Quoted(value));
+    throw UsageError("option --" + name + " needs a whole number from " + std::to_string(low) + " to " +
+                     std::to_string(high) + ", not " + Quoted(value));
   }
-  target = static_cast<int>(number);
+  o.*field = static_cast<int>(number);
+}
+
+template <std::string PrepareOptions::*field>
+void SetText(const std::string& name, const std::string& value, PrepareOptions& o) {
+  if (value.empty()) throw UsageError("option --" + name + " needs a value");
+  o.*field = value;
 }
 
 // A number the results file carries as the analysis will read it, or "auto".
-void SetGenerations(const std::string& value, PrepareOptions& o) {
+void SetGenerations(const std::string&, const std::string& value, PrepareOptions& o) {
   o.estimate_generations = value == "auto";
   if (o.estimate_generations || (ParseReal(value, o.generations) && RateCarried(o.generations))) return;
   char range[128];
   std::snprintf(range, sizeof range, "above 0 (0.000001 or more to six decimals, as the analysis reads it) and at most %.0f",
                 kLargestRate);
-  throw PrepareError("option --generations needs a number " + std::string(range) + ", or \"auto\"; not " + Quoted(value));
+  throw UsageError("option --generations needs a number " + std::string(range) + ", or \"auto\"; not " + Quoted(value));
 }
 
-void SetValue(const std::string& name, const std::string& value, PrepareOptions& o) {
-  std::string* const texts[] = {&o.bfile, &o.vcf, &o.q_file, &o.p_file, &o.map_file, &o.pheno_file, &o.pheno_name, &o.out};
-  const char* const text_names[] = {"bfile", "vcf", "q", "p", "map", "pheno", "pheno-name", "out"};
-  for (size_t i = 0; i < std::size(text_names); ++i) {
-    if (name == text_names[i]) {
-      if (value.empty()) throw PrepareError("option --" + name + " needs a value");
-      *texts[i] = value;
-      return;
-    }
-  }
-  if (name == "generations") {
-    SetGenerations(value, o);
-  } else if (name == "first-population") {
-    SetWhole(name, value, 1, 2, o.first_population);
-  } else if (name == "mcreps") {
-    SetWhole(name, value, 0, 2147483647LL, o.mcreps);
-  } else if (name == "extremes") {
-    SetWhole(name, value, 0, 2147483647LL, o.extremes);
-  } else {
-    throw PrepareError("unknown option --" + name);
+void SetMinDifference(const std::string&, const std::string& value, PrepareOptions& o) {
+  if (!ParseReal(value, o.selection.min_difference) || !(o.selection.min_difference >= 0.0) ||
+      !(o.selection.min_difference <= 1.0)) {
+    throw UsageError("option --min-difference needs a number from 0 to 1, not " + Quoted(value));
   }
 }
 
-bool SetFlag(const std::string& name, PrepareOptions& o) {
-  if (name == "flip-p") return o.flip_p = true;
-  if (name == "force") return o.force = true;
-  if (name == "help") return o.help = true;
-  return false;
+void SetMinGap(const std::string&, const std::string& value, PrepareOptions& o) {
+  if (!ParseReal(value, o.selection.min_gap_cm) || !(o.selection.min_gap_cm >= 0.0)) {
+    throw UsageError("option --min-gap needs a distance in cM, 0 or above, not " + Quoted(value));
+  }
+}
+
+void SetMaxMissing(const std::string&, const std::string& value, PrepareOptions& o) {
+  if (!ParseReal(value, o.max_missing) || !(o.max_missing >= 0.0) || !(o.max_missing <= 1.0)) {
+    throw UsageError("option --max-missing needs a share from 0 to 1, not " + Quoted(value));
+  }
+}
+
+void SetChromosomes(const std::string&, const std::string& value, PrepareOptions& o) {
+  AddChromosomes(value, o.region);
+}
+
+void SetRegionOption(const std::string&, const std::string& value, PrepareOptions& o) { SetRegion(value, o.region); }
+
+struct ValueOption {
+  const char* name;
+  void (*set)(const std::string& name, const std::string& value, PrepareOptions& o);
+};
+
+const ValueOption kValueOptions[] = {
+    {"bfile", SetText<&PrepareOptions::bfile>},
+    {"vcf", SetText<&PrepareOptions::vcf>},
+    {"q", SetText<&PrepareOptions::q_file>},
+    {"p", SetText<&PrepareOptions::p_file>},
+    {"map", SetText<&PrepareOptions::map_file>},
+    {"pheno", SetText<&PrepareOptions::pheno_file>},
+    {"pheno-name", SetText<&PrepareOptions::pheno_name>},
+    {"trait", SetText<&PrepareOptions::trait>},
+    {"covar", SetText<&PrepareOptions::covar_file>},
+    {"covar-name", SetText<&PrepareOptions::covar_names>},
+    {"out", SetText<&PrepareOptions::out>},
+    {"generations", SetGenerations},
+    {"min-difference", SetMinDifference},
+    {"min-gap", SetMinGap},
+    {"first-population", SetWhole<&PrepareOptions::first_population, 1, 2>},
+    {"mcreps", SetWhole<&PrepareOptions::mcreps, 0, 2147483647LL>},
+    {"extremes", SetWhole<&PrepareOptions::extremes, 0, 2147483647LL>},
+    {"keep", SetText<&PrepareOptions::keep_file>},
+    {"remove", SetText<&PrepareOptions::remove_file>},
+    {"chr", SetChromosomes},
+    {"region", SetRegionOption},
+    {"max-missing", SetMaxMissing},
+    {"threads", SetWhole<&PrepareOptions::threads, 1, 4096>},
+};
+
+struct FlagOption {
+  const char* name;
+  bool PrepareOptions::*field;
+};
+
+const FlagOption kFlagOptions[] = {
+    {"flip-p", &PrepareOptions::flip_p},
+    {"all-markers", &PrepareOptions::all_markers},
+    {"unphased", &PrepareOptions::unphased},
+    {"force", &PrepareOptions::force},
+};
+
+// Every option's name, for the one closest to an unknown name; --help and
+// --version are answered before the options are read.
+std::vector<std::string> KnownNames() {
+  std::vector<std::string> names;
+  for (const ValueOption& option : kValueOptions) names.push_back(option.name);
+  for (const FlagOption& option : kFlagOptions) names.push_back(option.name);
+  names.insert(names.end(), {"help", "version"});
+  return names;
+}
+
+const ValueOption* FindValueOption(const std::string& name) {
+  for (const ValueOption& option : kValueOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+const FlagOption* FindFlagOption(const std::string& name) {
+  for (const FlagOption& option : kFlagOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
 }
 
 void CheckRequired(const PrepareOptions& o) {
-  if (o.bfile.empty() == o.vcf.empty()) throw PrepareError("give exactly one of --bfile PREFIX and --vcf FILE");
+  if (o.bfile.empty() == o.vcf.empty()) throw UsageError("give exactly one of --bfile PREFIX and --vcf FILE");
   if (o.q_file.empty() || o.p_file.empty()) {
-    throw PrepareError("--q FILE and --p FILE are required: the ancestry proportions and allele frequencies of a "
+    throw UsageError("--q FILE and --p FILE are required: the ancestry proportions and allele frequencies of a "
                        "clustering run with two populations on the same data");
   }
   if (o.generations == 0.0 && !o.estimate_generations) {
-    throw PrepareError("--generations G is required: the number of generations since admixture, which sets the rate "
+    throw UsageError("--generations G is required: the number of generations since admixture, which sets the rate "
                        "of ancestry switches per Morgan (typical values: about 6 for African Americans, 10 to 15 "
                        "for Latin Americans), or auto to estimate it from the data");
   }
-  if (o.out.empty()) throw PrepareError("--out DIR is required: the run folder to write");
-  if (!o.pheno_name.empty() && o.pheno_file.empty()) throw PrepareError("--pheno-name needs --pheno FILE");
+  if (o.out.empty()) throw UsageError("--out DIR is required: the run folder to write");
+  if (!o.pheno_name.empty() && o.pheno_file.empty()) throw UsageError("--pheno-name needs --pheno FILE");
+  if (!o.trait.empty() && o.trait != "quantitative" && o.trait != "binary") {
+    throw UsageError("option --trait needs quantitative or binary, not " + Quoted(o.trait));
+  }
+  if ((!o.trait.empty() || !o.covar_file.empty()) && o.pheno_file.empty()) {
+    throw UsageError("--trait and --covar need --pheno FILE: the trait of the regression");
+  }
+  if (!o.covar_names.empty() && o.covar_file.empty()) throw UsageError("--covar-name needs --covar FILE");
+  if (o.unphased && o.vcf.empty()) throw UsageError("--unphased is for --vcf (a PLINK fileset holds no phase)");
 }
 
 }  // namespace
 
-PrepareOptions ParsePrepareOptions(int argc, const char* const* argv, int first) {
+PrepareOptions ParsePrepareOptions(const CommandWords& words) {
   PrepareOptions options;
-  for (int i = first; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.compare(0, 2, "--") != 0) throw PrepareError("unexpected argument " + Quoted(argument));
-    std::string name = argument.substr(2);
-    const size_t equals = name.find('=');
-    if (equals == std::string::npos && SetFlag(name, options)) continue;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& argument = words[i];
+    if (argument.compare(0, 2, "--") != 0) throw UsageError("unexpected argument " + Quoted(argument));
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    if (const FlagOption* flag = FindFlagOption(name); flag != nullptr) {
+      if (equals != std::string::npos) throw UsageError("option --" + name + " takes no value");
+      options.*(flag->field) = true;
+      continue;
+    }
+    const ValueOption* option = FindValueOption(name);
+    if (option == nullptr) RefuseUnknownOption(argument, KnownNames());
     if (equals != std::string::npos) {
-      SetValue(name.substr(0, equals), name.substr(equals + 1), options);
-    } else if (i + 1 < argc) {
-      SetValue(name, argv[++i], options);
+      option->set(name, argument.substr(equals + 1), options);
+    } else if (i + 1 < words.size()) {
+      option->set(name, words[++i], options);
     } else {
-      throw PrepareError("option --" + name + " needs a value");
+      throw UsageError("option --" + name + " needs a value");
     }
   }
-  if (!options.help) CheckRequired(options);
+  CheckRequired(options);
   return options;
 }
 
@@ -106,11 +189,13 @@ const char* PrepareUsage() {
          "Inputs:\n"
          "  --bfile PREFIX      PLINK 1 binary fileset PREFIX.bed/.bim/.fam (SNP-major);\n"
          "                      phenotypes from the .fam (2 case, 1 control, 0/-9 neither)\n"
-         "  --vcf FILE          VCF or BCF, plain or bgzipped; genotypes from GT, phased\n"
-         "                      (|) or unphased (/), biallelic records only\n"
+         "  --vcf FILE          VCF or BCF, plain or bgzipped (or gzipped once more);\n"
+         "                      genotypes from GT, phased (|) or unphased (/), biallelic\n"
+         "                      records only (split multi-allelic ones: each is a marker)\n"
          "  --q FILE            .Q: two ancestry proportions per sample, in sample order\n"
          "  --p FILE            .P: two frequencies per marker, in marker order, of the\n"
-         "                      .bim's fifth-column allele (A1) or the VCF's ALT allele\n"
+         "                      .bim's fifth-column allele (A1) or the VCF's ALT allele;\n"
+         "                      a row for every marker, or for those on autosomes\n"
          "  --generations G     generations since admixture (the rate r per Morgan);\n"
          "                      about 6 for African Americans, 10 to 15 for Latin Americans;\n"
          "                      auto: the rate of largest likelihood under the ancestry\n"
@@ -123,20 +208,54 @@ const char* PrepareUsage() {
          "  --map FILE          genetic map (chr bp cM; chr bp rate cM under a header;\n"
          "                      PLINK .map), interpolated in bp; needed unless the .bim\n"
          "                      has cM positions\n"
-         "  --pheno FILE        phenotypes: header FID IID NAME..., values 2/1/0/-9/NA\n"
-         "  --pheno-name NAME   its column (default the third)\n"
+         "  --pheno FILE        phenotypes: header FID IID NAME..., #FID IID NAME... or\n"
+         "                      #IID NAME...; values 2/1/0/-9/NA; matched by IID where\n"
+         "                      the FIDs are 0 or absent\n"
+         "  --pheno-name NAME   its column (default the first after the IDs)\n"
+         "  --unphased          read every VCF call as unphased (for files that mix\n"
+         "                      phased and unphased calls)\n"
+         "\n"
+         "Selection:\n"
+         "  --keep FILE         keep only the samples listed (IID, or FID IID, per line)\n"
+         "  --remove FILE       leave out the samples listed\n"
+         "  --chr LIST          keep these autosomes (\"20\", \"1-4,22\")\n"
+         "  --region C:S-E      keep the markers of chromosome C from bp S to E\n"
+         "  --max-missing F     drop markers with more than a share F of missing genotypes\n"
+         "  --threads N         threads for --generations auto (default every core)\n"
+         "\n"
+         "Marker selection (see the README; the counts go to prepare.log):\n"
+         "  --min-difference D  keep markers whose .P frequencies differ by at least D\n"
+         "                      between the populations (default 0.1)\n"
+         "  --min-gap CM        then, the most informative first, none closer than CM\n"
+         "                      to one kept on its chromosome, so that background\n"
+         "                      linkage disequilibrium has decayed (default 0.3)\n"
+         "  --all-markers       keep every marker\n"
+         "\n"
+         "Regression on local ancestry (writes traits.tsv; run veltro --regression traits.tsv):\n"
+         "  --trait quantitative|binary  the --pheno column as the regression's trait;\n"
+         "                      without it, detected: binary when every value is 1/2\n"
+         "                      (2 case; 0 missing) or 0/1 (1 case), quantitative otherwise;\n"
+         "                      -9 and NA are missing. A trait that is not PLINK's 2/1\n"
+         "                      coding asks for the regression by itself\n"
+         "  --covar FILE        covariates, header #FID IID ... / FID IID ... / #IID ...;\n"
+         "                      numbers, NA missing\n"
+         "  --covar-name A,B    its columns (default all)\n"
          "\n"
          "Output:\n"
          "  --out DIR           the run folder (refused if it exists, unless --force)\n"
          "  --mcreps N          MCREPS of the analysis (default 100)\n"
          "  --extremes N        EXTREMES of the analysis (default 100)\n"
          "  --force             replace an existing DIR\n"
-         "  --help              this text\n"
+         "  --help              this text; --version the version\n"
          "\n"
          "Only autosomes (1-22, or chr1-chr22) are kept. Markers must be sorted by\n"
-         "chromosome and position. The counts of genotypes predicted from the .Q and\n"
-         "the .P are compared with the observed ones: a .P that fits only with its\n"
-         "alleles or its columns swapped is refused.\n";
+         "chromosome and position; a marker whose ID is \".\" or shared (the records of\n"
+         "a split multi-allelic site) is named CHROM:POS:REF:ALT. The .P may have a\n"
+         "row for every marker or only for those on autosomes. The counts of\n"
+         "genotypes predicted from the .Q and the .P are compared with the observed\n"
+         "ones: a .P that fits only with its alleles or its columns swapped is refused.\n"
+         "\n"
+         "The manual, for every command: man veltro\n";
 }
 
 }  // namespace veltro::prepare

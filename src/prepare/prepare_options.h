@@ -1,8 +1,12 @@
 // Command line of `veltro prepare`: long options "--name value" (or
-// "--name=value") and the flags --flip-p, --force and --help.
+// "--name=value") and the flags --flip-p, --unphased, --all-markers and --force.
 #pragma once
 
 #include <string>
+
+#include "base/command_words.h"
+#include "prepare/genome_region.h"
+#include "prepare/marker_selection.h"
 
 namespace veltro::prepare {
 
@@ -14,22 +18,33 @@ struct PrepareOptions {
   std::string map_file;         // genetic map, when the input has no cM
   std::string pheno_file;       // phenotypes in the PLINK layout
   std::string pheno_name;       // its column; empty: the third
+  std::string trait;            // --trait quantitative|binary for the regression; empty: detected
+  std::string covar_file;       // covariates of the regression in plink2's layout
+  std::string covar_names;      // their columns, comma-separated; empty: all
   std::string out;              // run folder to write
   double generations = 0.0;     // since admixture: the rate r per Morgan; required, one RateCarried accepts
   bool estimate_generations = false;  // --generations auto: r of largest likelihood
   int first_population = 1;     // the .Q/.P column of the first ancestral population (1 or 2)
   bool flip_p = false;          // the .P gives the frequency of allele 1 instead
+  bool all_markers = false;     // keep every marker: no selection
+  SelectionRule selection;      // --min-difference, --min-gap
   int mcreps = 100;             // MCREPS of the analysis
   int extremes = 100;           // EXTREMES of the analysis
+  std::string keep_file;        // samples to keep: IID or FID IID per line; empty: all
+  std::string remove_file;      // samples to leave out, the same layout
+  GenomeRegion region;          // --chr and --region: the markers kept
+  double max_missing = 1.0;     // markers with a larger share of missing genotypes are dropped
+  bool unphased = false;        // read every VCF call as unphased
+  int threads = 0;              // for --generations auto; 0: every core
   bool force = false;           // replace an existing folder
-  bool help = false;
 };
 
-// Reads argv[first..argc-1]. Throws PrepareError for an unknown option, a
-// missing or malformed value (a --generations the analysis would refuse or
-// round to 0 among them), or a missing required option; the message for a
-// missing --generations suggests typical values and "auto".
-PrepareOptions ParsePrepareOptions(int argc, const char* const* argv, int first);
+// Reads the words after "prepare". Throws UsageError for an unknown option
+// (naming the closest), a missing or malformed value (a --generations the
+// analysis would refuse or round to 0 among them), or a missing required
+// option; the message for a missing --generations suggests typical values
+// and "auto".
+PrepareOptions ParsePrepareOptions(const CommandWords& words);
 
 // The --help text.
 const char* PrepareUsage();

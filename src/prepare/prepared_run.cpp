@@ -39,7 +39,7 @@ std::vector<std::string> SampleIds(const std::vector<Sample>& samples) {
 
 std::vector<std::string> MarkerIds(const std::vector<Marker>& markers) {
   std::vector<std::string> ids;
-  for (const Marker& marker : markers) ids.push_back(marker.id);
+  for (const Marker& marker : markers) ids.push_back(marker.unique_id);
   return ids;
 }
 

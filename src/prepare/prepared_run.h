@@ -10,6 +10,8 @@
 
 #include "prepare/ancestry_files.h"
 #include "prepare/input_data.h"
+#include "prepare/marker_selection.h"
+#include "regression/traits_table.h"
 
 namespace veltro::prepare {
 
@@ -33,16 +35,20 @@ struct PreparedRun {
   std::vector<std::string> labels;        // per sample, at most 11 characters
   std::vector<std::string> marker_names;  // per marker, at most 14 characters
   Tallies tallies;                // of data
+  MarkerSelection selection;      // how data's markers were chosen from the input's
   double generations = 0.0;
   int mcreps = 100;
   int extremes = 100;
   std::string log;                // prepare.log
+  bool regression = false;        // traits.tsv is written
+  TraitsTable traits;             // its rows: the samples in order
 };
 
 // The names in the run folder.
 inline constexpr const char* kDataFileName = "genotypes";
 inline constexpr const char* kResultsFileName = "genotypes_f";
 inline constexpr const char* kOutputStem = "output";
+inline constexpr const char* kTraitsFileName = "traits.tsv";
 
 // Labels of the data file: the sample IDs when all are distinct, not ".",
 // at most 11 characters long and fields the data file can carry (no blank
@@ -51,8 +57,8 @@ inline constexpr const char* kOutputStem = "output";
 std::vector<std::string> SampleLabels(const std::vector<Sample>& samples);
 std::string WhySamplesNumbered(const std::vector<Sample>& samples);
 
-// Marker names of the data file: the IDs under the same rules, at most 14
-// characters long, else "m1", "m2", ... in map order.
+// Marker names of the data file: the unique IDs (AssignUniqueIds) under the
+// same rules, at most 14 characters long, else "m1", "m2", ... in map order.
 std::vector<std::string> MarkerNames(const std::vector<Marker>& markers);
 std::string WhyMarkersNumbered(const std::vector<Marker>& markers);
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "config/prepared_folder.h"
 #include "prepare/data_file_writer.h"
 #include "base/file_handle.h"
 #include "prepare/folder_texts.h"
@@ -42,9 +43,10 @@ void WriteRunFolder(const PreparedRun& run, const OutputFolder& target, OutputRe
   WriteFile(dir / kResultsFileName, [&run](std::FILE* out) { return WriteResultsFile(out, run); });
   WriteText(dir / "mainparams", MainParamsText(run));
   WriteText(dir / "extraparams", ExtraParamsText(run));
-  WriteText(dir / "samples.tsv", SamplesTableText(run));
-  WriteText(dir / "markers.tsv", MarkersTableText(run));
-  WriteText(dir / "prepare.log", run.log);
+  WriteText(dir / kSampleTableName, SamplesTableText(run));
+  WriteText(dir / kMarkerTableName, MarkersTableText(run));
+  if (run.regression) WriteText(dir / kTraitsFileName, FormatTraitsTable(run.traits));
+  WriteText(dir / kPrepareLogName, run.log);
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                            fs::perms::others_exec);
   staged.MoveIntoPlace();

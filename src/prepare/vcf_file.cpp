@@ -16,13 +16,13 @@
 
 #include "prepare/hts_log.h"
 #include "prepare/prepare_error.h"
+#include "prepare/variant_file_open.h"
 #include "prepare/vcf_line.h"
 
 namespace veltro::prepare {
 namespace {
 
 struct HtsCloser {
-  void operator()(htsFile* file) const { hts_close(file); }
   void operator()(bcf_hdr_t* header) const { bcf_hdr_destroy(header); }
   void operator()(bcf1_t* record) const { bcf_destroy(record); }
 };
@@ -75,14 +75,12 @@ std::string ErrorCodeText(int errcode) {
   return text.empty() ? "" : " (" + text + ")";
 }
 
-// The most bytes the BCF at path can hold once uncompressed: a BGZF block
-// takes at least 28 bytes and holds at most 64 KiB. No bound for a file
-// whose size is unknown (a pipe).
-std::uint64_t MostBytes(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return UINT64_MAX;
-  return (static_cast<std::uint64_t>(size) / 28 + 1) * 65536;
+// The most bytes a BCF of size compressed bytes can hold once uncompressed:
+// a BGZF block takes at least 28 bytes and holds at most 64 KiB. No bound
+// for a file whose size is unknown (a pipe).
+std::uint64_t MostBytes(std::uint64_t size) {
+  if (size == UINT64_MAX) return UINT64_MAX;
+  return (size / 28 + 1) * 65536;
 }
 
 // The little-endian 32-bit word at offset bytes ahead in the stream, read
@@ -139,16 +137,17 @@ std::string HeaderMessages(const std::string& path, const std::string& text) {
   if (!text.empty()) {
     ParseHeaderText(text);
   } else {
-    std::unique_ptr<htsFile, HtsCloser> file(hts_open(path.c_str(), "r"));
-    if (file) HeaderHandle(bcf_hdr_read(file.get()));
+    const VariantFile opened = OpenVariantFile(path);
+    if (opened.file) HeaderHandle(bcf_hdr_read(opened.file.get()));
   }
   return capture.Messages();
 }
 
-HeaderHandle ReadHeader(htsFile* file, const std::string& path, long long& lines) {
+HeaderHandle ReadHeader(const VariantFile& opened, const std::string& path, long long& lines) {
+  htsFile* file = opened.file.get();
   const bool binary = hts_get_format(file)->format == bcf;
   // A BCF opens with "BCF", its version (2 bytes) and the header's length.
-  if (binary) RefuseOversized(path + " header: ", PeekWord(file->fp.bgzf, 5), MostBytes(path));
+  if (binary) RefuseOversized(path + " header: ", PeekWord(file->fp.bgzf, 5), MostBytes(opened.size));
   const std::string text = binary ? "" : ReadHeaderText(file, path, lines);
   HeaderHandle header(binary ? bcf_hdr_read(file) : ParseHeaderText(text).release());
   if (!header) throw PrepareError(path + ": no VCF or BCF header could be read" + HtsSays(HeaderMessages(path, text)));
@@ -173,9 +172,10 @@ enum class Phase : std::uint8_t { kUnknown, kPhased, kUnphased };
 // Takes the records of a file with a checked header, one at a time.
 class RecordReader {
  public:
-  RecordReader(const std::string& path, bcf_hdr_t* header, InputData& data)
+  RecordReader(const std::string& path, bcf_hdr_t* header, const VcfReading& reading, InputData& data)
       : path_(path),
         header_(header),
+        reading_(reading),
         data_(data),
         samples_(static_cast<size_t>(bcf_hdr_nsamples(header))),
         phase_(samples_, Phase::kUnknown),
@@ -210,11 +210,11 @@ class RecordReader {
     return number;
   }
 
-  // Every record of a BCF; returns the number of records.
-  long long ReadBinary(htsFile* file) {
+  // Every record of a BCF of size compressed bytes; returns the number of records.
+  long long ReadBinary(htsFile* file, std::uint64_t size) {
     long long number = 0;
     int got = 0;
-    const std::uint64_t most = MostBytes(path_);
+    const std::uint64_t most = MostBytes(size);
     for (;;) {
       // A record opens with the lengths of its shared and per-sample parts.
       BGZF* stream = file->fp.bgzf;
@@ -258,10 +258,11 @@ class RecordReader {
   // the file again up to that record.
   std::string BinaryReadMessages(long long record) const {
     HtsLogCapture capture;
-    std::unique_ptr<htsFile, HtsCloser> file(hts_open(path_.c_str(), "r"));
-    HeaderHandle header(file ? bcf_hdr_read(file.get()) : nullptr);
+    const VariantFile opened = OpenVariantFile(path_);
+    htsFile* file = opened.file.get();
+    HeaderHandle header(file != nullptr ? bcf_hdr_read(file) : nullptr);
     std::unique_ptr<bcf1_t, HtsCloser> scratch(bcf_init());
-    for (long long n = 0; header && n < record && bcf_read(file.get(), header.get(), scratch.get()) == 0; ++n) {
+    for (long long n = 0; header && n < record && bcf_read(file, header.get(), scratch.get()) == 0; ++n) {
     }
     return capture.Messages();
   }
@@ -279,9 +280,15 @@ class RecordReader {
       ++data_.skipped[marker.chromosome];
       return;
     }
+    marker.autosome_row = data_.autosome_markers++;
+    if (!reading_.region.Contains(marker.autosome, marker.bp)) {
+      ++data_.outside_region;
+      return;
+    }
     if (record->n_allele > 2) {
       throw PrepareError(place.Text() + std::to_string(record->n_allele) +
-                         " alleles, but a .P gives one frequency per marker; split or drop multi-allelic records");
+                         " alleles, but a .P gives one frequency per marker; split multi-allelic records into "
+                         "biallelic ones (bcftools norm -m-) or drop them");
     }
     marker.id = record->d.id;
     marker.allele1 = record->d.allele[0];
@@ -318,7 +325,8 @@ class RecordReader {
       throw PrepareError(place.Text() + "sample " + header_->samples[sample] + " has " +
                          (phased ? "a phased" : "an unphased") + " call, but its call at record " +
                          std::to_string(first_phase_record_[sample]) + " was " + (phased ? "unphased" : "phased") +
-                         "; a sample's calls must be all phased or all unphased");
+                         "; a sample's calls must be all phased or all unphased (--unphased reads every call as "
+                         "unphased)");
     }
   }
 
@@ -365,7 +373,7 @@ class RecordReader {
         out[n] = GenotypeByte(kNoAllele, kNoAllele);
         continue;
       }
-      const bool phased = bcf_gt_is_phased(call[1]);
+      const bool phased = !reading_.unphased && bcf_gt_is_phased(call[1]);
       NotePhase(n, phased, place);
       // An unphased call's listed order means nothing: allele 1 first, as from a .bed.
       if (!phased && first > second) std::swap(first, second);
@@ -375,6 +383,7 @@ class RecordReader {
 
   const std::string& path_;
   bcf_hdr_t* header_;
+  const VcfReading& reading_;
   InputData& data_;
   size_t samples_;
   std::unique_ptr<bcf1_t, HtsCloser> record_{bcf_init()};
@@ -386,29 +395,31 @@ class RecordReader {
 
 }  // namespace
 
-InputData ReadVcf(const std::string& path) {
+InputData ReadVcf(const std::string& path, const VcfReading& reading) {
   // Every problem is reported in our own words, on standard output.
   hts_set_log_level(HTS_LOG_OFF);
   if (std::filesystem::is_directory(path)) throw PrepareError("cannot open " + path + ": it is a folder");
   errno = 0;
-  std::unique_ptr<htsFile, HtsCloser> file(hts_open(path.c_str(), "r"));
+  const VariantFile opened = OpenVariantFile(path);
+  htsFile* file = opened.file.get();
   // htslib sets ENOEXEC for content of no format it knows.
   if (!file && errno == ENOEXEC) throw PrepareError(path + ": not a VCF or BCF file (htslib knows no format for it)");
   if (!file) throw PrepareError("cannot open " + path + ErrnoText());
-  const htsExactFormat format = hts_get_format(file.get())->format;
+  const htsExactFormat format = hts_get_format(file)->format;
   if (format != vcf && format != bcf) {
     throw PrepareError(path + ": not a VCF or BCF file (a VCF begins with a line ##fileformat=VCFv4.x)");
   }
   long long header_lines = 0;
-  HeaderHandle header = ReadHeader(file.get(), path, header_lines);
+  HeaderHandle header = ReadHeader(opened, path, header_lines);
   CheckHeader(header.get(), path);
   InputData data;
   data.genotype_file = path;
   for (int n = 0; n < bcf_hdr_nsamples(header.get()); ++n) {
     data.samples.push_back({header->samples[n], header->samples[n], kNeither});
   }
-  RecordReader reader(path, header.get(), data);
-  data.input_markers = format == bcf ? reader.ReadBinary(file.get()) : reader.ReadText(file.get(), header_lines);
+  data.unwrapped = opened.unwrapped;
+  RecordReader reader(path, header.get(), reading, data);
+  data.input_markers = format == bcf ? reader.ReadBinary(file, opened.size) : reader.ReadText(file, header_lines);
   data.phased = reader.Phased();
   return data;
 }

@@ -12,7 +12,7 @@ namespace {
 
 const char* const kStyle =
     "body{font-family:sans-serif;margin:2em auto;max-width:960px;color:#222}"
-    "pre{background:#f4f4f4;padding:1em;overflow-x:auto}"
+    "pre{background:#f4f4f4;padding:1em;white-space:pre-wrap;overflow-wrap:anywhere}"
     "table{border-collapse:collapse}th,td{border:1px solid #ccc;padding:2px 8px}"
     "td{text-align:right}td.name{text-align:left}figure{margin:1em 0}svg{max-width:100%;height:auto}";
 
@@ -28,7 +28,7 @@ std::string TopLociTable(const RunResults& results, const Headline& headline) {
             FormatValue("%.1f", kMostInflation) + " (see the top of the summary).</p>\n";
   }
   html += "<table id=\"top-loci\">\n<tr>";
-  for (const char* head : {"rank", "marker", "chromosome", "cM", "z", "p"}) html += Cell(head, "th");
+  for (const char* head : {"rank", "chromosome", "bp", "cM", "marker", "z", "p"}) html += Cell(head, "th");
   html += Cell("genome-wide p (" + headline.genomeSource + ")", "th");
   if (headline.beside != nullptr) html += Cell("bootstrap z", "th") + Cell("bootstrap genome-wide p", "th");
   html += "</tr>\n";
@@ -36,9 +36,9 @@ std::string TopLociTable(const RunResults& results, const Headline& headline) {
   for (std::size_t l : TopLoci(results, kTopLoci)) {
     const LocusPlace& place = results.loci[l];
     const double z = headline.statistic.z[l];
-    html += "<tr>" + Cell(std::to_string(++rank)) + "<td class=\"name\">" +
-            EscapeXml(place.marker.empty() ? "locus " + std::to_string(l + 1) : place.marker) + "</td>" +
-            Cell(place.chromosome) + Cell(FormatValue("%.2f", place.positionCm)) + Cell(FormatValue("%.3f", z)) +
+    html += "<tr>" + Cell(std::to_string(++rank)) + Cell(place.chromosome) + Cell(BpText(place)) +
+            Cell(FormatValue("%.2f", place.positionCm)) + "<td class=\"name\">" + EscapeXml(MarkerText(place, l)) +
+            "</td>" + Cell(FormatValue("%.3f", z)) +
             Cell(FormatValue("%.3g", headline.locusP[l])) +
             Cell(FormatValue("%.3g", headline.genomeP.empty() ? std::nan("") : headline.genomeP[l]));
     if (headline.beside != nullptr) {
@@ -61,7 +61,8 @@ std::string FormatHtmlReport(const RunResults& results, const std::string& summa
                      "</pre>\n<h2>Plots</h2>\n";
   for (const std::string& plot : plots) html += "<figure>\n" + plot + "</figure>\n";
   const Headline headline = ChooseHeadline(results);
-  html += "<h2>Top loci by the " + EscapeXml(headline.statistic.title) + " statistic</h2>\n";
+  html += "<h2>Top loci by the " + EscapeXml(headline.statistic.title) + " statistic</h2>\n<p>The best locus of "
+          "each region: loci within " + FormatValue("%g", kRegionCm) + " cM on a chromosome are one region.</p>\n";
   html += TopLociTable(results, headline);
   html += "<p>Every locus is in <code>" + EscapeXml(results.settings.OUTFILE) +
           "_results.tsv</code>.</p>\n</body>\n</html>\n";

@@ -35,9 +35,10 @@ std::vector<std::string> FindRunLogs(const std::string& folder) {
   return logs;
 }
 
-std::string ChooseLog(const std::string& folder, int argc, char** argv, std::string& logName) {
-  if (argc > 2) {
-    logName = std::string(argv[2]) + ".log";
+std::string ChooseLog(const ReportOptions& options, std::string& logName) {
+  const std::string& folder = options.folder;
+  if (!options.outfile.empty()) {
+    logName = options.outfile + ".log";
     return "";
   }
   const std::vector<std::string> logs = FindRunLogs(folder);
@@ -121,22 +122,45 @@ ReportOutcome WriteReport(const std::string& folder, const std::string& logName,
   return outcome;
 }
 
-int ReportCommand(int argc, char** argv, OutputRegistry& registry) {
-  if (argc > 3) {
-    std::printf("Usage: veltro report [DIR [OUTFILE]]; found %d arguments after \"report\".\n", argc - 1);
-    return 1;
+ReportOptions ParseReportOptions(const CommandWords& words) {
+  for (const std::string& word : words) {
+    if (word.compare(0, 2, "--") == 0) RefuseUnknownOption(word, {"help", "version"});
   }
-  const std::string folder = argc > 1 ? argv[1] : ".";
+  if (words.size() > 2) {
+    throw UsageError("takes at most DIR and OUTFILE; found " + std::to_string(words.size()) + " arguments");
+  }
+  ReportOptions options;
+  if (!words.empty()) options.folder = words[0];
+  if (words.size() > 1) options.outfile = words[1];
+  return options;
+}
+
+int RunReport(const ReportOptions& options, OutputRegistry& registry) {
   std::string logName;
   ReportOutcome outcome;
-  outcome.problem = ChooseLog(folder, argc, argv, logName);
-  if (outcome.problem.empty()) outcome = WriteReport(folder, logName, registry);
+  outcome.problem = ChooseLog(options, logName);
+  if (outcome.problem.empty()) outcome = WriteReport(options.folder, logName, registry);
   if (!outcome.problem.empty()) {
     std::printf("%s\n", outcome.problem.c_str());
     return 1;
   }
   for (const std::string& name : outcome.written) std::printf("Report \"%s\" written.\n", name.c_str());
   return 0;
+}
+
+const char* ReportUsage() {
+  return "Usage: veltro report [DIR [OUTFILE]]\n"
+         "\n"
+         "Writes the readable results of a completed run again, from the files of the\n"
+         "run logged in DIR (default: the working folder) as OUTFILE.log; without\n"
+         "OUTFILE, of the one run log in DIR. The files are those a completed run\n"
+         "writes: OUTFILE_results.tsv, OUTFILE_summary.txt, OUTFILE_manhattan_*.svg,\n"
+         "OUTFILE_qq.svg and OUTFILE_report.html. A series file that changed since the\n"
+         "run (its size or checksum against the log) is refused.\n"
+         "\n"
+         "Options: --help this text, --version the version.\n"
+         "\n"
+         "The manual, for every command: man veltro\n";
 }
 
 }  // namespace veltro

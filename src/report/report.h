@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_words.h"
 #include "base/output_file.h"
 #include "base/settings.h"
 #include "config/run_options.h"
@@ -37,11 +38,24 @@ std::vector<std::string> ReportFileNames(const Settings& settings);
 // files and the output lock.
 std::vector<std::string> EveryFileTheRunWrites(const Settings& settings, const RunOptions& options);
 
-// "veltro report [DIR [OUTFILE]]": the report of the run logged in DIR (the
-// working folder by default) as OUTFILE.log; without OUTFILE, of the one run
-// log in DIR. Prints the files written and returns 0, or prints what is wrong
-// and returns 1. Every file goes through registry, so that an interruption
-// can remove the temporary in progress.
-int ReportCommand(int argc, char** argv, OutputRegistry& registry);
+// The command line of "veltro report [DIR [OUTFILE]]".
+struct ReportOptions {
+  std::string folder = ".";  // DIR: the folder of the run
+  std::string outfile;       // OUTFILE of the run; "": the one run log in the folder
+};
+
+// Parses the words after "report". Throws UsageError for a word beginning
+// with "--" (there are no options but --help and --version) and for more
+// than two words.
+ReportOptions ParseReportOptions(const CommandWords& words);
+
+// The report of the run logged in options.folder as OUTFILE.log; without
+// OUTFILE, of the one run log there. Prints the files written and returns 0,
+// or prints what is wrong and returns 1. Every file goes through registry,
+// so that an interruption can remove the temporary in progress.
+int RunReport(const ReportOptions& options, OutputRegistry& registry);
+
+// The --help text.
+const char* ReportUsage();
 
 }  // namespace veltro

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/regression_section.h"
 #include "report/significance.h"
 
 namespace veltro {
@@ -25,7 +26,7 @@ std::string FormatResultsTable(const RunResults& results) {
   }
   if (!results.spread.z.empty()) text += "\t" + results.spread.key + "_z\t" + results.spread.key + "_p";
   for (const LocusColumn& column : results.permutation) text += "\t" + column.header;
-  text += "\n";
+  text += RegressionHeader(results.regression) + "\n";
   for (std::size_t l = 0; l < results.loci.size(); ++l) {
     const LocusPlace& place = results.loci[l];
     text += std::to_string(l + 1) + "\t" + place.chromosome + "\t" + FormatValue("%.6g", place.positionCm);
@@ -43,7 +44,7 @@ std::string FormatResultsTable(const RunResults& results) {
       text += "\t" + FormatValue("%.5f", z) + "\t" + FormatValue("%.6g", TwoSidedNormalP(z));
     }
     for (const LocusColumn& column : results.permutation) text += "\t" + FormatValue("%.5f", column.values[l]);
-    text += "\n";
+    text += RegressionFields(results.regression, l) + "\n";
   }
   return text;
 }

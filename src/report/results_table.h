@@ -9,6 +9,7 @@
 // When the run wrote the statistic from the observed spread (with controls),
 // casecontrol_spread_z casecontrol_spread_p. After a permutation test (--permutations) also casecontrol_perm_z,
 // casecontrol_perm_p and casecontrol_perm_p_genome, as its series hold them.
+// After a locus regression (--regression) its columns (regression_section.h).
 #pragma once
 
 #include <string>

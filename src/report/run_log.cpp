@@ -14,6 +14,8 @@
 namespace veltro {
 namespace {
 
+constexpr const char* kMemoryUnit = "KiB";  // of the peak-memory record
+
 std::string Escape(const std::string& field) {
   std::string out;
   for (char c : field) {
@@ -150,10 +152,19 @@ bool ParseRecord(const std::vector<std::string>& f, RunLog& log) {
     log.inflation.emplace_back(f[1], value);
     return true;
   }
+  if (kind == "rate") {
+    if (n != 3 || !ReadDouble(f[1], log.rate)) return false;
+    log.rateSource = f[2];
+    return true;
+  }
+  if (kind == "peak-memory") {
+    if ((n != 2 && !(n == 3 && f[2] == kMemoryUnit)) || !ReadLong(f[1], number)) return false;
+    log.peakMemoryKib = static_cast<long>(number);
+    return true;
+  }
   if (kind == "threads") return integer(log.threads);
   if (kind == "cases") return integer(log.cases);
   if (kind == "controls") return integer(log.controls);
-  if (kind == "peak-memory") return integer(log.peakMemoryKib);
   if (kind == "status") return integer(log.status);
   return true;  // a record of a later version
 }
@@ -222,6 +233,7 @@ std::string FormatRunLog(const RunLog& log) {
     Record(text, {"input", file.name, std::to_string(file.bytes), Hex8(file.crc32)});
   }
   Record(text, {"seed", std::to_string(log.seed), log.seedSource});
+  if (!log.rateSource.empty()) Record(text, {"rate", ShortestDouble(log.rate), log.rateSource});
   Record(text, {"threads", std::to_string(log.threads)});
   if (log.cases >= 0) Record(text, {"cases", std::to_string(log.cases)});
   if (log.controls >= 0) Record(text, {"controls", std::to_string(log.controls)});
@@ -231,7 +243,7 @@ std::string FormatRunLog(const RunLog& log) {
     Record(text, {"phase", phase.name, seconds});
   }
   for (const auto& [key, value] : log.inflation) Record(text, {"inflation", key, ShortestDouble(value)});
-  Record(text, {"peak-memory", std::to_string(log.peakMemoryKib)});
+  Record(text, {"peak-memory", std::to_string(log.peakMemoryKib), kMemoryUnit});
   for (const FileRecord& file : log.outputs) {
     Record(text, {"output", file.name, std::to_string(file.bytes), Hex8(file.crc32)});
   }

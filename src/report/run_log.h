@@ -9,8 +9,11 @@
 //   setting KEY VALUE       every parameter key, its final value
 //   input NAME BYTES CRC    a file the run read
 //   seed N SOURCE           SOURCE: default, clock (RANDOMIZE) or option (--seed)
+//   rate R SOURCE           the rate of ancestry switches per Morgan the run used;
+//                           SOURCE: results-file, or estimated (--estimate-rate)
 //   threads N               cases N                controls N
-//   phase NAME SECONDS      peak-memory KIB
+//   phase NAME SECONDS      peak-memory N KiB      (the unit written out; logs
+//                                                   before it held N alone, in KiB)
 //   inflation KEY VALUE     genomic inflation of statistic KEY (cases, controls,
 //                           casecontrol, casecontrol_spread, casecontrol_perm)
 //   output NAME BYTES CRC   a file the run wrote; CRC-32 as 8 hex digits
@@ -51,6 +54,8 @@ struct RunLog {
   std::vector<FileRecord> inputs;
   std::uint32_t seed = 0;
   std::string seedSource;  // "default", "clock" or "option"
+  double rate = 0.0;
+  std::string rateSource;  // "results-file" or "estimated"; "": the run read no rate
   int threads = 0;
   int cases = -1, controls = -1;  // -1: the data file was not read
   std::vector<PhaseRecord> phases;

@@ -12,7 +12,9 @@
 
 #include "config/option_outputs.h"
 #include "config/params.h"
+#include "config/prepared_folder.h"
 #include "input/reader.h"
+#include "regression/regression_file.h"
 #include "report/file_digest.h"
 #include "report/text_file.h"
 
@@ -45,7 +47,8 @@ bool ReadSeriesValue(const std::string& word, std::vector<double>& values) {
   return *end == '\0';
 }
 
-// A series file: count values, each a number, "nan", "inf" or "-inf". Read
+// A series file: count values (any number of them when count is negative),
+// each a number, "nan", "inf" or "-inf". Read
 // once, in buffers, for its values and its digest together.
 std::string ReadSeriesFile(const std::string& folder, const std::string& name, int count, const RunLog& log,
                            std::vector<double>& values) {
@@ -78,7 +81,7 @@ std::string ReadSeriesFile(const std::string& folder, const std::string& name, i
     return "\"" + name + "\": value " + std::to_string(values.size()) + " is \"" + word + "\", expected a number";
   }
   const bool lineEnd = digest.bytes > 0 && last == '\n';
-  if (static_cast<long long>(values.size()) != count || !lineEnd) {
+  if ((count >= 0 && static_cast<long long>(values.size()) != count) || !lineEnd) {
     return "\"" + name + "\" holds " + std::to_string(values.size()) + " values" +
            (lineEnd ? "" : " and no final line feed") + ", expected " + std::to_string(count) +
            " (truncated, or from a run with other settings)";
@@ -210,7 +213,7 @@ class DigestedLines {
 // One row of markers.tsv into place; "" or what is wrong with it.
 std::string ReadMarkerRow(const std::vector<std::string>& fields, const std::vector<int>& columns, int number,
                           LocusPlace& place) {
-  const std::string name = "markers.tsv";
+  const std::string name = kMarkerTableName;
   auto field = [&](int column) {
     return column >= 0 && column < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(column)]
                                                                     : std::string();
@@ -241,18 +244,20 @@ std::string ReadMarkerRow(const std::vector<std::string>& fields, const std::vec
   return "";
 }
 
-// markers.tsv: a header row naming the columns (id, chrom, bp, cm; other
-// columns are ignored), then one row per locus in map order. Read once, line
+// markers.tsv: a header row naming the columns (unique_id or id, chrom, bp,
+// cm; other columns are ignored), then one row per locus in map order. Read once, line
 // by line, for its rows and its digest together; a change since the run
 // read it is told before any fault of its rows.
 std::string ReadMarkerTable(const std::string& folder, int numLoci, RunResults& results) {
-  const std::string name = "markers.tsv";
+  const std::string name = kMarkerTableName;
   DigestedLines lines(InFolder(folder, name));
   if (!lines.opened()) return "";  // optional
   std::string line;
   lines.Next(line);
   const std::vector<std::string> header = SplitTabs(line);
-  const std::vector<int> columns = {FindColumn(header, {"id", "marker", "ID"}),
+  // The marker's own ID (veltro prepare's) over the input's, which may be "." or shared.
+  const int uniqueId = FindColumn(header, {"unique_id"});
+  const std::vector<int> columns = {uniqueId >= 0 ? uniqueId : FindColumn(header, {"id", "marker", "ID"}),
                                     FindColumn(header, {"chrom", "chromosome", "chr", "CHROM"}),
                                     FindColumn(header, {"bp", "pos", "position", "POS"}),
                                     FindColumn(header, {"cm", "cM", "position_cm"})};
@@ -350,6 +355,29 @@ std::string LoadPermutation(const std::string& folder, RunResults& results) {
   return "";
 }
 
+// The locus regression's files, when the logged run wrote them.
+std::string LoadRegression(const std::string& folder, RunResults& results) {
+  const OptionOutputNames names = BuildOptionOutputNames(results.settings);
+  if (!Logged(results.log, names.regression)) return "";
+  std::string text;
+  if (!ReadWholeFile(InFolder(folder, names.regression), text)) return "\"" + names.regression + "\" is missing or unreadable";
+  const FileDigest digest{true, text.size(), Crc32(0, reinterpret_cast<const unsigned char*>(text.data()), text.size())};
+  std::string problem = CheckWritten(names.regression, digest, results.log);
+  if (problem.empty()) {
+    problem = ParseRegressionFile(text, names.regression, results.settings.NUMLOCI, results.regression.scan);
+  }
+  if (problem.empty() && Logged(results.log, names.regressionExtremes)) {
+    problem = ReadSeriesFile(folder, names.regressionExtremes, results.settings.EXTREMES, results.log,
+                             results.regression.nullMaxima);
+  }
+  if (problem.empty() && Logged(results.log, names.regressionPermutationMaxima)) {
+    problem = ReadSeriesFile(folder, names.regressionPermutationMaxima, -1, results.log,
+                             results.regression.permutationMaxima);
+  }
+  results.regression.present = problem.empty();
+  return problem;
+}
+
 }  // namespace
 
 std::string LoadRunResults(const std::string& folder, const std::string& logName, RunResults& results) {
@@ -362,6 +390,7 @@ std::string LoadRunResults(const std::string& folder, const std::string& logName
   if (!problem.empty()) return problem;
   problem = LoadSeries(folder, results);
   if (problem.empty()) problem = LoadPermutation(folder, results);
+  if (problem.empty()) problem = LoadRegression(folder, results);
   if (!problem.empty()) return problem;
   results.loci.assign(static_cast<std::size_t>(results.settings.NUMLOCI), LocusPlace{});
   problem = ReadMapRows(folder, results.settings, results);

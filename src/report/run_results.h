@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "regression/genome_regression.h"
 #include "report/run_log.h"
 
 namespace veltro {
@@ -36,6 +37,14 @@ struct LocusColumn {
   std::vector<double> values;
 };
 
+// The locus regression (--regression), when the run had one.
+struct RegressionResults {
+  bool present = false;
+  RegressionScan scan;                    // per locus
+  std::vector<double> nullMaxima;         // largest |z| per null data set; empty without them
+  std::vector<double> permutationMaxima;  // largest |z| per residual permutation; empty without them
+};
+
 struct RunResults {
   RunLog log;
   Settings settings;  // as logged
@@ -47,6 +56,7 @@ struct RunResults {
   std::vector<Statistic> statistics;                  // cases-only, then control-only and case-control
   Statistic spread;                                   // case-control from the observed spread; z empty when not written
   std::vector<LocusColumn> permutation;               // case-control permutation z, p, genome-wide p, when run
+  RegressionResults regression;
 };
 
 // The keys of the statistics a run with these settings has, in the order of

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 namespace veltro {
 namespace {
@@ -18,11 +20,15 @@ std::vector<double> Finite(const std::vector<double>& values) {
   return finite;
 }
 
-// The middle value, or the mean of the two middle values; values is sorted.
+// The middle value, or the mean of the two middle values; values is
+// reordered. Selection, not a sort: a report over a million loci takes many
+// medians.
 double Median(std::vector<double>& values) {
-  std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 == 1) return *middle;
+  return (*std::max_element(values.begin(), middle) + *middle) / 2.0;
 }
 
 }  // namespace
@@ -59,26 +65,39 @@ double GenomicInflation(const std::vector<double>& z) {
 }
 
 double InflationError(const std::vector<double>& z, const std::vector<std::string>& chromosome) {
+  // The squares of the finite z sorted once, each with the number of its
+  // chromosome (in order of first appearance); each left-out median is then
+  // read off the sorted squares, stepping over the chromosome's own.
   std::vector<std::string> names;
+  std::unordered_map<std::string, std::size_t> numbers;
+  std::vector<std::pair<double, std::size_t>> squares;
   for (std::size_t l = 0; l < z.size(); ++l) {
-    if (std::isfinite(z[l]) && std::find(names.begin(), names.end(), chromosome[l]) == names.end()) {
-      names.push_back(chromosome[l]);
-    }
+    if (!std::isfinite(z[l])) continue;
+    const auto [at, added] = numbers.emplace(chromosome[l], names.size());
+    if (added) names.push_back(chromosome[l]);
+    squares.emplace_back(z[l] * z[l], at->second);
   }
   if (names.size() < 2) return kNaN;
+  std::sort(squares.begin(), squares.end());
+  std::vector<std::vector<std::size_t>> places(names.size());  // of each chromosome's squares, ascending
+  for (std::size_t i = 0; i < squares.size(); ++i) places[squares[i].second].push_back(i);
   std::vector<double> leftOut;
-  for (const std::string& name : names) {
-    std::vector<double> rest;
-    for (std::size_t l = 0; l < z.size(); ++l) {
-      if (chromosome[l] != name) rest.push_back(z[l]);
-    }
-    leftOut.push_back(GenomicInflation(rest));
+  for (const std::vector<std::size_t>& skipped : places) {
+    // The k-th smallest square (from 0) of the other chromosomes.
+    auto smallest = [&](std::size_t k) {
+      std::size_t passed = 0;
+      while (passed < skipped.size() && skipped[passed] <= k + passed) ++passed;
+      return squares[k + passed].first;
+    };
+    const std::size_t n = squares.size() - skipped.size();
+    const double median = n % 2 == 1 ? smallest(n / 2) : (smallest(n / 2 - 1) + smallest(n / 2)) / 2.0;
+    leftOut.push_back(median / kChiSquareMedian);
   }
   const double count = static_cast<double>(leftOut.size());
-  double mean = 0.0, squares = 0.0;
+  double mean = 0.0, squared = 0.0;
   for (double value : leftOut) mean += value / count;
-  for (double value : leftOut) squares += (value - mean) * (value - mean);
-  return std::sqrt((count - 1.0) / count * squares);
+  for (double value : leftOut) squared += (value - mean) * (value - mean);
+  return std::sqrt((count - 1.0) / count * squared);
 }
 
 double RobustSpread(const std::vector<double>& z) {

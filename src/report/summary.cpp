@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "report/regression_section.h"
 #include "report/results_table.h"
 #include "report/significance.h"
 
@@ -75,15 +76,17 @@ std::string TopLociText(const RunResults& results) {
   std::string text = "Top loci by the " + headline.statistic.title + " statistic";
   if (!headline.genomeP.empty()) text += ", genome-wide p-value from the " + headline.genomeSource;
   if (headline.beside != nullptr) text += " (the bootstrap " + headline.beside->title + " one beside)";
-  text += ":\n";
+  text += ", one per region\n(the best locus of each; loci within " + FormatValue("%g", kRegionCm) +
+          " cM of it on its chromosome are one region):\n";
   if (headline.inflation.inflated) {
     text += "  None is called significant, whatever its p-value: the inflation of this statistic is " +
             FormatValue("%.2f", headline.inflation.value) + ", above " + FormatValue("%.1f", kMostInflation) +
             ".\n";
   }
   char line[256];
-  std::snprintf(line, sizeof line, "  %4s  %-14s  %-10s  %10s  %9s  %10s  %11s%s\n", "rank", "marker", "chromosome",
-                "cM", "z", "p", "genome-wide", headline.beside != nullptr ? "    bootstrap z  genome-wide" : "");
+  std::snprintf(line, sizeof line, "  %4s  %-10s  %11s  %10s  %-14s  %9s  %10s  %11s%s\n", "rank", "chromosome",
+                "bp", "cM", "marker", "z", "p", "genome-wide",
+                headline.beside != nullptr ? "    bootstrap z  genome-wide" : "");
   text += line;
   int rank = 0;
   for (std::size_t l : TopLoci(results, kTopLoci)) {
@@ -96,10 +99,10 @@ std::string TopLociText(const RunResults& results) {
                     FormatValue("%.3g", GenomeWideP(other, headline.beside->nullMaxima)).c_str());
       beside = line;
     }
-    std::snprintf(line, sizeof line, "  %4d  %-14s  %-10s  %10s  %9s  %10s  %11s%s\n", ++rank,
-                  place.marker.empty() ? ("locus " + std::to_string(l + 1)).c_str() : place.marker.c_str(),
-                  place.chromosome.c_str(), FormatValue("%.2f", place.positionCm).c_str(),
-                  FormatValue("%.3f", z).c_str(), FormatValue("%.3g", headline.locusP[l]).c_str(),
+    std::snprintf(line, sizeof line, "  %4d  %-10s  %11s  %10s  %-14s  %9s  %10s  %11s%s\n", ++rank,
+                  place.chromosome.c_str(), BpText(place).c_str(), FormatValue("%.2f", place.positionCm).c_str(),
+                  MarkerText(place, l).c_str(), FormatValue("%.3f", z).c_str(),
+                  FormatValue("%.3g", headline.locusP[l]).c_str(),
                   FormatValue("%.3g", headline.genomeP.empty() ? std::nan("") : headline.genomeP[l]).c_str(),
                   beside.c_str());
     text += line;
@@ -201,6 +204,14 @@ std::vector<std::string> InflationNotes(const RunResults& results) {
   return notes;
 }
 
+std::string MarkerText(const LocusPlace& place, std::size_t l) {
+  return place.marker.empty() ? "locus " + std::to_string(l + 1) : place.marker;
+}
+
+std::string BpText(const LocusPlace& place) {
+  return place.positionBp >= 0 ? std::to_string(place.positionBp) : "NA";
+}
+
 std::vector<std::size_t> TopLoci(const RunResults& results, int count) {
   const Headline headline = ChooseHeadline(results);
   const Statistic& lead = headline.statistic;
@@ -210,8 +221,18 @@ std::vector<std::size_t> TopLoci(const RunResults& results, int count) {
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return std::fabs(lead.z[a]) > std::fabs(lead.z[b]); });
-  if (order.size() > static_cast<std::size_t>(count)) order.resize(static_cast<std::size_t>(count));
-  return order;
+  auto sameRegion = [&](std::size_t a, std::size_t b) {
+    const LocusPlace &first = results.loci[a], &second = results.loci[b];
+    return first.chromosome == second.chromosome && std::fabs(first.positionCm - second.positionCm) <= kRegionCm;
+  };
+  std::vector<std::size_t> best;
+  for (std::size_t l : order) {
+    if (best.size() == static_cast<std::size_t>(count)) break;
+    if (std::none_of(best.begin(), best.end(), [&](std::size_t taken) { return sameRegion(taken, l); })) {
+      best.push_back(l);
+    }
+  }
+  return best;
 }
 
 std::vector<std::string> RunWarnings(const RunResults& results) {
@@ -265,6 +286,8 @@ std::string FormatSummary(const RunResults& results) {
   text += TopLociText(results) + "\n";
   text += kReading;
   text += "\n" + InflationText(results) + "\n";
+  const std::string regression = RegressionSummary(results);
+  if (!regression.empty()) text += regression + "\n";
   const std::vector<std::string> warnings = RunWarnings(results);
   text += warnings.empty() ? "Warnings: none.\n" : "Warnings:\n";
   for (const std::string& warning : warnings) text += "  - " + warning + "\n";

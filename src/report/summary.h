@@ -41,9 +41,23 @@ struct Headline {
 };
 Headline ChooseHeadline(const RunResults& results);
 
-// Indices of up to count loci with the largest finite |z| of the headline
-// statistic, largest first; a tie keeps map order.
+// Loci whose ancestry is this close on the genetic map count as one region:
+// ancestry at two loci d Morgans apart stays correlated about as exp(-g d),
+// g generations after admixture, and with g near 6 that is still 0.3 at
+// 20 cM.
+inline constexpr double kRegionCm = 20.0;
+
+// The best locus of each of up to count independent regions, by the finite
+// |z| of the headline statistic, largest first (a tie keeps map order): each
+// locus is taken unless a locus taken before it lies on its chromosome
+// within kRegionCm. Without map positions each locus is its own region.
 std::vector<std::size_t> TopLoci(const RunResults& results, int count);
+
+// How the summary and the page name a locus (l counted from 0) and give its
+// base-pair position: "locus N" without a marker name, "NA" without a
+// position.
+std::string MarkerText(const LocusPlace& place, std::size_t l);
+std::string BpText(const LocusPlace& place);
 
 // One paragraph per inflated statistic (JudgeInflation): its inflation, the
 // likely causes in order and the remedy; empty when none is.

@@ -64,9 +64,52 @@ std::string Text(double x, double y, const std::string& anchor, const std::strin
          EscapeXml(text) + "</text>\n";
 }
 
-std::string Dot(double x, double y, const char* colour) {
-  return "<circle cx=\"" + Number(x) + "\" cy=\"" + Number(y) + "\" r=\"2\" fill=\"" + colour + "\"/>\n";
-}
+// Dots of one colour as one path of zero-length strokes with round caps:
+// some 13 bytes a dot, where a circle element takes 40.
+class Dots {
+ public:
+  explicit Dots(const char* colour) : colour_(colour) {}
+  void Add(double x, double y) { d_ += "M" + Number(x) + " " + Number(y) + "h0"; }
+  std::string Svg() const {
+    if (d_.empty()) return "";
+    return std::string("<path class=\"dots\" fill=\"none\" stroke=\"") + colour_ +
+           "\" stroke-width=\"4\" stroke-linecap=\"round\" d=\"" + d_ + "\"/>\n";
+  }
+
+ private:
+  const char* colour_;
+  std::string d_;
+};
+
+// Which dots a plot draws: every one of the upper tail (p < 0.01), where
+// each may matter; elsewhere the first to fall in each cell of kCellPixels
+// square, which looks the same. The choice depends only on the
+// order of the dots, so the same inputs give the same bytes.
+class Thinning {
+ public:
+  explicit Thinning(const Frame& f)
+      : columns_(static_cast<std::size_t>(f.width / kCellPixels) + 1),
+        taken_(columns_ * (static_cast<std::size_t>(f.height / kCellPixels) + 1), false) {}
+  // x, y: the dot's place in the frame.
+  bool Keep(double x, double y, double minusLog10P) {
+    if (minusLog10P > kTailMinusLog10P) return true;
+    const std::size_t column = std::min(static_cast<std::size_t>(std::max(x, 0.0) / kCellPixels), columns_ - 1);
+    const std::size_t cell =
+        std::min(static_cast<std::size_t>(std::max(y, 0.0) / kCellPixels) * columns_ + column, taken_.size() - 1);
+    if (taken_[cell]) return false;
+    taken_[cell] = true;
+    return true;
+  }
+
+ private:
+  static constexpr double kTailMinusLog10P = 2.0;  // p < 0.01
+  static constexpr double kCellPixels = 2.0;
+  std::size_t columns_;
+  std::vector<bool> taken_;
+};
+
+// The width of text at font size 11, about: for keeping labels apart.
+double TextWidth(const std::string& text) { return 6.5 * static_cast<double>(text.size()); }
 
 // The left axis from 0 to high with ticks and its label.
 std::string YAxis(const Frame& f, double high, const std::string& label) {
@@ -118,25 +161,83 @@ std::vector<double> GenomeCoordinates(const std::vector<LocusPlace>& loci) {
   return x;
 }
 
-// Chromosome names under the axis, each at the middle of its loci.
+// Chromosome names under the axis, each at the middle of its loci; a name
+// that would touch the one before it is left out.
 std::string ChromosomeLabels(const Frame& f, const std::vector<LocusPlace>& loci, const std::vector<double>& x,
                              double high) {
   std::string svg;
+  double freeFrom = 0.0;  // the first x no label covers
   for (std::size_t first = 0; first < loci.size();) {
     std::size_t last = first;
     while (last + 1 < loci.size() && !StartsChromosome(loci, last + 1)) ++last;
-    svg += Text(f.X((x[first] + x[last]) / 2, high), f.height - f.bottom + 16, "middle", loci[first].chromosome);
+    const std::string& name = loci[first].chromosome;
+    const double middle = f.X((x[first] + x[last]) / 2, high), half = TextWidth(name) / 2;
+    if (middle - half >= freeFrom) {
+      svg += Text(middle, f.height - f.bottom + 16, "middle", name);
+      freeFrom = middle + half + 4;
+    }
     first = last + 1;
   }
   return svg;
 }
 
-std::string ThresholdLine(const Frame& f, double threshold, double high, const std::string& label,
-                          const char* dash) {
-  if (std::isnan(threshold)) return "";
-  const double y = f.Y(MinusLog10P(threshold), high);
-  return Line(f.left, y, f.width - f.right, y, std::string("stroke=\"#c0504d\" stroke-dasharray=\"") + dash + "\"") +
-         Text(f.width - f.right - 2, y - 3, "end", label, " fill=\"#c0504d\"");
+struct ThresholdMark {
+  double y;
+  std::string label;
+  const char* dash;
+};
+
+// The genome-wide thresholds as dashed lines across the plot, labelled in
+// the right margin; labels closer than a line of text are pushed apart.
+std::string ThresholdLines(const Frame& f, const std::vector<double>& thresholds, double high) {
+  std::vector<ThresholdMark> marks;
+  const char* const names[] = {"5% genome-wide", "1% genome-wide"};
+  const char* const dashes[] = {"6 3", "2 2"};
+  for (std::size_t i = 0; i < thresholds.size(); ++i) {
+    if (!std::isnan(thresholds[i])) marks.push_back({f.Y(MinusLog10P(thresholds[i]), high), names[i], dashes[i]});
+  }
+  std::string svg;
+  double lowestFree = f.height;  // labels go upwards from the bottom, the stricter higher
+  for (const ThresholdMark& mark : marks) {
+    svg += Line(f.left, mark.y, f.width - f.right, mark.y,
+                std::string("stroke=\"#c0504d\" stroke-dasharray=\"") + mark.dash + "\"");
+    const double baseline = std::min(mark.y + 4, lowestFree);
+    svg += Text(f.width - f.right + 4, baseline, "start", mark.label, " fill=\"#c0504d\" font-size=\"10\"");
+    lowestFree = baseline - 12;
+  }
+  return svg;
+}
+
+// The name of the top locus in the margin above the plot, over its dot,
+// with a ring round the dot and a thin line down to it.
+std::string TopLocusLabel(const Frame& f, double px, double py, const std::string& name) {
+  const double half = TextWidth(name) / 2;
+  const double x = std::clamp(px, f.left + half, std::max(f.width - f.right - half, f.left + half));
+  return "<circle cx=\"" + Number(px) + "\" cy=\"" + Number(py) +
+         "\" r=\"4\" fill=\"none\" stroke=\"black\"/>\n" +
+         Line(px, f.top - 4, px, py - 4, "stroke=\"#888888\" stroke-width=\"0.5\"") +
+         Text(x, f.top - 8, "middle", name, " font-weight=\"bold\"");
+}
+
+// One QQ panel of a statistic's -log10 p (largest first) on a scale of its
+// own.
+std::string QqPanel(const Frame& f, const std::vector<double>& observed, const std::string& title,
+                    const char* colour) {
+  const double count = static_cast<double>(observed.size());
+  const double xHigh = AxisTop(count > 0 ? std::log10(2.0 * count) : 1.0);
+  const double yHigh = AxisTop(std::max(observed.empty() ? 0.0 : observed.front(), xHigh));
+  std::string svg = Text(f.width / 2, f.top - 8, "middle", title);
+  svg += YAxis(f, yHigh, "observed -log10 p");
+  svg += XAxis(f, xHigh, "expected -log10 p");
+  const double diagonal = std::min(xHigh, yHigh);
+  svg += Line(f.X(0, xHigh), f.Y(0, yHigh), f.X(diagonal, xHigh), f.Y(diagonal, yHigh), "stroke=\"#888888\"");
+  Thinning thinning(f);
+  Dots dots(colour);
+  for (std::size_t i = 0; i < observed.size(); ++i) {
+    const double x = f.X(-std::log10((static_cast<double>(i) + 0.5) / count), xHigh), y = f.Y(observed[i], yHigh);
+    if (thinning.Keep(x, y, observed[i])) dots.Add(x, y);
+  }
+  return svg + dots.Svg();
 }
 
 }  // namespace
@@ -155,15 +256,15 @@ std::string EscapeXml(const std::string& text) {
 }
 
 std::string ManhattanSvg(const RunResults& results, const Statistic& statistic) {
-  const Frame f{900, 320, 60, 20, 30, 45};
+  const Frame f{900, 320, 60, 96, 44, 45};
   const std::vector<double> x = GenomeCoordinates(results.loci);
-  const double threshold5 = GenomeWideThreshold(statistic.nullMaxima, 20);
-  const double threshold1 = GenomeWideThreshold(statistic.nullMaxima, 100);
+  const std::vector<double> thresholds = {GenomeWideThreshold(statistic.nullMaxima, 20),
+                                          GenomeWideThreshold(statistic.nullMaxima, 100)};
   double highest = 0.0;
   for (double z : statistic.z) {
     if (std::isfinite(z)) highest = std::max(highest, MinusLog10P(z));
   }
-  for (double threshold : {threshold5, threshold1}) {
+  for (double threshold : thresholds) {
     if (!std::isnan(threshold)) highest = std::max(highest, MinusLog10P(threshold));
   }
   const double yHigh = AxisTop(highest);
@@ -174,6 +275,8 @@ std::string ManhattanSvg(const RunResults& results, const Statistic& statistic) 
   svg += Line(f.left, f.height - f.bottom, f.width - f.right, f.height - f.bottom, "stroke=\"black\"");
   svg += ChromosomeLabels(f, results.loci, x, xHigh);
   svg += Text(f.left + f.PlotWidth() / 2, f.height - 6, "middle", "chromosome");
+  std::vector<Dots> dots = {Dots(kChromosomeColours[0]), Dots(kChromosomeColours[1])};
+  Thinning thinning(f);
   int chromosome = 0;
   std::size_t top = statistic.z.size();
   for (std::size_t l = 0; l < statistic.z.size(); ++l) {
@@ -181,54 +284,33 @@ std::string ManhattanSvg(const RunResults& results, const Statistic& statistic) 
     const double z = statistic.z[l];
     if (!std::isfinite(z)) continue;
     if (top == statistic.z.size() || std::fabs(z) > std::fabs(statistic.z[top])) top = l;
-    svg += Dot(f.X(x[l], xHigh), f.Y(MinusLog10P(z), yHigh), kChromosomeColours[chromosome % 2]);
+    const double height = MinusLog10P(z), px = f.X(x[l], xHigh), py = f.Y(height, yHigh);
+    if (thinning.Keep(px, py, height)) dots[static_cast<std::size_t>(chromosome % 2)].Add(px, py);
   }
-  svg += ThresholdLine(f, threshold5, yHigh, "genome-wide 5%", "6 3");
-  svg += ThresholdLine(f, threshold1, yHigh, "genome-wide 1%", "2 2");
+  for (const Dots& colour : dots) svg += colour.Svg();
+  svg += ThresholdLines(f, thresholds, yHigh);
   if (top < statistic.z.size()) {
     const LocusPlace& place = results.loci[top];
     const std::string name = place.marker.empty() ? "locus " + std::to_string(top + 1) : place.marker;
-    const double px = f.X(x[top], xHigh);
-    const double anchorRight = px > f.left + f.PlotWidth() * 0.8;
-    svg += Text(px + (anchorRight ? -5 : 5), f.Y(MinusLog10P(statistic.z[top]), yHigh) - 4,
-                anchorRight ? "end" : "start", name + " (chr " + place.chromosome + ")", " font-weight=\"bold\"");
+    svg += TopLocusLabel(f, f.X(x[top], xHigh), f.Y(MinusLog10P(statistic.z[top]), yHigh),
+                         name + " (chr " + place.chromosome + ")");
   }
   return svg + "</svg>\n";
 }
 
 std::string QqSvg(const RunResults& results) {
-  const Frame f{440, 440, 60, 20, 30, 45};
-  std::vector<std::vector<double>> observed;  // -log10 p of each statistic, largest first
-  double highestObserved = 0.0, highestExpected = 0.0;
-  for (const Statistic& statistic : results.statistics) {
-    std::vector<double> values;
-    for (double z : statistic.z) {
-      if (std::isfinite(z)) values.push_back(MinusLog10P(z));
+  const Frame panel{300, 320, 60, 16, 44, 45};
+  const Frame f{panel.width * static_cast<double>(std::max<std::size_t>(results.statistics.size(), 1)), panel.height,
+                0, 0, 0, 0};
+  std::string svg = Open(f, "QQ plots of the per-locus p-values, one scale each");
+  for (std::size_t s = 0; s < results.statistics.size(); ++s) {
+    std::vector<double> observed;
+    for (double z : results.statistics[s].z) {
+      if (std::isfinite(z)) observed.push_back(MinusLog10P(z));
     }
-    std::sort(values.begin(), values.end(), [](double a, double b) { return a > b; });
-    if (!values.empty()) {
-      highestObserved = std::max(highestObserved, values.front());
-      highestExpected = std::max(highestExpected, std::log10(2.0 * static_cast<double>(values.size())));
-    }
-    observed.push_back(values);
-  }
-  const double xHigh = AxisTop(highestExpected);
-  const double yHigh = AxisTop(std::max(highestObserved, highestExpected));
-  std::string svg = Open(f, "QQ plot of the per-locus p-values");
-  svg += YAxis(f, yHigh, "observed -log10 p");
-  svg += XAxis(f, xHigh, "expected -log10 p");
-  const double diagonal = std::min(xHigh, yHigh);
-  svg += Line(f.X(0, xHigh), f.Y(0, yHigh), f.X(diagonal, xHigh), f.Y(diagonal, yHigh), "stroke=\"#888888\"");
-  for (std::size_t s = 0; s < observed.size(); ++s) {
-    const std::vector<double>& values = observed[s];
-    const char* colour = kStatisticColours[s % 3];
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const double expected = -std::log10((static_cast<double>(i) + 0.5) / static_cast<double>(values.size()));
-      svg += Dot(f.X(expected, xHigh), f.Y(values[i], yHigh), colour);
-    }
-    const double y = f.top + 14 + 16 * static_cast<double>(s);
-    svg += Dot(f.left + 14, y - 4, colour);
-    svg += Text(f.left + 22, y, "start", results.statistics[s].title);
+    std::sort(observed.begin(), observed.end(), [](double a, double b) { return a > b; });
+    svg += "<g transform=\"translate(" + Number(panel.width * static_cast<double>(s)) + " 0)\">\n" +
+           QqPanel(panel, observed, results.statistics[s].title, kStatisticColours[s % 3]) + "</g>\n";
   }
   return svg + "</svg>\n";
 }

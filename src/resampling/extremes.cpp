@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "ancestry_io/local_ancestry.h"
 #include "base/ordered_run.h"
 #include "resampling/simulate.h"
 #include "resampling/statistics.h"
@@ -21,22 +22,27 @@ struct ExtremeSlot {
   int individual = 0;
   RandomSource random;  // the generator where this individual's draws start
   std::vector<double> terms;
+  CopyAncestry copies;         // with a regression only: this individual's, then
+  std::vector<float> dosage;   // its dosage per locus
 };
 
 // The running state of the data set being committed.
 struct DataSetSums {
   std::vector<float> cases, controls;
+  std::vector<float> dosage;  // the regression's: loci values per member, in file order
   std::int64_t caseCount = 0, controlCount = 0;
   std::exception_ptr caseFailure, controlFailure;  // the first of each group, in file order
 
   void Reset() {
     std::fill(cases.begin(), cases.end(), 0.0f);
     std::fill(controls.begin(), controls.end(), 0.0f);
+    dosage.clear();
     caseFailure = controlFailure = nullptr;
   }
 };
 
-// The individuals simulated for each data set, in file order.
+}  // namespace
+
 std::vector<int> SimulatedIndividuals(const Settings& s, const InputData& data) {
   std::vector<int> simulated;
   for (std::size_t n = 0; n < data.Individuals.size(); ++n) {
@@ -45,6 +51,8 @@ std::vector<int> SimulatedIndividuals(const Settings& s, const InputData& data) 
   }
   return simulated;
 }
+
+namespace {
 
 // Tests the data set whose sums are complete and keeps its extremes. A scan
 // that failed ends the run here: the cases are scanned before the controls.
@@ -71,7 +79,7 @@ void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums&
 
 void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, const GenotypeTable& Genotypes,
                  std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
-                 std::vector<double>& CaseControlExtremes, Progress* meter) {
+                 std::vector<double>& CaseControlExtremes, Progress* meter, std::vector<double>* RegressionExtremes) {
   const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
   for (int n : simulated) CheckSimulationPopulation(model.data, n);
   const std::int64_t perDataSet = static_cast<std::int64_t>(simulated.size());
@@ -94,6 +102,9 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
       threads, perDataSet * std::max(s.EXTREMES, 0), slots,
       [&](std::int64_t i, ExtremeSlot& slot) {
         slot.individual = simulated[static_cast<std::size_t>(i % perDataSet)];
+        slot.copies.members = 1;
+        slot.copies.loci = s.NUMLOCI;
+        slot.copies.copies = s.LINES;
         stream.Claim(slot.random, SimulationDraws(s, slot.individual, Genotypes));
       },
       [&](std::int64_t, ExtremeSlot& slot, int worker) {
@@ -103,6 +114,11 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         SimulateData(s, stream.ForUnit(slot.random), n, model.estimates, model.data, model.NumAlleles, copies);
         MyHMM(s, n, model.data, model.estimates, copies, work);
         MemberAncestryTerms(s, work.Posteriors, slot.terms);
+        if (model.regression == nullptr) return;
+        slot.copies.values.clear();
+        AppendCopyAncestry(s, work.Posteriors, slot.copies.values);
+        slot.dosage.clear();
+        for (int l = 0; l < s.NUMLOCI; ++l) slot.dosage.push_back(DosageOf(slot.copies, 0, l));
       },
       [&](std::int64_t i, ExtremeSlot& slot, const std::exception_ptr& failure) {
         const std::int64_t j = i % perDataSet;
@@ -113,10 +129,16 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
           if (!first) first = failure;
         } else {
           AddAncestryTerms(s, slot.terms, isCase ? sums.cases : sums.controls);
+          sums.dosage.insert(sums.dosage.end(), slot.dosage.begin(), slot.dosage.end());
         }
+        if (meter != nullptr) meter->Step();
         if (j == perDataSet - 1) {
-          FinishDataSet(s, model, sums, static_cast<int>(i / perDataSet), CaseExtremes, CaseControlExtremes);
-          if (meter != nullptr) meter->Step();
+          const int k = static_cast<int>(i / perDataSet);
+          FinishDataSet(s, model, sums, k, CaseExtremes, CaseControlExtremes);
+          if (model.regression != nullptr) {
+            (*RegressionExtremes)[static_cast<std::size_t>(k)] =
+                LargestAbsolute(ScanGenome(*model.regression, sums.dosage, s.NUMLOCI, 1, true).score);
+          }
         }
       });
 }

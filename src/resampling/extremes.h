@@ -9,6 +9,7 @@
 #include "base/progress.h"
 #include "config/params.h"
 #include "model/group_scan.h"
+#include "regression/genome_regression.h"
 #include "resampling/ran.h"
 
 namespace veltro {
@@ -20,7 +21,12 @@ struct NullModel {
   const std::vector<int>& NumAlleles;
   const std::vector<double>& CaseNullVariance;
   const std::vector<double>& ControlNullVariance;  // read when WHICHTEST is 2
+  const GenomeRegression* regression = nullptr;      // the locus regression of the run, when it has one
 };
+
+// The individuals simulated for each null data set, in file order: the cases,
+// and the controls when WHICHTEST is 2.
+std::vector<int> SimulatedIndividuals(const Settings& settings, const InputData& data);
 
 // For k from 0 to EXTREMES - 1: simulates every case (and every control when
 // WHICHTEST is 2) in file order with SimulateData, rescans the groups and
@@ -34,10 +40,17 @@ struct NullModel {
 // (an individual that cannot be simulated before any zero likelihood; in a
 // data set, cases before controls) are those of one thread. Genotypes, the
 // observed table, gives only the missing pattern: each individual is drawn
-// into its worker's Copies. meter, when given, advances one step per data set.
+// into its worker's Copies. meter, when given, advances one step per
+// individual simulated, EXTREMES times SimulatedIndividuals in all, as the
+// bootstrap's advances per member.
+// With model.regression, the dosages of each data set's members go through
+// the same locus regression (trait and covariates held fixed) and
+// RegressionExtremes[k] keeps its largest |score| (LocusScore,
+// LargestAbsolute); the draws and the other extremes stay as they are
+// without it.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
                  const GenotypeTable& Genotypes, std::vector<HmmWork>& workers,
                  std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes,
-                 Progress* meter = nullptr);
+                 Progress* meter = nullptr, std::vector<double>* RegressionExtremes = nullptr);
 
 }  // namespace veltro

@@ -9,6 +9,7 @@
 #include "base/ordered_run.h"
 #include "model/group_spread.h"
 #include "resampling/ran.h"
+#include "resampling/shuffle.h"
 #include "resampling/statistics.h"
 
 namespace veltro {
@@ -21,16 +22,6 @@ constexpr std::size_t kMostStrata = 10;
 
 bool IsMember(const IndividualInfo& individual) {
   return individual.phenotype == 1 || individual.phenotype == 0;
-}
-
-// Uniform on 0 .. bound - 1 from whole 32-bit words: the words below 2^32
-// mod bound are drawn again, so that every value is equally likely.
-std::uint32_t UniformBelow(MersenneTwister32& engine, std::uint32_t bound) {
-  const std::uint32_t rejected = static_cast<std::uint32_t>(-bound) % bound;
-  for (;;) {
-    const std::uint32_t word = engine();
-    if (word >= rejected) return word % bound;
-  }
 }
 
 // Fisher-Yates shuffle of the labels at each stratum's members, from the

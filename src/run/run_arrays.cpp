@@ -161,8 +161,12 @@ bool FitsFrom(Group first, Group last, const Settings& s, const KeptAncestry& ke
 
 }  // namespace
 
+bool OwnRegressionDosages(const RunOptions& options) {
+  return !options.regressionFile.empty() && options.localAncestry.empty();
+}
+
 KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
-  return KeptAncestry{options.permutations > 0, options.writeLocalAncestry};
+  return KeptAncestry{options.permutations > 0, options.writeLocalAncestry || OwnRegressionDosages(options)};
 }
 
 std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept) {

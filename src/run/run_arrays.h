@@ -38,6 +38,10 @@ struct KeptAncestry {
   bool copyAncestry = false;
 };
 
+// True when the locus regression runs on the scan's own posteriors (no
+// --local-ancestry file), which the scan then keeps per copy.
+bool OwnRegressionDosages(const RunOptions& options);
+
 // What the scan keeps for the options that read each member's ancestry.
 KeptAncestry WhatTheScanKeeps(const RunOptions& options);
 

@@ -88,7 +88,14 @@ TEST(AddressLimit, ARunTheCheckLetsThroughFinishes) {
       const long long middle = (refused + passed) / 2;
       (PassesTheCheck(probe, middle) ? passed : refused) = middle;
     }
-    const ProgramResult run = RunLimited(dir, passed);
+    // What the process has mapped when it checks varies by a few pages (a
+    // thread of its own may have grown the heap first), so a run at the very
+    // limit found may be refused at once; that is no fault. The fault is a
+    // run let through that then fails.
+    ProgramResult run = RunLimited(dir, passed);
+    for (int more = 1; more <= 4 && run.output.find("Reading data file") == std::string::npos; ++more) {
+      run = RunLimited(dir, passed + more);
+    }
     EXPECT_EQ(run.status, 0) << passed << " MB\n" << run.output;
     const std::string end = "\n All done. \n";
     ASSERT_GE(run.output.size(), end.size());

@@ -137,6 +137,34 @@ const std::vector<CheckCase>& Cases() {
        1,
        "error: smalldata: phenotype codes: 2 cases (1), 0 controls (0), 2 other: no controls for the case-control "
        "test (WHICHTEST 2)"},
+      // -9 is how `veltro prepare` writes a sample of neither group; elsewhere
+      // it is a code like any other than 1 and 0.
+      {"phenotype -9 outside a prepared folder",
+       [](const ScratchDir& d) { WriteData(d, kNames + kDistances + Replaced(kRows, "ind4 3 0 ", "ind4 3 -9 ")); },
+       {},
+       0,
+       "warning: smalldata: phenotype codes: 2 cases (1), 1 controls (0), 1 other (first: individual 4, \"-9\"), "
+       "which belong to neither group"},
+      {"phenotype -9 in a prepared folder",
+       [](const ScratchDir& d) {
+         WriteData(d, kNames + kDistances + Replaced(kRows, "ind4 3 0 ", "ind4 3 -9 "));
+         d.Write("prepare.log", "veltro prepare\nGenotypes: set.bed\n");
+         d.Write("markers.tsv", "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n");
+       },
+       {},
+       0,
+       "veltro check: 0 errors, 0 warnings; the run would start cleanly."},
+      {"phenotypes -9 and 5 in a prepared folder",
+       [](const ScratchDir& d) {
+         WriteData(d, kNames + kDistances +
+                          Replaced(Replaced(kRows, "ind4 3 0 ", "ind4 3 -9 "), "ind3 3 0 ", "ind3 3 5 "));
+         d.Write("prepare.log", "veltro prepare\n");
+         d.Write("markers.tsv", "name\n");
+       },
+       {"-T", "1"},
+       0,
+       "warning: smalldata: phenotype codes: 2 cases (1), 0 controls (0), 1 neither (-9), 1 other, which belong to "
+       "neither group"},
       {"an allele code the results file lacks",
        [](const ScratchDir& d) { WriteResults(d, "   2   0.800 0.300", "   3   0.800 0.300"); },
        {},
@@ -236,8 +264,23 @@ const std::vector<CheckCase>& Cases() {
        },
        {"-T", "1"},
        0,
-       "warning: small_actr, small_test2: 2 series files of an earlier run that this run would not rewrite would "
+       "warning: small_actr, small_test2: 2 result files of an earlier run that this run would not rewrite would "
        "stand beside its own"},
+      {"files of an earlier run's long options",
+       [](const ScratchDir& d) {
+         for (const char* name : {"small_perm_z", "small_perm_gw", "small_rate.tsv"}) d.Write(name, "0.5 \n");
+       },
+       {},
+       0,
+       "warning: small_rate.tsv, small_perm_z, small_perm_gw: 3 result files of an earlier run that this run would "
+       "not rewrite would stand beside its own"},
+      {"files of the same long options",
+       [](const ScratchDir& d) {
+         for (const char* name : {"small_perm_z", "small_perm_gw", "small_rate.tsv"}) d.Write(name, "0.5 \n");
+       },
+       {"--permutations", "9", "--estimate-rate"},
+       0,
+       "veltro check: 0 errors, 0 warnings; the run would start cleanly."},
       {"no data file", [](const ScratchDir& d) { std::filesystem::remove(d.path() / "smalldata"); }, {}, 1,
        "error: smalldata: the data file cannot be opened"},
       {"no results file", [](const ScratchDir& d) { std::filesystem::remove(d.path() / "smalldata_f"); }, {}, 1,

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,9 +259,8 @@ int InterruptedRun(const ScratchDir& dir, int signal) {
   const std::string console = (dir.path() / "console").string();
   const std::string command = "cd '" + dir.path().string() + "' && exec '" + VELTRO_BINARY +
                               "' --threads 2 -R 100000 > '" + console + "' 2>/dev/null";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
+  const pid_t pid = testing_support::StartShell(command);
+  if (pid < 0) return -1;
   // A loaded machine may take long to get there; a run that ends by itself
   // first is returned as it ended.
   int status = 0;

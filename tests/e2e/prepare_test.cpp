@@ -122,6 +122,24 @@ TEST(Prepare, PlinkAndVcfGiveTheSimulatorsDataAndSeries) {
   ExpectSameSeries(dir, "sim", "from_plink");
 }
 
+// Samples of neither group (phenotype 0 or -9 in the .fam) are written as -9;
+// check knows the folder for a prepared one and finds nothing to mend.
+TEST(Prepare, CheckFindsNothingToMendInAPreparedFolder) {
+  ScratchDir dir;
+  std::vector<std::string> args = kCohort;
+  args.push_back("--sorted-alleles");
+  Simulate(dir, args);
+  std::vector<std::string> fam = Lines(dir.Read("sim/cohort.fam"));
+  for (std::size_t i = 0; i < 3; ++i) fam[i] = fam[i].substr(0, fam[i].rfind(' ')) + (i == 0 ? " 0" : " -9");
+  dir.Write("sim/cohort.fam", Joined(fam));
+  const ProgramResult prepared = Prepare(dir, PlinkArgs(dir, "run"));
+  ASSERT_EQ(prepared.status, 0) << prepared.output;
+  EXPECT_NE(prepared.output.find(" 3 neither"), std::string::npos) << prepared.output;
+  const ProgramResult check = RunProgram(dir.path() / "run", VELTRO_BINARY, {"check"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.output, "veltro check: 0 errors, 0 warnings; the run would start cleanly.\n");
+}
+
 // The results file's converter looks for words such as "Here", "allele" and
 // "individual" in every line: marker names that hold them must not be taken
 // for those lines.
@@ -194,14 +212,14 @@ TEST(Prepare, TablesMapTheDataFileBackToTheInput) {
   EXPECT_EQ(line, "case1\tcase1\tcase1\t1");
   std::istringstream markers(dir.Read("out/markers.tsv"));
   std::getline(markers, line);
-  EXPECT_EQ(line, "name\tchromosome\tbp\tcM\tid\tallele1\tallele2");
+  EXPECT_EQ(line, "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\tunique_id");
   // The first marker's row as the .bim gives it: cM to six decimals, the
   // sixth-column allele as allele 1.
   std::istringstream bim(dir.Read("sim/cohort.bim"));
   std::string chromosome, id, cm, bp, a1, a2;
   bim >> chromosome >> id >> cm >> bp >> a1 >> a2;
   std::getline(markers, line);
-  EXPECT_EQ(line, id + "\t" + chromosome + "\t" + bp + "\t" + cm + "00\t" + id + "\t" + a2 + "\t" + a1);
+  EXPECT_EQ(line, id + "\t" + chromosome + "\t" + bp + "\t" + cm + "00\t" + id + "\t" + a2 + "\t" + a1 + "\t" + id);
 }
 
 TEST(Prepare, Plink2ConversionToVcfAndBackGivesTheSameFolder) {
@@ -312,9 +330,6 @@ const BadInput kBadInputs[] = {
     {"a phenotype PLINK does not use", false,
      [](const ScratchDir& d) { EditLines(d, "cohort.fam", [](auto& l) { l[0] = "case1 case1 0 0 0 3"; }); }, {},
      "sim/cohort.fam line 1: phenotype \"3\" is not 2 (case), 1 (control), 0, -9 or NA"},
-    {"a duplicate marker ID", false,
-     [](const ScratchDir& d) { EditLines(d, "cohort.bim", [](auto& l) { ReplaceFirst(l[3], "c1_m4", "c1_m3"); }); }, {},
-     "has the ID of an earlier marker"},
     {"markers out of order", false,
      [](const ScratchDir& d) { EditLines(d, "cohort.bim", [](auto& l) { std::swap(l[5], l[6]); }); }, {},
      "sim/cohort.bim: marker c1_m6"},

@@ -3,7 +3,6 @@
 // hand-checked fixture.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -341,6 +340,9 @@ TEST(Report, LogSaysWhatTheRunReadWroteAndHowItEnded) {
   }
   EXPECT_FALSE(LogRecords(log, "phase").empty());
   EXPECT_GT(std::stol(LogValue(log, "peak-memory")), 0);
+  EXPECT_EQ(LogRecords(log, "peak-memory")[0][1], "KiB");
+  // The results file's rate, "Mean value of r = 2.0000".
+  EXPECT_EQ(LogRecords(log, "rate"), (std::vector<std::vector<std::string>>{{"2", "results-file"}}));
   // Each statistic's inflation: the middle of its three z^2 over 0.4549,
   // from the series file (five decimals, so to about 1e-4).
   const std::map<std::string, std::string> statisticFiles = {{"cases", "small_test1"},
@@ -374,9 +376,8 @@ TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
     // Far more null data sets than the test waits for.
     const std::string command = "cd " + ShellQuote(dir.path().string()) + " && exec " + ShellQuote(VELTRO_BINARY) +
                                 " -X 100000000 >console 2>/dev/null </dev/null";
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    const pid_t pid = testing_support::StartShell(command);
+    ASSERT_GT(pid, 0);
     for (int waited = 0; waited < 600 && !dir.Exists("small_test2"); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -406,9 +407,8 @@ TEST(Report, AnInterruptedReportLeavesNoTemporary) {
   ASSERT_EQ(Veltro(dir, {"--threads", "1"}).status, 0);
   const std::string command = "cd " + ShellQuote(dir.path().string()) + " && mkfifo small_results.tsv.tmp.$$ && exec " +
                               ShellQuote(VELTRO_BINARY) + " report >console 2>/dev/null </dev/null";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+  const pid_t pid = testing_support::StartShell(command);
+  ASSERT_GT(pid, 0);
   // The kernel names where a thread waits: a writer's open of a pipe waits
   // for a reader.
   const std::filesystem::path wchan = "/proc/" + std::to_string(pid) + "/wchan";
@@ -521,38 +521,211 @@ TEST(Report, PlotsAreWellFormedSvgWithADotPerLocus) {
       "for name in sys.argv[1:]:\n"
       "    root = tree.parse(name).getroot()\n"
       "    assert root.tag == '{http://www.w3.org/2000/svg}svg', name\n"
-      "    print(name, len(root.findall('{http://www.w3.org/2000/svg}circle')))\n";
+      "    paths = root.iter('{http://www.w3.org/2000/svg}path')\n"
+      "    print(name, sum(p.get('d').count('h0') for p in paths if p.get('class') == 'dots'))\n";
   dir.Write("dots.py", script);
   const std::string command = "cd " + ShellQuote(dir.path().string()) +
                               " && python3 dots.py small_manhattan_casecontrol.svg small_manhattan_controls.svg"
                               " small_manhattan_cases.svg small_qq.svg >dots.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << dir.Read("dots.txt");
-  // Three loci; the QQ plot holds three statistics and a legend dot for each.
+  // Three loci; the QQ plot holds a panel of three for each statistic.
   EXPECT_EQ(dir.Read("dots.txt"),
             "small_manhattan_casecontrol.svg 3\nsmall_manhattan_controls.svg 3\nsmall_manhattan_cases.svg 3\n"
-            "small_qq.svg 12\n");
+            "small_qq.svg 9\n");
 }
 
-// The page in a real browser: it must load without a console message and
-// hold its four plots. Skips where chromium is not installed
-// (scripts/install-build-deps.sh --browser installs it).
+// CRC-32 (the zlib polynomial), as run logs record each file.
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A standard normal value from a fixed stream (splitmix64 and Box-Muller),
+// so that the fixture is the same on every machine.
+class NormalStream {
+ public:
+  double Next() {
+    const double u = (static_cast<double>(Bits() >> 11) + 0.5) / 9007199254740992.0;
+    const double v = static_cast<double>(Bits() >> 11) / 9007199254740992.0;
+    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+  }
+
+ private:
+  std::uint64_t Bits() {
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+  }
+  std::uint64_t state_ = 1;
+};
+
+std::string SeriesText(const std::vector<double>& values) {
+  std::string text;
+  char word[32];
+  for (double value : values) {
+    std::snprintf(word, sizeof word, "%.5f ", value);
+    text += word;
+  }
+  return text + "\n";
+}
+
+// The folder of a completed case-control run over loci markers on 22
+// chromosomes, written directly as the report reads it: the run log with the
+// size and CRC of each series file, the series, markers.tsv (names,
+// chromosomes, base pairs, centimorgans) and a data file without rows of
+// names or distances. The case-control statistic has a peak on chromosomes
+// 3 and 11 over null noise, the control-only one too narrow a spread; 99
+// null data sets.
+void WriteLargeRun(const ScratchDir& dir, int loci) {
+  const int chromosomes = 22, nullSets = 99;
+  NormalStream normal;
+  std::string markers = "id\tchrom\tbp\tcm\n";
+  std::vector<double> peak(static_cast<std::size_t>(loci));
+  char row[96];
+  for (int l = 0; l < loci; ++l) {
+    const int chromosome = 1 + static_cast<int>(static_cast<long long>(l) * chromosomes / loci);
+    const int first = static_cast<int>((static_cast<long long>(chromosome - 1) * loci + chromosomes - 1) / chromosomes);
+    const double cm = 200.0 * chromosomes / loci * (l - first);  // chromosomes of 200 cM, 1 cM a megabase
+    std::snprintf(row, sizeof row, "rs%d\t%d\t%lld\t%.4f\n", l + 1, chromosome, 10000 + std::llround(1e6 * cm), cm);
+    markers += row;
+    if (chromosome == 3 || chromosome == 11) {
+      peak[static_cast<std::size_t>(l)] = 7.0 * std::exp(-std::fabs(cm - 80.0) / 8.0);
+    }
+  }
+  dir.Write("markers.tsv", markers);
+  dir.Write("bigdata", "");
+  std::map<std::string, std::vector<double>> series;
+  for (const char* name : {"big_acas", "big_actr"}) {
+    for (int l = 0; l < loci; ++l) series[name].push_back(0.5 + 0.01 * normal.Next());
+  }
+  for (const char* name : {"big_test1", "big_test_ctr", "big_test2", "big_test2_spread"}) {
+    const bool caseControl = std::string(name).rfind("big_test2", 0) == 0;
+    const double spread = std::string(name) == "big_test_ctr" ? 0.5 : 1.0;  // warned of as too narrow
+    for (int l = 0; l < loci; ++l) {
+      series[name].push_back(spread * normal.Next() + (caseControl ? peak[static_cast<std::size_t>(l)] : 0.0));
+    }
+  }
+  for (const char* name : {"big_extrs1", "big_extrs2"}) {
+    for (int k = 0; k < nullSets; ++k) series[name].push_back(4.6 + std::fabs(normal.Next()) * 0.4);
+  }
+  std::string log = "veltro-run-log\t1\nversion\ttest\n";
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"INFILE", "bigdata"}, {"OUTFILE", "big"}, {"NUMINDS", "1000"}, {"NUMLOCI", std::to_string(loci)},
+           {"MARKERNAMES", "0"}, {"MAPDISTANCES", "0"}, {"WHICHTEST", "2"}, {"MCREPS", "100"},
+           {"EXTREMES", std::to_string(nullSets)}}) {
+    log += "setting\t" + key + "\t" + value + "\n";
+  }
+  log += "seed\t5489\tdefault\nthreads\t4\ncases\t500\ncontrols\t500\n";
+  for (const auto& [name, values] : series) {
+    const std::string text = SeriesText(values);
+    dir.Write(name, text);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(text)));
+    log += "output\t" + name + "\t" + std::to_string(text.size()) + "\t" + crc + "\n";
+  }
+  dir.Write("big.log", log + "status\t0\nending\tcomplete\nmessage\tAll done.\n");
+}
+
+double SecondsOf(const std::function<int()>& run, int& status) {
+  const auto start = std::chrono::steady_clock::now();
+  status = run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The top loci of a summary: chromosome, bp and cM of each row.
+std::vector<std::vector<std::string>> TopLociRows(const std::string& summary) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(summary.substr(summary.find("  rank  chromosome")));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && !line.empty()) {
+    std::istringstream words(line);
+    std::vector<std::string> row(4);
+    for (std::string& word : row) words >> word;
+    rows.push_back({row[1], row[2], row[3]});
+  }
+  return rows;
+}
+
+// The page of a million markers in a real browser: under 3 MB, it loads
+// without a console message in under a second more than an empty page,
+// holds its four plots and the top loci, and its summary wraps inside its
+// box (a copy of the page with a script that measures it says so). A
+// screenshot is left beside the test binary. Skips where chromium is not
+// installed (scripts/install-build-deps.sh --browser installs it).
 TEST(ReportPage, LoadsInAHeadlessBrowserWithItsPlots) {
   if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "chromium is not installed; scripts/install-build-deps.sh --browser installs it";
   }
+  constexpr int kLoci = 1000000;
   ScratchDir dir;
-  CopySmallFixture(dir);
-  ASSERT_EQ(Veltro(dir).status, 0);
-  const std::filesystem::path page = std::filesystem::canonical(dir.path() / "small_report.html");
-  const std::string command =
-      "cd " + ShellQuote(dir.path().string()) +
-      " && timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run"
-      " --disable-background-networking --disable-component-update --disable-sync" +
-      (geteuid() == 0 ? std::string(" --no-sandbox") : std::string()) +
-      " --user-data-dir=" + ShellQuote((dir.path() / "profile").string()) +
-      " --enable-logging=stderr --v=0 --dump-dom " + ShellQuote("file://" + page.string()) +
-      " >dom.html 2>browser.txt </dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << dir.Read("browser.txt");
+  WriteLargeRun(dir, kLoci);
+  int status = 0;
+  ProgramResult report;
+  const double reportSeconds = SecondsOf([&] { report = Veltro(dir, {"report"}); return report.status; }, status);
+  ASSERT_EQ(status, 0) << report.output;
+  const std::uintmax_t bytes = std::filesystem::file_size(dir.path() / "big_report.html");
+  EXPECT_LT(bytes, 3u << 20);
+
+  dir.Write("empty.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>empty</title></head>"
+                          "<body></body></html>\n");
+  const std::filesystem::path screenshot =
+      std::filesystem::current_path() / ("report_page_" + std::to_string(kLoci) + "_markers.png");
+  auto chromium = [&](const std::string& page, const std::string& mode, const std::string& output) {
+    const std::string command =
+        "cd " + ShellQuote(dir.path().string()) +
+        " && timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run"
+        " --disable-background-networking --disable-component-update --disable-sync" +
+        (geteuid() == 0 ? std::string(" --no-sandbox") : std::string()) +
+        " --user-data-dir=" + ShellQuote((dir.path() / "profile").string()) + " --enable-logging=stderr --v=0 " +
+        mode + " " + ShellQuote("file://" + (std::filesystem::canonical(dir.path()) / page).string()) + " >" +
+        output + " 2>>browser.txt </dev/null";
+    return std::system(command.c_str());
+  };
+  chromium("empty.html", "--dump-dom", "empty.txt");  // warms the profile and the disk cache
+  const double emptySeconds = SecondsOf([&] { return chromium("empty.html", "--dump-dom", "empty.txt"); }, status);
+  ASSERT_EQ(status, 0) << dir.Read("browser.txt");
+  const double pageSeconds = SecondsOf([&] { return chromium("big_report.html", "--dump-dom", "dom.html"); }, status);
+  ASSERT_EQ(status, 0) << dir.Read("browser.txt");
+  EXPECT_LT(pageSeconds - emptySeconds, 1.0);
+  EXPECT_EQ(chromium("big_report.html",
+                     "--hide-scrollbars --window-size=1000,3600 --screenshot=" + ShellQuote(screenshot.string()),
+                     "/dev/null"),
+            0);
+  std::printf("%d markers: page %.2f MB, report written in %.2f s, loaded in %.2f s (an empty page %.2f s); "
+              "screenshot %s\n",
+              kLoci, static_cast<double>(bytes) / (1 << 20), reportSeconds, pageSeconds - emptySeconds, emptySeconds,
+              screenshot.c_str());
+  RecordProperty("screenshot", screenshot.string());
+
+  const std::string page = dir.Read("big_report.html");
+  dir.Write("probe.html", page.substr(0, page.rfind("</body>")) +
+                              "<script>const box = document.getElementById('summary');\n"
+                              "document.title = box.scrollWidth <= box.clientWidth ? 'fits' : 'overflows';</script>\n"
+                              "</body>\n</html>\n");
+  ASSERT_EQ(chromium("probe.html", "--dump-dom", "probe.txt"), 0) << dir.Read("browser.txt");
+  EXPECT_NE(dir.Read("probe.txt").find("<title>fits</title>"), std::string::npos);
+  EXPECT_NE(page.find("The control-only statistic has a spread"), std::string::npos);
+
+  // One row per region: the peaks of chromosomes 3 and 11 first, no two
+  // rows on one chromosome within 20 cM, each bp the one of markers.tsv
+  // (10,000 + 1,000,000 per cM there, the cM rounded to 0.01).
+  const auto top = TopLociRows(dir.Read("big_summary.txt"));
+  ASSERT_EQ(top.size(), 10u);
+  EXPECT_EQ(std::vector<std::string>({top[0][0], top[1][0]}), std::vector<std::string>({"11", "3"}));
+  for (std::size_t i = 0; i < top.size(); ++i) {
+    EXPECT_NEAR(std::stod(top[i][1]), 10000 + 1e6 * std::stod(top[i][2]), 5000.0) << i;
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(top[i][0] == top[j][0] && std::fabs(std::stod(top[i][2]) - std::stod(top[j][2])) <= 20.0)
+          << i << " " << j;
+    }
+  }
+
   const std::string dom = dir.Read("dom.html");
   int plots = 0;
   for (std::size_t at = dom.find("<svg"); at != std::string::npos; at = dom.find("<svg", at + 1)) ++plots;

@@ -122,7 +122,15 @@ TEST(RateOption, RecoversTheSimulatedRateWithinTwentyPercent) {
     const std::string used = "Rate used for this run: ";
     const size_t at = run.output.find(used);
     ASSERT_NE(at, std::string::npos) << run.output;
-    EXPECT_NEAR(std::stod(run.output.substr(at + used.size())), best.rate, 6e-5);
+    const double printed = std::stod(run.output.substr(at + used.size()));
+    EXPECT_NEAR(printed, best.rate, 6e-5);
+    // The run log keeps the rate used, whole, and where it came from.
+    const std::string log = "\n" + dir.Read("output.log");
+    const size_t record = log.find("\nrate\t");
+    ASSERT_NE(record, std::string::npos) << log;
+    const std::string fields = log.substr(record + 6, log.find('\n', record + 1) - record - 6);
+    EXPECT_NEAR(std::stod(fields), printed, 5e-5) << fields;
+    EXPECT_EQ(fields.substr(fields.find('\t')), "\testimated");
   }
 }
 

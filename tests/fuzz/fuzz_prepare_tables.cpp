@@ -129,7 +129,7 @@ void ReadTable(Table table, int options, std::istream& in, const Rows& rows) {
     case kPhenotypes: {
       const char* columns[] = {"", "status", "pheno"};
       std::vector<Sample> samples = {{"f1", "a", kCase}, {"f1", "b", kControl}, {"f2", "a", kNeither}, {"0", "c", kCase}};
-      const long long unlisted = ApplyPhenotypes(in, "x.pheno", columns[options % 3], (options / 3) % 2 == 1, samples);
+      const long long unlisted = ApplyPhenotypes(in, "x.pheno", columns[options % 3], (options / 3) % 2 == 1, samples).unlisted;
       Require(unlisted >= 0 && unlisted <= static_cast<long long>(samples.size()));
       for (const Sample& sample : samples) CheckPhenotype(sample.phenotype);
       break;

@@ -4,21 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "prepare/prepare_error.h"
 #include "prepare/prepare_options.h"
 
 namespace veltro::prepare {
 namespace {
 
-PrepareOptions Parse(std::vector<const char*> args) {
-  args.insert(args.begin(), {"veltro", "prepare"});
-  return ParsePrepareOptions(static_cast<int>(args.size()), args.data(), 2);
+PrepareOptions Parse(const std::vector<const char*>& args) {
+  return ParsePrepareOptions(CommandWords(args.begin(), args.end()));
 }
 
 std::string Refusal(const std::vector<const char*>& args) {
   try {
     Parse(args);
-  } catch (const PrepareError& error) {
+  } catch (const UsageError& error) {
     return error.what();
   }
   return "";
@@ -35,7 +33,23 @@ TEST(PrepareOptions, ValuesAndFlags) {
   EXPECT_FALSE(o.force);
   EXPECT_EQ(o.mcreps, 7);
   EXPECT_EQ(o.extremes, 0);
-  EXPECT_TRUE(Parse({"--help"}).help);
+  // plink2's selection options, each a place of the genome or a share as given.
+  const PrepareOptions chosen = Parse({"--vcf", "v", "--q", "q", "--p", "p", "--generations", "6", "--out", "o", "--chr",
+                                       "1-3,chr22", "--region", "chr2:100-200", "--max-missing", "0.05", "--threads",
+                                       "3", "--unphased", "--keep", "k.txt", "--remove", "r.txt"});
+  EXPECT_TRUE(chosen.region.Contains(2, 100));
+  EXPECT_TRUE(chosen.region.Contains(2, 200));
+  EXPECT_FALSE(chosen.region.Contains(2, 201));
+  EXPECT_FALSE(chosen.region.Contains(22, 150));  // listed, but outside the region
+  EXPECT_EQ(chosen.max_missing, 0.05);
+  EXPECT_EQ(chosen.threads, 3);
+  EXPECT_TRUE(chosen.unphased);
+  EXPECT_EQ(chosen.keep_file, "k.txt");
+  EXPECT_EQ(chosen.remove_file, "r.txt");
+  GenomeRegion listed;
+  AddChromosomes("1-3,chr22", listed);
+  EXPECT_TRUE(listed.Contains(22, 5));
+  EXPECT_FALSE(listed.Contains(4, 5));
   // "auto" stands for the number; the last --generations given wins.
   const std::vector<const char*> base = {"--bfile", "s", "--q", "s.Q", "--p", "s.P", "--out", "o"};
   std::vector<const char*> args = base;
@@ -58,9 +72,19 @@ TEST(PrepareOptions, RefusalsNameTheOption) {
                                "analysis reads it) and at most 1000000, or \"auto\"; not \"0\""},
       {{"--first-population", "3"}, "option --first-population needs a whole number from 1 to 2, not \"3\""},
       {{"--mcreps", "x"}, "option --mcreps needs a whole number"},
-      {{"--colour", "red"}, "unknown option --colour"},
+      {{"--outt", "red"}, "unknown option --outt (the closest known option is --out)"},
+      {{"--generation", "6"}, "unknown option --generation (the closest known option is --generations)"},
+      {{"--force=yes"}, "option --force takes no value"},
       {{"--out"}, "option --out needs a value"},
       {{"stray"}, "unexpected argument \"stray\""},
+      {{"--chr", "X"}, "option --chr: \"X\" is no autosome"},
+      {{"--chr", "4-1"}, "option --chr: \"4-1\" is no autosome (1 to 22, or chr1 to chr22) nor an increasing range"},
+      {{"--region", "20:500-100"}, "option --region needs CHROM:START-END on an autosome"},
+      {{"--region", "20:100"}, "option --region needs CHROM:START-END"},
+      {{"--max-missing", "1.5"}, "option --max-missing needs a share from 0 to 1, not \"1.5\""},
+      {{"--threads", "0"}, "option --threads needs a whole number from 1"},
+      {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6", "--out", "o", "--unphased"},
+       "--unphased is for --vcf"},
   };
   EXPECT_EQ(Refusal(good), "");
   for (const auto& [args, message] : cases) {

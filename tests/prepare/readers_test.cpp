@@ -4,18 +4,22 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
+#include "prepare/marker_ids.h"
 #include "prepare/orientation.h"
 #include "prepare/phenotype_file.h"
 #include "prepare/plink_fileset.h"
 #include "prepare/prepare_error.h"
 #include "prepare/prepared_run.h"
 #include "prepare/results_file_writer.h"
+#include "prepare/sample_id_table.h"
+#include "prepare/sample_lists.h"
 
 namespace veltro::prepare {
 namespace {
@@ -137,7 +141,7 @@ TEST(PrepareReaders, AByteOrderMarkIsNotPartOfAnyTable) {
   EXPECT_EQ(ReadP(p, "x.P").rows[0].first, 0.25);
   std::vector<Sample> samples = {{"f", "a", kNeither}};
   std::istringstream pheno(mark + "FID IID status\nf a 2\n");
-  EXPECT_EQ(ApplyPhenotypes(pheno, "x.pheno", "", true, samples), 0);
+  EXPECT_EQ(ApplyPhenotypes(pheno, "x.pheno", "", true, samples).unlisted, 0);
   EXPECT_EQ(samples[0].phenotype, kCase);
   std::istringstream map(mark + "1 1000 1.0\n1 3000 2.0\n");
   EXPECT_EQ(ReadGeneticMap(map, "x.map").points.at(1).size(), 2u);
@@ -194,12 +198,12 @@ TEST(PrepareReaders, MapLayoutsAndInterpolation) {
 TEST(PrepareReaders, PhenotypeFileMatchesFamilyAndSampleIds) {
   std::vector<Sample> samples = {{"f1", "a", kNeither}, {"f2", "a", kNeither}, {"f3", "c", kCase}};
   std::istringstream in("FID IID age status\nf2 a 40 2\nf1 a 50 1\nf9 c 30 2\n");
-  EXPECT_EQ(ApplyPhenotypes(in, "x.pheno", "status", true, samples), 1);
+  EXPECT_EQ(ApplyPhenotypes(in, "x.pheno", "status", true, samples).unlisted, 1);
   EXPECT_EQ(samples[0].phenotype, kControl);
   EXPECT_EQ(samples[1].phenotype, kCase);
   EXPECT_EQ(samples[2].phenotype, kNeither);  // f3 c is not listed
   std::istringstream by_iid("FID IID status\n0 c 2\n");
-  EXPECT_EQ(ApplyPhenotypes(by_iid, "x.pheno", "", false, samples), 2);
+  EXPECT_EQ(ApplyPhenotypes(by_iid, "x.pheno", "", false, samples).unlisted, 2);
   EXPECT_EQ(samples[2].phenotype, kCase);
   std::istringstream bad("FID IID status\nf1 a 3\n");
   EXPECT_EQ(Refusal([&] { ApplyPhenotypes(bad, "x.pheno", "", true, samples); }),
@@ -211,10 +215,10 @@ TEST(PrepareReaders, LongOrRepeatedNamesGiveNumberedLabels) {
   EXPECT_EQ(SampleLabels({{"f", "a", 0}, {"f", "twelve_chars", 0}}), (std::vector<std::string>{"i1", "i2"}));
   EXPECT_EQ(SampleLabels({{"f1", "a", 0}, {"f2", "a", 0}}), (std::vector<std::string>{"i1", "i2"}));
   std::vector<Marker> markers(2);
-  markers[0].id = "rs1";
-  markers[1].id = ".";
+  markers[0].unique_id = "rs1";
+  markers[1].unique_id = ".";
   EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"m1", "m2"}));
-  markers[1].id = "fourteen_chars";
+  markers[1].unique_id = "fourteen_chars";
   EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"rs1", "fourteen_chars"}));
 }
 
@@ -253,6 +257,99 @@ TEST(PrepareReaders, OrientationPrefersTheReadingThatFitsTheGenotypes) {
   EXPECT_EQ(check.observed, (std::array<double, 3>{2, 0, 2}));
   EXPECT_NEAR(check.predicted[2], 2 * 0.81 + 2 * 0.01, 1e-12);
   EXPECT_EQ(Refusal([&] { RefuseMisfit(check, "x.P", false); }), "");
+}
+
+// Which sample a line of a phenotype file or sample list names, in the
+// layouts PLINK 1 and plink2 write.
+TEST(SampleMatching, FidsOfZeroOrNoneFallBackToTheIid) {
+  struct Case {
+    const char* what;
+    std::vector<Sample> samples;
+    bool family_ids;
+    std::vector<std::string> line;  // the ID fields
+    std::optional<size_t> expected;
+  };
+  const std::vector<Sample> two = {{"f1", "a", kNeither}, {"f2", "b", kNeither}};
+  const std::vector<Sample> unfamilied = {{"0", "a", kNeither}, {"0", "b", kNeither}};
+  const Case cases[] = {
+      {"FID and IID", two, true, {"f2", "b"}, 1},
+      {"another family", two, true, {"f9", "b"}, std::nullopt},
+      {"FID 0 in the file", two, true, {"0", "b"}, 1},
+      {"FID 0 in the .fam, the file's FID the IID", unfamilied, true, {"b", "b"}, 1},
+      {"no FID column", two, true, {"b"}, 1},
+      {"a VCF's samples", {{"a", "a", kNeither}}, false, {"x", "a"}, 0},
+      {"an IID of no sample", two, true, {"c"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in("x\n");
+    TextTable table(in, "x.txt");
+    std::vector<std::string> fields;
+    table.Next(fields);
+    SampleMatcher matcher(c.samples, c.family_ids);
+    EXPECT_EQ(matcher.Find(table, c.line, c.line.size()), c.expected);
+  }
+  // An IID alone that two families share names no one sample.
+  std::vector<Sample> shared = {{"f1", "a", kNeither}, {"f2", "a", kNeither}};
+  std::istringstream in("#IID status\na 2\n");
+  EXPECT_EQ(Refusal([&] { ApplyPhenotypes(in, "x.pheno", "", true, shared); }),
+            "x.pheno line 2: IID \"a\" names several samples of the genotype file (in different families); give FID and IID");
+}
+
+TEST(SampleMatching, PhenotypeHeadersOfPlinkAndPlink2) {
+  const std::pair<const char*, const char*> files[] = {
+      {"FID IID status\nf1 a 2\nf2 b 1\n", ""},
+      {"#FID IID status\nf1 a 2\nf2 b 1\n", ""},
+      {"#IID status\na 2\nb 1\n", ""},
+      {"IID status\na 2\nb 1\n", "x.pheno line 1: expected a header line \"FID IID NAME ...\""},
+      {"#IID\na\n", "x.pheno line 1: expected a header line"},
+  };
+  for (const auto& [text, refusal] : files) {
+    SCOPED_TRACE(text);
+    std::vector<Sample> samples = {{"f1", "a", kNeither}, {"f2", "b", kNeither}};
+    std::istringstream in(text);
+    if (*refusal != 0) {
+      EXPECT_NE(Refusal([&] { ApplyPhenotypes(in, "x.pheno", "", true, samples); }).find(refusal),
+                std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(ApplyPhenotypes(in, "x.pheno", "", true, samples).unlisted, 0);
+    EXPECT_EQ(samples[0].phenotype, kCase);
+    EXPECT_EQ(samples[1].phenotype, kControl);
+  }
+}
+
+TEST(SampleMatching, KeptSamplesTakeTheirGenotypesAndProportions) {
+  InputData data;
+  data.samples = {{"f", "a", kNeither}, {"f", "b", kNeither}, {"f", "c", kNeither}};
+  data.markers.resize(2);
+  data.genotypes = {10, 11, 12, 20, 21, 22};  // marker-major
+  std::vector<ColumnPair> q = {{0.1, 0.9}, {0.2, 0.8}, {0.3, 0.7}};
+  std::istringstream list("#IID\nc\nf a\nzz\n");
+  const SampleList kept = ReadSampleList(list, "keep.txt", data.samples, true);
+  EXPECT_EQ(kept.unmatched_lines, 1);
+  EXPECT_EQ(KeepSamples(kept.listed, data, q), 1);
+  EXPECT_EQ(data.samples[0].sample_id, "a");
+  EXPECT_EQ(data.samples[1].sample_id, "c");
+  EXPECT_EQ(data.genotypes, (std::vector<std::uint8_t>{10, 12, 20, 22}));
+  EXPECT_EQ(q[1].first, 0.3);
+}
+
+TEST(MarkerIds, MissingAndSharedIdsBecomeTheSiteAndAlleles) {
+  std::vector<Marker> markers(4);
+  const char* ids[] = {"rs1", ".", "rs7", "rs7"};
+  const char* alts[] = {"G", "T", "TA", "TAA"};
+  for (size_t l = 0; l < markers.size(); ++l) {
+    markers[l] = Marker{"20", 20, ids[l], "", 100 + static_cast<long long>(l / 2), 0.0, "T", alts[l], static_cast<long long>(l), 0};
+  }
+  EXPECT_EQ(AssignUniqueIds(markers, "x.vcf"), 3);
+  const char* expected[] = {"rs1", "20:100:T:T", "20:101:T:TA", "20:101:T:TAA"};
+  for (size_t l = 0; l < markers.size(); ++l) EXPECT_EQ(markers[l].unique_id, expected[l]);
+  // An input ID in the made-up form of another marker.
+  markers[0].id = "20:100:T:T";
+  EXPECT_EQ(Refusal([&] { AssignUniqueIds(markers, "x.vcf"); }),
+            "x.vcf: marker 2 (ID .) and marker 1 (ID 20:100:T:T) would both be named 20:100:T:T; a site with the "
+            "same alleles twice is a duplicate");
 }
 
 }  // namespace

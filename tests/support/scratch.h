@@ -2,6 +2,7 @@
 // and a program run inside it with its output and exit status.
 #pragma once
 
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -85,6 +86,14 @@ inline ProgramResult RunProgram(const std::filesystem::path& folder, const std::
   const int raw = pclose(pipe);
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return result;
+}
+
+// Starts "/bin/sh -c command" without waiting for it. Returns its process id
+// (the program's, when command ends in an exec), or -1 when it cannot start.
+inline pid_t StartShell(const std::string& command) {
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  return posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0 ? pid : -1;
 }
 
 }  // namespace veltro::testing_support

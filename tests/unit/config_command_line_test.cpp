@@ -22,22 +22,6 @@ using testing_support::SettingsDifferences;
 
 const std::string& kExit = testing_support::kExitText;
 
-// An argument list as main receives it, the program name first.
-class Arguments {
- public:
-  Arguments(std::vector<std::string> words) : words_(std::move(words)) {
-    words_.insert(words_.begin(), "veltro");
-    for (std::string& word : words_) pointers_.push_back(word.data());
-    pointers_.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(words_.size()); }
-  char** argv() { return pointers_.data(); }
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> pointers_;
-};
-
 TEST(InputFileNames, ChoosesTheParameterFileNames) {
   const std::string long_name(600, 'n');
   const struct {
@@ -57,8 +41,7 @@ TEST(InputFileNames, ChoosesTheParameterFileNames) {
       {{"-m", long_name}, "-m", long_name},
   };
   for (const auto& row : rows) {
-    Arguments args(row.args);
-    EXPECT_EQ(InputFileNames(args.argc(), args.argv(), row.option), row.name) << row.name;
+    EXPECT_EQ(InputFileNames(row.args, row.option), row.name) << row.name;
   }
 }
 
@@ -91,9 +74,8 @@ TEST(CommandLineValues, AppliesTheOptions) {
       {{"-i", std::string(300, 'd')}, [](Settings& s) { s.DATAFILE = std::string(300, 'd'); }},
   };
   for (const OptionRow& row : rows) {
-    Arguments args(row.args);
     Settings actual = PresetSettings();
-    const auto call = RunCaptured([&] { CommandLineValues(args.argc(), args.argv(), actual); });
+    const auto call = RunCaptured([&] { CommandLineValues(row.args, actual); });
     Settings expected = PresetSettings();
     row.expect(expected);
     const std::string label = ::testing::PrintToString(row.args);
@@ -120,9 +102,8 @@ TEST(CommandLineValues, RefusesAMalformedInteger) {
       {{"-N", "3", "-K", "2a", "-L", "x"}, "MAXPOPS", "2a"},  // the first bad value ends the run
   };
   for (const auto& row : rows) {
-    Arguments args(row.args);
     Settings settings = PresetSettings();
-    const auto call = RunCaptured([&] { CommandLineValues(args.argc(), args.argv(), settings); });
+    const auto call = RunCaptured([&] { CommandLineValues(row.args, settings); });
     EXPECT_TRUE(call.ended) << row.value;
     EXPECT_EQ(call.status, 1) << row.value;
     EXPECT_EQ(call.output, std::string("Error in command-line data entry for ") + row.setting +
@@ -150,9 +131,9 @@ TEST(GetParams, ReadsDefaultsMainExtraThenOptions) {
   InScratchDir here;
   here.dir().Write("mainparams", std::string(kCompleteMain) + "#define MCREPS 10\n#define EXTREMES 3\n");
   here.dir().Write("extraparams", "#define MCREPS 20\n#define ALPHA 2.5\n");
-  Arguments args({"-R", "30"});
+  const AnalysisOptions options = ParseAnalysisOptions({"-R", "30"});
   Settings settings;
-  const auto call = RunCaptured([&] { GetParams(args.argc(), args.argv(), settings); });
+  const auto call = RunCaptured([&] { GetParams(options, settings); });
   EXPECT_FALSE(call.ended);
   EXPECT_EQ(call.output, "");
   Settings expected = PresetSettings();
@@ -176,9 +157,9 @@ TEST(GetParams, NamedFilesWithJoinedWordsAndFullPaths) {
   dir.Write("run3 params", kCompleteMain);
   dir.Write("extra3", "#define NUMINDS 6\n");
   const std::string folder = dir.path().string() + "/";
-  Arguments args({"-m", folder + "run3", "params", "-e", folder + "extra3"});
+  const AnalysisOptions options = ParseAnalysisOptions({"-m", folder + "run3", "params", "-e", folder + "extra3"});
   Settings settings;
-  const auto call = RunCaptured([&] { GetParams(args.argc(), args.argv(), settings); });
+  const auto call = RunCaptured([&] { GetParams(options, settings); });
   EXPECT_FALSE(call.ended) << call.output;
   EXPECT_EQ(settings.NUMINDS, 6);
   EXPECT_EQ(settings.DATAFILE, "data");
@@ -200,9 +181,9 @@ TEST(GetParams, StopsOnAParameterFileThatCannotBeOpened) {
   for (const auto& row : rows) {
     std::filesystem::remove(here.dir().path() / "mainparams");
     if (row.main_present) here.dir().Write("mainparams", kCompleteMain);
-    Arguments args(row.args);
+    const AnalysisOptions options = ParseAnalysisOptions(row.args);
     Settings settings;
-    const auto call = RunCaptured([&] { GetParams(args.argc(), args.argv(), settings); });
+    const auto call = RunCaptured([&] { GetParams(options, settings); });
     EXPECT_TRUE(call.ended) << row.output;
     EXPECT_EQ(call.status, 1);
     EXPECT_EQ(call.output, row.output + kExit);
@@ -221,9 +202,9 @@ TEST(GetParams, AParameterFileThatEndsTheRunIsClosed) {
   };
   const auto before = openFiles();
   for (int round = 0; round < 3; ++round) {
-    Arguments args({});
+    const AnalysisOptions options = ParseAnalysisOptions({});
     Settings settings;
-    const auto call = RunCaptured([&] { GetParams(args.argc(), args.argv(), settings); });
+    const auto call = RunCaptured([&] { GetParams(options, settings); });
     ASSERT_TRUE(call.ended) << call.output;
   }
   EXPECT_EQ(openFiles(), before);
@@ -233,9 +214,9 @@ TEST(GetParams, EmptyFilesReportEveryMissingSetting) {
   InScratchDir here;
   here.dir().Write("mainparams", "");
   here.dir().Write("extraparams", "");
-  Arguments args({});
+  const AnalysisOptions options = ParseAnalysisOptions({});
   Settings settings;
-  const auto call = RunCaptured([&] { GetParams(args.argc(), args.argv(), settings); });
+  const auto call = RunCaptured([&] { GetParams(options, settings); });
   EXPECT_TRUE(call.ended);
   EXPECT_EQ(call.status, 1);
   EXPECT_EQ(call.output,

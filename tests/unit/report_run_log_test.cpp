@@ -25,6 +25,8 @@ RunLog SampleLog() {
   log.inputs = {{"mainparams", 383, 0xCBF43926U}};
   log.seed = 4294967295U;
   log.seedSource = "option";
+  log.rate = 0.1 + 0.2;  // needs all 17 digits
+  log.rateSource = "estimated";
   log.threads = 4;
   log.cases = 2;
   log.controls = 0;
@@ -51,6 +53,9 @@ TEST(RunLog, TextReadsBackToTheSameRecords) {
   EXPECT_EQ(read.inputs[0].crc32, 0xCBF43926U);
   EXPECT_EQ(read.seed, 4294967295U);
   EXPECT_EQ(read.seedSource, "option");
+  EXPECT_EQ(read.rate, log.rate);
+  EXPECT_EQ(read.rateSource, "estimated");
+  EXPECT_EQ(read.peakMemoryKib, 4164);
   EXPECT_EQ(read.cases, 2);
   EXPECT_EQ(read.controls, 0);
   ASSERT_EQ(read.phases.size(), 1u);
@@ -72,6 +77,20 @@ TEST(RunLog, RefusesWhatIsNotAWholeLog) {
   EXPECT_NE(ParseRunLog(badOutput, read).find("line 2"), std::string::npos);
   // A record of a later version is skipped.
   EXPECT_EQ(ParseRunLog("veltro-run-log\t1\nnew-record\tx\nending\tcomplete\n", read), "");
+  // The memory in KiB, with its unit or, as earlier logs wrote it, without;
+  // no other unit.
+  const struct {
+    const char* record;
+    bool read;
+  } memory[] = {{"peak-memory\t4164\tKiB", true}, {"peak-memory\t4164", true}, {"peak-memory\t4164\tMB", false}};
+  for (const auto& m : memory) {
+    RunLog one;
+    const std::string problem = ParseRunLog(std::string("veltro-run-log\t1\n") + m.record + "\nending\tcomplete\n", one);
+    EXPECT_EQ(problem.empty(), m.read) << m.record << ": " << problem;
+    if (m.read) {
+      EXPECT_EQ(one.peakMemoryKib, 4164) << m.record;
+    }
+  }
 }
 
 TEST(RunLog, SettingsReadBackAsTheyWere) {

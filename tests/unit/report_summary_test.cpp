@@ -109,6 +109,7 @@ TEST(Summary, APermutationTestHeadsTheSummaryWithTheBootstrapBeside) {
   results.statistics.back().nullMaxima = {3.0, -2.0, 0.5};
   const std::vector<double> z = {0.5, -3.0, 1.0, 2.0}, p = {0.6, 0.01, 0.3, 0.05}, genome = {1, 0.02, 0.9, 0.2};
   results.permutation = {{"casecontrol_perm_z", z}, {"casecontrol_perm_p", p}, {"casecontrol_perm_p_genome", genome}};
+  for (std::size_t l = 0; l < 4; ++l) results.loci[l].positionCm = 30.0 * static_cast<double>(l);  // 4 regions
   const Headline headline = ChooseHeadline(results);
   EXPECT_EQ(headline.statistic.z, z);
   EXPECT_EQ(headline.locusP, p);
@@ -132,9 +133,38 @@ TEST(Summary, APermutationTestHeadsTheSummaryWithTheBootstrapBeside) {
 
 TEST(Summary, TopLociAreTheLargestFiniteMagnitudesInMapOrderOnTies) {
   RunResults results = Alternating(6, 1.0, true, 3, 3);
+  for (std::size_t l = 0; l < 6; ++l) results.loci[l].positionCm = 25.0 * static_cast<double>(l);
   results.statistics.back().z = {1.0, -4.0, NAN, 4.0, INFINITY, 2.5};
   EXPECT_EQ(TopLoci(results, 3), (std::vector<std::size_t>{1, 3, 5}));
   EXPECT_EQ(TopLoci(results, 10), (std::vector<std::size_t>{1, 3, 5, 0}));
+}
+
+// One locus per region: the best, the others within 20 cM of it on its
+// chromosome left out, whatever their rank.
+TEST(Summary, TopLociAreTheBestOfIndependentRegions) {
+  const double unknown = NAN;
+  const struct {
+    const char* what;
+    std::vector<std::string> chromosome;
+    std::vector<double> cm;
+    std::vector<double> z;
+    std::vector<std::size_t> top;
+  } cases[] = {
+      {"one block", {"1", "1", "1", "1"}, {10, 15, 25, 30}, {3, 5, 4, 2}, {1}},
+      {"just apart", {"1", "1", "1"}, {0, 20.5, 41}, {5, 4, 3}, {0, 1, 2}},
+      {"within 20 cM of a taken locus, not of each other", {"1", "1", "1"}, {0, 15, 30}, {4, 5, 3}, {1}},
+      {"same place, other chromosomes", {"1", "2", "2", "3"}, {50, 50, 55, 50}, {4, 3, 5, 1}, {2, 0, 3}},
+      {"no map", {"1", "1", "1"}, {unknown, unknown, unknown}, {1, 3, 2}, {1, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    RunResults results = Alternating(static_cast<int>(c.z.size()), 1.0, true, 3, 3);
+    for (std::size_t l = 0; l < c.z.size(); ++l) {
+      results.loci[l].chromosome = c.chromosome[l];
+      results.loci[l].positionCm = c.cm[l];
+    }
+    results.statistics.back().z = c.z;
+    EXPECT_EQ(TopLoci(results, 10), c.top) << c.what;
+  }
 }
 
 }  // namespace

@@ -6,114 +6,134 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "config/analysis_options.h"
 
 namespace veltro {
 namespace {
 
-using testing_support::RunCaptured;
+using Words = std::vector<std::string>;
 
-// An argv that TakeRunOptions may rewrite, with the words it keeps.
-struct Arguments {
-  explicit Arguments(std::vector<std::string> words) : words_(std::move(words)) {
-    for (std::string& word : words_) pointers_.push_back(word.data());
-    pointers_.push_back(nullptr);
+// The message of the UsageError that words give, or "" when none.
+std::string Refusal(Words words) {
+  try {
+    TakeRunOptions(words);
+  } catch (const UsageError& error) {
+    return error.what();
   }
-  int argc() const { return static_cast<int>(words_.size()); }
-  char** argv() { return pointers_.data(); }
-  std::vector<std::string> Kept(int argc) const {
-    return std::vector<std::string>(pointers_.begin(), pointers_.begin() + argc);
-  }
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> pointers_;
-};
+  return "";
+}
 
 TEST(RunOptions, LongOptionsAreTakenOutAndTheRestKeepsItsOrder) {
   unsetenv("VELTRO_THREADS");
-  Arguments args({"veltro", "-R", "5", "--threads", "3", "-o", "out", "--other"});
-  int argc = args.argc();
-  const RunOptions options = TakeRunOptions(argc, args.argv());
+  Words words = {"-R", "5", "--threads", "3", "-o", "out", "-q", "--seed=7"};
+  const RunOptions options = TakeRunOptions(words);
   EXPECT_EQ(options.threads, 3);
-  EXPECT_EQ(args.Kept(argc), (std::vector<std::string>{"veltro", "-R", "5", "-o", "out", "--other"}));
-  EXPECT_EQ(args.argv()[argc], nullptr);
+  EXPECT_TRUE(options.hasSeed);
+  EXPECT_EQ(options.seed, 7u);
+  EXPECT_EQ(words, (Words{"-R", "5", "-o", "out", "-q"}));
 }
 
 TEST(RunOptions, StatisticsOptionsAndASwitchWithoutValue) {
   unsetenv("VELTRO_THREADS");
-  Arguments args(
-      {"veltro", "--estimate-rate", "-R", "5", "--permutations", "999", "--write-local-ancestry",
-       "--permutation-seed", "4294967295"});
-  int argc = args.argc();
-  const RunOptions options = TakeRunOptions(argc, args.argv());
+  Words words = {"--estimate-rate",      "-R", "5", "--permutations", "999", "--write-local-ancestry",
+                 "--permutation-seed", "4294967295"};
+  const RunOptions options = TakeRunOptions(words);
   EXPECT_TRUE(options.estimateRate);
   EXPECT_TRUE(options.writeLocalAncestry);
   EXPECT_EQ(options.permutations, 999);
   EXPECT_EQ(options.permutationSeed, 4294967295u);
-  EXPECT_EQ(args.Kept(argc), (std::vector<std::string>{"veltro", "-R", "5"}));
+  EXPECT_EQ(words, (Words{"-R", "5"}));
 
-  Arguments plain({"veltro"});
-  argc = plain.argc();
-  const RunOptions none = TakeRunOptions(argc, plain.argv());
+  Words plain;
+  const RunOptions none = TakeRunOptions(plain);
   EXPECT_FALSE(none.estimateRate);
+  EXPECT_FALSE(none.hasSeed);
   EXPECT_FALSE(none.writeLocalAncestry);
   EXPECT_EQ(none.permutations, 0);
   EXPECT_EQ(none.permutationSeed, 1u);
 }
 
-TEST(RunOptions, SeedIsTakenOverItsWholeRangeAndOnlyWhenGiven) {
+TEST(RunOptions, SeedIsTakenOverItsWholeRange) {
   unsetenv("VELTRO_THREADS");
   for (const char* seed : {"0", "4294967295"}) {
-    Arguments args({"veltro", "--seed", seed, "-X", "3"});
-    int argc = args.argc();
-    const RunOptions options = TakeRunOptions(argc, args.argv());
+    Words words = {"--seed", seed, "-X", "3"};
+    const RunOptions options = TakeRunOptions(words);
     EXPECT_TRUE(options.hasSeed);
     EXPECT_EQ(options.seed, std::stoul(seed));
-    EXPECT_EQ(args.Kept(argc), (std::vector<std::string>{"veltro", "-X", "3"}));
+    EXPECT_EQ(words, (Words{"-X", "3"}));
   }
-  Arguments plain({"veltro"});
-  int argc = plain.argc();
-  EXPECT_FALSE(TakeRunOptions(argc, plain.argv()).hasSeed);
 }
 
 TEST(RunOptions, EnvironmentGivesTheThreadsAndTheOptionWins) {
   setenv("VELTRO_THREADS", "2", 1);
-  Arguments plain({"veltro"});
-  int argc = plain.argc();
-  EXPECT_EQ(TakeRunOptions(argc, plain.argv()).threads, 2);
-  Arguments given({"veltro", "--threads", "4"});
-  argc = given.argc();
-  EXPECT_EQ(TakeRunOptions(argc, given.argv()).threads, 4);
+  Words plain;
+  EXPECT_EQ(TakeRunOptions(plain).threads, 2);
+  Words given = {"--threads", "4"};
+  EXPECT_EQ(TakeRunOptions(given).threads, 4);
   unsetenv("VELTRO_THREADS");
 }
 
-TEST(RunOptions, BadValuesAreRefusedWithTheOptionNamed) {
+// --out stands for -o in its place, so the later of the two wins as between
+// two -o; the word after a short option that takes a value is that value,
+// as the short options read it, even when it begins with "--".
+TEST(RunOptions, OutIsTheShortOptionAndValuesOfShortOptionsStay) {
   unsetenv("VELTRO_THREADS");
   const struct {
-    std::vector<std::string> words;
-    std::string message;
+    Words words;
+    Words kept;
   } cases[] = {
-      {{"veltro", "--threads"}, "Option --threads needs a whole number, not \"\".\n"},
-      {{"veltro", "--threads", "0"}, "Option --threads needs a whole number from 1 to 4096, not \"0\".\n"},
-      {{"veltro", "--threads", "2x"}, "Option --threads needs a whole number from 1 to 4096, not \"2x\".\n"},
-      {{"veltro", "--threads", "99999999999999999999"},
-       "Option --threads needs a whole number from 1 to 4096, not \"99999999999999999999\".\n"},
-      {{"veltro", "--permutations", "0"},
-       "Option --permutations needs a whole number from 1 to 100000000, not \"0\".\n"},
-      {{"veltro", "--permutation-seed", "-1"},
-       "Option --permutation-seed needs a whole number from 0 to 4294967295, not \"-1\".\n"},
-      {{"veltro", "--seed", "4294967296"},
-       "Option --seed needs a whole number from 0 to 4294967295, not \"4294967296\".\n"},
+      {{"--out", "foo"}, {"-o", "foo"}},
+      {{"--out=foo", "-R", "3"}, {"-o", "foo", "-R", "3"}},
+      {{"-o", "a", "--out", "b"}, {"-o", "a", "-o", "b"}},
+      {{"--out", "-X", "5"}, {"-o", "-X", "5"}},
+      {{"-o", "--weird"}, {"-o", "--weird"}},
+      {{"-R", "--threads", "2"}, {"-R", "--threads", "2"}},
+      {{"-o", "-X", "--seed"}, {"-o", "-X", "--seed"}},
+      {{"-m", "a", "b", "--threads", "2", "-e", "x"}, {"-m", "a", "b", "-e", "x"}},
   };
   for (const auto& c : cases) {
-    Arguments args(c.words);
-    int argc = args.argc();
-    const auto result = RunCaptured([&] { TakeRunOptions(argc, args.argv()); });
-    EXPECT_TRUE(result.ended);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, c.message + "\nExiting the program due to error(s) listed above.\n\n");
+    Words words = c.words;
+    TakeRunOptions(words);
+    EXPECT_EQ(words, c.kept) << ::testing::PrintToString(c.words);
   }
+}
+
+TEST(RunOptions, BadValuesAndUnknownOptionsAreRefusedByName) {
+  unsetenv("VELTRO_THREADS");
+  const struct {
+    Words words;
+    std::string message;
+  } cases[] = {
+      {{"--threads"}, "option --threads needs a whole number, not \"\""},
+      {{"--threads", "0"}, "option --threads needs a whole number from 1 to 4096, not \"0\""},
+      {{"--threads=2x"}, "option --threads needs a whole number from 1 to 4096, not \"2x\""},
+      {{"--threads", "99999999999999999999"},
+       "option --threads needs a whole number from 1 to 4096, not \"99999999999999999999\""},
+      {{"--permutations", "0"}, "option --permutations needs a whole number from 1 to 100000000, not \"0\""},
+      {{"--permutation-seed", "-1"}, "option --permutation-seed needs a whole number from 0 to 4294967295, not \"-1\""},
+      {{"--seed", "4294967296"}, "option --seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
+      {{"--estimate-rate=yes"}, "option --estimate-rate takes no value"},
+      {{"--out"}, "option --out needs a prefix of the output file names, not \"\""},
+      // One edit from --out; two from --seed; one from --threads.
+      {{"--outt", "foo"}, "unknown option --outt (the closest known option is --out)"},
+      {{"-R", "5", "--sed", "3"}, "unknown option --sed (the closest known option is --seed)"},
+      {{"--thread=4"}, "unknown option --thread (the closest known option is --threads)"},
+      {{"--permutation", "9"}, "unknown option --permutation (the closest known option is --permutations)"},
+      {{"--"}, "unknown option -- (the closest known option is --out)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Refusal(c.words), c.message) << ::testing::PrintToString(c.words);
+}
+
+TEST(AnalysisOptions, TheParameterFilesAreNamedOnceFromTheWordsLeft) {
+  unsetenv("VELTRO_THREADS");
+  const AnalysisOptions given = ParseAnalysisOptions({"-m", "my", "params", "--threads", "2", "-e", "x", "--out", "o"});
+  EXPECT_EQ(given.mainParams, "my params");
+  EXPECT_EQ(given.extraParams, "x");
+  EXPECT_EQ(given.run.threads, 2);
+  EXPECT_EQ(given.words, (Words{"-m", "my", "params", "-e", "x", "-o", "o"}));
+  const AnalysisOptions plain = ParseAnalysisOptions({});
+  EXPECT_EQ(plain.mainParams, "mainparams");
+  EXPECT_EQ(plain.extraParams, "extraparams");
 }
 
 }  // namespace

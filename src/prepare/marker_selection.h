@@ -1,0 +1,57 @@
+// Marker selection: the ancestry model takes markers as independent given
+// ancestry, so markers in linkage disequilibrium within the ancestral
+// populations make the posteriors overconfident (and the rate too high).
+// The selection keeps markers that carry ancestry information and spaces
+// them so that background disequilibrium between neighbours has decayed:
+//  1. a marker is informative when its .P frequencies differ by at least
+//     min_difference between the two populations (|f1 - f2|);
+//  2. informative markers are taken from the most informative down (ties in
+//     map order), each kept unless a marker already kept on its chromosome
+//     lies closer than min_gap_cm.
+// The defaults come from the within-group r^2 of real haplotypes by genetic
+// distance (README, "Marker selection").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "prepare/ancestry_files.h"
+#include "prepare/input_data.h"
+
+namespace veltro::prepare {
+
+struct SelectionRule {
+  double min_difference = 0.1;  // least |f1 - f2| of a kept marker
+  double min_gap_cm = 0.3;      // least distance between kept markers of a chromosome
+};
+
+struct MarkerSelection {
+  SelectionRule rule;
+  bool applied = false;            // false with --all-markers
+  long long input = 0;             // markers offered
+  long long uninformative = 0;     // dropped: |f1 - f2| below min_difference
+  long long too_close = 0;         // dropped: within min_gap_cm of a kept, more informative marker
+  std::vector<double> difference;  // per kept marker: |f1 - f2|
+  std::vector<double> gap_cm;      // per kept marker: cM from the kept marker before it, -1 at a chromosome's first
+
+  bool Thinned() const { return uninformative + too_close > 0; }
+};
+
+// The markers the rule keeps, as flags in map order. Requires markers in map
+// order with cm set and p lined up with them.
+std::vector<char> ChooseMarkers(const std::vector<Marker>& markers, const std::vector<ColumnPair>& p,
+                                const SelectionRule& rule);
+
+// Applies the rule to data and p (removing the markers it drops, with their
+// genotypes and frequencies) and returns what it did. Throws PrepareError
+// when it would keep no marker.
+MarkerSelection SelectMarkers(const SelectionRule& rule, InputData& data, std::vector<ColumnPair>& p);
+
+// What --all-markers records: every marker kept, nothing measured.
+MarkerSelection KeepAllMarkers(const InputData& data);
+
+// The lines prepare.log gives the selection: the rule, its parameters and
+// the counts per reason.
+std::vector<std::string> SelectionLog(const MarkerSelection& selection);
+
+}  // namespace veltro::prepare

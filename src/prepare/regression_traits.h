@@ -1,0 +1,44 @@
+// The trait and covariates of the locus regression, read for traits.tsv.
+// A trait column holds numbers, with "NA" or -9 missing. Its coding:
+//   case/control  every value 2, 1 or 0 (0 missing), with a 2 or without a 0:
+//                 PLINK's 2 case, 1 control;
+//   0/1           every value 0 or 1: 1 case, 0 control;
+//   quantitative  any other numbers.
+// Covariate columns hold numbers with "NA" missing (-9 is a number there);
+// text categories are refused.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "prepare/input_data.h"
+#include "regression/traits_table.h"
+
+namespace veltro::prepare {
+
+enum class TraitCoding { kCaseControl, kZeroOne, kQuantitative, kNotNumbers };
+
+// The coding of a trait column (texts per sample, "NA" for one not listed);
+// kNotNumbers when a value is neither a number nor "NA".
+TraitCoding DetectTraitCoding(const std::vector<std::string>& texts);
+
+struct RegressionInputs {
+  std::string pheno_file, pheno_name;  // the trait: its file and column ("" the first after the IDs)
+  std::string trait;                   // "quantitative", "binary" or "" (detected)
+  std::string covar_file;              // "" none
+  std::vector<std::string> covar_names;  // empty: every column of covar_file
+  bool family_ids = false;             // the genotypes give FIDs
+};
+
+// The table for traits.tsv (labels left empty, for the caller to fill in
+// data-file order) and each sample's data-file phenotype: a binary trait's
+// case or control, neither where it is missing; for a quantitative trait
+// case wherever it is known (so that the genome scan analyses the sample),
+// else neither. Appends its lines for prepare.log to log. Throws
+// PrepareError naming the file and the line for a value that is not a
+// number, a binary trait with values other than its codes, and a reader's
+// refusal (sample_columns.h).
+TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sample>& samples,
+                                 std::vector<std::string>& log);
+
+}  // namespace veltro::prepare

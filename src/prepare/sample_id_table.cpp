@@ -1,0 +1,68 @@
+#include "prepare/sample_id_table.h"
+
+#include <algorithm>
+
+#include "prepare/prepare_error.h"
+
+namespace veltro::prepare {
+namespace {
+
+constexpr size_t kIdsShown = 3;
+
+std::string FamilyKey(const std::string& fid, const std::string& iid) { return fid + '\t' + iid; }
+
+}  // namespace
+
+size_t SampleIdColumns(const std::vector<std::string>& header) {
+  if (header.size() >= 2 && (header[0] == "FID" || header[0] == "#FID") && header[1] == "IID") return 2;
+  if (!header.empty() && header[0] == "#IID") return 1;
+  return 0;
+}
+
+SampleMatcher::SampleMatcher(const std::vector<Sample>& samples, bool family_ids)
+    : samples_(samples), family_ids_(family_ids) {
+  for (size_t n = 0; n < samples.size(); ++n) {
+    by_family_.emplace(FamilyKey(samples[n].family_id, samples[n].sample_id), n);
+    by_iid_.emplace(samples[n].sample_id, n);
+    ++iid_uses_[samples[n].sample_id];
+  }
+}
+
+std::optional<size_t> SampleMatcher::Find(const TextTable& table, const std::vector<std::string>& fields,
+                                          size_t id_columns) {
+  const std::string& iid = fields[id_columns - 1];
+  const bool with_fid = id_columns == 2 && family_ids_;
+  if (with_fid) {
+    const auto found = by_family_.find(FamilyKey(fields[0], iid));
+    if (found != by_family_.end()) return found->second;
+  }
+  const auto found = by_iid_.find(iid);
+  // A FID on both sides that is not "0" must match.
+  const bool iid_suffices =
+      found != by_iid_.end() && (!with_fid || fields[0] == "0" || samples_[found->second].family_id == "0");
+  if (iid_suffices && iid_uses_.at(iid) > 1) {
+    throw PrepareError(table.Where() + "IID " + Quoted(iid) +
+                       " names several samples of the genotype file (in different families); give FID and IID");
+  }
+  if (iid_suffices) return found->second;
+  if (unmatched_.size() < kIdsShown) unmatched_.push_back(id_columns == 2 ? fields[0] + " " + iid : iid);
+  ++unmatched_lines_;
+  return std::nullopt;
+}
+
+std::string SampleMatcher::MismatchNote(const std::string& table_name, long long unnamed) const {
+  if (2 * unnamed <= static_cast<long long>(samples_.size())) return "";
+  std::string expected;
+  for (size_t n = 0; n < std::min(kIdsShown, samples_.size()); ++n) {
+    expected += (n > 0 ? ", " : "") + (family_ids_ ? samples_[n].family_id + " " : std::string()) + samples_[n].sample_id;
+  }
+  std::string found;
+  for (const std::string& ids : unmatched_) found += (found.empty() ? "" : ", ") + ids;
+  return table_name + " names " + std::to_string(static_cast<long long>(samples_.size()) - unnamed) + " of the " +
+         std::to_string(samples_.size()) + " samples of the genotype file, whose IDs (" +
+         (family_ids_ ? "FID IID" : "IID") + ") begin " + expected +
+         (found.empty() ? std::string("; it has no other lines")
+                        : "; " + std::to_string(unmatched_lines_) + " of its lines name no sample, the first " + found);
+}
+
+}  // namespace veltro::prepare

@@ -1,0 +1,52 @@
+// Tables keyed by sample in the layouts PLINK 1 and plink2 write (phenotype,
+// covariate and sample-list files): a header line "FID IID NAME ...",
+// "#FID IID NAME ..." or "#IID NAME ...", then one line per sample whose
+// first fields are its IDs. A line names a sample by FID and IID; by IID
+// alone when the table has no FID column, when the genotype file carries no
+// family IDs (a VCF), or when either FID is "0" (PLINK's "no family", which
+// plink2 writes when it converts a VCF).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "prepare/input_data.h"
+#include "prepare/text_table.h"
+
+namespace veltro::prepare {
+
+// The ID columns of a header line: 2 for "FID IID" or "#FID IID", 1 for
+// "#IID"; 0 for any other line.
+size_t SampleIdColumns(const std::vector<std::string>& header);
+
+// Finds the samples of the genotype file that the lines of a table name, and
+// keeps what a message about lines that name none needs.
+class SampleMatcher {
+ public:
+  // samples: the genotype file's, in order; family_ids: whether their FIDs
+  // are their own (false for a VCF, whose IDs serve as both).
+  SampleMatcher(const std::vector<Sample>& samples, bool family_ids);
+
+  // The sample that the ID fields of a line name (id_columns of them, 1 or
+  // 2, at the start of fields), or none. Throws PrepareError naming the line
+  // when an IID alone names several samples.
+  std::optional<size_t> Find(const TextTable& table, const std::vector<std::string>& fields, size_t id_columns);
+
+  // When more than half of the samples were not named, a sentence that says
+  // which IDs the genotype file has and which the table named (the first
+  // few of each); else "".
+  std::string MismatchNote(const std::string& table_name, long long unnamed) const;
+
+ private:
+  const std::vector<Sample>& samples_;
+  bool family_ids_;
+  std::map<std::string, size_t> by_family_;  // "FID\tIID"
+  std::map<std::string, size_t> by_iid_;     // the first sample of each IID
+  std::map<std::string, int> iid_uses_;
+  std::vector<std::string> unmatched_;       // the first few unmatched lines' IDs
+  long long unmatched_lines_ = 0;
+};
+
+}  // namespace veltro::prepare

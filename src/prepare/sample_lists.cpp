@@ -1,0 +1,48 @@
+#include "prepare/sample_lists.h"
+
+#include <algorithm>
+
+#include "prepare/sample_id_table.h"
+#include "prepare/text_table.h"
+
+namespace veltro::prepare {
+
+SampleList ReadSampleList(std::istream& in, const std::string& name, const std::vector<Sample>& samples,
+                          bool family_ids) {
+  TextTable table(in, name);
+  SampleMatcher matcher(samples, family_ids);
+  SampleList list;
+  list.listed.assign(samples.size(), false);
+  for (std::vector<std::string> fields; table.Next(fields);) {
+    if (table.Lines().lines - table.Lines().blank == 1 && fields[0][0] == '#') continue;
+    const std::optional<size_t> found = matcher.Find(table, fields, std::min<size_t>(fields.size(), 2));
+    if (found) list.listed[*found] = true;
+    list.unmatched_lines += !found;
+  }
+  list.mismatch =
+      matcher.MismatchNote(name, std::count(list.listed.begin(), list.listed.end(), false));
+  return list;
+}
+
+long long KeepSamples(const std::vector<bool>& keep, InputData& data, std::vector<ColumnPair>& q) {
+  const size_t samples = data.samples.size();
+  std::vector<size_t> kept;
+  for (size_t n = 0; n < samples; ++n) {
+    if (keep[n]) kept.push_back(n);
+  }
+  if (kept.size() == samples) return 0;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    data.samples[k] = data.samples[kept[k]];
+    q[k] = q[kept[k]];
+  }
+  data.samples.resize(kept.size());
+  q.resize(kept.size());
+  // Marker-major: each marker's row shrinks to the kept columns, in place.
+  for (size_t l = 0; l < data.markers.size(); ++l) {
+    for (size_t k = 0; k < kept.size(); ++k) data.genotypes[l * kept.size() + k] = data.genotypes[l * samples + kept[k]];
+  }
+  data.genotypes.resize(data.markers.size() * kept.size());
+  return static_cast<long long>(samples - kept.size());
+}
+
+}  // namespace veltro::prepare

@@ -1,0 +1,65 @@
+#include "regression/regression_members.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace veltro {
+namespace {
+
+bool IsScanned(const Settings& s, const IndividualInfo& individual) {
+  return individual.phenotype == 1 || (individual.phenotype == 0 && s.WHICHTEST == 2);
+}
+
+bool Complete(const TraitsTable& table, std::size_t n) {
+  if (std::isnan(table.trait[n])) return false;
+  for (double value : table.covariates[n]) {
+    if (std::isnan(value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> ScannedMembers(const Settings& s, const InputData& data) {
+  std::vector<int> members;
+  for (std::size_t n = 0; n < data.Individuals.size(); ++n) {
+    if (IsScanned(s, data.Individuals[n])) members.push_back(static_cast<int>(n));
+  }
+  return members;
+}
+
+std::string BuildGenomeRegression(const Settings& s, const InputData& data, const Estimates& estimates,
+                                  const TraitsTable& table, const std::string& name, GenomeRegression& regression) {
+  if (table.labels.size() != data.Individuals.size()) {
+    return name + ": " + std::to_string(table.labels.size()) + " individuals, but the data file has " +
+           std::to_string(data.Individuals.size());
+  }
+  const std::vector<int> scanned = ScannedMembers(s, data);
+  regression = GenomeRegression{};
+  for (std::size_t m = 0; m < scanned.size(); ++m) {
+    const std::size_t n = static_cast<std::size_t>(scanned[m]);
+    if (table.labels[n] != data.Individuals[n].label) {
+      return name + " line " + std::to_string(n + 3) + ": label \"" + table.labels[n] + "\", but individual " +
+             std::to_string(n + 1) + " of the data file is \"" + data.Individuals[n].label + "\"";
+    }
+    if (Complete(table, n)) regression.rows.push_back(m);
+  }
+  const Eigen::Index members = static_cast<Eigen::Index>(regression.rows.size());
+  const Eigen::Index k = static_cast<Eigen::Index>(2 + table.covariateNames.size());
+  regression.model.kind = table.kind;
+  regression.model.trait.resize(members);
+  regression.model.covariates.resize(members, k);
+  for (Eigen::Index i = 0; i < members; ++i) {
+    const std::size_t n = static_cast<std::size_t>(scanned[regression.rows[static_cast<std::size_t>(i)]]);
+    regression.model.trait[i] = table.trait[n];
+    regression.model.covariates(i, 0) = 1.0;
+    regression.model.covariates(i, 1) = estimates.Q[n * static_cast<std::size_t>(s.MAXPOPS)];
+    for (std::size_t c = 0; c < table.covariateNames.size(); ++c) {
+      regression.model.covariates(i, static_cast<Eigen::Index>(2 + c)) = table.covariates[n][c];
+    }
+  }
+  const std::string problem = FitCovariateModel(regression.model, regression.fit);
+  return problem.empty() ? "" : name + ": " + problem;
+}
+
+}  // namespace veltro

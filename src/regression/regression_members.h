@@ -1,0 +1,27 @@
+// Who the locus regression covers: the members the genome scan analyses
+// (the cases, and the controls when WHICHTEST is 2, in file order) whose
+// row of traits.tsv is complete, with the intercept, their global ancestry
+// proportion from the first population (the estimates' Q) and the table's
+// covariates as the covariate model.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/arrays.h"
+#include "base/settings.h"
+#include "regression/genome_regression.h"
+#include "regression/traits_table.h"
+
+namespace veltro {
+
+// The individuals the scan analyses, in file order.
+std::vector<int> ScannedMembers(const Settings& settings, const InputData& data);
+
+// Fills regression from table (read from the file name) and fits its
+// covariate model. Returns "" or a message naming the file: a row count or
+// a label that differs from the data file's, or a model that cannot be fitted.
+std::string BuildGenomeRegression(const Settings& settings, const InputData& data, const Estimates& estimates,
+                                  const TraitsTable& table, const std::string& name, GenomeRegression& regression);
+
+}  // namespace veltro
