@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "prepare/prepare_error.h"
-#include "prepare/file_handle.h"
+#include "base/file_handle.h"
 #include "prepare/phenotype_file.h"
 #include "prepare/text_table.h"
 

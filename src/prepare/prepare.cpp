@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/cores.h"
 #include "config/prepared_folder.h"
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
@@ -278,8 +278,7 @@ void NameAndTally(PreparedRun& run, Log& log) {
 // --generations auto: the profile goes to the log, the rate and any doubt about
 // it to the console as well.
 double EstimatedGenerations(const PreparedRun& run, int threads, Log& log) {
-  const RateEstimate estimate =
-      EstimatePreparedRate(run, threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
+  const RateEstimate estimate = EstimatePreparedRate(run, threads > 0 ? threads : UsableCores());
   log.Line("Rate profile (generations, log-likelihood of the cases and controls under the ancestry model):");
   char line[128];
   for (const RatePoint& point : estimate.profile) {
