@@ -23,7 +23,7 @@
 #include "prepare/regression_traits.h"
 #include "prepare/results_file_writer.h"
 #include "prepare/run_folder.h"
-#include "prepare/sample_columns.h"
+#include "prepare/sample_id_table.h"
 #include "prepare/sample_lists.h"
 #include "prepare/text_table.h"
 #include "prepare/vcf_file.h"
@@ -69,7 +69,8 @@ bool RegressionAsked(const PrepareOptions& o, const InputData& data) {
   try {
     std::ifstream in = OpenTextFile(o.pheno_file);
     const std::vector<std::string> names = o.pheno_name.empty() ? std::vector<std::string>{} : std::vector{o.pheno_name};
-    const SampleColumns column = ReadSampleColumns(in, o.pheno_file, names, o.vcf.empty(), data.samples);
+    const SampleColumns column =
+        ReadSampleColumns(in, o.pheno_file, names, UnnamedColumns::kFirst, o.vcf.empty(), data.samples);
     std::vector<std::string> texts;
     for (const std::vector<std::string>& row : column.texts) texts.push_back(row[0]);
     const TraitCoding coding = DetectTraitCoding(texts);
@@ -82,10 +83,11 @@ bool RegressionAsked(const PrepareOptions& o, const InputData& data) {
 void ReadTraits(const PrepareOptions& o, PreparedRun& run, Log& log) {
   RegressionInputs inputs{o.pheno_file, o.pheno_name, o.trait, o.covar_file, {}, o.vcf.empty()};
   if (!o.covar_names.empty()) inputs.covar_names = SplitNames("covar-name", o.covar_names);
-  std::vector<std::string> lines;
-  run.traits = ReadRegressionTraits(inputs, run.data.samples, lines);
+  std::vector<std::string> lines, warnings;
+  run.traits = ReadRegressionTraits(inputs, run.data.samples, lines, warnings);
   run.regression = true;
   for (const std::string& line : lines) log.Line(line);
+  for (const std::string& warning : warnings) log.Say(warning);
 }
 
 void ReadPhenotypes(const PrepareOptions& o, PreparedRun& run, Log& log) {
