@@ -17,6 +17,8 @@
 //    an empty line; last a line holding "Here". No other line holds the words
 //    "individual", "loci", "allele" or "Here".
 //  - truth: "key value" lines with the disease locus and the true parameters.
+// These texts are written here, not taken from prepare/: the simulator is the
+// independent check of prepare, so the two must not share the code they check.
 #pragma once
 
 #include <string>

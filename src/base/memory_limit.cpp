@@ -116,6 +116,11 @@ bool FitsInMemory(std::int64_t held, std::int64_t more) {
   return left == kNoLimit || more <= left;
 }
 
+bool FitsInAddressSpace(std::int64_t more) {
+  const std::int64_t left = AddressSpaceLeft();
+  return left == kNoLimit || more <= left;
+}
+
 std::int64_t ThreadStackBytes() {
   std::size_t size = 0;
   std::size_t guard = 0;

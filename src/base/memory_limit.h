@@ -31,6 +31,11 @@ std::int64_t MemoryLeft(std::int64_t held);
 // at most MemoryLeft(held).
 bool FitsInMemory(std::int64_t held, std::int64_t more);
 
+// Whether more bytes of address space can be mapped beside what is mapped
+// now under RLIMIT_AS; true without a limit (then it costs one getrlimit).
+// Stacks of threads are reserved, not used: this limit is the one they meet.
+bool FitsInAddressSpace(std::int64_t more);
+
 // The address space the stack of one thread started with the default
 // attributes takes: its size and its guard.
 std::int64_t ThreadStackBytes();

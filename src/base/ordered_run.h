@@ -31,9 +31,9 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "base/part_threads.h"
 
 namespace veltro {
 
@@ -118,24 +118,21 @@ void RunInOrder(int threads, std::int64_t units, std::vector<Slot>& slots, Claim
     }
   };
 
-  std::vector<std::thread> running;
+  // The workers; the calling thread runs every step itself when none can be
+  // started (base/part_threads.h). Their work buffers are the slots and the
+  // caller's, allocated before, so a worker needs room for its stack alone.
+  PartThreads running;
   const auto stopAndJoin = [&] {
     {
       std::lock_guard<std::mutex> lock(state);
       stopping = true;
     }
     claimed.notify_all();
-    for (std::thread& thread : running) thread.join();
+    running.Join();
   };
+  const auto worker = [&runWorker](std::size_t w) { runWorker(static_cast<int>(w)); };
   const std::int64_t wanted = std::min<std::int64_t>(threads, units);  // no thread without a unit
-  for (int worker = 0; worker < wanted; ++worker) {
-    try {
-      running.emplace_back(runWorker, worker);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  if (running.empty()) {
+  if (running.Start(0, static_cast<std::size_t>(wanted), 0, worker) == 0) {
     RunOneByOne(units, slots, claim, work, commit);
     return;
   }

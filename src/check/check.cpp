@@ -11,7 +11,7 @@
 #include "check/results_findings.h"
 #include "config/params.h"
 #include "config/prepared_folder.h"
-#include "driver/run_arrays.h"
+#include "run/run_arrays.h"
 
 namespace veltro::check {
 namespace {

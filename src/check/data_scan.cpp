@@ -10,19 +10,13 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 #include "base/arrays.h"
+#include "base/file_handle.h"
+#include "base/part_threads.h"
 #include "check/entry_scanner.h"
 
 namespace veltro::check {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
 
 std::int64_t ExpectedEntries(const Settings& s) {
   const std::int64_t columns = (s.LABEL != 0) + (s.POPDATA != 0) + (s.POPFLAG != 0) + (s.PHENOTYPE != 0);
@@ -75,10 +69,7 @@ void CountPart(std::FILE* file, Part& part, std::int64_t enoughLines, std::int64
   bool lineHasEntry = false;
   ForEachBlock(file, part, [&](const unsigned char* block, std::size_t got) {
     // An entry starts at a byte that is no separator after one that is.
-    const auto blank = [block](std::size_t i) {
-      const unsigned c = block[i];
-      return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') | static_cast<unsigned>(c == '\n');
-    };
+    const auto blank = [block](std::size_t i) { return static_cast<unsigned>(IsSeparator(static_cast<char>(block[i]))); };
     std::int64_t starts = separator & (blank(0) ^ 1u);
     for (std::size_t i = 1; i < got; ++i) starts += blank(i - 1) & (blank(i) ^ 1u);
     entries += starts;
@@ -121,16 +112,23 @@ std::vector<Part> PartsOf(std::FILE* file, std::int64_t begin, std::int64_t size
   return parts;
 }
 
+// What one part allocates while it is read, at most: its block and the
+// file's buffer (2 MB between them), and per locus its allele codes, with the
+// marker names and distances in the part that holds the header rows.
+std::int64_t PartBytes(const Settings& s) {
+  constexpr std::int64_t kPerLocus = 128;
+  return SumOfBytes(std::int64_t{2} << 20, CountOf({std::max(s.NUMLOCI, 0), kPerLocus}));
+}
+
+// Runs work(file, k) for every part, one thread each (base/part_threads.h),
+// each on the file opened afresh; a part whose file cannot be opened is left
+// as it is.
 template <class Work>
-void InParallel(std::vector<Part>& parts, const std::string& path, Work work) {
-  std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    threads.emplace_back([&, k] {
-      std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-      if (file) work(file.get(), k);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+void InParallel(const Settings& settings, std::vector<Part>& parts, const std::string& path, Work work) {
+  RunParts(parts.size(), PartBytes(settings), [&](std::size_t k) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (file) work(file.get(), k);
+  });
 }
 
 void AddTally(TokenTally& into, const TokenTally& from) {
@@ -185,7 +183,7 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
   DataScan scan;
   std::error_code error;
   const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path, error));
-  std::unique_ptr<std::FILE, FileCloser> file(error ? nullptr : std::fopen(path.c_str(), "rb"));
+  FileHandle file(error ? nullptr : std::fopen(path.c_str(), "rb"));
   if (!file) return scan;
   scan.opened = true;
   unsigned char mark[3] = {};
@@ -204,13 +202,13 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
   std::vector<std::int64_t> entries(parts.size()), lines(parts.size());
   if (parts.size() > 1) {
     const std::int64_t enough = (settings.MARKERNAMES != 0) + (settings.MAPDISTANCES != 0) + 1;
-    InParallel(parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], enough, entries[k], lines[k]); });
+    InParallel(settings, parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], enough, entries[k], lines[k]); });
   }
   for (std::size_t k = 1; k < parts.size(); ++k) {
     parts[k].entries = parts[k - 1].entries + entries[k - 1];
     parts[k].nonEmptyLines = parts[k - 1].nonEmptyLines + lines[k - 1];
   }
-  InParallel(parts, path, [&](std::FILE* f, std::size_t k) {
+  InParallel(settings, parts, path, [&](std::FILE* f, std::size_t k) {
     ScanPart(settings, f, parts[k], k + 1 == parts.size(), codedLoci);
   });
   scan.alleleCodes.resize(static_cast<std::size_t>(codedLoci));

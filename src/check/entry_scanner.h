@@ -6,7 +6,6 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,28 +14,14 @@
 #include "check/data_scan.h"
 #include "check/field_cursor.h"
 #include "config/prepared_folder.h"
+#include "input/data_format.h"
 #include "input/reader.h"
 
 namespace veltro::check {
 
-// Blank, tab and line feed separate entries.
-inline constexpr std::array<bool, 256> kSeparators = [] {
-  std::array<bool, 256> table{};
-  table[' '] = table['\t'] = table['\n'] = true;
-  return table;
-}();
-inline bool IsSeparator(unsigned char c) { return kSeparators[c]; }
-inline bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The reader's integer test on the characters it keeps: digits and '-' only.
-inline bool PassesIntegerTest(const std::string& text) {
-  if (text.empty()) return false;
-  for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(kNumberWidth); ++i) {
-    if (!IsDigit(text[i]) && text[i] != '-') return false;
-  }
-  return true;
-}
+// The reader's integer test on the characters it keeps. An entry left empty
+// once its carriage return is cut was "\r" to the reader, which fails it.
+inline bool PassesIntegerTest(const std::string& text) { return !text.empty() && IntegerCharacters(text); }
 
 inline bool LooksLikeNumber(const std::string& text) {
   bool digit = false;
@@ -48,17 +33,6 @@ inline bool LooksLikeNumber(const std::string& text) {
     }
   }
   return digit;
-}
-
-// The integer the reader stores for a field that passed its test: the digits
-// after an optional leading '-', up to any other character.
-inline int IntegerValue(const std::string& text) {
-  std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
-  long long value = 0;
-  for (; i < text.size() && i < static_cast<std::size_t>(kNumberWidth) && IsDigit(text[i]); ++i) {
-    value = value * 10 + (text[i] - '0');
-  }
-  return static_cast<int>(text[0] == '-' ? -value : value);
 }
 
 // The distinct codes of every locus in order of first appearance. The first
@@ -256,7 +230,7 @@ class Scanner {
   void Genotype(int size) {
     const std::int64_t locus = cursor_.locus();
     int code = 0;
-    if (!letter_ && FastInteger(size, code)) {
+    if (!letter_ && PlainInteger(token_, static_cast<std::size_t>(size), code)) {
       if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(locus), code);
       return;
     }
@@ -265,12 +239,8 @@ class Scanner {
       out_.letterAlleles.Add(cursor_.individual() + 1, locus + 1, text);
       return;
     }
-    if (PassesIntegerTest(text)) {
-      code = IntegerValue(text);
-    } else {
-      out_.otherNonIntegers.Add(cursor_.individual() + 1, locus + 1, text);
-      code = DecimalInteger(text);
-    }
+    if (!PassesIntegerTest(text)) out_.otherNonIntegers.Add(cursor_.individual() + 1, locus + 1, text);
+    code = DecimalInteger(text);
     if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(locus), code);
   }
 
@@ -279,20 +249,6 @@ class Scanner {
     bool letter = false;
     for (int i = 0; i < size; ++i) letter = letter || IsLetter(static_cast<unsigned char>(token_[i]));
     return letter;
-  }
-
-  // A code of at most 9 characters, an optional '-' and digits only: its value.
-  bool FastInteger(int size, int& code) const {
-    if (size == 0 || size > kNumberWidth) return false;
-    int i = token_[0] == '-' ? 1 : 0;
-    if (i == size) return false;
-    int value = 0;
-    for (; i < size; ++i) {
-      if (!IsDigit(token_[i])) return false;
-      value = value * 10 + (token_[i] - '0');
-    }
-    code = token_[0] == '-' ? -value : value;
-    return true;
   }
 
   void EndLine() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "input/row_layout.h"
 
 namespace veltro::check {
 
@@ -17,17 +18,7 @@ enum class Field { kName, kDistance, kLabel, kPop, kPopflag, kPhenotype, kExtra,
 class FieldCursor {
  public:
   // Placed at entry number entry (from 0) of the file.
-  FieldCursor(const Settings& s, std::int64_t entry)
-      : s_(s),
-        rows_(s.ONEROWPERIND != 0 ? 1 : s.LINES),
-        copiesPerRow_(s.ONEROWPERIND != 0 ? s.LINES : 1),
-        columns_(ColumnsOf(s)),
-        prefix_(static_cast<std::int64_t>(columns_.size()) + s.EXTRACOLS),
-        rowEnd_(prefix_ + copiesPerRow_ * static_cast<std::int64_t>(s.NUMLOCI)) {
-    part_ = s.MARKERNAMES != 0 ? kNames : s.MAPDISTANCES != 0 ? kDistances : kRows;
-    Seek(entry);
-    Settle();
-  }
+  FieldCursor(const Settings& s, std::int64_t entry) : FieldCursor(s, RowLayoutOf(s), entry) {}
 
   Field field() const { return field_; }
   std::int64_t individual() const { return individual_; }  // from 0
@@ -50,12 +41,25 @@ class FieldCursor {
  private:
   enum Part { kNames, kDistances, kRows, kPhaseRow, kAfter };
 
-  static std::vector<Field> ColumnsOf(const Settings& s) {
+  // The rows of the individuals as the reader lays them out (input/row_layout.h).
+  FieldCursor(const Settings& s, const RowLayout& layout, std::int64_t entry)
+      : s_(s),
+        rows_(layout.rows),
+        copiesPerRow_(layout.oneRow ? s.LINES : 1),
+        columns_(ColumnsOf(layout)),
+        prefix_(static_cast<std::int64_t>(columns_.size()) + layout.extra),
+        rowEnd_(layout.rowTokens) {
+    part_ = s.MARKERNAMES != 0 ? kNames : s.MAPDISTANCES != 0 ? kDistances : kRows;
+    Seek(entry);
+    Settle();
+  }
+
+  // The leading columns, in the order the reader takes them.
+  static std::vector<Field> ColumnsOf(const RowLayout& layout) {
     std::vector<Field> columns;
-    if (s.LABEL != 0) columns.push_back(Field::kLabel);
-    if (s.POPDATA != 0) columns.push_back(Field::kPop);
-    if (s.POPFLAG != 0) columns.push_back(Field::kPopflag);
-    if (s.PHENOTYPE != 0) columns.push_back(Field::kPhenotype);
+    // The field of each RowColumn, in that enum's order.
+    constexpr Field kFieldOf[] = {Field::kLabel, Field::kPop, Field::kPopflag, Field::kPhenotype};
+    for (const RowColumn column : layout.columns) columns.push_back(kFieldOf[static_cast<int>(column)]);
     return columns;
   }
 

@@ -2,13 +2,6 @@
 
 namespace veltro::check {
 
-bool Findings::HasErrors() const {
-  for (const Finding& finding : list) {
-    if (finding.severity == Severity::kError) return true;
-  }
-  return false;
-}
-
 std::string Count(long long count, const char* noun, const char* plural) {
   return std::to_string(count) + " " + (count == 1 ? noun : plural);
 }

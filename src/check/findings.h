@@ -29,7 +29,6 @@ struct Findings {
   void Warning(const std::string& file, const std::string& what, const std::string& fix) {
     list.push_back({Severity::kWarning, file, what, fix});
   }
-  bool HasErrors() const;
 };
 
 // Prints every finding as

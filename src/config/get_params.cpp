@@ -1,9 +1,9 @@
 // The configuration step in its stages: defaults, main parameter file, extra
 // parameter file, command line, completeness check. A later stage overwrites
 // an earlier one.
-#include <cstdio>
 #include <string>
 
+#include "base/file_handle.h"
 #include "config/command_line.h"
 #include "config/params.h"
 
@@ -11,9 +11,9 @@ namespace veltro {
 namespace {
 
 void ReadParameterFile(const std::string& name, Settings& settings) {
-  std::FILE* params = OpenFile(name);
-  ReadFile(params, settings);
-  std::fclose(params);
+  // Closed also when ReadFile ends through Kill, which check catches.
+  const FileHandle params(OpenFile(name));
+  ReadFile(params.get(), settings);
 }
 
 }  // namespace

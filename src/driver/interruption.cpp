@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <system_error>
 
 namespace veltro {
 
@@ -13,10 +14,15 @@ InterruptionWatch::InterruptionWatch(OutputRegistry& registry, RunRecorder* reco
   sigaddset(&signals_, SIGINT);
   sigaddset(&signals_, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals_, &previousMask_);
-  watcher_ = std::thread([this] { Watch(); });
+  try {
+    watcher_ = std::thread([this] { Watch(); });
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+  }
 }
 
 InterruptionWatch::~InterruptionWatch() {
+  if (!watcher_.joinable()) return;
   stopping_ = true;
   pthread_kill(watcher_.native_handle(), SIGTERM);
   watcher_.join();

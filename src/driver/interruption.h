@@ -7,7 +7,10 @@
 // (or SIGTERM), removes the registry's temporaries in progress, and ends the
 // process with status 130 (SIGINT) or 143 (SIGTERM), the statuses of a
 // process killed by those signals. Completed outputs stay, and the run log
-// says the run was interrupted.
+// says the run was interrupted. Where no thread can be started (a tight
+// address-space limit), there is no watcher: the signals keep their default
+// action and end the process at once, temporaries and all, and the command
+// goes on as it would with one.
 #pragma once
 
 #include <atomic>

@@ -7,7 +7,7 @@
 #include "ancestry_io/local_ancestry_vcf_writer.h"
 #include "base/kill.h"
 #include "driver/veltro.h"
-#include "model/hmm.h"
+#include "model/group_scan.h"
 #include "report/run_log.h"
 
 namespace veltro {

@@ -20,14 +20,12 @@
 #include "base/kill.h"
 #include "driver/local_ancestry_export.h"
 #include "driver/regression_dosages.h"
-#include "driver/run_arrays.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
 #include "estimates/allele_match.h"
 #include "estimates/parser.h"
 #include "input/datain.h"
-#include "model/hmm.h"
-#include "model/init.h"
+#include "model/group_scan.h"
 #include "model/rate.h"
 #include "model/retention.h"
 #include "regression/genome_regression.h"
@@ -40,9 +38,11 @@
 #include "resampling/bootstrap.h"
 #include "resampling/extremes.h"
 #include "resampling/freedman_lane.h"
+#include "resampling/init.h"
 #include "resampling/permutation.h"
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
+#include "run/run_arrays.h"
 
 namespace veltro {
 
@@ -79,8 +79,9 @@ void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vect
                RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
-  GetGenomeMoments(s, random, phenotype, nullVariance, a.data, a.coding.NumAlleles, a.estimates, a.Genotypes,
-                   a.bootstrap, &meter);
+  GetGenomeMoments(s, random, phenotype, nullVariance,
+                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes},
+                   BootstrapRun{a.bootstrap, &meter});
 }
 
 void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random, const OutputNames& names,

@@ -13,10 +13,6 @@
 
 namespace veltro {
 
-bool OwnRegressionDosages(const RunOptions& options) {
-  return !options.regressionFile.empty() && options.localAncestry.empty();
-}
-
 std::vector<float> ScannedDosages(const Settings& s, const InputData& data, std::vector<float>& copies) {
   const std::vector<int> scanned = ScannedMembers(s, data);
   int cases = 0;

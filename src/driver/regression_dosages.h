@@ -14,9 +14,6 @@
 
 namespace veltro {
 
-// True when the regression runs on the scan's own posteriors.
-bool OwnRegressionDosages(const RunOptions& options);
-
 // The dosages (DosageOf) from the copies the scan kept, in its group order
 // (AppendCopyAncestry's values of the cases, then of the controls with
 // WHICHTEST 2, each group in file order); copies is handed back unchanged.

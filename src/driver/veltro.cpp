@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/kill.h"
 #include "base/output_file.h"
 
 namespace veltro {
@@ -77,6 +78,19 @@ void FreeAll(const Settings& settings, const ReleasableArrays& arrays) {
     AnnounceRelease(false, step);
   }
   std::printf("got here right to the very end!!!\n");
+}
+
+void AllocateModelArrays(const Settings& s, RunArrays& a) {
+  bool attempted = false;
+  if (TryModelArrays(s, a, attempted)) return;
+  std::printf("Error in assigning memory (not enough space?)\n");
+  // Posteriors are held per thread, one individual at a time (group 3): at
+  // this point none has been obtained.
+  std::vector<double> noPosteriors;
+  FreeAll(s, ReleasableArrays{&a.Genotypes, &a.data.MapDistances, &a.data.MarkerNames, &a.data.Individuals,
+                              &a.coding.Translation, &a.coding.NumAlleles, attempted, &a.estimates.R,
+                              &a.estimates.Q, &a.estimates.P, &noPosteriors});
+  Kill();
 }
 
 }  // namespace veltro

@@ -14,6 +14,7 @@
 #include "base/arrays.h"
 #include "base/genotype_table.h"
 #include "base/output_file.h"
+#include "run/run_arrays.h"
 
 namespace veltro {
 
@@ -60,5 +61,10 @@ struct ReleasableArrays {
 // LocusPosteriors is released only when SITEBYSITE is nonzero. Always
 // followed by Kill.
 void FreeAll(const Settings& settings, const ReleasableArrays& arrays);
+
+// Group 2 of the run's arrays, after MAXALLELES is known (TryModelArrays).
+// When not every array can be had, prints
+// "Error in assigning memory (not enough space?)\n", then FreeAll and Kill.
+void AllocateModelArrays(const Settings& settings, RunArrays& arrays);
 
 }  // namespace veltro

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_handle.h"
 #include "base/kill.h"
 #include "base/output_file.h"
 #include "estimates/number_text.h"
@@ -42,11 +43,6 @@
 
 namespace veltro {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The longest piece of a line read at once.
 constexpr std::size_t kPieceLength = 255;
@@ -363,7 +359,7 @@ ResultsLayout ConvertResults(const Settings& settings, std::FILE* results, const
 
 ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry) {
   const std::string resultsName = dataFile + "_f";
-  File results(std::fopen(resultsName.c_str(), "r"));
+  FileHandle results(std::fopen(resultsName.c_str(), "r"));
   if (!results) {
     std::printf("Cannot open kinfold output file %s\n", resultsName.c_str());
     EndRun(1);

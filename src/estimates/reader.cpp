@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_handle.h"
 #include "base/kill.h"
 #include "estimates/number_text.h"
 #include "estimates/parser.h"
@@ -24,11 +25,6 @@
 
 namespace veltro {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // How many values the data file calls for.
 struct ExpectedCount {
@@ -216,7 +212,7 @@ void ReadParameters(const Settings& settings, const std::string& path, const All
                     Estimates& estimates, OutputRegistry& registry) {
   std::printf("Reading parameters from \"%s\" ... \n", path.c_str());
   {
-    File file(std::fopen(path.c_str(), "r"));
+    FileHandle file(std::fopen(path.c_str(), "r"));
     if (!file) {
       std::printf("\n\n Unable to open the file %s.\n", path.c_str());
       Kill();

@@ -7,36 +7,17 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "base/part_threads.h"
+#include "input/data_format.h"
 #include "input/known_codes.h"
 #include "input/row_layout.h"
 
 namespace veltro {
 namespace {
-
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// A token of an integer field that the token reader takes without a word
-// and converts as written: an optional minus, then 1 to 9 characters in
-// all, digits only.
-bool CleanInteger(const char* token, std::size_t length, int& value) {
-  if (length == 0 || length > 9) return false;
-  std::size_t i = token[0] == '-' ? 1 : 0;
-  if (i == length) return false;
-  int magnitude = 0;
-  for (; i < length; ++i) {
-    const char c = token[i];
-    if (c < '0' || c > '9') return false;
-    magnitude = magnitude * 10 + (c - '0');
-  }
-  value = token[0] == '-' ? -magnitude : magnitude;
-  return true;
-}
 
 // A leading column of a later row, checked against the first row's once
 // every part has been read.
@@ -91,29 +72,21 @@ void ForEachToken(const char* begin, const char* end, Visit&& visit) {
   }
 }
 
-// Runs work(p) for every part, one thread each (on this thread when no
-// thread can be started). An exception in a part makes it unclean.
+// What a part allocates while it runs, at most: its lists of new codes and
+// of later rows' columns, which stay far below this on any part of a block.
+constexpr std::int64_t kPartListBytes = std::int64_t{1} << 20;
+
+// Runs work(p) for every part, one thread each (base/part_threads.h). An
+// exception in a part makes it unclean.
 template <class Work>
 void ForEachPart(std::vector<Part>& parts, Work&& work) {
-  const auto guarded = [&](std::size_t p) {
+  RunParts(parts.size(), kPartListBytes, [&](std::size_t p) {
     try {
       work(parts[p]);
     } catch (...) {
       parts[p].clean = false;
     }
-  };
-  std::vector<std::thread> threads;
-  std::size_t p = 1;
-  for (; p < parts.size(); ++p) {
-    try {
-      threads.emplace_back(guarded, p);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  for (std::size_t rest = p; rest < parts.size(); ++rest) guarded(rest);
-  if (!parts.empty()) guarded(0);
-  for (std::thread& thread : threads) thread.join();
+  });
 }
 
 class BlockReader {
@@ -226,7 +199,7 @@ class BlockReader {
       const std::size_t length = static_cast<std::size_t>(at - token);
       if (place.field >= genotypesFrom) {
         int code = 0;
-        if (!CleanInteger(token, length, code)) {
+        if (!PlainInteger(token, length, code)) {
           GiveUp(part);
           return;
         }
@@ -261,7 +234,7 @@ class BlockReader {
     LaterColumn taken{place.individual, column, 0, {}};
     if (column == RowColumn::kLabel) {
       std::memcpy(taken.label, token, std::min<std::size_t>(length, sizeof taken.label - 1));
-    } else if (!CleanInteger(token, length, taken.value)) {
+    } else if (!PlainInteger(token, length, taken.value)) {
       return GiveUp(part);
     }
     if (place.row > 0) {

@@ -8,8 +8,6 @@
 namespace veltro {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The characters a test looks at: a field is at most 9, so 10 is a bound.
 std::size_t TestedLength(const std::string& text) { return std::min<std::size_t>(text.size(), 10); }
 
@@ -18,9 +16,7 @@ long long Shown(std::int64_t number) { return static_cast<long long>(number) + 1
 }  // namespace
 
 int CheckIfValidInt(const std::string& text, std::int64_t individual, std::int64_t locus) {
-  bool ok = true;
-  for (std::size_t i = 0; i < TestedLength(text) && ok; ++i) ok = IsDigit(text[i]) || text[i] == '-';
-  if (ok) return 1;
+  if (IntegerCharacters(text)) return 1;
   std::printf("\nWARNING! Probable error in the input file.  \n");
   std::printf("Individual %lld, locus %lld;  ", Shown(individual), Shown(locus));
   std::printf("encountered the following data \n");

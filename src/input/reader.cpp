@@ -37,8 +37,6 @@ namespace {
 // Large reads: the file is read once from start to end.
 constexpr std::size_t kStreamBufferBytes = std::size_t{1} << 20;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsGeneralSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }

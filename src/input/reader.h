@@ -17,6 +17,7 @@
 #include "input/block_reader.h"
 #include "base/genotype_table.h"
 #include "input/allele_numbering.h"
+#include "input/data_format.h"
 
 namespace veltro {
 
@@ -37,12 +38,6 @@ struct DataInput {
     INPUT = nullptr;
   }
 };
-
-// Field widths: characters of a token that are kept.
-constexpr int kNameWidth = 14;     // marker names, non-polymorphic marker names
-constexpr int kLabelWidth = 11;    // individual labels
-constexpr int kNumberWidth = 9;    // map distances, integer columns, genotypes, phase values
-constexpr int kSkippedWidth = 15;  // extra columns: any length, nothing kept that matters
 
 // Reads the next token from stream, keeping its first width characters
 // (width 1..15) in text; embedded zero bytes are kept as they are. The rest of

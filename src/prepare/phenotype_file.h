@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "prepare/input_data.h"
-#include "prepare/text_table.h"
 
 namespace veltro::prepare {
 
-// The data-file code of a phenotype field of table (PLINK's coding, see
-// PlinkPhenotype); throws PrepareError naming the line for any other text.
-int PhenotypeField(const TextTable& table, const std::string& text);
+// The data-file code of a phenotype field (PLINK's coding, see
+// PlinkPhenotype); where is the "NAME line N: " of its line. Throws
+// PrepareError naming the line for any other text.
+int PhenotypeField(const std::string& where, const std::string& text);
 
 struct PhenotypeMatch {
   long long unlisted = 0;  // samples the file does not list
@@ -23,11 +23,10 @@ struct PhenotypeMatch {
 
 // Sets the phenotype of every sample listed, from the column named column
 // (the first after the IDs when column is empty); samples not listed become
-// neither. Samples are matched as prepare/sample_id_table.h says;
-// family_ids is false when the genotype file has none (a VCF). Lines that
-// name no sample are passed over. Throws PrepareError naming the line for a
-// header of another layout, a missing column, another value or a sample
-// listed twice.
+// neither. The table is read as ReadSampleColumns (prepare/sample_id_table.h)
+// reads it, with its refusals; family_ids is false when the genotype file
+// has none (a VCF). Also throws PrepareError naming the line for a value of
+// another coding.
 PhenotypeMatch ApplyPhenotypes(std::istream& in, const std::string& name, const std::string& column, bool family_ids,
                                std::vector<Sample>& samples);
 

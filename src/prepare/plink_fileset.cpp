@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "prepare/prepare_error.h"
-#include "prepare/file_handle.h"
+#include "base/file_handle.h"
 #include "prepare/phenotype_file.h"
 #include "prepare/text_table.h"
 
@@ -67,7 +67,7 @@ std::vector<Sample> ReadFam(std::istream& in, const std::string& name) {
       throw PrepareError(table.Where() + "expected 6 columns (FID IID father mother sex phenotype), found " +
                          std::to_string(fields.size()));
     }
-    samples.push_back({fields[0], fields[1], PhenotypeField(table, fields[5])});
+    samples.push_back({fields[0], fields[1], PhenotypeField(table.Where(), fields[5])});
   }
   if (samples.empty()) throw PrepareError(name + ": no samples");
   return samples;

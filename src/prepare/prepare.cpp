@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/cores.h"
 #include "config/prepared_folder.h"
 #include "prepare/ancestry_files.h"
 #include "prepare/genetic_map.h"
@@ -23,7 +23,7 @@
 #include "prepare/regression_traits.h"
 #include "prepare/results_file_writer.h"
 #include "prepare/run_folder.h"
-#include "prepare/sample_columns.h"
+#include "prepare/sample_id_table.h"
 #include "prepare/sample_lists.h"
 #include "prepare/text_table.h"
 #include "prepare/vcf_file.h"
@@ -69,7 +69,8 @@ bool RegressionAsked(const PrepareOptions& o, const InputData& data) {
   try {
     std::ifstream in = OpenTextFile(o.pheno_file);
     const std::vector<std::string> names = o.pheno_name.empty() ? std::vector<std::string>{} : std::vector{o.pheno_name};
-    const SampleColumns column = ReadSampleColumns(in, o.pheno_file, names, o.vcf.empty(), data.samples);
+    const SampleColumns column =
+        ReadSampleColumns(in, o.pheno_file, names, UnnamedColumns::kFirst, o.vcf.empty(), data.samples);
     std::vector<std::string> texts;
     for (const std::vector<std::string>& row : column.texts) texts.push_back(row[0]);
     const TraitCoding coding = DetectTraitCoding(texts);
@@ -82,10 +83,11 @@ bool RegressionAsked(const PrepareOptions& o, const InputData& data) {
 void ReadTraits(const PrepareOptions& o, PreparedRun& run, Log& log) {
   RegressionInputs inputs{o.pheno_file, o.pheno_name, o.trait, o.covar_file, {}, o.vcf.empty()};
   if (!o.covar_names.empty()) inputs.covar_names = SplitNames("covar-name", o.covar_names);
-  std::vector<std::string> lines;
-  run.traits = ReadRegressionTraits(inputs, run.data.samples, lines);
+  std::vector<std::string> lines, warnings;
+  run.traits = ReadRegressionTraits(inputs, run.data.samples, lines, warnings);
   run.regression = true;
   for (const std::string& line : lines) log.Line(line);
+  for (const std::string& warning : warnings) log.Say(warning);
 }
 
 void ReadPhenotypes(const PrepareOptions& o, PreparedRun& run, Log& log) {
@@ -278,8 +280,7 @@ void NameAndTally(PreparedRun& run, Log& log) {
 // --generations auto: the profile goes to the log, the rate and any doubt about
 // it to the console as well.
 double EstimatedGenerations(const PreparedRun& run, int threads, Log& log) {
-  const RateEstimate estimate =
-      EstimatePreparedRate(run, threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency()));
+  const RateEstimate estimate = EstimatePreparedRate(run, threads > 0 ? threads : UsableCores());
   log.Line("Rate profile (generations, log-likelihood of the cases and controls under the ancestry model):");
   char line[128];
   for (const RatePoint& point : estimate.profile) {

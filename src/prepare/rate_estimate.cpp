@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "base/arrays.h"
+#include "base/file_handle.h"
 #include "base/genotype_table.h"
 #include "base/phase_rows.h"
 #include "base/settings.h"
+#include "config/params.h"
 #include "model/hmm.h"
 #include "prepare/data_file_writer.h"
 #include "prepare/folder_texts.h"
@@ -21,25 +23,19 @@ namespace veltro::prepare {
 namespace {
 
 constexpr long long kMillion = 1000000;
-constexpr int kMissingCode = -9;
 
-// The settings the folder's mainparams and extraparams give the analysis,
-// MAXALLELES as the analysis finds it in the data.
+// The settings the folder's mainparams and extraparams give the analysis:
+// their texts, as the folder gets them, read as the analysis reads them, so
+// that the estimate and the run cannot differ in a setting; MAXALLELES as
+// the analysis finds it in the data.
 Settings FolderSettings(const PreparedRun& run) {
   Settings s;
-  s.NUMINDS = static_cast<int>(run.data.samples.size());
-  s.NUMLOCI = static_cast<int>(run.data.markers.size());
-  s.LINES = 2;
-  s.MAXPOPS = 2;
-  s.MISSING = kMissingCode;
-  s.POPDATA = 1;
-  s.PHENOTYPE = 1;
-  s.LABEL = 1;
-  s.MARKERNAMES = 1;
-  s.MAPDISTANCES = 1;
-  s.PHASED = run.data.phased ? 1 : 0;
-  s.LINKAGE = 1;
-  s.WHICHTEST = HasControls(run.data.samples) ? 2 : 1;
+  PresetValues(s);
+  for (std::string text : {MainParamsText(run), ExtraParamsText(run)}) {
+    const FileHandle file(fmemopen(text.data(), text.size(), "r"));
+    if (!file) throw std::bad_alloc();
+    ReadFile(file.get(), s);
+  }
   int most = 1;
   for (const LocusTally& tally : run.tallies.loci) most = std::max(most, tally.observed);
   s.MAXALLELES = most;

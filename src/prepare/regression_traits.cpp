@@ -2,9 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "prepare/prepare_error.h"
-#include "prepare/sample_columns.h"
+#include "prepare/sample_id_table.h"
 #include "prepare/text_table.h"
 
 namespace veltro::prepare {
@@ -33,10 +34,12 @@ std::string CodingText(TraitCoding coding) {
 
 std::string Count(long long n, const char* what) { return std::to_string(n) + " " + what; }
 
-SampleColumns ReadColumns(const std::string& file, const std::vector<std::string>& names, bool family_ids,
-                          const std::vector<Sample>& samples) {
+SampleColumns ReadColumns(const std::string& file, const std::vector<std::string>& names, UnnamedColumns unnamed,
+                          bool family_ids, const std::vector<Sample>& samples, std::vector<std::string>& warnings) {
   std::ifstream in = OpenTextFile(file);
-  return ReadSampleColumns(in, file, names, family_ids, samples);
+  SampleColumns columns = ReadSampleColumns(in, file, names, unnamed, family_ids, samples);
+  if (!columns.mismatch.empty()) warnings.push_back("Warning: " + columns.mismatch);
+  return columns;
 }
 
 // The coding --trait asks for, checked against the values.
@@ -79,10 +82,11 @@ TraitCoding DetectTraitCoding(const std::vector<std::string>& texts) {
 }
 
 TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sample>& samples,
-                                 std::vector<std::string>& log) {
+                                 std::vector<std::string>& log, std::vector<std::string>& warnings) {
   const std::vector<std::string> trait_names =
       inputs.pheno_name.empty() ? std::vector<std::string>{} : std::vector<std::string>{inputs.pheno_name};
-  SampleColumns trait = ReadColumns(inputs.pheno_file, trait_names, inputs.family_ids, samples);
+  const SampleColumns trait =
+      ReadColumns(inputs.pheno_file, trait_names, UnnamedColumns::kFirst, inputs.family_ids, samples, warnings);
   const TraitCoding coding = ChosenCoding(inputs, trait);
   TraitsTable table;
   table.kind = coding == TraitCoding::kQuantitative ? TraitKind::kQuantitative : TraitKind::kBinary;
@@ -109,7 +113,8 @@ TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sam
   if (inputs.covar_file.empty()) {
     log.push_back("Covariates: none besides the global ancestry proportion");
   } else {
-    const SampleColumns covariates = ReadColumns(inputs.covar_file, inputs.covar_names, inputs.family_ids, samples);
+    const SampleColumns covariates =
+        ReadColumns(inputs.covar_file, inputs.covar_names, UnnamedColumns::kEvery, inputs.family_ids, samples, warnings);
     table.covariateNames = covariates.names;
     long long missing_covariate = 0;
     for (size_t n = 0; n < samples.size(); ++n) {
@@ -141,6 +146,20 @@ TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sam
                 Count(static_cast<long long>(samples.size()) - complete,
                       "left out of the regression (a missing trait or covariate)"));
   return table;
+}
+
+std::vector<std::string> SplitNames(const std::string& option, const std::string& list) {
+  std::vector<std::string> names;
+  std::istringstream in(list);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    if (name.empty()) throw PrepareError("option --" + option + " needs names separated by commas, not " + Quoted(list));
+    names.push_back(name);
+  }
+  if (names.empty() || list.back() == ',') {
+    throw PrepareError("option --" + option + " needs names separated by commas, not " + Quoted(list));
+  }
+  return names;
 }
 
 }  // namespace veltro::prepare

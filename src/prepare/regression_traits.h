@@ -34,11 +34,16 @@ struct RegressionInputs {
 // data-file order) and each sample's data-file phenotype: a binary trait's
 // case or control, neither where it is missing; for a quantitative trait
 // case wherever it is known (so that the genome scan analyses the sample),
-// else neither. Appends its lines for prepare.log to log. Throws
-// PrepareError naming the file and the line for a value that is not a
-// number, a binary trait with values other than its codes, and a reader's
-// refusal (sample_columns.h).
+// else neither. Appends its lines for prepare.log to log, and to warnings
+// a line "Warning: ..." for each file that lists fewer than half of the
+// samples (SampleMatcher::MismatchNote). Throws PrepareError naming the
+// file and the line for a value that is not a number, a binary trait with
+// values other than its codes, and a reader's refusal (ReadSampleColumns).
 TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sample>& samples,
-                                 std::vector<std::string>& log);
+                                 std::vector<std::string>& log, std::vector<std::string>& warnings);
+
+// The names of a comma-separated list ("A,B,C") given to option; throws
+// PrepareError for an empty name.
+std::vector<std::string> SplitNames(const std::string& option, const std::string& list);
 
 }  // namespace veltro::prepare

@@ -8,7 +8,7 @@
 
 #include "config/prepared_folder.h"
 #include "prepare/data_file_writer.h"
-#include "prepare/file_handle.h"
+#include "base/file_handle.h"
 #include "prepare/folder_texts.h"
 #include "prepare/prepare_error.h"
 #include "prepare/results_file_writer.h"

@@ -1,6 +1,7 @@
 #include "prepare/sample_id_table.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "prepare/prepare_error.h"
 
@@ -10,6 +11,30 @@ namespace {
 constexpr size_t kIdsShown = 3;
 
 std::string FamilyKey(const std::string& fid, const std::string& iid) { return fid + '\t' + iid; }
+
+// The indices of the columns to read (names them in names); throws for a
+// header of another layout or without the columns.
+std::vector<size_t> ColumnIndices(const TextTable& table, const std::vector<std::string>& header, size_t ids,
+                                  const std::vector<std::string>& columns, UnnamedColumns unnamed,
+                                  std::vector<std::string>& names) {
+  if (ids == 0) {
+    throw PrepareError(table.Where() + "expected a header line \"FID IID NAME ...\", \"#FID IID NAME ...\" or "
+                       "\"#IID NAME ...\", found " + Quoted(header[0]));
+  }
+  if (header.size() == ids) throw PrepareError(table.Where() + "no column after the sample IDs");
+  std::vector<size_t> indices;
+  if (columns.empty()) {
+    const size_t end = unnamed == UnnamedColumns::kFirst ? ids + 1 : header.size();
+    for (size_t c = ids; c < end; ++c) indices.push_back(c);
+  }
+  for (const std::string& column : columns) {
+    const auto found = std::find(header.begin() + static_cast<std::ptrdiff_t>(ids), header.end(), column);
+    if (found == header.end()) throw PrepareError(table.Where() + "no column named " + Quoted(column) + " in the header");
+    indices.push_back(static_cast<size_t>(found - header.begin()));
+  }
+  for (size_t index : indices) names.push_back(header[index]);
+  return indices;
+}
 
 }  // namespace
 
@@ -63,6 +88,36 @@ std::string SampleMatcher::MismatchNote(const std::string& table_name, long long
          (family_ids_ ? "FID IID" : "IID") + ") begin " + expected +
          (found.empty() ? std::string("; it has no other lines")
                         : "; " + std::to_string(unmatched_lines_) + " of its lines name no sample, the first " + found);
+}
+
+SampleColumns ReadSampleColumns(std::istream& in, const std::string& name, const std::vector<std::string>& columns,
+                                UnnamedColumns unnamed, bool family_ids, const std::vector<Sample>& samples) {
+  TextTable table(in, name);
+  std::vector<std::string> fields;
+  if (!table.Next(fields)) throw PrepareError(name + ": empty");
+  const size_t ids = SampleIdColumns(fields);
+  SampleColumns result;
+  const std::vector<size_t> indices = ColumnIndices(table, fields, ids, columns, unnamed, result.names);
+  const size_t needed = *std::max_element(indices.begin(), indices.end()) + 1;
+  SampleMatcher matcher(samples, family_ids);
+  result.texts.assign(samples.size(), std::vector<std::string>(indices.size(), "NA"));
+  result.places.assign(samples.size(), "");
+  while (table.Next(fields)) {
+    if (fields.size() < needed) {
+      throw PrepareError(table.Where() + "expected at least " + std::to_string(needed) + " fields, found " +
+                         std::to_string(fields.size()));
+    }
+    const std::optional<size_t> found = matcher.Find(table, fields, ids);
+    if (!found) continue;
+    if (!result.places[*found].empty()) {
+      throw PrepareError(table.Where() + "sample " + fields[ids - 1] + " is listed twice");
+    }
+    result.places[*found] = table.Where();
+    for (size_t c = 0; c < indices.size(); ++c) result.texts[*found][c] = fields[indices[c]];
+  }
+  result.unlisted = std::count(result.places.begin(), result.places.end(), std::string());
+  result.mismatch = matcher.MismatchNote(name, result.unlisted);
+  return result;
 }
 
 }  // namespace veltro::prepare

@@ -4,9 +4,11 @@
 // first fields are its IDs. A line names a sample by FID and IID; by IID
 // alone when the table has no FID column, when the genotype file carries no
 // family IDs (a VCF), or when either FID is "0" (PLINK's "no family", which
-// plink2 writes when it converts a VCF).
+// plink2 writes when it converts a VCF). An IID alone that names samples of
+// several families names none of them: the table is refused.
 #pragma once
 
+#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,5 +50,26 @@ class SampleMatcher {
   std::vector<std::string> unmatched_;       // the first few unmatched lines' IDs
   long long unmatched_lines_ = 0;
 };
+
+struct SampleColumns {
+  std::vector<std::string> names;               // the columns read, in the order asked for
+  std::vector<std::vector<std::string>> texts;  // per sample, per column; "NA" for a sample not listed
+  std::vector<std::string> places;              // per sample: "NAME line N: " of its line, "" when not listed
+  long long unlisted = 0;                       // samples the table does not list
+  std::string mismatch;                         // SampleMatcher::MismatchNote of the table
+};
+
+// Which columns to read when none are named: the first after the IDs (a
+// phenotype or trait) or every one (covariates).
+enum class UnnamedColumns { kFirst, kEvery };
+
+// Reads the columns named in columns (when empty, as unnamed says) of a
+// table with a header line for samples, matched as above; family_ids as
+// for SampleMatcher. Lines that name no sample are passed over. Throws
+// PrepareError naming the file and the line for a header of another layout,
+// one with no column after the IDs, a column not in it, a line with too
+// few fields, a sample listed twice and an IID of several samples.
+SampleColumns ReadSampleColumns(std::istream& in, const std::string& name, const std::vector<std::string>& columns,
+                                UnnamedColumns unnamed, bool family_ids, const std::vector<Sample>& samples);
 
 }  // namespace veltro::prepare

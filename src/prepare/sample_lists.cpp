@@ -13,9 +13,15 @@ SampleList ReadSampleList(std::istream& in, const std::string& name, const std::
   SampleMatcher matcher(samples, family_ids);
   SampleList list;
   list.listed.assign(samples.size(), false);
+  size_t id_columns = 2;
   for (std::vector<std::string> fields; table.Next(fields);) {
-    if (table.Lines().lines - table.Lines().blank == 1 && fields[0][0] == '#') continue;
-    const std::optional<size_t> found = matcher.Find(table, fields, std::min<size_t>(fields.size(), 2));
+    const bool first = table.Lines().lines - table.Lines().blank == 1;
+    if (first && SampleIdColumns(fields) != 0) {
+      id_columns = SampleIdColumns(fields);
+      continue;
+    }
+    if (first && fields[0][0] == '#') continue;
+    const std::optional<size_t> found = matcher.Find(table, fields, std::min(fields.size(), id_columns));
     if (found) list.listed[*found] = true;
     list.unmatched_lines += !found;
   }

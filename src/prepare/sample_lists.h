@@ -1,7 +1,10 @@
-// The sample lists of --keep and --remove: one sample per line, "IID" or
-// "FID IID" (further fields are passed over), matched as
-// prepare/sample_id_table.h says; a first line that begins with "#" is a
-// header. Lines that name no sample are passed over.
+// The sample lists of --keep and --remove: one sample per line, matched as
+// prepare/sample_id_table.h says. A first line in one of that file's header
+// layouts says how many fields of each line are IDs (so a phenotype file
+// serves as a list); without one, a line's first field is its IID when it
+// has one field, else its FID and IID, and further fields are passed over.
+// Any other first line that begins with "#" is a comment. Lines that name no
+// sample are passed over.
 #pragma once
 
 #include <istream>

@@ -37,10 +37,18 @@ double BetaContinuedFraction(double a, double b, double x) {
 
 // The regularised incomplete beta function I_x(a, b), 0 <= x <= 1, given
 // y = 1 - x as well (computed apart, so that neither loses digits).
+// log Gamma(v) for v > 0. std::lgamma also stores the sign in a global of
+// the C library, a race when loci are fitted on several threads; the
+// reentrant form keeps it local.
+double LogGamma(double v) {
+  int sign = 0;
+  return lgamma_r(v, &sign);
+}
+
 double RegularisedBeta(double a, double b, double x, double y) {
   if (x <= 0.0) return 0.0;
   if (y <= 0.0) return 1.0;
-  const double logFront = std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log(y);
+  const double logFront = LogGamma(a + b) - LogGamma(a) - LogGamma(b) + a * std::log(x) + b * std::log(y);
   if (x < (a + 1.0) / (a + b + 2.0)) return std::exp(logFront) * BetaContinuedFraction(a, b, x) / a;
   return 1.0 - std::exp(logFront) * BetaContinuedFraction(b, a, y) / b;
 }

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 #include <vector>
+
+#include "base/part_threads.h"
 
 namespace veltro {
 namespace {
@@ -43,8 +44,10 @@ FileDigest DigestSequentially(const std::string& path) {
 }
 
 // CRC-32 of bytes [from, to) of descriptor; false when they cannot all be read.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
 bool PieceCrc(int descriptor, off_t from, off_t to, std::uint32_t& crc) {
-  std::vector<unsigned char> buffer(std::size_t{1} << 20);
+  std::vector<unsigned char> buffer(kBufferBytes);
   crc = 0;
   while (from < to) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(to - from, static_cast<off_t>(buffer.size())));
@@ -103,18 +106,7 @@ FileDigest DigestFile(const std::string& path, int threads) {
                                                  k + 1 == pieces ? size : size / pieces * (k + 1),
                                                  crcs[static_cast<std::size_t>(k)]);
   };
-  std::vector<std::thread> running;
-  int k = 1;
-  for (; k < pieces; ++k) {
-    try {
-      running.emplace_back(digestPiece, k);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  for (int rest = k; rest < pieces; ++rest) digestPiece(rest);
-  digestPiece(0);
-  for (std::thread& thread : running) thread.join();
+  RunParts(static_cast<std::size_t>(pieces), std::int64_t{kBufferBytes}, [&](std::size_t k) { digestPiece(static_cast<int>(k)); });
   close(descriptor);
   FileDigest digest;
   digest.readable = std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });

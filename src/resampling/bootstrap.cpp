@@ -130,14 +130,12 @@ void SizeBootstrapWork(const Settings& s, const UnitPlan& plan, BootstrapWork& w
 // replicate order, into their rows of table. They are simulated a batch at a
 // time and the batch analysed side by side. Each replicate set starts as the
 // member's observed copies, whose missing pattern every draw keeps.
-void SimulateReplicates(const Settings& s, RandomSource& random, int n, const InputData& data,
-                        const std::vector<int>& NumAlleles, const Estimates& estimates,
-                        const GenotypeTable& Genotypes, BootstrapWork& work, std::int64_t first, std::int64_t count,
-                        double* table) {
+void SimulateReplicates(const Settings& s, RandomSource& random, int n, const BootstrapModel& model,
+                        BootstrapWork& work, std::int64_t first, std::int64_t count, double* table) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t row = ValuesPerReplicate(s);
   const std::ptrdiff_t setSize = static_cast<std::ptrdiff_t>(CountOf({s.LINES, s.NUMLOCI}));
-  int* const batchCopies = ExpandCopies(s, Genotypes, n, work.ReplicateGenotypes);
+  int* const batchCopies = ExpandCopies(s, model.Genotypes, n, work.ReplicateGenotypes);
   const int sets = static_cast<int>(std::min<std::int64_t>(kReplicateBatch, count));
   for (int set = 1; set < sets; ++set) {
     std::copy(batchCopies, batchCopies + setSize, batchCopies + set * setSize);
@@ -148,10 +146,10 @@ void SimulateReplicates(const Settings& s, RandomSource& random, int n, const In
     batchSets.clear();
     for (int set = 0; set < batch; ++set) {
       int* const copy = batchCopies + set * setSize;
-      SimulateData(s, random, n, estimates, data, NumAlleles, copy);
+      SimulateData(s, random, n, model.estimates, model.data, model.NumAlleles, copy);
       batchSets.push_back(copy);
     }
-    MyHMMSets(s, n, data, estimates, batchSets, work.ReplicateHmm);
+    MyHMMSets(s, n, model.data, model.estimates, batchSets, work.ReplicateHmm);
     for (int set = 0; set < batch; ++set) {
       const std::vector<double>& posteriors = work.ReplicateHmm[static_cast<size_t>(set)].Posteriors;
       double* const values = table + (at + set) * row;
@@ -202,14 +200,12 @@ std::int64_t BootstrapBytes(const Settings& settings, int threads) {
 }
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
-                      const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const GenotypeTable& Genotypes, std::vector<BootstrapWork>& workers, Progress* meter,
-                      std::int64_t wholeMemberBytes) {
-  const std::vector<int> members = GroupMembers(data, v);
+                      const BootstrapModel& model, const BootstrapRun& run) {
+  const std::vector<int> members = GroupMembers(model.data, v);
   const int copies = ValuesPerLocus(s);
   const std::int64_t replicates = std::max(s.MCREPS, 0);
-  const int threads = static_cast<int>(workers.size());
-  const UnitPlan plan = PlanUnits(s, threads, wholeMemberBytes);
+  const int threads = static_cast<int>(run.workers.size());
+  const UnitPlan plan = PlanUnits(s, threads, run.wholeMemberBytes);
   const std::int64_t units = plan.unitsPerMember;
   std::vector<MemberState> pool = MemberStates(s, plan, static_cast<std::int64_t>(members.size()));
   const auto stateOf = [&pool](const BootstrapSlot& slot) -> MemberState& {
@@ -230,28 +226,27 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
         if (plan.cut) {
           MemberState& state = stateOf(slot);
           if (slot.first == 0) {
-            state.draws = SimulationDraws(s, slot.member, Genotypes);
+            state.draws = SimulationDraws(s, slot.member, model.Genotypes);
             state.unitsLeft.store(units, std::memory_order_relaxed);
           }
           draws = state.draws;
         } else {
-          draws = SimulationDraws(s, slot.member, Genotypes);
+          draws = SimulationDraws(s, slot.member, model.Genotypes);
         }
         stream.Claim(slot.random, slot.count * draws);
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
-        BootstrapWork& work = workers[static_cast<size_t>(worker)];
+        BootstrapWork& work = run.workers[static_cast<size_t>(worker)];
         SizeBootstrapWork(s, plan, work);
         RandomSource& unitRandom = stream.ForUnit(slot.random);
         if (!plan.cut) {
-          SimulateReplicates(s, unitRandom, slot.member, data, NumAlleles, estimates, Genotypes, work, slot.first,
-                             slot.count, work.ReplicateValues.data());
+          SimulateReplicates(s, unitRandom, slot.member, model, work, slot.first, slot.count,
+                             work.ReplicateValues.data());
           MemberMoments(s, work.ReplicateValues.data(), slot.variances);
           return;
         }
         MemberState& state = stateOf(slot);
-        SimulateReplicates(s, unitRandom, slot.member, data, NumAlleles, estimates, Genotypes, work, slot.first,
-                           slot.count, state.values.data());
+        SimulateReplicates(s, unitRandom, slot.member, model, work, slot.first, slot.count, state.values.data());
         // The last unit to finish sees every other unit's rows.
         if (state.unitsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
           MemberMoments(s, state.values.data(), state.variances);
@@ -267,7 +262,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
           progress = 0;
         }
         if (failure) std::rethrow_exception(failure);
-        if (meter != nullptr) meter->Step();
+        if (run.meter != nullptr) run.meter->Step();
         const std::vector<double>& variances = plan.cut ? stateOf(slot).variances : slot.variances;
         for (int l = 0; l < s.NUMLOCI; ++l) {
           double& sum = sums[static_cast<size_t>(l)];

@@ -8,7 +8,7 @@
 #include "config/params.h"
 #include "base/arrays.h"
 #include "base/genotype_table.h"
-#include "model/hmm.h"
+#include "model/group_scan.h"
 #include "resampling/ran.h"
 
 namespace veltro {
@@ -58,24 +58,36 @@ void ReplicateMoments(const double* values, int replicates, double& mean, double
 void ReplicateMomentsByColumn(const double* table, std::int64_t rowStride, int replicates, std::int64_t columns,
                               double* means, double* variances);
 
+// The inputs every replicate is drawn and analysed from, all only read.
+struct BootstrapModel {
+  const InputData& data;
+  const Estimates& estimates;
+  const std::vector<int>& NumAlleles;
+  const GenotypeTable& Genotypes;  // the observed table: each replicate keeps its missing pattern
+};
+
+// How the members are run: on as many threads as there are buffers in
+// workers; meter, when given, advances one step per member, in file order.
+// Tests lower wholeMemberBytes to cut small members.
+struct BootstrapRun {
+  std::vector<BootstrapWork>& workers;
+  Progress* meter = nullptr;
+  std::int64_t wholeMemberBytes = kWholeMemberBytes;
+};
+
 // For every individual whose phenotype is v, in file order: MCREPS times
 // simulate its genotypes under the null model and rerun the HMM; its sample
 // variance per locus and copy is added to the locus's sum. nullVariance[l]
 // becomes that sum (in file order, copies in order) divided by (g * H)^2, g
-// the group size. Prints the 0-based index of every 10th member. Genotypes,
-// the observed table, is only read: each replicate is drawn into the
-// thread's ReplicateGenotypes.
+// the group size. Prints the 0-based index of every 10th member. Each
+// replicate is drawn into the thread's ReplicateGenotypes.
 //
-// Members, or for members larger than wholeMemberBytes their runs of
-// kReplicateBatch replicates, run on as many threads as there are buffers in
-// workers; each takes its draws from where the previous one's end
-// (SimulationDraws), so the generator, the sums, the console text and the
-// first failure in file order are those of one thread. meter, when given,
-// advances one step per member, in file order. Tests lower wholeMemberBytes
-// to cut small members.
+// Members, or for members larger than run.wholeMemberBytes their runs of
+// kReplicateBatch replicates, run on the threads of run; each takes its draws
+// from where the previous one's end (SimulationDraws), so the generator, the
+// sums, the console text and the first failure in file order are those of
+// one thread.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
-                      const InputData& data, const std::vector<int>& NumAlleles, const Estimates& estimates,
-                      const GenotypeTable& Genotypes, std::vector<BootstrapWork>& workers,
-                      Progress* meter = nullptr, std::int64_t wholeMemberBytes = kWholeMemberBytes);
+                      const BootstrapModel& model, const BootstrapRun& run);
 
 }  // namespace veltro

@@ -8,7 +8,7 @@
 #include "base/genotype_table.h"
 #include "base/progress.h"
 #include "config/params.h"
-#include "model/hmm.h"
+#include "model/group_scan.h"
 #include "regression/genome_regression.h"
 #include "resampling/ran.h"
 

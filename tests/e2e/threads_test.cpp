@@ -119,6 +119,50 @@ TEST(Threads, ThreadsThatCannotBeStartedChangeNothing) {
   }
 }
 
+// A data file of 36 MB, so that check reads it in parts, the report digests
+// it in pieces and the analysis reads it in blocks cut into parts, each part
+// on a thread of its own where one can start. With a stack limit above the
+// address-space limit no thread can start at all; with a smaller one only
+// some can. Under either, eight threads leave what one thread leaves under
+// the same limits (the memory check may refuse both alike), and the report
+// of an eight-thread run is the one written without a limit.
+TEST(Threads, PartsThatCannotStartOnThreadsChangeNothing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  const Folder folder{{"--cases", "300", "--controls", "300", "--chromosomes", "3", "--markers", "5000", "--mcreps",
+                       "2", "--extremes", "2"},
+                      "", "", "", {}};
+  ScratchDir reported;
+  Prepare(reported, folder);
+  ASSERT_EQ(RunProgram(reported.path(), VELTRO_BINARY, {"--threads", "8"}).status, 0);
+  const std::map<std::string, std::string> report =
+      Outcome(reported, RunProgram(reported.path(), VELTRO_BINARY, {"report"}));
+  for (const std::vector<std::string>& limits :
+       {std::vector<std::string>{"--stack=1000000000", "--as=900000000"},
+        std::vector<std::string>{"--stack=200000000", "--as=800000000"}}) {
+    const std::string where = limits[0] + " " + limits[1];
+    const auto limited = [&limits](const ScratchDir& dir, std::vector<std::string> args) {
+      args.insert(args.begin(), VELTRO_BINARY);
+      args.insert(args.begin(), limits.begin(), limits.end());
+      return RunProgram(dir.path(), "prlimit", args);
+    };
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"check", "--threads"}, std::vector<std::string>{"--threads"}}) {
+      std::map<std::string, std::string> outcomes[2];
+      for (int one = 0; one < 2; ++one) {
+        ScratchDir dir;
+        Prepare(dir, folder);
+        std::vector<std::string> args = command;
+        args.push_back(one != 0 ? "1" : "8");
+        outcomes[one] = Outcome(dir, limited(dir, args));
+      }
+      ExpectSameOutcome(outcomes[1], outcomes[0], where + " " + command[0]);
+    }
+    ExpectSameOutcome(report, Outcome(reported, limited(reported, {"report"})), where + " report");
+  }
+}
+
 TEST(Threads, TheEnvironmentVariableSetsTheCountLikeTheOption) {
   const Folder folder{{}, "", "", "", {"-R", "5", "-X", "3"}};
   const std::map<std::string, std::string> one = RunWith(folder, {"--threads", "1"});

@@ -9,10 +9,10 @@
 
 #include "check/data_scan.h"
 #include "config/params.h"
-#include "driver/run_arrays.h"
 #include "fuzz_support.h"
 #include "input/datain.h"
 #include "layout_prefix.h"
+#include "run/run_arrays.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "config/params.h"
-#include "driver/run_arrays.h"
 #include "fuzz_support.h"
 #include "input/datain.h"
 #include "layout_prefix.h"
+#include "run/run_arrays.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "config/params.h"
-#include "driver/run_arrays.h"
+#include "driver/veltro.h"
 #include "fuzz_support.h"
 #include "input/datain.h"
+#include "run/run_arrays.h"
 
 namespace veltro::fuzzing {
 

@@ -302,7 +302,7 @@ TEST(SampleMatching, PhenotypeHeadersOfPlinkAndPlink2) {
       {"#FID IID status\nf1 a 2\nf2 b 1\n", ""},
       {"#IID status\na 2\nb 1\n", ""},
       {"IID status\na 2\nb 1\n", "x.pheno line 1: expected a header line \"FID IID NAME ...\""},
-      {"#IID\na\n", "x.pheno line 1: expected a header line"},
+      {"#IID\na\n", "x.pheno line 1: no column after the sample IDs"},
   };
   for (const auto& [text, refusal] : files) {
     SCOPED_TRACE(text);
@@ -325,7 +325,7 @@ TEST(SampleMatching, KeptSamplesTakeTheirGenotypesAndProportions) {
   data.markers.resize(2);
   data.genotypes = {10, 11, 12, 20, 21, 22};  // marker-major
   std::vector<ColumnPair> q = {{0.1, 0.9}, {0.2, 0.8}, {0.3, 0.7}};
-  std::istringstream list("#IID\nc\nf a\nzz\n");
+  std::istringstream list("# samples to keep\nc\nf a\nzz\n");
   const SampleList kept = ReadSampleList(list, "keep.txt", data.samples, true);
   EXPECT_EQ(kept.unmatched_lines, 1);
   EXPECT_EQ(KeepSamples(kept.listed, data, q), 1);

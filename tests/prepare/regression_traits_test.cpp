@@ -11,7 +11,7 @@
 
 #include "prepare/prepare_error.h"
 #include "prepare/regression_traits.h"
-#include "prepare/sample_columns.h"
+#include "prepare/sample_id_table.h"
 #include "regression/traits_table.h"
 
 namespace veltro::prepare {
@@ -21,7 +21,7 @@ std::string Refusal(const std::string& text, const std::vector<std::string>& col
                     const std::vector<Sample>& samples) {
   std::istringstream in(text);
   try {
-    ReadSampleColumns(in, "t.txt", columns, family_ids, samples);
+    ReadSampleColumns(in, "t.txt", columns, UnnamedColumns::kEvery, family_ids, samples);
   } catch (const PrepareError& error) {
     return error.what();
   }
@@ -62,12 +62,12 @@ TEST(RegressionTraits, ThreeHeaderLayoutsMatchSamples) {
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
-    const SampleColumns read = ReadSampleColumns(in, "t.txt", {}, c.family_ids, samples);
+    const SampleColumns read = ReadSampleColumns(in, "t.txt", {}, UnnamedColumns::kEvery, c.family_ids, samples);
     EXPECT_EQ(read.names, (std::vector<std::string>{"x", "y"})) << c.text;
     EXPECT_EQ(read.texts, (std::vector<std::vector<std::string>>{c.a, c.b, c.c})) << c.text;
   }
   std::istringstream chosen("#IID x y z\nb 1 2 3\n");
-  const SampleColumns picked = ReadSampleColumns(chosen, "t.txt", {"z", "x"}, false, samples);
+  const SampleColumns picked = ReadSampleColumns(chosen, "t.txt", {"z", "x"}, UnnamedColumns::kEvery, false, samples);
   EXPECT_EQ(picked.texts[1], (std::vector<std::string>{"3", "1"}));
   EXPECT_EQ(picked.unlisted, 2);
   EXPECT_EQ(picked.places[1], "t.txt line 2: ");
@@ -76,7 +76,7 @@ TEST(RegressionTraits, ThreeHeaderLayoutsMatchSamples) {
 TEST(RegressionTraits, RefusalsNameTheFileAndLine) {
   const std::vector<Sample> samples = {{"f1", "a", kNeither}};
   EXPECT_EQ(Refusal("IID x\na 1\n", {}, true, samples),
-            "t.txt line 1: expected a header line \"#FID IID NAME ...\", \"FID IID NAME ...\" or \"#IID NAME "
+            "t.txt line 1: expected a header line \"FID IID NAME ...\", \"#FID IID NAME ...\" or \"#IID NAME "
             "...\", found \"IID\"");
   EXPECT_EQ(Refusal("#IID x\na 1\n", {"age"}, true, samples), "t.txt line 1: no column named \"age\" in the header");
   EXPECT_EQ(Refusal("#IID x y\na 1\n", {}, true, samples), "t.txt line 2: expected at least 3 fields, found 2");

@@ -71,8 +71,9 @@ struct Cohort {
   testing_support::CallResult RunEnding(RandomSource& random, int v,
                                         std::int64_t wholeMemberBytes = kWholeMemberBytes) {
     return RunCaptured([&] {
-      GetGenomeMoments(s, random, v, nullVariance, data, NumAlleles, estimates,
-                       testing_support::TableOf(Genotypes, -9), work, nullptr, wholeMemberBytes);
+      const GenotypeTable table = testing_support::TableOf(Genotypes, -9);
+      GetGenomeMoments(s, random, v, nullVariance, BootstrapModel{data, estimates, NumAlleles, table},
+                       BootstrapRun{work, nullptr, wholeMemberBytes});
     });
   }
 };

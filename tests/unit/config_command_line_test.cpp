@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,26 @@ TEST(GetParams, StopsOnAParameterFileThatCannotBeOpened) {
     EXPECT_EQ(call.status, 1);
     EXPECT_EQ(call.output, row.output + kExit);
   }
+}
+
+// Check reads the parameter files in the process that goes on: a file whose
+// value ends the reading through Kill is closed all the same.
+TEST(GetParams, AParameterFileThatEndsTheRunIsClosed) {
+  InScratchDir here;
+  here.dir().Write("mainparams", kCompleteMain);
+  here.dir().Write("extraparams", "#define NUMINDS 99999999999\n");
+  const auto openFiles = [] {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return std::distance(std::filesystem::begin(fds), std::filesystem::end(fds));
+  };
+  const auto before = openFiles();
+  for (int round = 0; round < 3; ++round) {
+    const AnalysisOptions options = ParseAnalysisOptions({});
+    Settings settings;
+    const auto call = RunCaptured([&] { GetParams(options, settings); });
+    ASSERT_TRUE(call.ended) << call.output;
+  }
+  EXPECT_EQ(openFiles(), before);
 }
 
 TEST(GetParams, EmptyFilesReportEveryMissingSetting) {

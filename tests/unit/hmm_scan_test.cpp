@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hmm_fixture.h"
-#include "model/hmm.h"
+#include "model/group_scan.h"
 
 namespace veltro {
 namespace {

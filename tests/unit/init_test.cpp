@@ -7,7 +7,7 @@
 #include "console.h"
 #include "genotype_tables.h"
 #include "messages.h"
-#include "model/init.h"
+#include "resampling/init.h"
 
 namespace veltro {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "model/hmm.h"
+#include "model/group_scan.h"
 
 namespace veltro {
 namespace {

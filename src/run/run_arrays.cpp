@@ -1,15 +1,12 @@
-#include "driver/run_arrays.h"
+#include "run/run_arrays.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
 #include "base/memory_limit.h"
 #include "base/phase_rows.h"
-#include "driver/regression_dosages.h"
-#include "driver/veltro.h"
 #include "input/datain.h"
 #include "report/report_memory.h"
 
@@ -164,6 +161,10 @@ bool FitsFrom(Group first, Group last, const Settings& s, const KeptAncestry& ke
 
 }  // namespace
 
+bool OwnRegressionDosages(const RunOptions& options) {
+  return !options.regressionFile.empty() && options.localAncestry.empty();
+}
+
 KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
   return KeptAncestry{options.permutations > 0, options.writeLocalAncestry || OwnRegressionDosages(options)};
 }
@@ -204,20 +205,12 @@ void AllocateInputArrays(const Settings& s, int threads, const KeptAncestry& kep
   for (int& model : a.data.PhaseMixture) model = s.MARKOVPHASE == 0 ? 1 : 0;
 }
 
-void AllocateModelArrays(const Settings& s, RunArrays& a) {
+bool TryModelArrays(const Settings& s, RunArrays& a, bool& attempted) {
   TryEach attempt;
-  const bool attempted = FitsFrom(Group::kModel, Group::kModel, s, KeptAncestry{}, a);
-  if (attempted) VisitModelArrays(s, a, attempt);
-  else attempt.obtained = false;
-  if (attempt.obtained) return;
-  std::printf("Error in assigning memory (not enough space?)\n");
-  // Posteriors are held per thread, one individual at a time (group 3): at
-  // this point none has been obtained.
-  std::vector<double> noPosteriors;
-  FreeAll(s, ReleasableArrays{&a.Genotypes, &a.data.MapDistances, &a.data.MarkerNames, &a.data.Individuals,
-                              &a.coding.Translation, &a.coding.NumAlleles, attempted, &a.estimates.R,
-                              &a.estimates.Q, &a.estimates.P, &noPosteriors});
-  Kill();
+  attempted = FitsFrom(Group::kModel, Group::kModel, s, KeptAncestry{}, a);
+  if (!attempted) return false;
+  VisitModelArrays(s, a, attempt);
+  return attempt.obtained;
 }
 
 void AllocateAnalysisArrays(const Settings& s, const KeptAncestry& kept, RunArrays& a) {

@@ -1,4 +1,5 @@
-// Model set-up between reading the data and importing the estimates.
+// Model set-up between reading the data and importing the estimates. It
+// takes the run's first draws, so it sits beside the generator (ran.h).
 #pragma once
 
 #include <vector>

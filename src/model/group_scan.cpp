@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "base/ordered_run.h"
-#include "model/hmm.h"
+#include "model/group_scan.h"
 #include "model/kernel.h"
 
 namespace veltro {

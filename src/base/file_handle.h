@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace veltro::prepare {
+namespace veltro {
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -12,4 +12,4 @@ struct FileCloser {
 
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-}  // namespace veltro::prepare
+}  // namespace veltro

@@ -1,5 +1,6 @@
-// Every array of a run, owned by the pipeline for the whole run, and the
-// three allocation groups that size them at fixed points of the run.
+// Every array of a run, owned by the pipeline for the whole run, the three
+// allocation groups that size them at fixed points of the run, and the
+// measure of a whole run that check takes too.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,10 @@ struct KeptAncestry {
   bool copyAncestry = false;
 };
 
+// True when the locus regression runs on the scan's own posteriors (no
+// --local-ancestry file), which the scan then keeps per copy.
+bool OwnRegressionDosages(const RunOptions& options);
+
 // What the scan keeps for the options that read each member's ancestry.
 KeptAncestry WhatTheScanKeeps(const RunOptions& options);
 
@@ -65,8 +70,11 @@ int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& ke
 // fit on one.
 void AllocateInputArrays(const Settings& settings, int threads, const KeptAncestry& kept, RunArrays& arrays);
 
-// Group 2, after MAXALLELES is known. On failure, FreeAll before Kill.
-void AllocateModelArrays(const Settings& settings, RunArrays& arrays);
+// Group 2, after MAXALLELES is known: tries every array of the group and
+// returns whether all were obtained; attempted becomes false when the
+// memory check refused the group before any was tried. Prints nothing: the
+// failure path (driver/veltro.h) releases what was obtained.
+bool TryModelArrays(const Settings& settings, RunArrays& arrays, bool& attempted);
 
 // Group 3, after the set-up: the HMM and bootstrap work of each thread and
 // the series.

@@ -1,4 +1,4 @@
-#include "model/init.h"
+#include "resampling/init.h"
 
 #include <algorithm>
 #include <cstdio>
