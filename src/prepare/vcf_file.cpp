@@ -6,6 +6,7 @@
 #include <htslib/kstring.h>
 #include <htslib/vcf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -143,12 +144,59 @@ std::string HeaderMessages(const std::string& path, const std::string& text) {
   return capture.Messages();
 }
 
+// The largest IDX a header line may give. htslib sizes its dictionaries by
+// the largest it meets, so a damaged IDX would have it allocate gigabytes;
+// no real header declares anywhere near a million keys or contigs.
+constexpr unsigned long long kLargestHeaderIndex = 1000000;
+
+// Refuses a header line whose IDX (the BCF dictionary index htslib keeps)
+// lies beyond kLargestHeaderIndex, naming the line.
+void RefuseOutlandishIndices(const std::string& text, const std::string& path) {
+  long long number = 0;
+  for (size_t start = 0; start < text.size(); ++number) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line(text.data() + start, end - start);
+    for (size_t at = line.find("IDX="); at != std::string_view::npos; at = line.find("IDX=", at + 4)) {
+      if (at == 0 || (line[at - 1] != ',' && line[at - 1] != '<')) continue;
+      size_t digit = at + 4;
+      unsigned long long index = 0;
+      while (digit < line.size() && line[digit] >= '0' && line[digit] <= '9' && index <= kLargestHeaderIndex) {
+        index = index * 10 + static_cast<unsigned long long>(line[digit++] - '0');
+      }
+      if (index > kLargestHeaderIndex) {
+        throw PrepareError(path + " header line " + std::to_string(number + 1) + ": IDX beyond " +
+                           std::to_string(kLargestHeaderIndex) + ", more keys than any header declares; the file is "
+                           "damaged");
+      }
+    }
+    start = end + 1;
+  }
+}
+
+// The header text of a BCF, read through a second opening of the file so
+// that htslib then reads the header itself; "" when it cannot be read whole
+// (htslib then says why).
+std::string BcfHeaderText(const std::string& path) {
+  const VariantFile opened = OpenVariantFile(path);
+  if (!opened.file) return "";
+  BGZF* stream = opened.file->fp.bgzf;
+  std::uint8_t start[9];
+  if (bgzf_read(stream, start, sizeof start) != static_cast<ssize_t>(sizeof start)) return "";
+  const std::uint64_t length = static_cast<std::uint64_t>(start[5]) | static_cast<std::uint64_t>(start[6]) << 8 |
+                               static_cast<std::uint64_t>(start[7]) << 16 | static_cast<std::uint64_t>(start[8]) << 24;
+  if (length > MostBytes(opened.size)) return "";
+  std::string text(static_cast<size_t>(length), '\0');
+  if (bgzf_read(stream, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
+  return text;
+}
+
 HeaderHandle ReadHeader(const VariantFile& opened, const std::string& path, long long& lines) {
   htsFile* file = opened.file.get();
   const bool binary = hts_get_format(file)->format == bcf;
   // A BCF opens with "BCF", its version (2 bytes) and the header's length.
   if (binary) RefuseOversized(path + " header: ", PeekWord(file->fp.bgzf, 5), MostBytes(opened.size));
   const std::string text = binary ? "" : ReadHeaderText(file, path, lines);
+  RefuseOutlandishIndices(binary ? BcfHeaderText(path) : text, path);
   HeaderHandle header(binary ? bcf_hdr_read(file) : ParseHeaderText(text).release());
   if (!header) throw PrepareError(path + ": no VCF or BCF header could be read" + HtsSays(HeaderMessages(path, text)));
   return header;

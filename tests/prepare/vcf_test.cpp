@@ -147,6 +147,10 @@ TEST(PrepareVcf, MalformedFilesAreRefusedNamingTheLine) {
        "record 1 (chr1:100): sample s2 has a haploid call"},
       {"a GT htslib cannot read", header + "chr1\t100\trs1\tA\tG\t.\tPASS\t.\tGT\t0|1\tx|1\t0|0\n",
        "line 6, record 1 (chr1:100): htslib cannot read the line: htslib says: "},
+      {"a contig of an outlandish IDX",
+       "##fileformat=VCFv4.2\n##contig=<ID=1,length=1000,IDX=011111111111111111>\n"
+       "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ts1\n",
+       "header line 2: IDX beyond 1000000"},
       {"a record before the column names", "##fileformat=VCFv4.2\nchr1\t100\n", "line 2: a record before the #CHROM line"},
       {"no column names", "##fileformat=VCFv4.2\n", "the header ends without a #CHROM line"},
       {"no VCF at all", "CHROM POS\n", "not a VCF or BCF file (a VCF begins with a line ##fileformat"},
