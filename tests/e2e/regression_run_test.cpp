@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scratch.h"
+#include "wide_folder.h"
 
 namespace veltro {
 namespace {
@@ -275,6 +276,46 @@ void ExportAgreesWithPlink2(const std::string& trait, bool binary, double relati
 TEST(RegressionRun, ExportedAncestryRoundTripsAndMatchesPlink2Linear) { ExportAgreesWithPlink2("LDL", false, 1e-6); }
 
 TEST(RegressionRun, ExportedAncestryRoundTripsAndMatchesPlink2Logistic) { ExportAgreesWithPlink2("T2D", true, 1e-4); }
+
+// The regression's dosages (the observed and a null data set's, 4 bytes per
+// member and locus each), each thread's blocks of them in doubles and the
+// permuted residuals (8 bytes per member and permutation) are counted by the
+// memory check before the data file is read. 200,000 members at 200 loci:
+// the run (about 90 MB) keeps 320 MB of posteriors for the regression,
+// which adds 320 MB of dosages and 410 MB of blocks, and 1.6 GB more with
+// 1,000 permutations.
+TEST(RegressionRun, ItsDosagesAndPermutedResidualsAreCountedByTheMemoryCheck) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  ScratchDir dir;
+  const int individuals = 200000, loci = 200;
+  testing_support::WriteWideFolder(dir, individuals, loci);
+  std::string traits = "# veltro traits: trait T quantitative\nlabel\tIID\tT\n";
+  for (int n = 0; n < individuals; ++n) traits += "i\ti" + std::to_string(n) + "\t" + std::to_string(n % 7) + "\n";
+  dir.Write("traits.tsv", traits);
+  const struct {
+    const char* limit;
+    std::vector<std::string> options;
+    bool refused;
+  } cases[] = {
+      {"--as=800000000", {"--regression", "traits.tsv", "--regression-permutations", "0"}, true},
+      {"--as=1500000000", {"--regression", "traits.tsv", "--regression-permutations", "0"}, false},
+      {"--as=1500000000", {"--regression", "traits.tsv", "--regression-permutations", "1000"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {c.limit, VELTRO_BINARY, "--threads", "1", "-N", std::to_string(individuals), "-L",
+                                     std::to_string(loci)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult run = RunProgram(dir.path(), "prlimit", args);
+    const std::string what = std::string(c.limit) + " " + c.options.back();
+    EXPECT_EQ(run.output.find("Reading data file") == std::string::npos, c.refused) << what << "\n" << run.output;
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << what;
+      EXPECT_NE(run.output.find("Error in assigning memory (not enough space?)\n"), std::string::npos) << what;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace veltro
