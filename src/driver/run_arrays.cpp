@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -178,9 +177,8 @@ bool FitsFrom(Group first, Group last, const Settings& s, const KeptAncestry& ke
 KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
   KeptAncestry kept{options.permutations > 0, options.writeLocalAncestry || OwnRegressionDosages(options)};
   if (options.regressionFile.empty()) return kept;
-  std::ifstream in(options.regressionFile);
   TraitsTable table;
-  if (in && ReadTraitsTable(in, options.regressionFile, table).empty()) {
+  if (ReadTraitsFile(options.regressionFile, table).empty()) {
     kept.regressionMembers = static_cast<std::int64_t>(table.labels.size());
   }
   kept.regressionPermutations = options.regressionPermutations;

@@ -161,6 +161,41 @@ TEST(RegressionRun, ZeroOneTraitIsBinaryAndAForeignTraitsFileIsRefused) {
       << alone.output;
 }
 
+// `veltro check --regression FILE` reads the traits file with the run's
+// reader and matching, and so finds what the run refuses, in its words.
+TEST(RegressionRun, CheckFindsWhatTheRunRefusesInTheTraitsFile) {
+  ScratchDir dir;
+  ASSERT_EQ(RunProgram(dir.path(), VELTRO_SIM_BINARY, kCohort).status, 0);
+  WriteTraits(dir);
+  ASSERT_EQ(PrepareWith(dir, "run", {"--pheno", "pheno.txt", "--pheno-name", "T2D"}).status, 0);
+  const std::string traits = dir.Read("run/traits.tsv");
+  const std::size_t firstRow = traits.find('\n', traits.find('\n') + 1) + 1;
+  const std::string firstLabel = traits.substr(firstRow, traits.find('\t', firstRow) - firstRow);
+  dir.Write("run/relabelled.tsv", traits.substr(0, firstRow) + "nobody" + traits.substr(traits.find('\t', firstRow)));
+  dir.Write("run/short.tsv", "# veltro traits: trait T2D binary\nlabel\tIID\tT2D\ni1\ts1\t1\n");
+  dir.Write("run/nonbinary.tsv", "# veltro traits: trait T2D binary\nlabel\tIID\tT2D\ni1\ts1\t2\n");
+  const struct {
+    const char* file;
+    std::string problem;  // "": none
+  } cases[] = {
+      {"traits.tsv", ""},
+      {"missing.tsv", "Cannot open the traits file \"missing.tsv\" of --regression."},
+      {"nonbinary.tsv", "nonbinary.tsv line 3: expected a binary trait of 0, 1 or NA, found \"2\""},
+      {"short.tsv", "short.tsv: 1 individuals, but the data file has 90"},
+      {"relabelled.tsv", "relabelled.tsv line 3: label \"nobody\", but individual 1 of the data file is \"" +
+                             firstLabel + "\""},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult check = RunProgram(dir.path() / "run", VELTRO_BINARY, {"check", "--regression", c.file});
+    EXPECT_EQ(check.status, c.problem.empty() ? 0 : 1) << c.file << "\n" << check.output;
+    if (c.problem.empty()) continue;
+    EXPECT_NE(check.output.find("error: --regression: " + c.problem), std::string::npos) << check.output;
+    const ProgramResult run = RunProgram(dir.path() / "run", VELTRO_BINARY, {"--regression", c.file});
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_NE(run.output.find(c.problem), std::string::npos) << run.output;
+  }
+}
+
 // The export with every DS rounded to plink2's dosage grid (multiples of
 // 1/16384, which plink2 stores exactly), so that both programs read the same
 // dosages.
