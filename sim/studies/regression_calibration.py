@@ -16,8 +16,10 @@ conditions:
                      risk ratio 2.5 per copy of first-population ancestry) as
                      the binary trait, with the same covariates.
 
-A cohort rejects the genome-wide null at level 0.05 when its largest |z| has
-a genome-wide p-value (1 + #{maxima >= it}) / (K + 1) of at most 0.05, over
+A cohort rejects the genome-wide null at level 0.05 when its largest
+|score| (the statistic the maxima are built from: t for a quantitative
+trait, the score statistic for a binary one, not the Wald z) has a
+genome-wide p-value (1 + #{maxima >= it}) / (K + 1) of at most 0.05, over
 the K = 99 null data sets (EXTREMES, ancestry simulated under the model) or
 the K = 999 permutations of the covariate-model residuals (Freedman-Lane).
 Under power-binary a rejection counts only when its locus lies within 10 cM
@@ -94,7 +96,7 @@ def genome_wide_p(z, maxima):
 
 
 def top_rejects(results, column, maxima):
-    """(rejects, chromosome, cM) of the locus with the largest |z| in column."""
+    """(rejects, chromosome, cM) of the locus with the largest |value| in column."""
     header = results[0]
     at, chromosome, cm = header.index(column), header.index("chromosome"), header.index("position_cm")
     finite = [r for r in results[1:] if r[at] != "NA"]
@@ -129,8 +131,8 @@ def one_cohort(args):
         results = rows(os.path.join(run, "output_results.tsv"))
         z = [float(r[results[0].index("regression_z")]) for r in results[1:] if r[results[0].index("regression_z")] != "NA"]
         inflation = statistics.median(v * v for v in z) / 0.455
-        outcomes = [top_rejects(results, "regression_z", series(os.path.join(run, "output_reg_extrs"))),
-                    top_rejects(results, "regression_z", series(os.path.join(run, "output_reg_perm")))]
+        outcomes = [top_rejects(results, "regression_score", series(os.path.join(run, "output_reg_extrs"))),
+                    top_rejects(results, "regression_score", series(os.path.join(run, "output_reg_perm")))]
         if condition == "power-binary":
             outcomes.append(top_rejects(results, "casecontrol_z", [abs(v) for v in series(os.path.join(run, "output_extrs2"))]))
             return [rejects and near_disease(folder, chromosome, cm) for rejects, chromosome, cm in outcomes], inflation

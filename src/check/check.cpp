@@ -8,6 +8,7 @@
 #include "base/memory_limit.h"
 #include "check/data_findings.h"
 #include "check/output_findings.h"
+#include "check/regression_findings.h"
 #include "check/results_findings.h"
 #include "config/params.h"
 #include "config/prepared_folder.h"
@@ -60,6 +61,9 @@ int RunCheck(const AnalysisOptions& options) {
   const ResultsScan results = ScanResultsFile(settings.DATAFILE + "_f");
   CheckResultsFile(settings, results, findings);
   if (dataRead) CompareWithData(settings, data, results, findings);
+  if (!options.run.regressionFile.empty()) {
+    CheckRegressionTraits(settings, options.run.regressionFile, data, dataRead, findings);
+  }
   CheckOutputs(settings, options.run, options.mainParams, options.extraParams, findings);
   return PrintFindings(findings, stdout);
 }

@@ -160,6 +160,7 @@ void Merge(DataScan& into, DataScan& from) {
   AddTally(into.letterAlleles, from.letterAlleles);
   AddTally(into.otherNonIntegers, from.otherNonIntegers);
   AddTally(into.phaseOutOfRange, from.phaseOutOfRange);
+  into.individuals.insert(into.individuals.end(), from.individuals.begin(), from.individuals.end());
   for (std::size_t l = 0; l < into.alleleCodes.size() && l < from.alleleCodes.size(); ++l) {
     for (int code : from.alleleCodes[l]) {
       std::vector<int>& codes = into.alleleCodes[l];

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/arrays.h"
 #include "base/settings.h"
 
 namespace veltro::check {
@@ -59,6 +60,9 @@ struct DataScan {
   TokenTally otherNonIntegers;  // other integer fields that are not integers
   TokenTally phaseOutOfRange;
   std::vector<std::vector<int>> alleleCodes;  // per locus, in order of first appearance, missing code left out
+  // Per individual, from its first row: the label as the reader keeps it and
+  // the phenotype code (a file without these columns leaves them empty).
+  std::vector<IndividualInfo> individuals;
 };
 
 // Scans the data file at path as the settings describe it, a large file in

@@ -204,6 +204,11 @@ class Scanner {
         break;
       }
       case Field::kLabel:
+        if (cursor_.firstRow()) {
+          out_.individuals.emplace_back();
+          text.copy(out_.individuals.back().label, sizeof out_.individuals.back().label - 1);
+        }
+        break;
       case Field::kExtra:
       case Field::kGenotype:
       case Field::kOther:
@@ -215,6 +220,8 @@ class Scanner {
     if (!PassesIntegerTest(text)) out_.otherNonIntegers.Add(individual, 0, text);
     if (!cursor_.firstRow()) return;
     const int code = DecimalInteger(text.substr(0, static_cast<std::size_t>(kNumberWidth)));
+    if (s_.LABEL == 0 || out_.individuals.empty()) out_.individuals.emplace_back();
+    out_.individuals.back().phenotype = code;
     if (code == 1) {
       ++out_.cases;
     } else if (code == 0) {

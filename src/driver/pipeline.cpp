@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <new>
 #include <string>
 #include <utility>
@@ -203,12 +202,9 @@ void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& n
 // once the estimates are read; a file or model that cannot be used ends the
 // run with the reason.
 GenomeRegression LoadRegression(const Settings& s, const RunOptions& options, const RunArrays& a) {
-  std::ifstream in(options.regressionFile);
-  std::string problem;
   TraitsTable table;
   GenomeRegression regression;
-  if (!in) problem = "Cannot open the traits file \"" + options.regressionFile + "\" of --regression.";
-  if (problem.empty()) problem = ReadTraitsTable(in, options.regressionFile, table);
+  std::string problem = ReadTraitsFile(options.regressionFile, table);
   if (problem.empty()) problem = BuildGenomeRegression(s, a.data, a.estimates, table, options.regressionFile, regression);
   if (!problem.empty()) {
     std::printf("%s\n", problem.c_str());

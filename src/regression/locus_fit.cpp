@@ -52,6 +52,45 @@ bool NewtonLogistic(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::V
   return false;
 }
 
+// NewtonLogistic for the locus model, the design being the covariates and
+// the dosage: each step's information assembled from the covariates'
+// pairwise products (NullFit::covariateProducts) and the dosage's row, and
+// every buffer reused, as it runs at every locus. information is left at
+// the last step's start.
+bool LocusNewton(const CovariateModel& model, const NullFit& fit, const Eigen::VectorXd& dosage,
+                 Eigen::VectorXd& beta, Eigen::MatrixXd& information) {
+  const Eigen::MatrixXd& c = model.covariates;
+  const Eigen::Index n = c.rows(), k = c.cols();
+  Eigen::VectorXd mu(n), residual(n), weightedDosage(n), upper(fit.covariateProducts.cols()), gradient(k + 1),
+      move(k + 1);
+  Eigen::LDLT<Eigen::MatrixXd> solver(k + 1);
+  information.resize(k + 1, k + 1);
+  for (int step = 0; step < kNewtonSteps; ++step) {
+    mu.noalias() = c * beta.head(k);
+    mu += beta[k] * dosage;
+    mu = 1.0 / (1.0 + (-mu.array()).exp());
+    residual = model.trait - mu;
+    mu = mu.array() * (1.0 - mu.array());  // the weights from here on
+    upper.noalias() = fit.covariateProducts.transpose() * mu;
+    for (Eigen::Index b = 0, pair = 0; b < k; ++b) {
+      for (Eigen::Index a = 0; a <= b; ++a, ++pair) information(a, b) = information(b, a) = upper[pair];
+    }
+    weightedDosage = mu.cwiseProduct(dosage);
+    information.col(k).head(k).noalias() = c.transpose() * weightedDosage;
+    information.row(k).head(k) = information.col(k).head(k).transpose();
+    information(k, k) = weightedDosage.dot(dosage);
+    gradient.head(k).noalias() = c.transpose() * residual;
+    gradient[k] = dosage.dot(residual);
+    solver.compute(information);
+    if (solver.info() != Eigen::Success) return false;
+    move = solver.solve(gradient);
+    beta += move;
+    if (!beta.allFinite()) return false;
+    if (move.cwiseAbs().maxCoeff() <= kConverged * (1.0 + beta.cwiseAbs().maxCoeff())) return true;
+  }
+  return false;
+}
+
 // log L + log det(I) / 2, and the information I, at beta.
 double PenalisedLikelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, const Eigen::VectorXd& beta,
                            Eigen::MatrixXd& information) {
@@ -140,16 +179,21 @@ LocusFit LogisticLocus(const CovariateModel& model, const NullFit& fit, const Ei
   double squares = 0.0;
   if (!ResidualDosage(fit, dosage, residualDosage, squares)) return NoEstimate();
   const Eigen::Index k = model.covariates.cols();
-  Eigen::MatrixXd x(model.covariates.rows(), k + 1);
-  x << model.covariates, dosage;
-  Eigen::VectorXd start(k + 1);
-  start << fit.coefficients, 0.0;
-  Eigen::VectorXd beta = start;
-  Eigen::MatrixXd information;
   LocusFit locus = NoEstimate();
   locus.score = BinaryScore(fit, residualDosage, squares);
-  if (!NewtonLogistic(x, model.trait, beta, information)) {
-    beta = start;
+  // The first Newton step off (covariate fit, 0): its dosage part is the
+  // score over d~'W d~, its covariate part that times the regression of the
+  // dosage on the covariates in the fit's metric.
+  const double oneStep = residualDosage.dot(fit.scaledResidual) / squares;
+  const Eigen::VectorXd onCovariates =
+      fit.covariateInformation.ldlt().solve(model.covariates.transpose() * fit.weights.cwiseProduct(dosage));
+  Eigen::VectorXd beta(k + 1);
+  beta << fit.coefficients - oneStep * onCovariates, oneStep;
+  Eigen::MatrixXd information;
+  if (!LocusNewton(model, fit, dosage, beta, information)) {
+    Eigen::MatrixXd x(model.covariates.rows(), k + 1);
+    x << model.covariates, dosage;
+    beta << fit.coefficients, 0.0;
     locus.firth = true;
     if (!FirthLogistic(x, model.trait, beta)) return locus;
     const Eigen::VectorXd mu = Logistic(x * beta);
@@ -208,6 +252,13 @@ std::string FitCovariateModel(const CovariateModel& model, NullFit& fit) {
   if (!OrthonormalBasis(fit.rootWeights.asDiagonal() * model.covariates, fit.basis)) {
     return "the covariates are linearly dependent";
   }
+  fit.covariateProducts.resize(n, k * (k + 1) / 2);
+  for (Eigen::Index b = 0, pair = 0; b < k; ++b) {
+    for (Eigen::Index a = 0; a <= b; ++a, ++pair) {
+      fit.covariateProducts.col(pair) = model.covariates.col(a).cwiseProduct(model.covariates.col(b));
+    }
+  }
+  fit.covariateInformation = information;
   return "";
 }
 

@@ -15,8 +15,9 @@
 // t = b / SE, p two-sided from Student's t on n - k - 1 degrees of freedom:
 // exactly the full least-squares fit, at O(nk) per locus.
 // Logistic: the maximum-likelihood fit of all k + 1 coefficients by
-// Newton-Raphson (iteratively reweighted least squares) from the covariate
-// fit and b = 0; z = b / SE with SE from the inverse information at the
+// Newton-Raphson (iteratively reweighted least squares) from the first
+// Newton step off the covariate fit and b = 0 (the one-step estimate, known
+// from the score at O(nk)); z = b / SE with SE from the inverse information at the
 // estimate (the Wald test), p two-sided normal. Where that fit does not
 // converge (separation: an estimate running off to infinity) the locus is
 // fitted by Firth's penalised likelihood (log L + log det(I) / 2), z and SE
@@ -58,6 +59,12 @@ struct NullFit {
   Eigen::VectorXd weights;       // logistic: mu (1 - mu) at that estimate; linear: 1
   Eigen::VectorXd rootWeights;   // their square roots
   Eigen::VectorXd scaledResidual;  // residual / rootWeights
+  // logistic: the products c_ia c_ib (a <= b, column by column of the upper
+  // triangle) per member, n x k (k + 1) / 2, from which each locus's Newton
+  // steps assemble the covariate block of their information in one pass;
+  // and that block C'WC at the covariate fit
+  Eigen::MatrixXd covariateProducts;
+  Eigen::MatrixXd covariateInformation;
 };
 
 // Fits the covariate-only model. Returns "" or a message saying why it

@@ -28,22 +28,32 @@ std::vector<int> ScannedMembers(const Settings& s, const InputData& data) {
   return members;
 }
 
+std::string MatchRegressionMembers(const Settings& s, const std::vector<IndividualInfo>& individuals,
+                                   const TraitsTable& table, const std::string& name, std::vector<std::size_t>& rows) {
+  if (table.labels.size() != individuals.size()) {
+    return name + ": " + std::to_string(table.labels.size()) + " individuals, but the data file has " +
+           std::to_string(individuals.size());
+  }
+  rows.clear();
+  std::size_t m = 0;
+  for (std::size_t n = 0; n < individuals.size(); ++n) {
+    if (!IsScanned(s, individuals[n])) continue;
+    if (table.labels[n] != individuals[n].label) {
+      return name + " line " + std::to_string(n + 3) + ": label \"" + table.labels[n] + "\", but individual " +
+             std::to_string(n + 1) + " of the data file is \"" + individuals[n].label + "\"";
+    }
+    if (Complete(table, n)) rows.push_back(m);
+    ++m;
+  }
+  return "";
+}
+
 std::string BuildGenomeRegression(const Settings& s, const InputData& data, const Estimates& estimates,
                                   const TraitsTable& table, const std::string& name, GenomeRegression& regression) {
-  if (table.labels.size() != data.Individuals.size()) {
-    return name + ": " + std::to_string(table.labels.size()) + " individuals, but the data file has " +
-           std::to_string(data.Individuals.size());
-  }
-  const std::vector<int> scanned = ScannedMembers(s, data);
   regression = GenomeRegression{};
-  for (std::size_t m = 0; m < scanned.size(); ++m) {
-    const std::size_t n = static_cast<std::size_t>(scanned[m]);
-    if (table.labels[n] != data.Individuals[n].label) {
-      return name + " line " + std::to_string(n + 3) + ": label \"" + table.labels[n] + "\", but individual " +
-             std::to_string(n + 1) + " of the data file is \"" + data.Individuals[n].label + "\"";
-    }
-    if (Complete(table, n)) regression.rows.push_back(m);
-  }
+  const std::string unmatched = MatchRegressionMembers(s, data.Individuals, table, name, regression.rows);
+  if (!unmatched.empty()) return unmatched;
+  const std::vector<int> scanned = ScannedMembers(s, data);
   const Eigen::Index members = static_cast<Eigen::Index>(regression.rows.size());
   const Eigen::Index k = static_cast<Eigen::Index>(2 + table.covariateNames.size());
   regression.model.kind = table.kind;

@@ -18,9 +18,16 @@ namespace veltro {
 // The individuals the scan analyses, in file order.
 std::vector<int> ScannedMembers(const Settings& settings, const InputData& data);
 
+// The places among ScannedMembers of the scanned individuals whose row of
+// table (read from the file name) is complete, into rows. Returns "" or a
+// message naming the file: a row count or a label that differs from the
+// data file's (individuals: its records, label and phenotype read).
+std::string MatchRegressionMembers(const Settings& settings, const std::vector<IndividualInfo>& individuals,
+                                   const TraitsTable& table, const std::string& name, std::vector<std::size_t>& rows);
+
 // Fills regression from table (read from the file name) and fits its
-// covariate model. Returns "" or a message naming the file: a row count or
-// a label that differs from the data file's, or a model that cannot be fitted.
+// covariate model. Returns "" or a message naming the file: one of
+// MatchRegressionMembers, or a model that cannot be fitted.
 std::string BuildGenomeRegression(const Settings& settings, const InputData& data, const Estimates& estimates,
                                   const TraitsTable& table, const std::string& name, GenomeRegression& regression);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -91,6 +92,12 @@ std::string ReadTraitsTable(std::istream& in, const std::string& name, TraitsTab
     table.covariates.emplace_back(values.begin() + 1, values.end());
   }
   return "";
+}
+
+std::string ReadTraitsFile(const std::string& path, TraitsTable& table) {
+  std::ifstream in(path);
+  if (!in) return "Cannot open the traits file \"" + path + "\" of --regression.";
+  return ReadTraitsTable(in, path, table);
 }
 
 }  // namespace veltro

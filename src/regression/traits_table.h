@@ -32,6 +32,10 @@ std::string FormatTraitsTable(const TraitsTable& table);
 // naming the file, the line, what was expected and what was found.
 std::string ReadTraitsTable(std::istream& in, const std::string& name, TraitsTable& table);
 
+// ReadTraitsTable of the file at path (the name in messages); a file that
+// cannot be opened gives "Cannot open the traits file \"PATH\" of --regression.".
+std::string ReadTraitsFile(const std::string& path, TraitsTable& table);
+
 // The name of a trait kind as the file and the logs write it.
 const char* TraitKindName(TraitKind kind);
 

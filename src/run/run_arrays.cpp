@@ -8,6 +8,8 @@
 #include "base/memory_limit.h"
 #include "base/phase_rows.h"
 #include "input/datain.h"
+#include "regression/genome_regression.h"
+#include "regression/traits_table.h"
 #include "report/report_memory.h"
 
 namespace veltro {
@@ -95,11 +97,19 @@ struct TryEach {
 
 enum class Group { kInput, kModel, kAnalysis };
 
-std::int64_t KeptBytes(const Settings& s, const KeptAncestry& kept) {
+std::int64_t KeptBytes(const Settings& s, int threads, const KeptAncestry& kept) {
   const std::int64_t floats = CountOf({s.NUMINDS, s.NUMLOCI, static_cast<std::int64_t>(sizeof(float))});
   std::int64_t bytes = 0;
   if (kept.memberAncestry) bytes = SumOfBytes(bytes, CountOf({2, floats}));
   if (kept.copyAncestry) bytes = SumOfBytes(bytes, CountOf({s.LINES, floats}));
+  if (kept.regressionMembers > 0) {
+    const std::int64_t members = std::min<std::int64_t>(kept.regressionMembers, s.NUMINDS);
+    const std::int64_t doubles = static_cast<std::int64_t>(sizeof(double));
+    bytes = SumOfBytes(bytes, CountOf({2, floats}));
+    // two blocks in flight per thread (base/ordered_run.h)
+    bytes = SumOfBytes(bytes, CountOf({2, threads, members, std::min<std::int64_t>(kRegressionBlock, s.NUMLOCI), doubles}));
+    bytes = SumOfBytes(bytes, CountOf({members, kept.regressionPermutations, doubles}));
+  }
   return bytes;
 }
 
@@ -133,7 +143,7 @@ std::int64_t BytesFrom(Group first, Group last, const Settings& s, const KeptAnc
   if (last == Group::kAnalysis) {
     more.bytes = SumOfBytes(more.bytes, BootstrapBytes(s, threads));
     more.bytes = SumOfBytes(more.bytes, ThreadStacks(s, threads));
-    more.bytes = SumOfBytes(more.bytes, KeptBytes(s, kept));
+    more.bytes = SumOfBytes(more.bytes, KeptBytes(s, threads, kept));
     more.bytes = SumOfBytes(more.bytes, ReportBytes(s));
   }
   if (first == Group::kInput) {
@@ -166,7 +176,14 @@ bool OwnRegressionDosages(const RunOptions& options) {
 }
 
 KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
-  return KeptAncestry{options.permutations > 0, options.writeLocalAncestry || OwnRegressionDosages(options)};
+  KeptAncestry kept{options.permutations > 0, options.writeLocalAncestry || OwnRegressionDosages(options)};
+  if (options.regressionFile.empty()) return kept;
+  TraitsTable table;
+  if (ReadTraitsFile(options.regressionFile, table).empty()) {
+    kept.regressionMembers = static_cast<std::int64_t>(table.labels.size());
+  }
+  kept.regressionPermutations = options.regressionPermutations;
+  return kept;
 }
 
 std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept) {

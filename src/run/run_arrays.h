@@ -32,10 +32,15 @@ struct RunArrays {
 // What the genome scan keeps of each member beyond the group sums, counted
 // with the analysis arrays: its ancestry per locus for the permutation test
 // (held twice while it is put in file order), its posterior per copy for the
-// local-ancestry export.
+// local-ancestry export; and what the locus regression holds over its
+// members: a dosage per member and locus for the observed data and one for
+// the null data set at hand, each thread's blocks of them in doubles, and
+// the permuted residuals (members x permutations doubles).
 struct KeptAncestry {
   bool memberAncestry = false;
   bool copyAncestry = false;
+  std::int64_t regressionMembers = 0;  // 0: no regression
+  int regressionPermutations = 0;
 };
 
 // True when the locus regression runs on the scan's own posteriors (no
@@ -43,6 +48,9 @@ struct KeptAncestry {
 bool OwnRegressionDosages(const RunOptions& options);
 
 // What the scan keeps for the options that read each member's ancestry.
+// With --regression, reads its traits file for the count of members (the
+// rows of the file; none when it cannot be read, which the run refuses
+// later with its reason).
 KeptAncestry WhatTheScanKeeps(const RunOptions& options);
 
 // Each group is measured before any of it is zero-filled, beside the groups

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scratch.h"
+#include "wide_folder.h"
 
 namespace veltro {
 namespace {
@@ -235,16 +236,8 @@ TEST(LocalAncestryExport, TheKeptPosteriorsAreCountedByTheMemoryCheck) {
   GTEST_SKIP() << "sanitizer builds need more address space than the limit";
 #endif
   ScratchDir dir;
-  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) {
-    dir.CopyIn(fs::path(VELTRO_FIXTURES) / "small" / name, name);
-  }
   const int individuals = 200000, loci = 200;
-  std::string markers = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n";
-  for (int l = 0; l < loci; ++l) markers += "m\t1\t" + std::to_string(l + 1) + "\t0\tm\tA\tC\n";
-  std::string samples = "label\tfamily_id\tsample_id\tphenotype\n";
-  for (int n = 0; n < individuals; ++n) samples += "i\ti\ti" + std::to_string(n) + "\t1\n";
-  dir.Write("markers.tsv", markers);
-  dir.Write("samples.tsv", samples);
+  testing_support::WriteWideFolder(dir, individuals, loci);
   const std::vector<std::string> limited = {"--as=300000000", VELTRO_BINARY, "--threads", "1", "-N",
                                             std::to_string(individuals), "-L", std::to_string(loci)};
   const ProgramResult plain = RunProgram(dir.path(), "prlimit", limited);

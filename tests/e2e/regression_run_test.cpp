@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scratch.h"
+#include "wide_folder.h"
 
 namespace veltro {
 namespace {
@@ -160,6 +161,41 @@ TEST(RegressionRun, ZeroOneTraitIsBinaryAndAForeignTraitsFileIsRefused) {
       << alone.output;
 }
 
+// `veltro check --regression FILE` reads the traits file with the run's
+// reader and matching, and so finds what the run refuses, in its words.
+TEST(RegressionRun, CheckFindsWhatTheRunRefusesInTheTraitsFile) {
+  ScratchDir dir;
+  ASSERT_EQ(RunProgram(dir.path(), VELTRO_SIM_BINARY, kCohort).status, 0);
+  WriteTraits(dir);
+  ASSERT_EQ(PrepareWith(dir, "run", {"--pheno", "pheno.txt", "--pheno-name", "T2D"}).status, 0);
+  const std::string traits = dir.Read("run/traits.tsv");
+  const std::size_t firstRow = traits.find('\n', traits.find('\n') + 1) + 1;
+  const std::string firstLabel = traits.substr(firstRow, traits.find('\t', firstRow) - firstRow);
+  dir.Write("run/relabelled.tsv", traits.substr(0, firstRow) + "nobody" + traits.substr(traits.find('\t', firstRow)));
+  dir.Write("run/short.tsv", "# veltro traits: trait T2D binary\nlabel\tIID\tT2D\ni1\ts1\t1\n");
+  dir.Write("run/nonbinary.tsv", "# veltro traits: trait T2D binary\nlabel\tIID\tT2D\ni1\ts1\t2\n");
+  const struct {
+    const char* file;
+    std::string problem;  // "": none
+  } cases[] = {
+      {"traits.tsv", ""},
+      {"missing.tsv", "Cannot open the traits file \"missing.tsv\" of --regression."},
+      {"nonbinary.tsv", "nonbinary.tsv line 3: expected a binary trait of 0, 1 or NA, found \"2\""},
+      {"short.tsv", "short.tsv: 1 individuals, but the data file has 90"},
+      {"relabelled.tsv", "relabelled.tsv line 3: label \"nobody\", but individual 1 of the data file is \"" +
+                             firstLabel + "\""},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult check = RunProgram(dir.path() / "run", VELTRO_BINARY, {"check", "--regression", c.file});
+    EXPECT_EQ(check.status, c.problem.empty() ? 0 : 1) << c.file << "\n" << check.output;
+    if (c.problem.empty()) continue;
+    EXPECT_NE(check.output.find("error: --regression: " + c.problem), std::string::npos) << check.output;
+    const ProgramResult run = RunProgram(dir.path() / "run", VELTRO_BINARY, {"--regression", c.file});
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_NE(run.output.find(c.problem), std::string::npos) << run.output;
+  }
+}
+
 // The export with every DS rounded to plink2's dosage grid (multiples of
 // 1/16384, which plink2 stores exactly), so that both programs read the same
 // dosages.
@@ -275,6 +311,46 @@ void ExportAgreesWithPlink2(const std::string& trait, bool binary, double relati
 TEST(RegressionRun, ExportedAncestryRoundTripsAndMatchesPlink2Linear) { ExportAgreesWithPlink2("LDL", false, 1e-6); }
 
 TEST(RegressionRun, ExportedAncestryRoundTripsAndMatchesPlink2Logistic) { ExportAgreesWithPlink2("T2D", true, 1e-4); }
+
+// The regression's dosages (the observed and a null data set's, 4 bytes per
+// member and locus each), each thread's blocks of them in doubles and the
+// permuted residuals (8 bytes per member and permutation) are counted by the
+// memory check before the data file is read. 200,000 members at 200 loci:
+// the run (about 90 MB) keeps 320 MB of posteriors for the regression,
+// which adds 320 MB of dosages and 410 MB of blocks, and 1.6 GB more with
+// 1,000 permutations.
+TEST(RegressionRun, ItsDosagesAndPermutedResidualsAreCountedByTheMemoryCheck) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  ScratchDir dir;
+  const int individuals = 200000, loci = 200;
+  testing_support::WriteWideFolder(dir, individuals, loci);
+  std::string traits = "# veltro traits: trait T quantitative\nlabel\tIID\tT\n";
+  for (int n = 0; n < individuals; ++n) traits += "i\ti" + std::to_string(n) + "\t" + std::to_string(n % 7) + "\n";
+  dir.Write("traits.tsv", traits);
+  const struct {
+    const char* limit;
+    std::vector<std::string> options;
+    bool refused;
+  } cases[] = {
+      {"--as=800000000", {"--regression", "traits.tsv", "--regression-permutations", "0"}, true},
+      {"--as=1500000000", {"--regression", "traits.tsv", "--regression-permutations", "0"}, false},
+      {"--as=1500000000", {"--regression", "traits.tsv", "--regression-permutations", "1000"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {c.limit, VELTRO_BINARY, "--threads", "1", "-N", std::to_string(individuals), "-L",
+                                     std::to_string(loci)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramResult run = RunProgram(dir.path(), "prlimit", args);
+    const std::string what = std::string(c.limit) + " " + c.options.back();
+    EXPECT_EQ(run.output.find("Reading data file") == std::string::npos, c.refused) << what << "\n" << run.output;
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << what;
+      EXPECT_NE(run.output.find("Error in assigning memory (not enough space?)\n"), std::string::npos) << what;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace veltro

@@ -107,6 +107,11 @@ void ExpectSameScan(const DataScan& a, const DataScan& b) {
     EXPECT_EQ(x->first.text, y->first.text);
   }
   EXPECT_EQ(a.alleleCodes, b.alleleCodes);
+  ASSERT_EQ(a.individuals.size(), b.individuals.size());
+  for (std::size_t n = 0; n < a.individuals.size(); ++n) {
+    EXPECT_STREQ(a.individuals[n].label, b.individuals[n].label) << n;
+    EXPECT_EQ(a.individuals[n].phenotype, b.individuals[n].phenotype) << n;
+  }
 }
 
 TEST(CheckDataScan, PartsScannedApartGiveTheWholeFilesScan) {
@@ -133,6 +138,11 @@ TEST(CheckDataScan, PartsScannedApartGiveTheWholeFilesScan) {
     EXPECT_EQ(whole.alleleCodes[0], (std::vector<int>{10, 20, 30}));
     // Individual 0 has letters at locus 3; individual 1's copies are 20 + 2, 10 + 2.
     EXPECT_EQ(whole.alleleCodes[2], (std::vector<int>{22, 12, 32}));
+    ASSERT_EQ(whole.individuals.size(), static_cast<std::size_t>(s.NUMINDS));
+    for (int n = 0; n < s.NUMINDS; ++n) {
+      EXPECT_EQ(whole.individuals[static_cast<std::size_t>(n)].label, "ind" + std::to_string(n));
+      EXPECT_EQ(whole.individuals[static_cast<std::size_t>(n)].phenotype, n % 3);
+    }
     for (int parts : {2, 3, 7, 40}) {
       SCOPED_TRACE(parts);
       ExpectSameScan(whole, ScanDataFileInParts(s, path, parts));
