@@ -170,13 +170,27 @@ def print_rows(design, markers, runs, inflation, errors):
                   (design, markers, len(runs), " | ".join(shares), 100 * planted, statistics.mean(rates), 100 * worst))
 
 
+def paired_line(design, markers, runs):
+    """Within each cohort, the spread-based statistic's λ and mean z^2 less the bootstrap case-control one's."""
+    spread, bootstrap = 3, 2
+    cells = []
+    for key in ("lambda", "z2"):
+        if any(r[key][spread] is None for r in runs):
+            return None
+        cells.append("%.4f ± %.4f" % mean_and_error([r[key][spread] - r[key][bootstrap] for r in runs]))
+    return "%s, %s: spread less bootstrap case-control, λ %s, mean z^2 %s" % ((design, markers) + tuple(cells))
+
+
 def print_tables(results, inflation, errors):
+    paired = []
     for design, cohorts in results.items():
         for markers in ("selected", "dense"):
             runs = [r[markers] for r in cohorts if markers in r]
             if runs:
-                print_rows(design, "independent" if design == "exact" else markers, runs, inflation, errors)
-    print("\n".join(inflation) + "\n\n" + "\n".join(errors))
+                name = "independent" if design == "exact" else markers
+                print_rows(design, name, runs, inflation, errors)
+                paired.append(paired_line(design, name, runs))
+    print("\n".join(inflation) + "\n\n" + "\n".join(errors) + "\n\n" + "\n".join(p for p in paired if p))
 
 
 def read_record(path):
