@@ -1,34 +1,53 @@
 #!/usr/bin/env python3
-"""Inflation, power and rate on cohorts built from real haplotypes, dense against selected markers.
+"""Inflation, family-wise error, power and rate on cohorts built from real haplotypes.
 
 Each cohort is written by veltro-sim --haplotypes from the phased panel of
 Debian's shapeit4-example (300 samples of the 1000 Genomes, chr20 1.0-4.0 Mb,
 split in two groups by 2-means), with 400 cases and 400 controls (unphased
-genotypes), tracts at
-6 generations per Morgan and 22 chromosomes of 3 copies of the region each
-(20 cM per chromosome, 4.4 Morgans in all: about 26 tracts per copy, so that
-the median z^2 over the genome is not left to a handful of independent
-blocks), from the panel markers of minor-allele frequency 0.2 or more (3,311
-per copy, 218,526 in all, which keeps the dense runs within memory). `veltro prepare --generations auto` then prepares
-it with its defaults (marker selection on) and, for the first --dense
-cohorts, with --all-markers; veltro analyses each folder (EXTREMES 0).
+genotypes, a PLINK fileset), tracts at 6 generations per Morgan, and 22
+chromosomes of --region-copies copies of the region each (6.6 cM a copy: 24
+copies make 1.6 Morgans a chromosome, 35 Morgans in all, about a human
+genome's length, so that the median z^2 over the genome rests on many
+independent ancestry blocks), from the panel markers of minor-allele
+frequency --min-maf or more (0.46 keeps 375 a copy, 198,000 in all, within
+veltro-sim's size limit of 2e8 genotypes; `veltro prepare` keeps 5 of them a
+copy, 2,662 in all, against 7 a copy from the 3,311 of a threshold of 0.2).
+`veltro prepare --generations auto` prepares it with its defaults (marker
+selection on; EXTREMES --extremes, MCREPS 100) and, for the first --dense
+cohorts, with --all-markers; `veltro --permutations N` analyses each folder.
 
-Per design (null: risk ratio 1; risk: ratio 2.5 on chromosome 1, mid-way) and
-markers, the table gives the cohorts, the markers kept, the mean inflation
-lambda (median z^2 / 0.4549 over the loci) of the cases-only (_test1),
-control-only (_test_ctr) and case-control (_test2) statistics, with its
-spread over cohorts, the share of cohorts whose top case-control locus lies
-on the planted chromosome, and the rate --generations auto estimated (mean,
-and the largest error against the truth).
+Beside them, --exact cohorts of the model's own null on the same map: veltro-sim
+cohorts of independent markers (no linkage disequilibrium, true estimates),
+with the chromosome lengths and marker counts the selection kept on the real
+cohorts and their mean frequency difference, analysed the same way with
+--all-markers (independent markers need no thinning). Their λ is what a
+calibrated statistic attains on this map.
 
-    python3 sim/studies/real_haplotypes.py [--cohorts 40] [--dense 8] [--jobs J]
+Per design (null: risk ratio 1; risk: ratio 2.5 on chromosome 1, mid-way;
+exact: the model's null) the first table gives, per statistic, the mean
+inflation λ (median z^2 / 0.4549 over the loci) over the cohorts with its
+standard error, and the mean of the mean z^2 (1 for a standard normal
+statistic, whatever the blocks); the second gives the share of cohorts with
+a genome-wide p-value of at most 0.05 anywhere (the bootstrap statistics'
+from the null data sets: with EXTREMES 19 a cohort rejects when its largest
+|z| beats all 19 null maxima, exactly 5% when they are exchangeable; the
+permutation test's from its labellings) with its binomial standard error,
+the share whose top case-control locus lies on the planted chromosome, and
+the rate --generations auto estimated (mean, and the largest error).
+
+    python3 sim/studies/real_haplotypes.py [--cohorts 40] [--exact 40] [--designs null,risk,exact]
+        [--dense 0] [--jobs 3] [--threads 2] [--record FILE] [--first N]
 
 runs it from the top of a built tree (build/release); --keep DIR keeps the
-folders.
+folders. --record writes each cohort's result as it ends; records of runs
+split by --first (different cohorts) can be joined and --tables FILE prints
+their tables.
 """
 
 import argparse
 import concurrent.futures
+import json
+import math
 import os
 import re
 import statistics
@@ -39,92 +58,209 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 EXAMPLE = "/usr/share/doc/shapeit4/examples/test"
 GENERATIONS = 6.0
 CHROMOSOMES = 22
-COHORT = ["--haplotypes", EXAMPLE + "/reference.vcf.gz", "--haplotype-map", EXAMPLE + "/chr20.b37.gmap.gz",
-          "--chromosomes", str(CHROMOSOMES), "--region-copies", "3", "--min-maf", "0.2", "--cases", "400",
-          "--controls", "400", "--generations", str(GENERATIONS), "--vcf", "--ancestry-files", "--genetic-map"]
-DESIGNS = {"null": ["--risk-ratio", "1"], "risk 2.5": ["--risk-ratio", "2.5", "--disease-chromosome", "1"]}
-STATISTICS = ("_test1", "_test_ctr", "_test2")
+LEVEL = 0.05
+COMMON = ["--chromosomes", str(CHROMOSOMES), "--cases", "400", "--controls", "400",
+          "--generations", str(GENERATIONS), "--plink", "--ancestry-files", "--genetic-map"]
+DESIGNS = {"null": ["--risk-ratio", "1"], "risk": ["--risk-ratio", "2.5", "--disease-chromosome", "1"],
+           "exact": ["--risk-ratio", "1"]}
+# Results-table columns: the z of each statistic, and its genome-wide p-value where it has one.
+STATISTICS = (("cases-only", "cases_z", "cases_p_genome"), ("control-only", "controls_z", None),
+              ("case-control", "casecontrol_z", "casecontrol_p_genome"),
+              ("observed spread", "casecontrol_spread_z", None),
+              ("permutation", "casecontrol_perm_z", "casecontrol_perm_p_genome"))
 MEDIAN_CHI2 = 0.4549
 
 
-def inflation(path):
-    with open(path) as series:
-        z = [float(v) for v in series.readline().split()]
-    return statistics.median(v * v for v in z) / MEDIAN_CHI2, z
+def read_columns(path):
+    with open(path) as table:
+        header = table.readline().rstrip("\n").split("\t")
+        rows = [line.rstrip("\n").split("\t") for line in table]
+    return {name: [row[i] for row in rows] for i, name in enumerate(header)}
 
 
-def top_chromosome(folder, z):
-    """Chromosome of the locus of largest |z|, from markers.tsv (rows in locus order)."""
-    with open(os.path.join(folder, "markers.tsv")) as table:
-        next(table)
-        chromosomes = [line.split("\t")[1] for line in table]
-    top = max(range(len(z)), key=lambda i: abs(z[i]))
-    return int(chromosomes[top])
+def kept_map(folder):
+    """Per chromosome the markers kept and the length in Morgans, and the mean |f1 - f2|, from markers.tsv."""
+    table = read_columns(os.path.join(folder, "markers.tsv"))
+    counts, lengths = {}, {}
+    for chromosome, cm in zip(table["chromosome"], table["cM"]):
+        counts[chromosome] = counts.get(chromosome, 0) + 1
+        lengths[chromosome] = max(lengths.get(chromosome, 0.0), float(cm) / 100)
+    return counts, lengths, statistics.mean(float(d) for d in table["f_difference"])
 
 
-def analyse(veltro, cohort, out, extra, threads):
-    prepared = subprocess.run([veltro, "prepare", "--vcf", "cohort.vcf", "--pheno", "cohort.pheno", "--q", "cohort.Q",
-                               "--p", "cohort.P", "--map", "cohort.map", "--generations", "auto", "--mcreps", "100",
-                               "--extremes", "0", "--out", out] + extra,
+def analyse(veltro, cohort, out, extra, options):
+    prepared = subprocess.run([veltro, "prepare", "--bfile", "cohort", "--q", "cohort.Q", "--p", "cohort.P",
+                               "--map", "cohort.map", "--generations", "auto", "--mcreps", "100",
+                               "--extremes", str(options.extremes), "--out", out] + extra,
                               cwd=cohort, check=True, stdout=subprocess.PIPE, text=True).stdout
     rate = float(re.search(r"Estimated rate r: ([0-9.]+)", prepared).group(1))
     markers = int(re.search(r"Kept (\d+) markers", prepared).group(1))
     folder = os.path.join(cohort, out)
-    subprocess.run([veltro, "--threads", str(threads)], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    lambdas = []
-    for suffix in STATISTICS:
-        value, z = inflation(os.path.join(folder, "output" + suffix))
-        lambdas.append(value)
-    return {"markers": markers, "rate": rate, "lambda": lambdas, "top": top_chromosome(folder, z)}
-
-
-def one_cohort(args):
-    veltro, sim, design, seed, dense, threads, keep = args
-    folder = tempfile.mkdtemp(prefix="veltro-haplo-", dir=keep)
-    subprocess.run([sim, "--out", folder, "--seed", str(seed)] + COHORT + DESIGNS[design], check=True,
+    permutations = ["--permutations", str(options.permutations)] if options.permutations > 0 else []
+    subprocess.run([veltro, "--threads", str(options.threads)] + permutations, cwd=folder, check=True,
                    stdout=subprocess.DEVNULL)
-    results = {"selected": analyse(veltro, folder, "selected", [], threads)}
+    table = read_columns(os.path.join(folder, "output_results.tsv"))
+    result = {"markers": markers, "rate": rate, "lambda": [], "z2": [], "reject": []}
+    if "--all-markers" not in extra:
+        result["map"] = kept_map(folder)
+    for _, z_column, p_column in STATISTICS:  # a run without null data sets or permutations lacks some
+        z = [float(v) for v in table.get(z_column, [])]
+        result["lambda"].append(statistics.median(v * v for v in z) / MEDIAN_CHI2 if z else None)
+        result["z2"].append(statistics.mean(v * v for v in z) if z else None)
+        p = table.get(p_column, [])
+        result["reject"].append(min(float(v) for v in p) <= LEVEL if p else None)
+    z = [abs(float(v)) for v in table["casecontrol_z"]]
+    result["top"] = int(table["chromosome"][z.index(max(z))])
+    return result
+
+
+def one_cohort(work):
+    veltro, sim, design, seed, dense, exact_map, options = work
+    folder = tempfile.mkdtemp(prefix="veltro-haplo-", dir=options.keep)
+    if exact_map is None:
+        cohort = ["--haplotypes", EXAMPLE + "/reference.vcf.gz", "--haplotype-map", EXAMPLE + "/chr20.b37.gmap.gz",
+                  "--region-copies", str(options.region_copies), "--min-maf", str(options.min_maf)]
+    else:
+        counts, lengths, delta = exact_map
+        cohort = ["--markers", ",".join(map(str, counts)), "--chromosome-length", ",".join("%.4f" % v for v in lengths),
+                  "--delta", "%.4f" % delta]
+    subprocess.run([sim, "--out", folder, "--seed", str(seed), "--force"] + COMMON + cohort + DESIGNS[design],
+                   check=True, stdout=subprocess.DEVNULL)
+    extra = ["--all-markers"] if exact_map is not None else []
+    results = {"selected": analyse(veltro, folder, "selected", extra, options)}
     if dense:
-        results["dense"] = analyse(veltro, folder, "dense", ["--all-markers"], threads)
-    if keep is None:
+        results["dense"] = analyse(veltro, folder, "dense", ["--all-markers"], options)
+    if options.keep is None:
         subprocess.run(["rm", "-rf", folder], check=True)
     return results
 
 
-def summary(design, markers, runs):
+def mean_and_error(values):
+    return statistics.mean(values), statistics.stdev(values) / math.sqrt(len(values))
+
+
+def exact_map_of(run):
+    """A real cohort's kept map: markers and Morgans per chromosome, mean |f1 - f2|."""
+    names = sorted(run["map"][0], key=int)
+    counts, lengths, delta = run["map"]
+    return [counts[c] for c in names], [lengths[c] for c in names], delta
+
+
+def print_rows(design, markers, runs, inflation, errors):
     lambdas = list(zip(*(r["lambda"] for r in runs)))
+    squares = list(zip(*(r["z2"] for r in runs)))
+    cells = ["-" if None in l else "%.3f ± %.3f (%.3f)" % (mean_and_error(l) + (statistics.mean(s),))
+             for l, s in zip(lambdas, squares)]
+    inflation.append("| %s | %s | %d | %d | %s |" % (design, markers, len(runs),
+                                                    round(statistics.mean(r["markers"] for r in runs)),
+                                                    " | ".join(cells)))
+    shares = []
+    for i, (_, _, p_column) in enumerate(STATISTICS):
+        if p_column is None:
+            continue
+        if any(r["reject"][i] is None for r in runs):
+            shares.append("-")
+            continue
+        share = sum(r["reject"][i] for r in runs) / len(runs)
+        shares.append("%.1f%% ± %.1f" % (100 * share, 100 * math.sqrt(share * (1 - share) / len(runs))))
     rates = [r["rate"] for r in runs]
     planted = sum(r["top"] == 1 for r in runs) / len(runs)
-    cells = ["%.2f (%.2f-%.2f)" % (statistics.mean(v), min(v), max(v)) for v in lambdas]
     worst = max(abs(r / GENERATIONS - 1) for r in rates)
-    print("| %s | %s | %d | %d | %s | %s | %s | %.0f%% | %.1f (%.0f%%) |" %
-          (design, markers, len(runs), round(statistics.mean(r["markers"] for r in runs)), cells[0], cells[1],
-           cells[2], 100 * planted, statistics.mean(rates), 100 * worst))
+    errors.append("| %s | %s | %d | %s | %.0f%% | %.1f (%.0f%%) |" %
+                  (design, markers, len(runs), " | ".join(shares), 100 * planted, statistics.mean(rates), 100 * worst))
+
+
+def paired_line(design, markers, runs):
+    """Within each cohort, the spread-based statistic's λ and mean z^2 less the bootstrap case-control one's."""
+    spread, bootstrap = 3, 2
+    cells = []
+    for key in ("lambda", "z2"):
+        if any(r[key][spread] is None for r in runs):
+            return None
+        cells.append("%.4f ± %.4f" % mean_and_error([r[key][spread] - r[key][bootstrap] for r in runs]))
+    return "%s, %s: spread less bootstrap case-control, λ %s, mean z^2 %s" % ((design, markers) + tuple(cells))
+
+
+def print_tables(results, inflation, errors):
+    paired = []
+    for design, cohorts in results.items():
+        for markers in ("selected", "dense"):
+            runs = [r[markers] for r in cohorts if markers in r]
+            if runs:
+                name = "independent" if design == "exact" else markers
+                print_rows(design, name, runs, inflation, errors)
+                paired.append(paired_line(design, name, runs))
+    print("\n".join(inflation) + "\n\n" + "\n".join(errors) + "\n\n" + "\n".join(p for p in paired if p))
+
+
+def read_record(path):
+    results = {}
+    with open(path) as record:
+        for line in record:
+            entry = json.loads(line)
+            results.setdefault(entry["design"], []).append(entry["result"])
+    return results
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--cohorts", type=int, default=40, help="cohorts per design (40)")
-    parser.add_argument("--dense", type=int, default=8, help="of them also analysed on every marker (8)")
-    parser.add_argument("--jobs", type=int, default=4, help="cohorts at once")
-    parser.add_argument("--threads", type=int, default=2, help="threads of each analysis")
+    parser.add_argument("--cohorts", type=int, default=40, help="cohorts per real-haplotype design (40)")
+    parser.add_argument("--first", type=int, default=1, help="number of the first cohort: runs split in parts (1)")
+    parser.add_argument("--exact", type=int, default=40, help="cohorts of the model's own null (40)")
+    parser.add_argument("--designs", default="null,risk,exact", help="designs to run, in order (null,risk,exact)")
+    parser.add_argument("--dense", type=int, default=0, help="real cohorts also analysed on every marker (0)")
+    parser.add_argument("--region-copies", type=int, default=24, help="copies of the region per chromosome (24)")
+    parser.add_argument("--min-maf", type=float, default=0.46, help="least minor-allele frequency of a panel marker")
+    parser.add_argument("--extremes", type=int, default=19, help="null data sets of each analysis (19)")
+    parser.add_argument("--permutations", type=int, default=999, help="labellings of the permutation test; 0: none (999)")
+    parser.add_argument("--jobs", type=int, default=3, help="cohorts at once (3)")
+    parser.add_argument("--threads", type=int, default=2, help="threads of each analysis (2)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"), help="build folder")
     parser.add_argument("--keep", default=None, help="keep the cohort folders in this folder")
+    parser.add_argument("--record", default=None, help="write each cohort's result to this file as it ends (JSON lines)")
+    parser.add_argument("--tables", default=None, help="only print the tables of such a record, run nothing")
     options = parser.parse_args()
     veltro = os.path.join(options.build, "veltro")
     sim = os.path.join(options.build, "sim", "veltro-sim")
-    print("| design | markers | cohorts | markers kept | lambda cases-only | lambda control-only | "
-          "lambda case-control | top case-control locus on chr 1 | rate, auto (largest error) |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    inflation = ["| design | markers | cohorts | markers kept | " +
+                 " | ".join("λ %s (mean z^2)" % name for name, _, _ in STATISTICS) + " |",
+                 "|---|---|---|---|" + "---|" * len(STATISTICS)]
+    errors = ["| design | markers | cohorts | " +
+              " | ".join("family-wise %s" % name for name, _, p in STATISTICS if p is not None) +
+              " | top case-control locus on chr 1 | rate, auto (largest error) |",
+              "|---|---|---|---|---|---|---|---|"]
+    if options.tables:
+        print_tables(read_record(options.tables), inflation, errors)
+        return
+    designs = options.designs.split(",")
+    real = [d for d in designs if d != "exact"]
+    if "exact" in designs and not real:
+        parser.error("the exact design takes its map from a real design (null or risk)")
+    count = {d: options.exact if d == "exact" else options.cohorts for d in designs}
+    seed = {d: 1000 * designs.index(d) for d in designs}
+    record = open(options.record, "w") if options.record else None
+    results = {d: [] for d in designs}
+
+    def work(design, s, exact_map):
+        return (veltro, sim, design, seed[design] + s, design != "exact" and s <= options.dense, exact_map, options)
+
+    def keep(design, s, result):
+        results[design].append(result)
+        if record:
+            print(json.dumps({"design": design, "cohort": s, "result": result}), file=record, flush=True)
+
+    exact_map, done = None, set()
+    first = options.first
+    if "exact" in designs:  # the exact cohorts take the map the selection keeps on a real one
+        keep(real[0], first, one_cohort(work(real[0], first, None)))
+        exact_map, done = exact_map_of(results[real[0]][0]["selected"]), {(real[0], first)}
+    order = [(d, s) for s in range(first, first + max(count.values())) for d in designs
+             if s < first + count[d] and (d, s) not in done]
     with concurrent.futures.ProcessPoolExecutor(max_workers=options.jobs) as pool:
-        for offset, design in enumerate(DESIGNS):
-            work = [(veltro, sim, design, 1000 * offset + s, s <= options.dense, options.threads, options.keep)
-                    for s in range(1, options.cohorts + 1)]
-            results = list(pool.map(one_cohort, work))
-            for markers in ("selected", "dense"):
-                runs = [r[markers] for r in results if markers in r]
-                if runs:
-                    summary(design, markers, runs)
+        futures = [pool.submit(one_cohort, work(d, s, exact_map if d == "exact" else None)) for d, s in order]
+        for (design, s), future in zip(order, futures):
+            keep(design, s, future.result())
+    print_tables(results, inflation, errors)
 
 
 if __name__ == "__main__":
