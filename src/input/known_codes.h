@@ -31,7 +31,9 @@ class KnownCodes {
     const std::size_t at = static_cast<std::size_t>(l);
     const int count = numbering.Count(l);
     counts_[at] = count;
-    for (int a = 0; a < std::min(count, kKept); ++a) codes_[at * kKept + static_cast<std::size_t>(a)] = numbering.CodeOf(l, a);
+    for (int a = 0; a < std::min(count, kKept); ++a) {
+      codes_[at * kKept + static_cast<std::size_t>(a)] = numbering.CodeOf(l, a);
+    }
   }
 
   // The table's arrays by pointer, to be held in a local: the pointers then

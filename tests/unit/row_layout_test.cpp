@@ -48,10 +48,11 @@ TEST(RowLayout, PlacesEveryEntryOfTheRowsAndThePhaseRow) {
     const RowLayout layout = RowLayoutOf(s);
     EXPECT_EQ(layout.individualTokens, c.individualTokens);
     for (const PlaceCase& want : c.places) {
+      SCOPED_TRACE(testing::Message() << "one row " << c.oneRow << ", phase " << c.phase << ", token " << want.token);
       const RowPlace got = RowPlace::Of(layout, want.token);
-      EXPECT_EQ(got.individual, want.place.individual) << "one row " << c.oneRow << " phase " << c.phase << " token " << want.token;
-      EXPECT_EQ(got.row, want.place.row) << "one row " << c.oneRow << " phase " << c.phase << " token " << want.token;
-      EXPECT_EQ(got.field, want.place.field) << "one row " << c.oneRow << " phase " << c.phase << " token " << want.token;
+      EXPECT_EQ(got.individual, want.place.individual);
+      EXPECT_EQ(got.row, want.place.row);
+      EXPECT_EQ(got.field, want.place.field);
     }
   }
 }
