@@ -15,18 +15,13 @@
 #include "base/file_handle.h"
 #include "base/part_threads.h"
 #include "check/entry_scanner.h"
+#include "input/row_layout.h"
 
 namespace veltro::check {
 
 std::int64_t ExpectedEntries(const Settings& s) {
-  const std::int64_t columns = (s.LABEL != 0) + (s.POPDATA != 0) + (s.POPFLAG != 0) + (s.PHENOTYPE != 0);
-  const std::int64_t loci = s.NUMLOCI;
-  const std::int64_t header = ((s.MARKERNAMES != 0) + (s.MAPDISTANCES != 0)) * loci;
-  const std::int64_t rows = s.ONEROWPERIND != 0 ? 1 : s.LINES;
-  const std::int64_t perIndividual =
-      rows * (columns + s.EXTRACOLS) + static_cast<std::int64_t>(s.LINES) * loci + (s.PHASEINFO != 0 ? loci : 0);
-  return SumOfBytes(SumOfBytes(header, CountOf({s.NUMINDS, perIndividual})),
-                    CountOf({2, std::max(s.NONPOLYMORPHICMARKERS, 0)}));
+  const std::int64_t header = ((s.MARKERNAMES != 0) + (s.MAPDISTANCES != 0)) * static_cast<std::int64_t>(s.NUMLOCI);
+  return SumOfBytes(SumOfBytes(header, RowLayoutOf(s).total), CountOf({2, std::max(s.NONPOLYMORPHICMARKERS, 0)}));
 }
 
 namespace {

@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "base/settings.h"
 #include "check/data_scan.h"
 #include "check/field_cursor.h"
 #include "config/prepared_folder.h"
+#include "input/allele_numbering.h"
 #include "input/data_format.h"
+#include "input/known_codes.h"
 #include "input/reader.h"
 
 namespace veltro::check {
@@ -22,63 +23,6 @@ namespace veltro::check {
 // The reader's integer test on the characters it keeps. An entry left empty
 // once its carriage return is cut was "\r" to the reader, which fails it.
 inline bool PassesIntegerTest(const std::string& text) { return !text.empty() && IntegerCharacters(text); }
-
-inline bool LooksLikeNumber(const std::string& text) {
-  bool digit = false;
-  for (char c : text) {
-    if (IsDigit(c)) {
-      digit = true;
-    } else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') {
-      return false;
-    }
-  }
-  return digit;
-}
-
-// The distinct codes of every locus in order of first appearance. The first
-// few of each locus lie side by side, so that the scan over all loci of a
-// row touches memory in order.
-class LocusCodes {
- public:
-  explicit LocusCodes(std::size_t loci) : first_(loci * kInline), counts_(loci), more_(loci) {}
-
-  // A locus beyond those it was made for is not kept.
-  void Add(std::size_t locus, int code) {
-    if (locus >= counts_.size()) return;
-    int* known = &first_[locus * kInline];
-    std::uint8_t& count = counts_[locus];
-    // Most loci have two alleles: one test that is almost always true.
-    if (count >= 2 && ((known[0] == code) | (known[1] == code))) return;
-    for (int i = 0; i < count; ++i) {
-      if (known[i] == code) return;
-    }
-    if (count < kInline) {
-      known[count++] = code;
-      return;
-    }
-    std::vector<int>& more = more_[locus];
-    for (int known_code : more) {
-      if (known_code == code) return;
-    }
-    more.push_back(code);
-  }
-
-  std::vector<std::vector<int>> Lists() const {
-    std::vector<std::vector<int>> lists(counts_.size());
-    for (std::size_t l = 0; l < lists.size(); ++l) {
-      lists[l].assign(first_.begin() + static_cast<std::ptrdiff_t>(l * kInline),
-                      first_.begin() + static_cast<std::ptrdiff_t>(l * kInline + counts_[l]));
-      lists[l].insert(lists[l].end(), more_[l].begin(), more_[l].end());
-    }
-    return lists;
-  }
-
- private:
-  static constexpr int kInline = 4;
-  std::vector<int> first_;
-  std::vector<std::uint8_t> counts_;
-  std::vector<std::vector<int>> more_;
-};
 
 class Scanner {
  public:
@@ -89,8 +33,10 @@ class Scanner {
       : s_(s),
         out_(out),
         cursor_(s, entry),
-        codes_(static_cast<std::size_t>(std::max<std::int64_t>(codedLoci, 0))),
-        nonEmptyLines_(nonEmptyLines) {}
+        nonEmptyLines_(nonEmptyLines) {
+    codes_.Reset(static_cast<int>(std::max<std::int64_t>(codedLoci, 0)));
+    known_.CopyFrom(codes_);
+  }
 
   void Block(const unsigned char* bytes, std::size_t size) {
     const unsigned char* at = bytes;
@@ -145,7 +91,7 @@ class Scanner {
       ++lineEntries_;
       ++out_.tokens;
       endsWithReturn_ = false;
-      if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(cursor_.locus()), code);
+      if (code != s_.MISSING) AddCode(cursor_.locus(), code);
       cursor_.Advance();
       at = q;
     }
@@ -156,11 +102,23 @@ class Scanner {
   void Finish(bool last) {
     if (inToken_) EndToken();
     if (last) EndLine();
-    out_.alleleCodes = codes_.Lists();
+    out_.alleleCodes.resize(static_cast<std::size_t>(codes_.Loci()));
+    for (int l = 0; l < codes_.Loci(); ++l) out_.alleleCodes[static_cast<std::size_t>(l)] = codes_.Codes(l);
   }
 
  private:
   static constexpr int kKept = 15;
+
+  // Numbers the code as the reader would; a locus beyond those kept is not.
+  // Most codes are known: the flat table finds them without visiting the
+  // locus's own list.
+  void AddCode(std::int64_t locus, int code) {
+    if (locus >= codes_.Loci()) return;
+    const int l = static_cast<int>(locus);
+    if (known_.LookupIn(codes_).Find(l, code) >= 0) return;
+    codes_.IndexOf(l, code);
+    known_.CopyLocus(codes_, l);
+  }
 
   void EndToken() {
     inToken_ = false;
@@ -238,7 +196,7 @@ class Scanner {
     const std::int64_t locus = cursor_.locus();
     int code = 0;
     if (!letter_ && PlainInteger(token_, static_cast<std::size_t>(size), code)) {
-      if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(locus), code);
+      if (code != s_.MISSING) AddCode(locus, code);
       return;
     }
     const std::string text(token_, static_cast<std::size_t>(std::min(size, kNumberWidth)));
@@ -248,7 +206,7 @@ class Scanner {
     }
     if (!PassesIntegerTest(text)) out_.otherNonIntegers.Add(cursor_.individual() + 1, locus + 1, text);
     code = DecimalInteger(text);
-    if (code != s_.MISSING) codes_.Add(static_cast<std::size_t>(locus), code);
+    if (code != s_.MISSING) AddCode(locus, code);
   }
 
   // Whether the characters kept of the token hold a letter.
@@ -280,7 +238,8 @@ class Scanner {
   const Settings& s_;
   DataScan& out_;
   FieldCursor cursor_;
-  LocusCodes codes_;
+  AlleleNumbering codes_;  // the distinct codes of the first codedLoci loci
+  KnownCodes known_;       // their first codes, kept in step
   char token_[kKept] = {};
   int length_ = 0;    // characters kept of the token
   bool cut_ = false;  // the token is longer than those

@@ -44,6 +44,7 @@ class FieldCursor {
   // The rows of the individuals as the reader lays them out (input/row_layout.h).
   FieldCursor(const Settings& s, const RowLayout& layout, std::int64_t entry)
       : s_(s),
+        layout_(layout),
         rows_(layout.rows),
         copiesPerRow_(layout.oneRow ? s.LINES : 1),
         columns_(ColumnsOf(layout)),
@@ -63,6 +64,8 @@ class FieldCursor {
     return columns;
   }
 
+  // Places the cursor at entry: in the header rows, or where the row layout
+  // puts it among the individuals' rows (phase rows included).
   void Seek(std::int64_t entry) {
     const std::int64_t loci = s_.NUMLOCI;
     const std::int64_t header = ((s_.MARKERNAMES != 0) + (s_.MAPDISTANCES != 0)) * loci;
@@ -71,25 +74,20 @@ class FieldCursor {
       if (entry >= loci) part_ = kDistances;
       return;
     }
-    const std::int64_t rowsPart = rows_ * rowEnd_;
-    const std::int64_t block = rowsPart + (s_.PHASEINFO != 0 ? loci : 0);
-    const std::int64_t offset = entry - header;
     part_ = kRows;
-    individual_ = block > 0 ? offset / block : s_.NUMINDS;
+    const RowPlace place = layout_.individualTokens > 0 ? RowPlace::Of(layout_, entry - header) : RowPlace{s_.NUMINDS};
+    individual_ = place.individual;
     if (individual_ >= s_.NUMINDS) {
       part_ = kAfter;
       individual_ = s_.NUMINDS;
       return;
     }
-    const std::int64_t within = offset % block;
-    if (within >= rowsPart) {
+    row_ = place.row;
+    index_ = place.field;
+    if (row_ == rows_) {
       part_ = kPhaseRow;
-      row_ = rows_;
-      index_ = within - rowsPart;
       return;
     }
-    row_ = static_cast<int>(within / rowEnd_);
-    index_ = within % rowEnd_;
     if (index_ > prefix_) {
       locus_ = (index_ - prefix_) / copiesPerRow_;
       copy_ = static_cast<int>((index_ - prefix_) % copiesPerRow_);
@@ -155,6 +153,7 @@ class FieldCursor {
   }
 
   const Settings& s_;
+  const RowLayout layout_;
   const int rows_;
   const int copiesPerRow_;
   const std::vector<Field> columns_;

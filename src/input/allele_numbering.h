@@ -39,6 +39,8 @@ class AlleleNumbering {
   int Loci() const { return static_cast<int>(loci_.size()); }
   // Distinct codes numbered at locus l.
   int Count(int l) const { return static_cast<int>(loci_[static_cast<std::size_t>(l)].codes.size()); }
+  // The codes numbered at locus l, by index.
+  const std::vector<int>& Codes(int l) const { return loci_[static_cast<std::size_t>(l)].codes; }
   // The code of index a (below Count(l)) at locus l.
   int CodeOf(int l, int a) const { return loci_[static_cast<std::size_t>(l)].codes[static_cast<std::size_t>(a)]; }
 

@@ -1,5 +1,6 @@
 // The first allele codes of every locus, copied from the numbering into one
-// flat table for readers that look codes up on several threads.
+// flat table for readers that look codes up on several threads or at every
+// entry of a row.
 #pragma once
 
 #include <algorithm>
@@ -21,10 +22,17 @@ class KnownCodes {
     const std::size_t loci = static_cast<std::size_t>(numbering.Loci());
     codes_.resize(loci * kKept);
     counts_.resize(loci);
-    for (std::size_t l = 0; l < loci; ++l) {
-      const int count = numbering.Count(static_cast<int>(l));
-      counts_[l] = count;
-      for (int a = 0; a < std::min(count, kKept); ++a) codes_[l * kKept + a] = numbering.CodeOf(static_cast<int>(l), a);
+    for (int l = 0; l < numbering.Loci(); ++l) CopyLocus(numbering, l);
+  }
+
+  // Copies locus l (below the loci of the last CopyFrom) again, after the
+  // numbering numbered a code there.
+  void CopyLocus(const AlleleNumbering& numbering, int l) {
+    const std::size_t at = static_cast<std::size_t>(l);
+    const int count = numbering.Count(l);
+    counts_[at] = count;
+    for (int a = 0; a < std::min(count, kKept); ++a) {
+      codes_[at * kKept + static_cast<std::size_t>(a)] = numbering.CodeOf(l, a);
     }
   }
 

@@ -293,6 +293,18 @@ double DecimalReal(const std::string& text) {
   return std::strtod(prefix.c_str(), nullptr);
 }
 
+bool LooksLikeNumber(const std::string& text) {
+  bool digit = false;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      digit = true;
+    } else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') {
+      return false;
+    }
+  }
+  return digit;
+}
+
 void OpenData(const std::string& path, DataInput& input) {
   input.Close();
   input.path = path;

@@ -55,6 +55,11 @@ int DecimalInteger(const std::string& text);
 // "inf" and "nan" are not decimal and give what their decimal prefix gives.
 double DecimalReal(const std::string& text);
 
+// Whether text is written in the characters of a decimal number only
+// (digits, '+', '-', '.', 'e', 'E') with at least one digit: a test of the
+// characters, not of the form ("1-2" passes; DecimalReal reads its prefix).
+bool LooksLikeNumber(const std::string& text);
+
 // Opens path for reading as input.INPUT, closing what it held, and records
 // the path. Prints "Unable to open the file %s.\n" and calls Kill when the
 // file cannot be opened or is a folder.

@@ -1,7 +1,8 @@
 // Where the tokens of the individuals' rows of a data file fall, from the
 // settings alone: each row's leading columns (label, population, flag,
 // phenotype, those switched on), the skipped extra columns, then the allele
-// codes, LINES rows of one copy each or one row of all copies.
+// codes, LINES rows of one copy each or one row of all copies, and with
+// PHASEINFO a phase row of NUMLOCI entries after them.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +25,7 @@ struct RowLayout {
   int rows = 0;  // rows per individual
   bool oneRow = false;
   std::int64_t rowTokens = 0;
+  std::int64_t phaseTokens = 0;  // of the phase row after the rows; 0 without one
   std::int64_t individualTokens = 0;
   std::int64_t total = 0;  // tokens of all individuals
 };
@@ -39,7 +41,8 @@ inline RowLayout RowLayoutOf(const Settings& s) {
   layout.rows = layout.oneRow ? 1 : s.LINES;
   layout.genotypesPerRow = layout.oneRow ? CountOf({s.NUMLOCI, s.LINES}) : s.NUMLOCI;
   layout.rowTokens = static_cast<std::int64_t>(layout.columns.size()) + layout.extra + layout.genotypesPerRow;
-  layout.individualTokens = CountOf({layout.rows, layout.rowTokens});
+  layout.phaseTokens = s.PHASEINFO != 0 ? std::max(s.NUMLOCI, 0) : 0;
+  layout.individualTokens = SumOfBytes(CountOf({layout.rows, layout.rowTokens}), layout.phaseTokens);
   layout.total = CountOf({s.NUMINDS, layout.individualTokens});
   return layout;
 }
@@ -47,19 +50,23 @@ inline RowLayout RowLayoutOf(const Settings& s) {
 // The place of a token among the individuals' rows, advanced token by token.
 struct RowPlace {
   std::int64_t individual = 0;
-  int row = 0;
+  int row = 0;             // layout.rows for the phase row
   std::int64_t field = 0;  // within the row
 
+  // The place of token (from 0) of the individuals' part of the file;
+  // requires layout.individualTokens above 0.
   static RowPlace Of(const RowLayout& layout, std::int64_t token) {
     RowPlace place;
     place.individual = token / layout.individualTokens;
     const std::int64_t within = token % layout.individualTokens;
-    place.row = static_cast<int>(within / layout.rowTokens);
-    place.field = within % layout.rowTokens;
+    const std::int64_t rowsTokens = layout.individualTokens - layout.phaseTokens;
+    place.row = within < rowsTokens ? static_cast<int>(within / layout.rowTokens) : layout.rows;
+    place.field = within < rowsTokens ? within % layout.rowTokens : within - rowsTokens;
     return place;
   }
 
-  // Returns true when the next token starts a row.
+  // Returns true when the next token starts a row. Walks layouts without a
+  // phase row only (the block reader takes no phase rows).
   bool Advance(const RowLayout& layout) {
     if (++field < layout.rowTokens) return false;
     field = 0;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -100,6 +101,17 @@ TEST(InputFields, RealTestAndConversion) {
     EXPECT_EQ(call.output.empty(), c.valid == 1) << '"' << c.text << '"';
     EXPECT_DOUBLE_EQ(DecimalReal(c.text), c.value) << '"' << c.text << '"';
   }
+}
+
+// The number test of marker names and distances looks at the characters
+// only: digits with signs, points and exponents in any order pass.
+TEST(InputFields, NumberTestTakesTheCharactersOfANumber) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"0.05", true}, {"-1", true},   {"1e-5", true}, {"+2E3", true}, {"1-2", true}, {"..7", true},
+      {"", false},    {"-", false},   {".e", false},  {"m1", false},  {"abc", false}, {"0.5\r", false},
+      {"1 2", false}, {"0x1", false},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(LooksLikeNumber(text), number) << '"' << text << '"';
 }
 
 TEST(InputFields, WarningTexts) {
