@@ -37,15 +37,17 @@ class FieldCursor {
   const RowLayout& layout() const { return layout_; }
 
   void Advance() {
-    if (part_ != kRows) {
-      AdvanceOutsideRows();
-    } else if (place_.Advance(layout_)) {
-      StartRow();
-    } else if (field_ == Field::kGenotype) {  // the common case: a row's next allele code
-      if (++copy_ == copiesPerRow_) {
+    if (field_ == Field::kGenotype) {  // the common case first: a row's next allele code
+      if (place_.Advance(layout_)) {
+        StartRow();
+      } else if (++copy_ == copiesPerRow_) {
         copy_ = 0;
         ++locus_;
       }
+    } else if (part_ != kRows) {
+      AdvanceOutsideRows();
+    } else if (place_.Advance(layout_)) {
+      StartRow();
     } else if (field_ == Field::kPhase) {
       ++locus_;
     } else {
