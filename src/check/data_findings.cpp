@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 
+#include "input/row_layout.h"
+
 namespace veltro::check {
 namespace {
 
@@ -32,7 +34,7 @@ struct Layout {
 };
 
 Layout LayoutOf(const Settings& s) {
-  return Layout{(s.MARKERNAMES != 0) + (s.MAPDISTANCES != 0), s.ONEROWPERIND != 0 ? 1 : s.LINES,
+  return Layout{RowLayoutOf(s).headerRows, s.ONEROWPERIND != 0 ? 1 : s.LINES,
                 s.ONEROWPERIND != 0 ? s.LINES : 1,
                 (s.LABEL != 0) + (s.POPDATA != 0) + (s.POPFLAG != 0) + (s.PHENOTYPE != 0) + std::int64_t{s.EXTRACOLS}};
 }

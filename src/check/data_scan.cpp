@@ -20,8 +20,8 @@
 namespace veltro::check {
 
 std::int64_t ExpectedEntries(const Settings& s) {
-  const std::int64_t header = ((s.MARKERNAMES != 0) + (s.MAPDISTANCES != 0)) * static_cast<std::int64_t>(s.NUMLOCI);
-  return SumOfBytes(SumOfBytes(header, RowLayoutOf(s).total), CountOf({2, std::max(s.NONPOLYMORPHICMARKERS, 0)}));
+  const RowLayout layout = RowLayoutOf(s);
+  return SumOfBytes(SumOfBytes(layout.headerTokens, layout.total), CountOf({2, std::max(s.NONPOLYMORPHICMARKERS, 0)}));
 }
 
 namespace {
@@ -197,7 +197,7 @@ DataScan ScanDataFileInParts(const Settings& settings, const std::string& path, 
   // Each part is counted first, so that it knows where in the layout it begins.
   std::vector<std::int64_t> entries(parts.size()), lines(parts.size());
   if (parts.size() > 1) {
-    const std::int64_t enough = (settings.MARKERNAMES != 0) + (settings.MAPDISTANCES != 0) + 1;
+    const std::int64_t enough = RowLayoutOf(settings).headerRows + 1;
     InParallel(settings, parts, path, [&](std::FILE* f, std::size_t k) { CountPart(f, parts[k], enough, entries[k], lines[k]); });
   }
   for (std::size_t k = 1; k < parts.size(); ++k) {

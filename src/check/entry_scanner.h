@@ -219,7 +219,7 @@ class Scanner {
   void EndLine() {
     if (lineEntries_ > 0) {
       if (endsWithReturn_) ++out_.carriageReturnLines;
-      if (nonEmptyLines_ >= HeaderRows()) {
+      if (nonEmptyLines_ >= cursor_.layout().headerRows) {
         ++(firstHasLetter_ ? out_.rowsStartingWithText : out_.rowsStartingWithNumber);
       }
       ++nonEmptyLines_;
@@ -232,8 +232,6 @@ class Scanner {
     lineEntries_ = 0;
     endsWithReturn_ = false;
   }
-
-  std::int64_t HeaderRows() const { return (s_.MARKERNAMES != 0 ? 1 : 0) + (s_.MAPDISTANCES != 0 ? 1 : 0); }
 
   const Settings& s_;
   DataScan& out_;

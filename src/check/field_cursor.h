@@ -12,48 +12,51 @@ namespace veltro::check {
 
 enum class Field { kName, kDistance, kLabel, kPop, kPopflag, kPhenotype, kExtra, kGenotype, kPhase, kOther };
 
-// Walks the fields in the order the settings lay out the file: names,
-// distances, then per individual its rows (columns, extra columns, allele
-// codes) and its phase row, then anything after them.
+// Walks the fields in the order the settings lay out the file: the header
+// rows, then per individual its rows and its phase row as the row layout
+// places them (input/row_layout.h), then anything after them. Requires
+// settings the run accepts (NUMINDS, NUMLOCI and LINES above 0).
 class FieldCursor {
  public:
   // Placed at entry number entry (from 0) of the file.
-  FieldCursor(const Settings& s, std::int64_t entry) : FieldCursor(s, RowLayoutOf(s), entry) {}
+  FieldCursor(const Settings& s, std::int64_t entry)
+      : layout_(RowLayoutOf(s)),
+        loci_(s.NUMLOCI),
+        individuals_(s.NUMINDS),
+        namesFirst_(s.MARKERNAMES != 0),
+        copiesPerRow_(layout_.oneRow ? s.LINES : 1),
+        columns_(ColumnsOf(layout_)),
+        prefix_(static_cast<std::int64_t>(columns_.size()) + layout_.extra) {
+    Seek(entry);
+  }
 
   Field field() const { return field_; }
-  std::int64_t individual() const { return individual_; }  // from 0
-  std::int64_t locus() const { return locus_; }            // from 0
-  bool firstRow() const { return row_ == 0; }
+  std::int64_t individual() const { return place_.individual; }  // from 0
+  std::int64_t locus() const { return locus_; }                  // from 0
+  bool firstRow() const { return place_.row == 0; }
+  const RowLayout& layout() const { return layout_; }
 
   void Advance() {
-    ++index_;
-    if (part_ == kRows && index_ > prefix_) {
-      if (++copy_ == copiesPerRow_) {
+    if (field_ == Field::kGenotype) {  // the common case first: a row's next allele code
+      if (place_.Advance(layout_)) {
+        StartRow();
+      } else if (++copy_ == copiesPerRow_) {
         copy_ = 0;
         ++locus_;
       }
-      // Within a row of allele codes, the common case: nothing else moves.
-      if (index_ < rowEnd_) return;
+    } else if (part_ != kRows) {
+      AdvanceOutsideRows();
+    } else if (place_.Advance(layout_)) {
+      StartRow();
+    } else if (field_ == Field::kPhase) {
+      ++locus_;
+    } else {
+      field_ = RowField();
     }
-    Settle();
   }
 
  private:
-  enum Part { kNames, kDistances, kRows, kPhaseRow, kAfter };
-
-  // The rows of the individuals as the reader lays them out (input/row_layout.h).
-  FieldCursor(const Settings& s, const RowLayout& layout, std::int64_t entry)
-      : s_(s),
-        layout_(layout),
-        rows_(layout.rows),
-        copiesPerRow_(layout.oneRow ? s.LINES : 1),
-        columns_(ColumnsOf(layout)),
-        prefix_(static_cast<std::int64_t>(columns_.size()) + layout.extra),
-        rowEnd_(layout.rowTokens) {
-    part_ = s.MARKERNAMES != 0 ? kNames : s.MAPDISTANCES != 0 ? kDistances : kRows;
-    Seek(entry);
-    Settle();
-  }
+  enum Part { kHeader, kRows, kAfter };
 
   // The leading columns, in the order the reader takes them.
   static std::vector<Field> ColumnsOf(const RowLayout& layout) {
@@ -65,104 +68,75 @@ class FieldCursor {
   }
 
   // Places the cursor at entry: in the header rows, or where the row layout
-  // puts it among the individuals' rows (phase rows included).
+  // puts it among the individuals' rows.
   void Seek(std::int64_t entry) {
-    const std::int64_t loci = s_.NUMLOCI;
-    const std::int64_t header = ((s_.MARKERNAMES != 0) + (s_.MAPDISTANCES != 0)) * loci;
-    if (entry < header) {
-      index_ = entry % loci;
-      if (entry >= loci) part_ = kDistances;
+    if (entry < layout_.headerTokens) {
+      headerRow_ = static_cast<int>(entry / loci_);
+      locus_ = entry % loci_;
+      field_ = HeaderField();
+      return;
+    }
+    EnterRows(PlaceAt(entry - layout_.headerTokens));
+  }
+
+  // The place of token (from 0) among the individuals' rows; past them when
+  // they hold no tokens.
+  RowPlace PlaceAt(std::int64_t token) const {
+    return layout_.individualTokens > 0 ? RowPlace::Of(layout_, token) : RowPlace{individuals_};
+  }
+
+  void EnterRows(const RowPlace& place) {
+    place_ = place;
+    if (place_.individual >= individuals_) {
+      part_ = kAfter;
+      place_.individual = individuals_;
+      field_ = Field::kOther;
       return;
     }
     part_ = kRows;
-    const RowPlace place = layout_.individualTokens > 0 ? RowPlace::Of(layout_, entry - header) : RowPlace{s_.NUMINDS};
-    individual_ = place.individual;
-    if (individual_ >= s_.NUMINDS) {
-      part_ = kAfter;
-      individual_ = s_.NUMINDS;
-      return;
+    if (place_.row == layout_.rows) {
+      locus_ = place_.field;
+    } else if (place_.field > prefix_) {
+      locus_ = (place_.field - prefix_) / copiesPerRow_;
+      copy_ = static_cast<int>((place_.field - prefix_) % copiesPerRow_);
     }
-    row_ = place.row;
-    index_ = place.field;
-    if (row_ == rows_) {
-      part_ = kPhaseRow;
-      return;
-    }
-    if (index_ > prefix_) {
-      locus_ = (index_ - prefix_) / copiesPerRow_;
-      copy_ = static_cast<int>((index_ - prefix_) % copiesPerRow_);
+    field_ = RowField();
+  }
+
+  void AdvanceOutsideRows() {
+    if (part_ == kAfter || ++locus_ < loci_) return;
+    locus_ = 0;
+    if (++headerRow_ < layout_.headerRows) {
+      field_ = HeaderField();
+    } else {
+      EnterRows(PlaceAt(0));
     }
   }
 
-  // Moves past the ends of parts and rows, then names the field at index_.
-  void Settle() {
-    for (;;) {
-      if (part_ == kNames && index_ == s_.NUMLOCI) {
-        NextPart(s_.MAPDISTANCES != 0 ? kDistances : kRows);
-      } else if (part_ == kDistances && index_ == s_.NUMLOCI) {
-        NextPart(kRows);
-      } else if (part_ == kRows && index_ == rowEnd_) {
-        if (++row_ < rows_) {
-          NextPart(kRows);
-        } else {
-          NextPart(s_.PHASEINFO != 0 ? kPhaseRow : kRows);
-          if (part_ == kRows) NextIndividual();
-        }
-      } else if (part_ == kPhaseRow && index_ == s_.NUMLOCI) {
-        NextPart(kRows);
-        NextIndividual();
-      } else if (part_ == kRows && individual_ == s_.NUMINDS) {
-        NextPart(kAfter);
-      } else {
-        break;
-      }
-    }
-    field_ = FieldAt();
-  }
-
-  void NextPart(Part part) {
-    part_ = part;
-    index_ = 0;
+  void StartRow() {
     locus_ = 0;
     copy_ = 0;
+    EnterRows(place_);
   }
 
-  void NextIndividual() {
-    ++individual_;
-    row_ = 0;
+  Field HeaderField() const { return headerRow_ == 0 && namesFirst_ ? Field::kName : Field::kDistance; }
+
+  Field RowField() const {
+    if (place_.row == layout_.rows) return Field::kPhase;
+    if (place_.field < static_cast<std::int64_t>(columns_.size())) return columns_[static_cast<std::size_t>(place_.field)];
+    return place_.field < prefix_ ? Field::kExtra : Field::kGenotype;
   }
 
-  Field FieldAt() {
-    switch (part_) {
-      case kNames:
-        locus_ = index_;
-        return Field::kName;
-      case kDistances:
-        locus_ = index_;
-        return Field::kDistance;
-      case kPhaseRow:
-        locus_ = index_;
-        return Field::kPhase;
-      case kRows:
-        if (index_ < static_cast<std::int64_t>(columns_.size())) return columns_[static_cast<std::size_t>(index_)];
-        return index_ < prefix_ ? Field::kExtra : Field::kGenotype;
-      case kAfter:
-        break;
-    }
-    return Field::kOther;
-  }
-
-  const Settings& s_;
   const RowLayout layout_;
-  const int rows_;
+  const std::int64_t loci_;
+  const std::int64_t individuals_;
+  const bool namesFirst_;  // the first header row holds the names
   const int copiesPerRow_;
   const std::vector<Field> columns_;
   const std::int64_t prefix_;  // columns and extra columns before the allele codes
-  const std::int64_t rowEnd_;  // entries of a row
-  Part part_ = kNames;
-  std::int64_t index_ = 0;  // entry within the part or row
-  std::int64_t individual_ = 0;
-  int row_ = 0;
+  Part part_ = kHeader;
+  int headerRow_ = 0;
+  RowPlace place_;
   std::int64_t locus_ = 0;
   int copy_ = 0;
   Field field_ = Field::kOther;

@@ -1,5 +1,6 @@
-// Where the tokens of the individuals' rows of a data file fall, from the
-// settings alone: each row's leading columns (label, population, flag,
+// Where the tokens of a data file fall, from the settings alone: the header
+// rows (marker names, map distances, NUMLOCI entries each, those switched
+// on), then the individuals' rows: each row's leading columns (label, population, flag,
 // phenotype, those switched on), the skipped extra columns, then the allele
 // codes, LINES rows of one copy each or one row of all copies, and with
 // PHASEINFO a phase row of NUMLOCI entries after them.
@@ -19,6 +20,8 @@ enum class RowColumn { kLabel, kPop, kPopflag, kPhenotype };
 
 // Where the tokens of the individuals' rows fall, from the settings.
 struct RowLayout {
+  int headerRows = 0;              // names and distances rows before the individuals'
+  std::int64_t headerTokens = 0;   // their tokens
   std::vector<RowColumn> columns;  // the row's leading columns, in file order
   std::int64_t extra = 0;          // skipped tokens after them
   std::int64_t genotypesPerRow = 0;
@@ -32,6 +35,8 @@ struct RowLayout {
 
 inline RowLayout RowLayoutOf(const Settings& s) {
   RowLayout layout;
+  layout.headerRows = (s.MARKERNAMES != 0 ? 1 : 0) + (s.MAPDISTANCES != 0 ? 1 : 0);
+  layout.headerTokens = layout.headerRows * static_cast<std::int64_t>(s.NUMLOCI);
   if (s.LABEL != 0) layout.columns.push_back(RowColumn::kLabel);
   if (s.POPDATA != 0) layout.columns.push_back(RowColumn::kPop);
   if (s.POPFLAG != 0) layout.columns.push_back(RowColumn::kPopflag);
@@ -52,6 +57,7 @@ struct RowPlace {
   std::int64_t individual = 0;
   int row = 0;             // layout.rows for the phase row
   std::int64_t field = 0;  // within the row
+  std::int64_t width = 0;  // tokens of the row, kept so that a step within it reads nothing else
 
   // The place of token (from 0) of the individuals' part of the file;
   // requires layout.individualTokens above 0.
@@ -62,20 +68,25 @@ struct RowPlace {
     const std::int64_t rowsTokens = layout.individualTokens - layout.phaseTokens;
     place.row = within < rowsTokens ? static_cast<int>(within / layout.rowTokens) : layout.rows;
     place.field = within < rowsTokens ? within % layout.rowTokens : within - rowsTokens;
+    place.width = place.WidthIn(layout);
     return place;
   }
 
-  // Returns true when the next token starts a row. Walks layouts without a
-  // phase row only (the block reader takes no phase rows).
+  // Moves to the next token; returns true when it starts a row (the phase
+  // row included). Requires a place from Of.
   bool Advance(const RowLayout& layout) {
-    if (++field < layout.rowTokens) return false;
+    if (++field < width) return false;
     field = 0;
-    if (++row == layout.rows) {
+    if (row == layout.rows || (++row == layout.rows && layout.phaseTokens == 0)) {
       row = 0;
       ++individual;
     }
+    width = WidthIn(layout);
     return true;
   }
+
+ private:
+  std::int64_t WidthIn(const RowLayout& layout) const { return row < layout.rows ? layout.rowTokens : layout.phaseTokens; }
 };
 
 }  // namespace veltro

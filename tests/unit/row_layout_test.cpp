@@ -1,5 +1,6 @@
 // Where an entry of the individuals' rows falls: rows of one copy, one row of
-// all copies, and the phase row after an individual's rows.
+// all copies, and the phase row after an individual's rows; the same places
+// walked token by token; the header rows before them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -45,8 +46,22 @@ TEST(RowLayout, PlacesEveryEntryOfTheRowsAndThePhaseRow) {
     s.EXTRACOLS = 0;
     s.ONEROWPERIND = c.oneRow;
     s.PHASEINFO = c.phase;
+    s.MARKERNAMES = 1;
+    s.MAPDISTANCES = c.phase;
     const RowLayout layout = RowLayoutOf(s);
     EXPECT_EQ(layout.individualTokens, c.individualTokens);
+    EXPECT_EQ(layout.headerRows, 1 + c.phase);
+    EXPECT_EQ(layout.headerTokens, 3 * (1 + c.phase));
+    // The walk meets every place the seek gives, and says so at each row start.
+    RowPlace walked = RowPlace::Of(layout, 0);
+    for (std::int64_t token = 1; token < layout.total; ++token) {
+      const bool rowStart = walked.Advance(layout);
+      const RowPlace sought = RowPlace::Of(layout, token);
+      ASSERT_EQ(walked.individual, sought.individual) << "token " << token;
+      ASSERT_EQ(walked.row, sought.row) << "token " << token;
+      ASSERT_EQ(walked.field, sought.field) << "token " << token;
+      ASSERT_EQ(rowStart, sought.field == 0) << "token " << token;
+    }
     for (const PlaceCase& want : c.places) {
       SCOPED_TRACE(testing::Message() << "one row " << c.oneRow << ", phase " << c.phase << ", token " << want.token);
       const RowPlace got = RowPlace::Of(layout, want.token);
