@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Numbers;
+using testing_support::FolderContents;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
@@ -56,14 +57,6 @@ void PreparedCohort(const ScratchDir& dir, bool phased) {
   }
   const ProgramResult prepared = RunProgram(dir.path(), VELTRO_BINARY, prepare);
   ASSERT_EQ(prepared.status, 0) << prepared.output;
-}
-
-std::map<std::string, std::string> FolderContents(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = ScratchDir::ReadFile(entry.path());
-  }
-  return files;
 }
 
 // Rows of numbers separated by tabs or commas (bcftools' vector fields).

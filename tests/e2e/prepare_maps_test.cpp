@@ -18,6 +18,7 @@ namespace veltro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FolderContents;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
@@ -39,16 +40,6 @@ ProgramResult PrepareWithMaps(const ScratchDir& dir, const std::string& vcf, con
                                    "--p", "sim/cohort.P", "--generations", "10", "--all-markers", "--out", out};
   for (const std::string& map : maps) args.insert(args.end(), {"--map", map});
   return RunProgram(dir.path(), VELTRO_BINARY, args);
-}
-
-// The files of a run folder but its log, which names the maps.
-std::map<std::string, std::string> WrittenFiles(const ScratchDir& dir, const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir.path() / folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name != "prepare.log") files[name] = ScratchDir::ReadFile(entry.path());
-  }
-  return files;
 }
 
 TEST(PrepareMaps, PerChromosomeFilesInOtherLayoutsWriteTheFolderOfTheOneMap) {
@@ -76,8 +67,9 @@ TEST(PrepareMaps, PerChromosomeFilesInOtherLayoutsWriteTheFolderOfTheOneMap) {
   ASSERT_EQ(folder.status, 0) << folder.output;
   const ProgramResult files = PrepareWithMaps(dir, "sim/cohort.vcf", {"maps/chr1.gmap.gz", "maps/chr2.map"}, "files");
   ASSERT_EQ(files.status, 0) << files.output;
-  EXPECT_EQ(WrittenFiles(dir, "folder"), WrittenFiles(dir, "one"));
-  EXPECT_EQ(WrittenFiles(dir, "files"), WrittenFiles(dir, "one"));
+  // The logs name the maps.
+  EXPECT_EQ(FolderContents(dir.path() / "folder", "prepare.log"), FolderContents(dir.path() / "one", "prepare.log"));
+  EXPECT_EQ(FolderContents(dir.path() / "files", "prepare.log"), FolderContents(dir.path() / "one", "prepare.log"));
 
   const std::string chr1 = "Map: maps/chr1.gmap.gz (gzipped; header line \"pos chr cM\": chromosome in column 2, bp "
                            "in column 1, cM in column 3): chromosome 1, 25 points\n";

@@ -23,6 +23,7 @@ namespace veltro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FolderContents;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
@@ -82,16 +83,6 @@ ProgramResult Prepare(const ScratchDir& dir, const std::vector<std::string>& arg
   return RunProgram(dir.path(), VELTRO_BINARY, args);
 }
 
-// Every file of a folder but the log, which names the inputs.
-std::map<std::string, std::string> FolderContents(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name != "prepare.log") files[name] = ScratchDir::ReadFile(entry.path());
-  }
-  return files;
-}
-
 void ExpectSameSeries(const ScratchDir& dir, const std::string& simulated, const std::string& prepared) {
   for (const std::string& folder : {simulated, prepared}) {
     const ProgramResult run = RunProgram(dir.path() / folder, VELTRO_BINARY);
@@ -114,7 +105,9 @@ TEST(Prepare, PlinkAndVcfGiveTheSimulatorsDataAndSeries) {
   EXPECT_NE(plink.output.find("40 cases, 30 controls, 0 neither"), std::string::npos) << plink.output;
   const ProgramResult vcf = Prepare(dir, VcfArgs(dir, "from_vcf"));
   ASSERT_EQ(vcf.status, 0) << vcf.output;
-  EXPECT_EQ(FolderContents(dir.path() / "from_vcf"), FolderContents(dir.path() / "from_plink"));
+  // The logs name the inputs.
+  EXPECT_EQ(FolderContents(dir.path() / "from_vcf", "prepare.log"),
+            FolderContents(dir.path() / "from_plink", "prepare.log"));
   EXPECT_EQ(dir.Read("from_plink/genotypes"), dir.Read("sim/cohort"));
   const std::string mainparams = dir.Read("from_plink/mainparams");
   EXPECT_NE(mainparams.find("#define PHASED 0\n#define MARKOVPHASE 0\n"), std::string::npos) << mainparams;
@@ -183,7 +176,9 @@ TEST(Prepare, UnphasedVcfInAnyListedOrderGivesThePlinkFolder) {
   Simulate(dir, kCohort);  // alleles of each genotype listed in random order
   ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "from_plink")).status, 0);
   ASSERT_EQ(Prepare(dir, VcfArgs(dir, "from_vcf")).status, 0);
-  EXPECT_EQ(FolderContents(dir.path() / "from_vcf"), FolderContents(dir.path() / "from_plink"));
+  // The logs name the inputs.
+  EXPECT_EQ(FolderContents(dir.path() / "from_vcf", "prepare.log"),
+            FolderContents(dir.path() / "from_plink", "prepare.log"));
 }
 
 TEST(Prepare, PhasedVcfKeepsTheHaplotypes) {
@@ -237,12 +232,12 @@ TEST(Prepare, Plink2ConversionToVcfAndBackGivesTheSameFolder) {
   args.insert(args.end(), {"--map", "sim/cohort.map", "--pheno", "sim/cohort.pheno"});
   const ProgramResult result = Prepare(dir, args);
   ASSERT_EQ(result.status, 0) << result.output;
-  EXPECT_EQ(FolderContents(dir.path() / "round_trip"), FolderContents(dir.path() / "direct"));
+  EXPECT_EQ(FolderContents(dir.path() / "round_trip", "prepare.log"), FolderContents(dir.path() / "direct", "prepare.log"));
   // plink2's VCF decodes the simulator's .bed independently of our reader.
   std::vector<std::string> from_vcf = VcfArgs(dir, "from_plink2_vcf");
   from_vcf[2] = "converted.vcf";
   ASSERT_EQ(Prepare(dir, from_vcf).status, 0);
-  EXPECT_EQ(FolderContents(dir.path() / "from_plink2_vcf"), FolderContents(dir.path() / "direct"));
+  EXPECT_EQ(FolderContents(dir.path() / "from_plink2_vcf", "prepare.log"), FolderContents(dir.path() / "direct", "prepare.log"));
 }
 
 // ---- Bad inputs ----
@@ -523,7 +518,7 @@ TEST(Prepare, OfTwoRunsIntoOneFolderOneWritesItAndTheOtherFails) {
     EXPECT_TRUE(refused.find("veltro prepare: both exists; give --force") != std::string::npos ||
                 refused.find("appeared while prepare ran") != std::string::npos)
         << refused;
-    EXPECT_EQ(FolderContents(dir.path() / "both"), FolderContents(dir.path() / "reference"));
+    EXPECT_EQ(FolderContents(dir.path() / "both", "prepare.log"), FolderContents(dir.path() / "reference", "prepare.log"));
     for (const std::string& kept : StagedLeftovers(dir)) {
       EXPECT_NE(refused.find("the new folder is kept as " + kept), std::string::npos) << kept;
       fs::remove_all(kept);
@@ -538,7 +533,7 @@ TEST(Prepare, AnInterruptedReplacementLeavesTheOldFolderOrTheNew) {
   ScratchDir dir;
   Simulate(dir, kCohort);
   ASSERT_EQ(Prepare(dir, PlinkArgs(dir, "reference")).status, 0);
-  const std::map<std::string, std::string> reference = FolderContents(dir.path() / "reference");
+  const std::map<std::string, std::string> reference = FolderContents(dir.path() / "reference", "prepare.log");
   const fs::path out = dir.path() / "out";
   constexpr int kOldFiles = 3000;
   const auto make_old = [&] {
@@ -563,14 +558,14 @@ TEST(Prepare, AnInterruptedReplacementLeavesTheOldFolderOrTheNew) {
     ASSERT_TRUE(fs::is_directory(out));
     const bool old = std::distance(fs::directory_iterator(out), fs::directory_iterator()) == kOldFiles &&
                      fs::exists(out / "old0");
-    EXPECT_TRUE(old || FolderContents(out) == reference);
+    EXPECT_TRUE(old || FolderContents(out, "prepare.log") == reference);
   }
 }
 
 TEST(Prepare, BadInputsAreRefusedWithNothingWritten) {
   ScratchDir dir;
   Simulate(dir, kCohort);
-  const std::map<std::string, std::string> pristine = FolderContents(dir.path() / "sim");
+  const std::map<std::string, std::string> pristine = FolderContents(dir.path() / "sim", "prepare.log");
   for (const BadInput& bad : kBadInputs) {
     SCOPED_TRACE(bad.what);
     for (const auto& [name, text] : pristine) dir.Write("sim/" + name, text);
@@ -661,7 +656,7 @@ TEST(Prepare, AMisreadFrequencyFileIsCaught) {
       EXPECT_FALSE(dir.Exists("out"));
     } else {
       ASSERT_EQ(result.status, 0) << result.output;
-      EXPECT_EQ(FolderContents(dir.path() / "out"), FolderContents(dir.path() / "reference"));
+      EXPECT_EQ(FolderContents(dir.path() / "out", "prepare.log"), FolderContents(dir.path() / "reference", "prepare.log"));
     }
   }
 }
@@ -774,7 +769,7 @@ TEST(Prepare, GenerationsAutoWritesTheRateTheAnalysisWouldEstimate) {
     at[1] = rate;
     args.back() = "stated";
     ASSERT_EQ(Prepare(dir, args).status, 0);
-    EXPECT_EQ(FolderContents(dir.path() / "auto"), FolderContents(dir.path() / "stated"));
+    EXPECT_EQ(FolderContents(dir.path() / "auto", "prepare.log"), FolderContents(dir.path() / "stated", "prepare.log"));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,18 @@ inline pid_t StartShell(const std::string& command) {
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
   pid_t pid = 0;
   return posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0 ? pid : -1;
+}
+
+// Every file of a folder, by name, with its bytes; the file named except
+// (a log that names folders or inputs) is left out.
+inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder,
+                                                         const std::string& except = "") {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != except) files[name] = ScratchDir::ReadFile(entry.path());
+  }
+  return files;
 }
 
 }  // namespace veltro::testing_support
