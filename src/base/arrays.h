@@ -49,6 +49,15 @@ struct AlleleCoding {
   std::vector<int> NumAlleles;   // per locus: distinct non-missing codes
 };
 
+// Consecutive loci analysed as one chain of the HMM: its forward pass starts
+// from the prior at `first`, its backward pass from its last locus. The
+// arrays keep the genome's layout; only the chain's loci are read and
+// written.
+struct LocusSpan {
+  int first = 0;
+  int loci = 0;
+};
+
 // The imported estimates (group 2).
 struct Estimates {
   std::vector<double> R;  // per individual, the same rate for all
@@ -58,6 +67,11 @@ struct Estimates {
   // before, exp(-R * distance), 0 where unlinked. Derived from R and the map
   // once per run (model/retention.h), read by the HMM and the simulation.
   std::vector<double> Retention;
+  // The chains the HMM analyses, in map order (model/hmm.h). Empty: the
+  // genome is one chain, its unlinked loci joined with c = 0. The counter
+  // stream gives each chromosome a chain of its own, and a shard only those
+  // of its chromosomes: loci outside every chain are not analysed.
+  std::vector<LocusSpan> Chains;
 };
 
 // Position of (individual, line, locus) in the per-copy arrays.
