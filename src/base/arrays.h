@@ -58,6 +58,17 @@ struct LocusSpan {
   int loci = 0;
 };
 
+// Appends row's values at the loci of chains, chain by chain; every value
+// when chains is empty.
+template <class T>
+void AppendChainLoci(const T* row, std::size_t loci, const std::vector<LocusSpan>& chains, std::vector<T>& out) {
+  if (chains.empty()) {
+    out.insert(out.end(), row, row + loci);
+    return;
+  }
+  for (const LocusSpan& chain : chains) out.insert(out.end(), row + chain.first, row + chain.first + chain.loci);
+}
+
 // The imported estimates (group 2).
 struct Estimates {
   std::vector<double> R;  // per individual, the same rate for all
