@@ -103,6 +103,7 @@ RunLog RunRecorder::ShardIdentity() {
   identity.inputs = log_.inputs;
   identity.seed = log_.seed;
   identity.seedSource = log_.seedSource;
+  identity.stream = log_.stream;
   identity.rate = log_.rate;
   identity.rateSource = log_.rateSource;
   identity.cases = log_.cases;
@@ -120,6 +121,11 @@ void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.seed = seed;
   log_.seedSource = source;
+}
+
+void RunRecorder::DrawsFrom(const char* stream) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.stream = stream;
 }
 
 void RunRecorder::RateUsed(double rate, const char* source) {

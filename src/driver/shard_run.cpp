@@ -37,7 +37,7 @@ std::string OtherShard(const std::string& part, const RunOptions& options) {
   return "";
 }
 
-void AnalyseGroup(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& ancestry,
+void AnalyseGroup(const Settings& s, const ShardDraws& draws, int phenotype, std::vector<double>& ancestry,
                   std::vector<double>& nullVariance, std::vector<float>* kept, RunArrays& a) {
   std::printf(phenotype == kCases ? "Estimating ancestry proportions in cases ... \n"
                                   : "Estimating ancestry proportions in controls ... \n");
@@ -47,8 +47,8 @@ void AnalyseGroup(const Settings& s, RandomSource& random, int phenotype, std::v
   const std::int64_t members = static_cast<std::int64_t>(GroupMembers(a.data, phenotype).size());
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  static_cast<long>(members));
-  GetGenomeMoments(s, random, phenotype, nullVariance,
-                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes},
+  GetGenomeMoments(s, draws.random, phenotype, nullVariance,
+                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes, draws.counter},
                    BootstrapRun{a.bootstrap, &meter});
 }
 
@@ -104,24 +104,25 @@ std::vector<Chromosome> ShardChromosomes(const RunOptions& options, const std::v
   return chosen;
 }
 
-void AnalyseShard(const Settings& s, const RunOptions& options, RandomSource& random,
+void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws& draws,
                   const std::vector<Chromosome>& chosen, RunArrays& a, OutputRegistry& outputs,
                   RunRecorder& recorder) {
   const bool controls = s.WHICHTEST == 2;
   const std::vector<LocusSpan>& chains = a.estimates.Chains;
   std::vector<float> caseKept, controlKept;
   recorder.Phase("genome scan and bootstrap");
-  AnalyseGroup(s, random, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &caseKept : nullptr, a);
-  if (controls) AnalyseGroup(s, random, kControls, a.ControlAncestry, a.ControlNullVariance, &controlKept, a);
+  AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &caseKept : nullptr, a);
+  if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &controlKept, a);
 
   ShardPart part;
   if (s.EXTREMES > 0) {
     recorder.Phase("null data sets");
     std::printf("Generating the null data sets' sums ... \n");
-    const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
+    const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance,
+                          nullptr, draws.counter};
     const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
-    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter, nullptr,
+    GetExtremes(s, draws.random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter, nullptr,
                 &part.dataSetSums);
   }
 
