@@ -306,16 +306,6 @@ std::vector<Chromosome> ChooseChains(const Settings& s, const RunOptions& option
   return chosen;
 }
 
-// The end of a run that completed: its log (and report) written.
-int Finish(RunRecorder& recorder) {
-  std::printf("\n All done. \n");
-  std::fflush(stdout);
-  const std::string unwritten = recorder.Complete();
-  if (unwritten.empty()) return 0;
-  std::printf("%s\n", unwritten.c_str());
-  return kReportIncompleteStatus;
-}
-
 int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
   Welcome(stdout);
   const RunOptions& options = command.run;
@@ -347,7 +337,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   const std::vector<Chromosome> chains = ChooseChains(settings, options, arrays);
   if (RunsShard(options)) {
     AnalyseShard(settings, options, ShardDraws{draws.random, draws.Counter()}, chains, arrays, outputs, recorder);
-    return Finish(recorder);
+    return FinishRun(recorder);
   }
   if (options.estimateRate) {
     recorder.Phase("rate estimate");
@@ -386,7 +376,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     recorder.Phase("residual permutations");
     ResidualPermutations(settings, options, optionNames, regression, dosage, outputs);
   }
-  return Finish(recorder);
+  return FinishRun(recorder);
 }
 
 // The phases with the log told how they ended; the end itself is left to

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -235,6 +236,15 @@ void RunRecorder::Ended(int status, const std::string& message) {
   log_.message = message + during;
   if (!outputs_.Written().empty()) RemoveEarlierReport({});
   WriteLog();
+}
+
+int FinishRun(RunRecorder& recorder) {
+  std::printf("\n All done. \n");
+  std::fflush(stdout);
+  const std::string unwritten = recorder.Complete();
+  if (unwritten.empty()) return 0;
+  std::printf("%s\n", unwritten.c_str());
+  return kReportIncompleteStatus;
 }
 
 }  // namespace veltro

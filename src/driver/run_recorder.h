@@ -93,4 +93,9 @@ class RunRecorder {
   std::future<std::vector<FileRecord>> inputDigests_;  // the input files' digests, taken beside the run
 };
 
+// The end of a run that completed: prints " All done. ", then Complete;
+// returns 0, or kReportIncompleteStatus after printing the line Complete
+// returned.
+int FinishRun(RunRecorder& recorder);
+
 }  // namespace veltro

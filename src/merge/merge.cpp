@@ -182,12 +182,7 @@ int Merge(const MergeOptions& options, OutputRegistry& outputs, RunRecorder& rec
   recorder.Phase("merge");
   std::printf("Merging %zu shards of %d loci ... \n", set.parts.size(), settings.NUMLOCI);
   WriteGenome(settings, set, options.folders.front(), outputs, recorder);
-  std::printf("\n All done. \n");
-  std::fflush(stdout);
-  const std::string unwritten = recorder.Complete();
-  if (unwritten.empty()) return 0;
-  std::printf("%s\n", unwritten.c_str());
-  return kReportIncompleteStatus;
+  return FinishRun(recorder);
 }
 
 }  // namespace
