@@ -52,13 +52,6 @@ void AnalyseGroup(const Settings& s, const ShardDraws& draws, int phenotype, std
                    BootstrapRun{a.bootstrap, &meter});
 }
 
-// Each member's row of kept (NUMLOCI values) at the shard's loci.
-void AppendMembers(const Settings& s, const std::vector<float>& kept, const std::vector<LocusSpan>& chains,
-                   std::vector<float>& out) {
-  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI);
-  for (std::size_t row = 0; row + loci <= kept.size(); row += loci) AppendChainLoci(kept.data() + row, loci, chains, out);
-}
-
 std::vector<double> AtShardLoci(const std::vector<double>& series, const std::vector<LocusSpan>& chains) {
   std::vector<double> values;
   AppendChainLoci(series.data(), series.size(), chains, values);
@@ -109,12 +102,13 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
                   RunRecorder& recorder) {
   const bool controls = s.WHICHTEST == 2;
   const std::vector<LocusSpan>& chains = a.estimates.Chains;
-  std::vector<float> caseKept, controlKept;
-  recorder.Phase("genome scan and bootstrap");
-  AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &caseKept : nullptr, a);
-  if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &controlKept, a);
-
+  // The members' ancestry at the shard's loci, cases then controls, for the
+  // spread.
   ShardPart part;
+  recorder.Phase("genome scan and bootstrap");
+  AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &part.memberAncestry : nullptr, a);
+  if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &part.memberAncestry, a);
+
   if (s.EXTREMES > 0) {
     recorder.Phase("null data sets");
     std::printf("Generating the null data sets' sums ... \n");
@@ -140,8 +134,6 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
   if (controls) {
     part.controlAncestry = AtShardLoci(a.ControlAncestry, chains);
     part.controlNullVariance = AtShardLoci(a.ControlNullVariance, chains);
-    AppendMembers(s, caseKept, chains, part.memberAncestry);
-    AppendMembers(s, controlKept, chains, part.memberAncestry);
   }
   SaveWholeFile(BuildShardFileNames(s, options.shardOut).part, FormatShardFile(part), outputs);
 }
