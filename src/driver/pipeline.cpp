@@ -298,12 +298,12 @@ std::vector<std::string> FilesWritten(const Settings& s, const RunOptions& optio
 
 // The counter stream analyses each chromosome as a chain of its own, and a
 // shard only its own chromosomes; the default stream the genome as one chain.
-std::vector<Chromosome> ChooseChains(const Settings& s, const RunOptions& options, RunArrays& a) {
+// Read from the data file's map before its genotypes: a shard holds only
+// its own loci's.
+std::vector<Chromosome> ChooseChains(const Settings& s, const RunOptions& options) {
   if (options.stream != StreamMode::kCounter) return {};
-  const std::vector<Chromosome> map = MapChromosomes(a.data.MapDistances, s.NUMLOCI);
-  std::vector<Chromosome> chosen = RunsShard(options) ? ShardChromosomes(options, map) : map;
-  a.estimates.Chains = ChainsOf(chosen);
-  return chosen;
+  const std::vector<Chromosome> map = MapChromosomes(ReadMapDistances(s, s.DATAFILE), s.NUMLOCI);
+  return RunsShard(options) ? ShardChromosomes(options, map) : map;
 }
 
 int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
@@ -332,9 +332,11 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
 
   RunDraws draws;
   RunArrays arrays;
+  const std::vector<Chromosome> chains = ChooseChains(settings, options);
+  if (RunsShard(options)) arrays.Genotypes.KeepLoci(settings.NUMLOCI, ChainsOf(chains));
   ReadAndPrepare(settings, options, draws.random, names, results, outputs, arrays, recorder);
+  arrays.estimates.Chains = ChainsOf(chains);
   ChooseStream(settings, options, recorder, draws);
-  const std::vector<Chromosome> chains = ChooseChains(settings, options, arrays);
   if (RunsShard(options)) {
     AnalyseShard(settings, options, ShardDraws{draws.random, draws.Counter()}, chains, arrays, outputs, recorder);
     return FinishRun(recorder);

@@ -105,6 +105,11 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
   // The members' ancestry at the shard's loci, cases then controls, for the
   // spread.
   ShardPart part;
+  std::int64_t loci = 0;
+  for (const LocusSpan& chain : chains) loci += chain.loci;
+  part.caseMembers = static_cast<std::int64_t>(GroupMembers(a.data, kCases).size());
+  part.controlMembers = controls ? static_cast<std::int64_t>(GroupMembers(a.data, kControls).size()) : 0;
+  if (controls) part.memberAncestry.reserve(static_cast<std::size_t>((part.caseMembers + part.controlMembers) * loci));
   recorder.Phase("genome scan and bootstrap");
   AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &part.memberAncestry : nullptr, a);
   if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &part.memberAncestry, a);
@@ -126,8 +131,6 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
   part.chromosomeList = options.chromosomes;
   part.chromosomes = chosen;
   part.controls = controls;
-  part.caseMembers = static_cast<std::int64_t>(GroupMembers(a.data, kCases).size());
-  part.controlMembers = controls ? static_cast<std::int64_t>(GroupMembers(a.data, kControls).size()) : 0;
   part.dataSets = s.EXTREMES > 0 ? s.EXTREMES : 0;
   part.caseAncestry = AtShardLoci(a.CaseAncestry, chains);
   part.caseNullVariance = AtShardLoci(a.CaseNullVariance, chains);
@@ -135,7 +138,10 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
     part.controlAncestry = AtShardLoci(a.ControlAncestry, chains);
     part.controlNullVariance = AtShardLoci(a.ControlNullVariance, chains);
   }
-  SaveWholeFile(BuildShardFileNames(s, options.shardOut).part, FormatShardFile(part), outputs);
+  const std::string head = ShardFileHead(part);
+  std::vector<std::string_view> pieces = ShardFileBody(part);
+  pieces.insert(pieces.begin(), head);
+  SaveWholeFile(BuildShardFileNames(s, options.shardOut).part, pieces, outputs);
 }
 
 }  // namespace veltro

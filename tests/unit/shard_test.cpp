@@ -67,6 +67,13 @@ TEST(ChromosomeListText, WritesRunsOfTheMapAsRanges) {
   EXPECT_EQ(ChromosomeListText({map[1], map[2]}, map), "2-3");
 }
 
+// The file's bytes as a shard writes them.
+std::string FileOf(const ShardPart& part) {
+  std::string bytes = ShardFileHead(part);
+  for (const std::string_view piece : ShardFileBody(part)) bytes += piece;
+  return bytes;
+}
+
 // Two loci of chromosome 2, both groups (two cases, one control), one null
 // data set; values that only an exact copy keeps.
 ShardPart SmallPart() {
@@ -92,7 +99,7 @@ ShardPart SmallPart() {
 
 TEST(ShardFile, ReadsBackWhatItWrote) {
   const ShardPart part = SmallPart();
-  const std::string bytes = FormatShardFile(part);
+  const std::string bytes = FileOf(part);
   ShardPart read;
   ASSERT_EQ(ParseShardFile(bytes, "p", read), "");
   EXPECT_EQ(IdentityText(read.identity), IdentityText(part.identity));
@@ -108,7 +115,7 @@ TEST(ShardFile, ReadsBackWhatItWrote) {
 }
 
 TEST(ShardFile, RefusesAFileThatIsNotWhole) {
-  const std::string bytes = FormatShardFile(SmallPart());
+  const std::string bytes = FileOf(SmallPart());
   const struct {
     std::string bytes;
     std::string problem;
