@@ -53,6 +53,18 @@ std::vector<Chromosome> MapChromosomes(const std::vector<double>& distances, int
   return chromosomes;
 }
 
+void NameChromosomes(const std::vector<std::string>& locusChromosome, std::vector<Chromosome>& chromosomes) {
+  std::vector<std::string> names;
+  for (const Chromosome& chromosome : chromosomes) {
+    const std::size_t first = static_cast<std::size_t>(chromosome.loci.first);
+    if (first >= locusChromosome.size() || locusChromosome[first].empty()) return;
+    const std::string& name = locusChromosome[first];
+    if (std::find(names.begin(), names.end(), name) != names.end()) return;
+    names.push_back(name);
+  }
+  for (std::size_t i = 0; i < chromosomes.size(); ++i) chromosomes[i].name = names[i];
+}
+
 std::string ChooseChromosomes(const std::string& list, const std::vector<Chromosome>& chromosomes,
                               std::vector<Chromosome>& chosen) {
   std::vector<bool> taken(chromosomes.size(), false);

@@ -60,6 +60,26 @@ TEST(ChooseChromosomes, ReadsNamesAndRangesInMapOrder) {
   }
 }
 
+TEST(NameChromosomes, TakesTheMarkerTablesNamesOnlyWhenTheyTellTheChromosomesApart) {
+  const struct {
+    std::vector<std::string> perLocus;  // the marker table's chromosome of each locus
+    std::string names;                  // the chromosomes' names after
+  } cases[] = {
+      {{"20", "20", "21", "X", "X", "X"}, "20,21,X"},
+      {{"20", "20", "20", "X", "X", "X"}, "1,2,3"},  // two chromosomes would share a name
+      {{"20", "20", "", "X", "X", "X"}, "1,2,3"},    // a chromosome without one
+      {{"20", "20"}, "1,2,3"},                       // a table of fewer markers
+      {{}, "1,2,3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Chromosome> map = MapChromosomes(kMap, 6);
+    NameChromosomes(c.perLocus, map);
+    std::string names;
+    for (const Chromosome& chromosome : map) names += (names.empty() ? "" : ",") + chromosome.name;
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 TEST(ChromosomeListText, WritesRunsOfTheMapAsRanges) {
   const std::vector<Chromosome> map = MapChromosomes(kMap, 6);
   EXPECT_EQ(ChromosomeListText(map, map), "1-3");
