@@ -47,13 +47,16 @@ struct CounterPlace {
   std::uint32_t set = 0;  // the replicate or data set
 };
 
-// The draws of one member at one place, copy by copy and locus by locus.
-// The first blocks of a run of loci are made together (a loop the compiler
-// vectorises); a further block only when a locus's four draws run out.
-// Holds pointers into itself, so it is not copied.
+// The draws of one member at one place, copy by copy and locus by locus:
+// the first two nonzero base draws of each copy and locus, which are what
+// its two rnd() calls take (a zero draw passed over here, as rnd() passes
+// it over). The simulation takes at most two per copy and locus. The first
+// block of a run of loci is made in one loop that the compiler vectorises;
+// a locus whose first two words hold a zero draw takes its further words
+// one by one. Holds a pointer into itself, so it is not copied.
 class CounterDraws {
  public:
-  static constexpr int kChunk = 64;  // loci whose first blocks are made together
+  static constexpr int kChunk = 64;  // loci whose draws are made together
 
   // place.stream must outlive this and hold one map index per locus drawn.
   CounterDraws(const CounterPlace& place, int member);
@@ -65,36 +68,27 @@ class CounterDraws {
     copy_ = static_cast<std::uint32_t>(copy);
     chunkEnd_ = chunkStart_;
   }
-  // The next draws are those of the current copy at locus l of the run (0
-  // .. loci - 1), from its block 0 on.
+  // The next draws are those of the current copy at locus l of the run
+  // (0 .. loci - 1).
   void StartLocus(int l) {
     if (static_cast<unsigned>(l - chunkStart_) >= static_cast<unsigned>(chunkEnd_ - chunkStart_)) FillChunk(l);
-    next_ = chunk_ + 4 * (l - chunkStart_);
-    end_ = next_ + 4;
-    locus_ = l;
-    block_ = 0;
+    next_ = draws_ + 2 * (l - chunkStart_);
   }
-  // The next base draw of the current copy and locus: 0..32767.
-  int BaseDraw() {
-    if (next_ == end_) NextBlock();
-    return *next_++;
-  }
+  // The next nonzero base draw of the current copy and locus: 1..32767; at
+  // most two per locus.
+  int BaseDraw() { return *next_++; }
 
  private:
-  void FillChunk(int l);  // block 0 of loci l .. l + kChunk - 1 (those there are)
-  void NextBlock();       // the current locus's next block into spare_
+  void FillChunk(int l);                          // loci l .. l + kChunk - 1 (those there are)
+  void NonzeroDraws(int l, std::uint16_t* two);  // by blocks, for a locus with a zero draw
 
   const std::uint32_t* mapLoci_;
   int loci_;
   std::uint32_t seed_, purpose_, set_, member_;
   std::uint32_t copy_ = 0;
-  int chunkStart_ = 0, chunkEnd_ = 0;  // the loci in chunk_
-  int locus_ = 0;
-  std::uint32_t block_ = 0;            // the current locus's block last made
+  int chunkStart_ = 0, chunkEnd_ = 0;  // the loci in draws_
   const std::uint16_t* next_ = nullptr;
-  const std::uint16_t* end_ = nullptr;
-  std::uint16_t chunk_[4 * kChunk];
-  std::uint16_t spare_[4];
+  std::uint16_t draws_[2 * kChunk];
 };
 
 }  // namespace veltro
