@@ -8,15 +8,18 @@
 // counters. The place of a draw is its purpose (a bootstrap replicate or a
 // null data set), its set (the replicate's or data set's index), its member
 // (the individual's index in the data file), the allele copy and the locus's
-// index in the whole map, so that a run over some chromosomes draws for its
-// loci the numbers a run over the whole map draws:
-//   counter = {map locus, member, set, copy},  key = {seed, purpose + 256 * block}.
-// Blocks 0, 1, ... of one place, copy and locus give four 32-bit words
-// each, every word one base draw (its top 15 bits, 0..32767), in word order.
-// The rnd() calls of that copy and locus (the ancestry state, then the
-// allele) take those draws in order, each redrawing a zero just as from the
-// run's generator, so the distributions and the redraws are exactly those of
-// the default stream; only the numbers differ.
+// index m in the whole map, so that a run over some chromosomes draws for its
+// loci the numbers a run over the whole map draws. Two neighbouring loci of
+// the map share a counter, each with two of its four 32-bit words (the
+// simulation takes two draws per copy and locus, and a call per locus would
+// cost twice as much):
+//   counter = {m / 2, member, set, copy},  key = {seed, purpose + 256 * block};
+// blocks 0, 1, ... give locus m words 2 (m mod 2) and 2 (m mod 2) + 1 of
+// each, every word one base draw (its top 15 bits, 0..32767). The rnd()
+// calls of a copy and locus (the ancestry state, then the allele) take its
+// draws in that order, each redrawing a zero just as from the run's
+// generator, so the distributions and the redraws are exactly those of the
+// default stream; only the numbers differ.
 //
 // The other draws of a run keep the run's generator in either mode: the
 // initial states (resampling/init.h) decide no output and are drawn once, on
@@ -26,6 +29,7 @@
 // that the threads share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,12 +55,13 @@ struct CounterPlace {
 // the first two nonzero base draws of each copy and locus, which are what
 // its two rnd() calls take (a zero draw passed over here, as rnd() passes
 // it over). The simulation takes at most two per copy and locus. The first
-// block of a run of loci is made in one loop that the compiler vectorises;
-// a locus whose first two words hold a zero draw takes its further words
-// one by one. Holds a pointer into itself, so it is not copied.
+// blocks of a run of loci are made in one loop that the compiler vectorises,
+// each pair of consecutive map loci once; a locus with a zero among its
+// first two draws takes its further words one by one. Holds a pointer into
+// itself, so it is not copied.
 class CounterDraws {
  public:
-  static constexpr int kChunk = 64;  // loci whose draws are made together
+  static constexpr int kChunk = 256;  // loci whose draws are made together
 
   // place.stream must outlive this and hold one map index per locus drawn.
   CounterDraws(const CounterPlace& place, int member);
@@ -66,13 +71,17 @@ class CounterDraws {
   // The next draws are those of copy `copy`; a locus must start first.
   void StartCopy(int copy) {
     copy_ = static_cast<std::uint32_t>(copy);
-    chunkEnd_ = chunkStart_;
+    chunkSize_ = 0;
   }
   // The next draws are those of the current copy at locus l of the run
   // (0 .. loci - 1).
   void StartLocus(int l) {
-    if (static_cast<unsigned>(l - chunkStart_) >= static_cast<unsigned>(chunkEnd_ - chunkStart_)) FillChunk(l);
-    next_ = draws_ + 2 * (l - chunkStart_);
+    std::size_t at = static_cast<std::size_t>(l) - chunkStart_;
+    if (at >= chunkSize_) {
+      FillChunk(l);
+      at = 0;
+    }
+    next_ = draws_ + 2 * at;
   }
   // The next nonzero base draw of the current copy and locus: 1..32767; at
   // most two per locus.
@@ -86,9 +95,12 @@ class CounterDraws {
   int loci_;
   std::uint32_t seed_, purpose_, set_, member_;
   std::uint32_t copy_ = 0;
-  int chunkStart_ = 0, chunkEnd_ = 0;  // the loci in draws_
+  // The loci in draws_; not of type int, which the simulation's stores
+  // could alias, so that the loop keeps them in registers.
+  std::size_t chunkStart_ = 0, chunkSize_ = 0;
   const std::uint16_t* next_ = nullptr;
-  std::uint16_t draws_[2 * kChunk];
+  std::uint16_t* draws_ = words_;       // two per locus of the chunk, in words_
+  std::uint16_t words_[2 * kChunk + 2];  // the chunk's pairs, a first odd locus after its partner
 };
 
 }  // namespace veltro

@@ -16,43 +16,53 @@
 namespace veltro {
 namespace {
 
-// The first `count` nonzero base draws of one place, copy and map locus:
-// counter {locus, member, set, copy}, key {seed, purpose + 256 * block},
-// the top 15 bits of each word, blocks and words in order.
+// The first `count` nonzero base draws of one place, copy and map locus m:
+// counter {m / 2, member, set, copy}, key {seed, purpose + 256 * block},
+// words 2 (m mod 2) and 2 (m mod 2) + 1 of each block in order, each word's
+// top 15 bits.
 std::vector<int> ReferenceDraws(std::uint32_t seed, std::uint32_t purpose, std::uint32_t set, std::uint32_t member,
-                                std::uint32_t copy, std::uint32_t mapLocus, std::size_t count) {
+                                std::uint32_t copy, std::uint32_t m, std::size_t count) {
   std::vector<int> draws;
   for (std::uint32_t block = 0; draws.size() < count; ++block) {
-    const r123::Philox4x32::ctr_type counter = {{mapLocus, member, set, copy}};
+    const r123::Philox4x32::ctr_type counter = {{m / 2, member, set, copy}};
     const r123::Philox4x32::key_type key = {{seed, purpose + 256 * block}};
     const r123::Philox4x32::ctr_type words = r123::Philox4x32()(counter, key);
-    for (std::uint32_t word : words.v) {
-      if ((word >> 17) != 0 && draws.size() < count) draws.push_back(static_cast<int>(word >> 17));
+    for (std::uint32_t w = 2 * (m % 2); w < 2 * (m % 2) + 2; ++w) {
+      const int draw = static_cast<int>(words.v[w] >> 17);
+      if (draw != 0 && draws.size() < count) draws.push_back(draw);
     }
   }
   return draws;
 }
 
-// The first map locus whose block 0 has a zero draw in word `word` for
-// bootstrap replicate 0 of member, copy 0 (one locus in 32768 has).
-std::uint32_t LocusWithZeroDraw(std::uint32_t seed, std::uint32_t member, int word) {
+// The first map locus m from `from` on whose first (word 0) or second (word
+// 1) draw of block 0 is zero, for bootstrap replicate 0 of member, copy 0:
+// one locus in 32768 has.
+std::uint32_t LocusWithZeroDraw(std::uint32_t seed, std::uint32_t member, int word, std::uint32_t from) {
   const std::uint32_t purpose = static_cast<std::uint32_t>(DrawPurpose::kBootstrap);
-  for (std::uint32_t locus = 0;; ++locus) {
-    const r123::Philox4x32::ctr_type words = r123::Philox4x32()({{locus, member, 0, 0}}, {{seed, purpose}});
-    if ((words.v[word] >> 17) == 0) return locus;
+  for (std::uint32_t m = from;; ++m) {
+    const r123::Philox4x32::ctr_type words = r123::Philox4x32()({{m / 2, member, 0, 0}}, {{seed, purpose}});
+    if ((words.v[2 * (m % 2) + static_cast<std::uint32_t>(word)] >> 17) == 0) return m;
   }
 }
 
 TEST(CounterDraws, EachCopyAndLocusTakesTheFirstTwoNonzeroDrawsOfItsOwnCounter) {
   CounterStream stream;
   stream.seed = 4294967295u;
-  // More loci than one chunk, not in map order, with gaps and the ends of
-  // the range; for the first place's copy 0, loci 5 and 70 have a zero draw
-  // in block 0, which is passed over.
-  for (std::uint32_t l = 0; l < 150; ++l) stream.mapLoci.push_back(l * 7919u + (l % 3) * 4000000000u);
-  stream.mapLoci[5] = LocusWithZeroDraw(stream.seed, 3, 0);
-  stream.mapLoci[70] = LocusWithZeroDraw(stream.seed, 3, 1);
-  stream.mapLoci[149] = 4294967295u;
+  // Two chunks of consecutive map loci, from an even and from an odd locus,
+  // each with a locus whose first or second draw of block 0 is zero (for the
+  // first place's copy 0), then loci with gaps, out of map order and at the
+  // ends of the range.
+  constexpr int kChunk = CounterDraws::kChunk;
+  const std::uint32_t zeroFirst = LocusWithZeroDraw(stream.seed, 3, 0, 10);
+  const std::uint32_t zeroSecond = LocusWithZeroDraw(stream.seed, 3, 1, 2000000);
+  const std::uint32_t start = zeroFirst - 10;
+  const std::uint32_t next = zeroSecond - 20 - ((zeroSecond - 20) % 2 == start % 2 ? 1 : 0);
+  for (int l = 0; l < 2 * kChunk; ++l) stream.mapLoci.push_back(l < kChunk ? start + l : next + l - kChunk);
+  for (std::uint32_t l = 0; l < 20; ++l) stream.mapLoci.push_back(l * 7919u);
+  stream.mapLoci.insert(stream.mapLoci.end(), {4294967295u, 0, 4294967294u});
+  const int last = 2 * kChunk + 22;
+  const int secondAt = static_cast<int>(kChunk + zeroSecond - next);
   const struct {
     DrawPurpose purpose;
     std::uint32_t set;
@@ -61,11 +71,13 @@ TEST(CounterDraws, EachCopyAndLocusTakesTheFirstTwoNonzeroDrawsOfItsOwnCounter) 
                 {DrawPurpose::kNullDataSet, 4000000000u, 0}};
   for (const auto& p : places) {
     CounterDraws draws(CounterPlace{&stream, p.purpose, p.set}, p.member);
-    // Copy 1 before copy 0, and a locus again after others: each start
-    // gives that copy's and locus's draws whatever came before.
+    // Copy 1 before copy 0, and loci again after others (a chunk from
+    // locus 2 on spans both runs): each start gives that copy's and locus's
+    // draws whatever came before.
     for (int copy : {1, 0}) {
       draws.StartCopy(copy);
-      for (int l : {0, 1, 5, 63, 64, 65, 70, 2, 149, 148, 5}) {
+      for (int l : {0, 1, 10, kChunk - 1, kChunk, kChunk + 1, secondAt, 2 * kChunk - 1, 2, 10, 2 * kChunk + 3,
+                    last - 2, last, last - 1, 10}) {
         draws.StartLocus(l);
         const std::vector<int> expected =
             ReferenceDraws(stream.seed, static_cast<std::uint32_t>(p.purpose), p.set,
