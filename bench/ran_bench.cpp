@@ -64,7 +64,8 @@ void BM_CounterBaseDraw(benchmark::State& state) {
     CounterDraws draws(place, 0);
     draws.StartCopy(0);
     int sum = 0;
-    for (int l = 0; l < kLoci; ++l) {
+    for (int l = 0, end = 0; l < kLoci; ++l) {
+      if (l == end) end = draws.StartChunk(l, kLoci);
       draws.StartLocus(l);
       sum += draws.BaseDraw();
       sum += draws.BaseDraw();

@@ -47,15 +47,15 @@ VELTRO_PACKING_CLONES void LocusDraws(const std::uint32_t* mapLoci, int count, s
 }
 
 // Whether the count loci are consecutive in the map.
-bool Consecutive(const std::uint32_t* mapLoci, int count) {
+VELTRO_PACKING_CLONES bool Consecutive(const std::uint32_t* mapLoci, int count) {
   int gaps = 0;
   for (int i = 1; i < count; ++i) gaps |= mapLoci[i] != mapLoci[0] + static_cast<std::uint32_t>(i) ? 1 : 0;
   return gaps == 0 && std::int64_t{mapLoci[0]} + count <= std::int64_t{UINT32_MAX} + 1;
 }
 
 // Whether any of count draws is zero: a loop of its own, which vectorises
-// where a test inside FirstDraws would not.
-bool AnyZero(const std::uint16_t* draws, int count) {
+// where a test inside the loops above would not.
+VELTRO_PACKING_CLONES bool AnyZero(const std::uint16_t* draws, int count) {
   int zeros = 0;
   for (int i = 0; i < count; ++i) zeros |= draws[i] == 0 ? 1 : 0;
   return zeros != 0;
@@ -65,16 +65,14 @@ bool AnyZero(const std::uint16_t* draws, int count) {
 
 CounterDraws::CounterDraws(const CounterPlace& place, int member)
     : mapLoci_(place.stream->mapLoci.data()),
-      loci_(static_cast<int>(place.stream->mapLoci.size())),
       seed_(place.stream->seed),
       purpose_(static_cast<std::uint32_t>(place.purpose)),
       set_(place.set),
       member_(static_cast<std::uint32_t>(member)) {}
 
-void CounterDraws::FillChunk(int l) {
-  const int count = std::min(kChunk, loci_ - l);
+int CounterDraws::StartChunk(int l, int loci) {
+  const int count = std::min(kChunk, loci - l);
   chunkStart_ = static_cast<std::size_t>(l);
-  chunkSize_ = static_cast<std::size_t>(count);
   const Philox::key_type key = KeyOf(seed_, purpose_, 0);
   const std::uint32_t first = mapLoci_[l];
   if (Consecutive(mapLoci_ + l, count)) {
@@ -86,10 +84,12 @@ void CounterDraws::FillChunk(int l) {
     LocusDraws(mapLoci_ + l, count, member_, set_, copy_, key, words_);
     draws_ = words_;
   }
-  if (!AnyZero(draws_, 2 * count)) return;
-  for (int i = 0; i < count; ++i) {
-    if (draws_[2 * i] == 0 || draws_[2 * i + 1] == 0) NonzeroDraws(l + i, draws_ + 2 * i);
+  if (AnyZero(draws_, 2 * count)) {
+    for (int i = 0; i < count; ++i) {
+      if (draws_[2 * i] == 0 || draws_[2 * i + 1] == 0) NonzeroDraws(l + i, draws_ + 2 * i);
+    }
   }
+  return l + count;
 }
 
 void CounterDraws::NonzeroDraws(int l, std::uint16_t* two) {

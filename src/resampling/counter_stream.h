@@ -55,49 +55,41 @@ struct CounterPlace {
 // the first two nonzero base draws of each copy and locus, which are what
 // its two rnd() calls take (a zero draw passed over here, as rnd() passes
 // it over). The simulation takes at most two per copy and locus. The first
-// blocks of a run of loci are made in one loop that the compiler vectorises,
-// each pair of consecutive map loci once; a locus with a zero among its
+// blocks of a chunk of loci are made in one loop that the compiler
+// vectorises, each pair of consecutive map loci once; a locus with a zero among its
 // first two draws takes its further words one by one. Holds a pointer into
 // itself, so it is not copied.
 class CounterDraws {
  public:
-  static constexpr int kChunk = 256;  // loci whose draws are made together
+  static constexpr int kChunk = 256;  // the most loci of a chunk
 
   // place.stream must outlive this and hold one map index per locus drawn.
   CounterDraws(const CounterPlace& place, int member);
   CounterDraws(const CounterDraws&) = delete;
   CounterDraws& operator=(const CounterDraws&) = delete;
 
-  // The next draws are those of copy `copy`; a locus must start first.
-  void StartCopy(int copy) {
-    copy_ = static_cast<std::uint32_t>(copy);
-    chunkSize_ = 0;
-  }
-  // The next draws are those of the current copy at locus l of the run
-  // (0 .. loci - 1).
-  void StartLocus(int l) {
-    std::size_t at = static_cast<std::size_t>(l) - chunkStart_;
-    if (at >= chunkSize_) {
-      FillChunk(l);
-      at = 0;
-    }
-    next_ = draws_ + 2 * at;
-  }
+  // The next draws are those of copy `copy`; a chunk must start first.
+  void StartCopy(int copy) { copy_ = static_cast<std::uint32_t>(copy); }
+  // Makes the draws of the current copy at the chunk of loci l .. end - 1
+  // and returns end: at most l + kChunk and at most loci, the number of loci
+  // simulated.
+  int StartChunk(int l, int loci);
+  // The next draws are those of the current copy at locus l, one of the
+  // current chunk's.
+  void StartLocus(int l) { next_ = draws_ + 2 * (static_cast<std::size_t>(l) - chunkStart_); }
   // The next nonzero base draw of the current copy and locus: 1..32767; at
   // most two per locus.
   int BaseDraw() { return *next_++; }
 
  private:
-  void FillChunk(int l);                          // loci l .. l + kChunk - 1 (those there are)
   void NonzeroDraws(int l, std::uint16_t* two);  // by blocks, for a locus with a zero draw
 
   const std::uint32_t* mapLoci_;
-  int loci_;
   std::uint32_t seed_, purpose_, set_, member_;
   std::uint32_t copy_ = 0;
-  // The loci in draws_; not of type int, which the simulation's stores
-  // could alias, so that the loop keeps them in registers.
-  std::size_t chunkStart_ = 0, chunkSize_ = 0;
+  // The first locus of the chunk in draws_; not of type int, which the
+  // simulation's stores could alias, so that its loop keeps it in a register.
+  std::size_t chunkStart_ = 0;
   const std::uint16_t* next_ = nullptr;
   std::uint16_t* draws_ = words_;       // two per locus of the chunk, in words_
   std::uint16_t words_[2 * kChunk + 2];  // the chunk's pairs, a first odd locus after its partner

@@ -54,17 +54,19 @@ inline double StateOneProbability(const SimulationInputs& in, int l, int previou
 struct SequentialDraws {
   RandomSource& random;
   void StartCopy(int) {}
+  int StartChunk(int, int loci) { return loci; }
   void StartLocus(int) {}
   int BaseDraw() { return random.BaseDraw(); }
 };
 
 // One copy: its states and alleles locus by locus, the allele skipped where
 // the copy is missing (and left missing). Draws is SequentialDraws or
-// CounterDraws.
+// CounterDraws, which serves the loci in chunks.
 template <class Draws>
 void SimulateCopy(const SimulationInputs& in, Draws& draws, int* genotypes) {
   int state = 0;
-  for (int l = 0; l < in.loci; ++l) {
+  for (int l = 0, end = 0; l < in.loci; ++l) {
+    if (l == end) end = draws.StartChunk(l, in.loci);
     draws.StartLocus(l);
     state = rnd(draws) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
     if (genotypes[l] == in.missing) continue;

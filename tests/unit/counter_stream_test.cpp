@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -71,28 +72,29 @@ TEST(CounterDraws, EachCopyAndLocusTakesTheFirstTwoNonzeroDrawsOfItsOwnCounter) 
                 {DrawPurpose::kNullDataSet, 4000000000u, 0}};
   for (const auto& p : places) {
     CounterDraws draws(CounterPlace{&stream, p.purpose, p.set}, p.member);
-    // Copy 1 before copy 0, and loci again after others (a chunk from
-    // locus 2 on spans both runs): each start gives that copy's and locus's
-    // draws whatever came before.
+    // Copy 1 before copy 0, and chunks again after others (one from locus
+    // 2 on spans both runs of consecutive loci): each gives that copy's and
+    // locus's draws whatever came before.
     for (int copy : {1, 0}) {
       draws.StartCopy(copy);
-      for (int l : {0, 1, 10, kChunk - 1, kChunk, kChunk + 1, secondAt, 2 * kChunk - 1, 2, 10, 2 * kChunk + 3,
-                    last - 2, last, last - 1, 10}) {
-        draws.StartLocus(l);
-        const std::vector<int> expected =
-            ReferenceDraws(stream.seed, static_cast<std::uint32_t>(p.purpose), p.set,
-                           static_cast<std::uint32_t>(p.member), static_cast<std::uint32_t>(copy),
-                           stream.mapLoci[static_cast<std::size_t>(l)], 2);
-        EXPECT_EQ(draws.BaseDraw(), expected[0]) << "copy " << copy << ", locus " << l << ", set " << p.set;
-        EXPECT_EQ(draws.BaseDraw(), expected[1]) << "copy " << copy << ", locus " << l << ", set " << p.set;
+      for (int first : {0, kChunk, secondAt, 2, last - 2, 2 * kChunk, 10}) {
+        const int end = draws.StartChunk(first, last + 1);
+        EXPECT_EQ(end, std::min(first + kChunk, last + 1));
+        for (int l : {first, first + 1, 10, secondAt, (first + end) / 2, end - 2, end - 1}) {
+          if (l < first || l >= end) continue;
+          draws.StartLocus(l);
+          const std::vector<int> expected =
+              ReferenceDraws(stream.seed, static_cast<std::uint32_t>(p.purpose), p.set,
+                             static_cast<std::uint32_t>(p.member), static_cast<std::uint32_t>(copy),
+                             stream.mapLoci[static_cast<std::size_t>(l)], 2);
+          EXPECT_EQ(draws.BaseDraw(), expected[0]) << "copy " << copy << ", locus " << l << ", set " << p.set;
+          EXPECT_EQ(draws.BaseDraw(), expected[1]) << "copy " << copy << ", locus " << l << ", set " << p.set;
+        }
       }
     }
   }
 }
 
-// 2^20 draws in 64 classes of 512 values (the first holds 511: a draw is
-// never 0): chi-square with 63 degrees of freedom, mean 63 and standard
-// deviation sqrt(126) = 11.2; 130 lies six of them above.
 TEST(CounterDraws, DrawsAreUniformOverOneTo32767) {
   CounterStream stream;
   for (std::uint32_t l = 0; l < 1024; ++l) stream.mapLoci.push_back(l);
@@ -102,7 +104,8 @@ TEST(CounterDraws, DrawsAreUniformOverOneTo32767) {
     CounterDraws draws(CounterPlace{&stream, DrawPurpose::kNullDataSet, set}, 17);
     for (int copy = 0; copy < 2; ++copy) {
       draws.StartCopy(copy);
-      for (int l = 0; l < 1024; ++l) {
+      for (int l = 0, end = 0; l < 1024; ++l) {
+        if (l == end) end = draws.StartChunk(l, 1024);
         draws.StartLocus(l);
         for (int i = 0; i < 2; ++i) {
           const int draw = draws.BaseDraw();
