@@ -19,10 +19,11 @@ using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
 
-// Four chromosomes, cases and controls, a few replicates and null data sets.
+// Four chromosomes of 61 loci (so that some start at an odd locus), cases
+// and controls, a few replicates and null data sets.
 void SimulateCohort(const ScratchDir& dir) {
   const std::vector<std::string> args = {"--cases", "30", "--controls", "25", "--chromosomes", "4", "--markers",
-                                         "60", "--mcreps", "5", "--extremes", "4", "--out", "."};
+                                         "61", "--mcreps", "5", "--extremes", "4", "--out", "."};
   ASSERT_EQ(RunProgram(dir.path(), VELTRO_SIM_BINARY, args).status, 0);
 }
 
@@ -105,7 +106,7 @@ TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
     std::vector<std::string> said;  // each found in the console
   };
   const std::vector<Case> cases = {
-      {{"merge", halves[0]}, 1, {"do not cover the map", "loci 121 to 240", "after chromosome 2"}},
+      {{"merge", halves[0]}, 1, {"do not cover the map", "loci 123 to 244", "after chromosome 2"}},
       {{"merge", halves[0], foreign[0]}, 1, {foreign[0], "another run", "seed"}},
       {{"merge", halves[0], overlapping[0]}, 1, {overlapping[0], "chromosome 2", "overlap"}},
       {{"merge", halves[0], (shards.path() / "none").string()}, 1, {"none", "no readable partial file"}},
