@@ -13,6 +13,7 @@
 #include "driver/veltro.h"
 #include "merge/shard_set.h"
 #include "model/group_spread.h"
+#include "report/report.h"
 #include "report/significance.h"
 #include "report/text_file.h"
 #include "resampling/extremes.h"
@@ -149,13 +150,18 @@ void WriteGenome(const Settings& s, const ShardSet& set, const std::string& firs
   if (controls) SaveSeries(names.caseControlExtremes, caseControlExtremes, s.EXTREMES, outputs);
 }
 
+// The name of the run's input `i` as the shards logged it: 0 the main, 1 the
+// extra parameter file.
+std::string InputName(const RunLog& identity, std::size_t i) {
+  return i < identity.inputs.size() ? identity.inputs[i].name : "";
+}
+
 // What the log of the whole run would say of the settings, inputs, seed,
 // rate and groups, from the shards' shared identity.
 void RecordTheRun(const Settings& s, const ShardSet& set, RunRecorder& recorder) {
   const RunLog& identity = set.parts.front().identity;
   recorder.Configured(s, 1);
-  const std::vector<FileRecord>& inputs = identity.inputs;
-  recorder.ReadFiles(inputs.size() > 0 ? inputs[0].name : "", inputs.size() > 1 ? inputs[1].name : "", s);
+  recorder.ReadFiles(InputName(identity, 0), InputName(identity, 1), s);
   recorder.Seeded(identity.seed, identity.seedSource.c_str());
   recorder.DrawsFrom(identity.stream.c_str());
   if (!identity.rateSource.empty()) recorder.RateUsed(identity.rate, identity.rateSource.c_str());
@@ -173,6 +179,10 @@ int Merge(const MergeOptions& options, OutputRegistry& outputs, RunRecorder& rec
   Settings settings;
   PresetValues(settings);
   ApplySettingRecords(set.parts.front().identity.settings, settings);
+  // The whole run's guard: no output may replace an input.
+  const RunLog& identity = set.parts.front().identity;
+  RefuseOutputCollisions(EveryFileTheRunWrites(settings, RunOptions{}),
+                         InputsOfTheRun(settings, InputName(identity, 0), InputName(identity, 1)));
   const std::string held = lock.Take(OutputLockName(settings));
   if (!held.empty()) {
     std::printf("%s\n", held.c_str());
