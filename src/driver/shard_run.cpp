@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/kill.h"
+#include "base/mapped_file.h"
 #include "base/progress.h"
 #include "config/output_names.h"
 #include "model/group_scan.h"
@@ -26,9 +27,9 @@ constexpr int kControls = 0;
 
 // "" or why the partial file already in the folder is not this shard's.
 std::string OtherShard(const std::string& part, const RunOptions& options) {
-  std::string bytes;
+  const MappedFile file(part);
   ShardPart earlier;
-  if (!ReadWholeFile(part, bytes) || !ParseShardFile(bytes, part, earlier).empty()) {
+  if (!file.opened() || !ParseShardFile(file.bytes(), part, earlier).empty()) {
     return "it holds \"" + part + "\", which is not a shard's partial file";
   }
   if (earlier.chromosomeList != options.chromosomes) {
@@ -103,16 +104,17 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
   const bool controls = s.WHICHTEST == 2;
   const std::vector<LocusSpan>& chains = a.estimates.Chains;
   // The members' ancestry at the shard's loci, cases then controls, for the
-  // spread.
+  // spread, and the null data sets' sums there.
+  std::vector<float> memberAncestry, dataSetSums;
   ShardPart part;
   std::int64_t loci = 0;
   for (const LocusSpan& chain : chains) loci += chain.loci;
   part.caseMembers = static_cast<std::int64_t>(GroupMembers(a.data, kCases).size());
   part.controlMembers = controls ? static_cast<std::int64_t>(GroupMembers(a.data, kControls).size()) : 0;
-  if (controls) part.memberAncestry.reserve(static_cast<std::size_t>((part.caseMembers + part.controlMembers) * loci));
+  if (controls) memberAncestry.reserve(static_cast<std::size_t>((part.caseMembers + part.controlMembers) * loci));
   recorder.Phase("genome scan and bootstrap");
-  AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &part.memberAncestry : nullptr, a);
-  if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &part.memberAncestry, a);
+  AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &memberAncestry : nullptr, a);
+  if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &memberAncestry, a);
 
   if (s.EXTREMES > 0) {
     recorder.Phase("null data sets");
@@ -122,7 +124,7 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
     const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
     GetExtremes(s, draws.random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter, nullptr,
-                &part.dataSetSums);
+                &dataSetSums);
   }
 
   recorder.Phase("partial file");
@@ -132,12 +134,17 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
   part.chromosomes = chosen;
   part.controls = controls;
   part.dataSets = s.EXTREMES > 0 ? s.EXTREMES : 0;
-  part.caseAncestry = AtShardLoci(a.CaseAncestry, chains);
-  part.caseNullVariance = AtShardLoci(a.CaseNullVariance, chains);
-  if (controls) {
-    part.controlAncestry = AtShardLoci(a.ControlAncestry, chains);
-    part.controlNullVariance = AtShardLoci(a.ControlNullVariance, chains);
-  }
+  const std::vector<double> caseAncestry = AtShardLoci(a.CaseAncestry, chains);
+  const std::vector<double> caseNullVariance = AtShardLoci(a.CaseNullVariance, chains);
+  const std::vector<double> controlAncestry = controls ? AtShardLoci(a.ControlAncestry, chains) : std::vector<double>{};
+  const std::vector<double> controlNullVariance =
+      controls ? AtShardLoci(a.ControlNullVariance, chains) : std::vector<double>{};
+  part.caseAncestry = ValuesView<double>(caseAncestry);
+  part.caseNullVariance = ValuesView<double>(caseNullVariance);
+  part.controlAncestry = ValuesView<double>(controlAncestry);
+  part.controlNullVariance = ValuesView<double>(controlNullVariance);
+  part.memberAncestry = ValuesView<float>(memberAncestry);
+  part.dataSetSums = ValuesView<float>(dataSetSums);
   const std::string head = ShardFileHead(part);
   std::vector<std::string_view> pieces = ShardFileBody(part);
   pieces.insert(pieces.begin(), head);

@@ -64,7 +64,7 @@ GroupSpread MergedSpread(const std::vector<Piece>& pieces, int loci, std::int64_
   spread.sum.assign(static_cast<std::size_t>(loci), 0.0);
   spread.squares.assign(static_cast<std::size_t>(loci), 0.0);
   const auto row = [](const Piece& piece, std::int64_t member) {
-    return piece.part->memberAncestry.data() + member * ShardLoci(*piece.part) + piece.offset;
+    return piece.part->memberAncestry.values + member * ShardLoci(*piece.part) + piece.offset;
   };
   for (std::int64_t m = first; m < first + members; ++m) {
     double sum = 0.0;
@@ -104,13 +104,13 @@ void WriteGenome(const Settings& s, const ShardSet& set, const std::string& firs
   const int L = s.NUMLOCI;
   const bool controls = s.WHICHTEST == 2;
   const std::vector<Piece> pieces = PiecesInMapOrder(set);
-  const auto caseAncestry = Genome<double>(pieces, L, [](const ShardPart& p) { return p.caseAncestry.data(); });
-  const auto caseVariance = Genome<double>(pieces, L, [](const ShardPart& p) { return p.caseNullVariance.data(); });
+  const auto caseAncestry = Genome<double>(pieces, L, [](const ShardPart& p) { return p.caseAncestry.values; });
+  const auto caseVariance = Genome<double>(pieces, L, [](const ShardPart& p) { return p.caseNullVariance.values; });
   std::vector<double> controlAncestry, controlVariance;
   SaveSeries(names.caseAncestry, caseAncestry, L, outputs);
   if (controls) {
-    controlAncestry = Genome<double>(pieces, L, [](const ShardPart& p) { return p.controlAncestry.data(); });
-    controlVariance = Genome<double>(pieces, L, [](const ShardPart& p) { return p.controlNullVariance.data(); });
+    controlAncestry = Genome<double>(pieces, L, [](const ShardPart& p) { return p.controlAncestry.values; });
+    controlVariance = Genome<double>(pieces, L, [](const ShardPart& p) { return p.controlNullVariance.values; });
     SaveSeries(names.controlAncestry, controlAncestry, L, outputs);
   }
   const double caseMean = GenomeMean(caseAncestry);
@@ -138,7 +138,7 @@ void WriteGenome(const Settings& s, const ShardSet& set, const std::string& firs
   const std::int64_t groups = controls ? 2 : 1;
   for (int k = 0; k < s.EXTREMES; ++k) {
     const auto block = [&](const ShardPart& p, std::int64_t group) {
-      return p.dataSetSums.data() + (k * groups + group) * ShardLoci(p);
+      return p.dataSetSums.values + (k * groups + group) * ShardLoci(p);
     };
     const auto caseSums = Genome<float>(pieces, L, [&](const ShardPart& p) { return block(p, 0); });
     const auto controlSums =
