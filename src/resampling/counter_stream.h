@@ -24,9 +24,9 @@
 // The other draws of a run keep the run's generator in either mode: the
 // initial states (resampling/init.h) decide no output and are drawn once, on
 // the calling thread, before anything is simulated; the permutations
-// (resampling/permutation.h) shuffle from a generator of their own, seeded
-// by --permutation-seed, in a cheap ordered step ahead of the costly part
-// that the threads share.
+// (resampling/permutation.h, freedman_lane.h) shuffle from a generator of
+// their own, seeded by --permutation-seed, in a cheap ordered step ahead of
+// the costly part that the threads share.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,8 @@
 
 namespace veltro {
 
-// What a draw is for: the first word of its key beside the seed.
+// What a draw is for: the low byte of its key's second word (the first word
+// is the seed).
 enum class DrawPurpose : std::uint32_t { kBootstrap = 1, kNullDataSet = 2 };
 
 // The stream of a run: its seed and the numbering of its loci in the map.
