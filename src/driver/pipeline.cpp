@@ -303,6 +303,9 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   Settings settings;
   GetParams(command, settings);
   const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
+  // A shard knows its chromosomes before it makes its folder: a list that
+  // does not read leaves nothing behind.
+  const std::vector<Chromosome> chains = RunChromosomes(settings, options);
   if (RunsShard(options)) PrepareShardFolder(settings, options);
   ClaimTheOutputs(settings, options, inputs, lock, recorder);
   recorder.DrawsFrom(StreamModeName(options.stream));
@@ -323,7 +326,6 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
 
   RunDraws draws;
   RunArrays arrays;
-  const std::vector<Chromosome> chains = RunChromosomes(settings, options);
   if (RunsShard(options)) arrays.Genotypes.KeepLoci(settings.NUMLOCI, ChainsOf(chains));
   ReadAndPrepare(settings, options, draws.random, names, results, outputs, arrays, recorder);
   arrays.estimates.Chains = ChainsOf(chains);

@@ -32,6 +32,13 @@ std::vector<Chromosome> MapChromosomes(const std::vector<double>& distances, int
 // otherwise, or without names, the chromosomes keep their numbers.
 void NameChromosomes(const std::vector<std::string>& locusChromosome, std::vector<Chromosome>& chromosomes);
 
+// The chromosomes of the run folder that is the working folder: those of
+// the map (MapChromosomes), named by the chromosome column of its marker
+// table (markers.tsv of a prepared folder) when it describes every locus and
+// tells the chromosomes apart. What a shard's list names and what a plan of
+// shards should name.
+std::vector<Chromosome> FolderChromosomes(const std::vector<double>& distances, int numLoci);
+
 // The chromosomes that list names, in map order, into chosen. Returns "" or
 // what is wrong, quoting the item: a name that is not one of chromosomes, a
 // range whose ends are not in map order, a chromosome named twice, an empty

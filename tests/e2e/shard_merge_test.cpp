@@ -90,6 +90,33 @@ TEST(ShardMerge, MergedShardsAreTheWholeCounterRun) {
   }
 }
 
+// A marker table that names the chromosomes (as a prepared folder's does)
+// names them for the lists too; the merge is still the whole run.
+TEST(ShardMerge, TheMarkerTableNamesTheChromosomes) {
+  const auto withTable = [](const ScratchDir& dir) {
+    SimulateCohort(dir);
+    const char* names[] = {"3", "5", "7", "X"};
+    std::string table = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n";
+    for (int l = 0; l < 4 * 61; ++l) {
+      table += "m" + std::to_string(l) + "\t" + names[l / 61] + "\t" + std::to_string(1000 + l) + "\t0\tm" +
+               std::to_string(l) + "\tA\tG\n";
+    }
+    dir.Write("markers.tsv", table);
+  };
+  ScratchDir whole, run, shards;
+  withTable(whole);
+  withTable(run);
+  ASSERT_EQ(RunProgram(whole.path(), VELTRO_BINARY, kRun).status, 0);
+  const ProgramResult unknown =
+      RunProgram(run.path(), VELTRO_BINARY, With(kRun, {"--chromosomes", "1", "--shard-out", "x"}));
+  EXPECT_NE(unknown.output.find("(the map has chromosomes 3-X)"), std::string::npos) << unknown.output;
+  const std::vector<std::string> folders = RunShards(run, shards, {"3,7", "5,X"}, "2");
+  const ProgramResult merge = RunProgram(run.path(), VELTRO_BINARY, With({"merge"}, folders));
+  ASSERT_EQ(merge.status, 0) << merge.output;
+  EXPECT_TRUE(Results(run) == Results(whole));
+  EXPECT_NE(run.Read("output.log").find("shard\t" + folders[1] + "\t5,X\n"), std::string::npos);
+}
+
 // A shard set that is not one whole run, and shards that cannot run.
 TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
   ScratchDir run, shards;
@@ -112,6 +139,7 @@ TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
       {{"merge", halves[0], (shards.path() / "none").string()}, 1, {"none", "no readable partial file"}},
       {{"merge"}, 1, {"needs the folders"}},
       {With(kRun, {"--chromosomes", "5", "--shard-out", "x"}), 1, {"\"5\" is not a chromosome", "1-4"}},
+      {With(kRun, {"--chromosomes", "1-2,2", "--shard-out", "x"}), 1, {"chromosome \"2\" is named twice"}},
       {{"--seed", "7", "--chromosomes", "1", "--shard-out", "x"}, 1, {"needs --stream counter", "cannot be cut by chromosome"}},
       {With(kRun, {"--chromosomes", "1"}), 1, {"needs --shard-out"}},
       {With(kRun, {"--shard-out", "x"}), 1, {"--shard-out needs --chromosomes"}},
@@ -130,6 +158,7 @@ TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
     for (const std::string& text : c.said) EXPECT_NE(result.output.find(text), std::string::npos) << where << "\n" << result.output;
   }
   EXPECT_FALSE(run.Exists("output.log")) << "a refused merge wrote the run log";
+  EXPECT_FALSE(run.Exists("x")) << "a refused shard made its folder";
 }
 
 }  // namespace
