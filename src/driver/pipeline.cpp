@@ -306,7 +306,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   // A shard knows its chromosomes before it makes its folder: a list that
   // does not read leaves nothing behind.
   const std::vector<Chromosome> chains = RunChromosomes(settings, options);
-  if (RunsShard(options)) PrepareShardFolder(settings, options);
+  if (RunsShard(options)) PrepareShardFolder(settings, options, chains);
   ClaimTheOutputs(settings, options, inputs, lock, recorder);
   recorder.DrawsFrom(StreamModeName(options.stream));
   recorder.ReadFiles(command.mainParams, command.extraParams, settings);

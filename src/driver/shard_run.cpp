@@ -25,19 +25,23 @@ constexpr int kControls = 0;
   Kill();
 }
 
-// "" or why the partial file already in the folder is not this shard's.
-std::string OtherShard(const std::string& part, const RunOptions& options) {
+// "" or why the partial file already in the folder is not that of a shard of
+// these chromosomes.
+std::string OtherShard(const std::string& part, const std::vector<Chromosome>& chosen) {
   const MappedFile file(part);
   ShardPart earlier;
   if (!file.opened() || !ParseShardFile(file.bytes(), part, earlier).empty()) {
     return "it holds \"" + part + "\", which is not a shard's partial file";
   }
-  if (earlier.chromosomeList != options.chromosomes) {
-    return "it holds the partial file of chromosomes " + earlier.chromosomeList + ", another shard's";
+  bool same = earlier.chromosomes.size() == chosen.size();
+  for (std::size_t i = 0; same && i < chosen.size(); ++i) {
+    same = earlier.chromosomes[i].loci.first == chosen[i].loci.first && earlier.chromosomes[i].loci.loci == chosen[i].loci.loci;
   }
-  return "";
+  return same ? "" : "it holds the partial file of chromosomes " + earlier.chromosomeList + ", another shard's";
 }
 
+// The scan and the bootstrap of one group; kept, when not null, receives
+// its members' ancestry at the shard's loci.
 void AnalyseGroup(const Settings& s, const ShardDraws& draws, int phenotype, std::vector<double>& ancestry,
                   std::vector<double>& nullVariance, std::vector<float>* kept, RunArrays& a) {
   std::printf(phenotype == kCases ? "Estimating ancestry proportions in cases ... \n"
@@ -69,7 +73,7 @@ ShardFileNames BuildShardFileNames(const Settings& s, const std::string& folder)
                         InFolder(folder, OutputLockName(s))};
 }
 
-void PrepareShardFolder(const Settings& s, const RunOptions& options) {
+void PrepareShardFolder(const Settings& s, const RunOptions& options, const std::vector<Chromosome>& chosen) {
   const std::string& folder = options.shardOut;
   const std::string refused = "The shard folder \"" + folder + "\" cannot be used: ";
   std::error_code error;
@@ -83,7 +87,7 @@ void PrepareShardFolder(const Settings& s, const RunOptions& options) {
     if (!known) Refuse(refused + "it holds \"" + entry.path().filename().string() + "\", which no shard writes.");
   }
   if (std::filesystem::exists(names.part, error)) {
-    const std::string other = OtherShard(names.part, options);
+    const std::string other = OtherShard(names.part, chosen);
     if (!other.empty()) Refuse(refused + other + ".");
   }
 }

@@ -148,6 +148,7 @@ TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
       {With(kRun, {"--chromosomes", "1", "--shard-out", "x", "--write-local-ancestry"}), 1, {"--write-local-ancestry"}},
       {With(kRun, {"--chromosomes", "1", "--shard-out", "x", "--regression", "t.tsv"}), 1, {"--regression"}},
       {With(kRun, {"--chromosomes", "1", "--shard-out", halves[1]}), 1, {"chromosomes 3-4, another shard's"}},
+      {With(kRun, {"--chromosomes", "3,4", "--shard-out", halves[1]}), 0, {"All done."}},  // the same shard again
       {With(kRun, {"--chromosomes", "1-2", "--shard-out", run.path().string()}), 1, {"which no shard writes"}},
   };
   for (const Case& c : cases) {
