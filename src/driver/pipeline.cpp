@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +21,9 @@
 #include "base/kill.h"
 #include "driver/local_ancestry_export.h"
 #include "driver/regression_dosages.h"
+#include "driver/run_chromosomes.h"
 #include "driver/run_recorder.h"
+#include "driver/shard_run.h"
 #include "driver/veltro.h"
 #include "estimates/allele_match.h"
 #include "estimates/parser.h"
@@ -35,6 +39,7 @@
 #include "report/significance.h"
 #include "report/text_file.h"
 #include "resampling/bootstrap.h"
+#include "resampling/counter_stream.h"
 #include "resampling/extremes.h"
 #include "resampling/freedman_lane.h"
 #include "resampling/init.h"
@@ -42,6 +47,7 @@
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
 #include "run/run_arrays.h"
+#include "shard/chromosomes.h"
 
 namespace veltro {
 
@@ -57,6 +63,14 @@ int GroupSize(const InputData& data, int phenotype) {
   for (const IndividualInfo& individual : data.Individuals) size += individual.phenotype == phenotype ? 1 : 0;
   return size;
 }
+
+// The run's draws: its generator, and with --stream counter the counter
+// stream that the bootstrap and the null data sets draw from instead.
+struct RunDraws {
+  RandomSource random;
+  std::optional<CounterStream> counter;
+  const CounterStream* Counter() const { return counter ? &*counter : nullptr; }
+};
 
 // --seed wins over RANDOMIZE; with neither the generator keeps its default.
 void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& random, RunRecorder& recorder) {
@@ -74,12 +88,11 @@ void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, 
                   copyAncestry);
 }
 
-void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
-               RunArrays& a) {
+void Bootstrap(const Settings& s, RunDraws& draws, int phenotype, std::vector<double>& nullVariance, RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
-  GetGenomeMoments(s, random, phenotype, nullVariance,
-                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes},
+  GetGenomeMoments(s, draws.random, phenotype, nullVariance,
+                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes, draws.Counter()},
                    BootstrapRun{a.bootstrap, &meter});
 }
 
@@ -104,10 +117,21 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   AllocateAnalysisArrays(s, WhatTheScanKeeps(options), a);
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
-  ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
+  ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs,
+                 names.debugDump);
   a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
   recorder.RateUsed(a.estimates.R[0], "results-file");
   recorder.FinalSettings(s);
+}
+
+// With --stream counter, the counter stream keyed by the seed the generator
+// took, over the loci of the map in order.
+void ChooseStream(const Settings& s, const RunOptions& options, RunRecorder& recorder, RunDraws& draws) {
+  if (options.stream != StreamMode::kCounter) return;
+  CounterStream& counter = draws.counter.emplace();
+  counter.seed = recorder.Seed().first;
+  counter.mapLoci.resize(static_cast<std::size_t>(std::max(s.NUMLOCI, 0)));
+  std::iota(counter.mapLoci.begin(), counter.mapLoci.end(), 0u);
 }
 
 // The rate that fits the data best replaces the results file's for the
@@ -127,7 +151,7 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
 
 // observed (for the permutation test) and copies (for the export and the
 // regression), when not null, receive what the scan keeps of each member.
-void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, const OptionOutputNames& optionNames,
+void Analyse(const Settings& s, RunDraws& draws, const OutputNames& names, const OptionOutputNames& optionNames,
              OutputRegistry& outputs, RunArrays& a, MemberAncestry* observed, std::vector<float>* copies,
              RunRecorder& recorder) {
   recorder.Phase("genome scan");
@@ -151,7 +175,7 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
 
   recorder.Phase("bootstrap and tests");
   std::printf("Running parametric bootstrap in cases (%d reps) ... \n", s.MCREPS);
-  Bootstrap(s, random, kCases, a.CaseNullVariance, a);
+  Bootstrap(s, draws, kCases, a.CaseNullVariance, a);
   std::printf("Computing cases-only tests ... \n");
   GetTest1(a.CaseTest, caseMean, a.CaseAncestry, a.CaseNullVariance);
   SaveSeries(names.caseTest, a.CaseTest, s.NUMLOCI, outputs);
@@ -159,7 +183,7 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
 
   if (BothGroups(s)) {
     std::printf("Running parametric bootstrap in controls (%d reps) ... \n", s.MCREPS);
-    Bootstrap(s, random, kControls, a.ControlNullVariance, a);
+    Bootstrap(s, draws, kControls, a.ControlNullVariance, a);
     std::printf("Computing control-only tests ... \n");
     GetTest1(a.ControlTest, controlMean, a.ControlAncestry, a.ControlNullVariance);
     SaveSeries(names.controlTest, a.ControlTest, s.NUMLOCI, outputs);
@@ -179,18 +203,19 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
 }
 
 // regression, when not null, is also run on every null data set.
-void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names,
+void ExtremeValues(const Settings& s, RunDraws& draws, const OutputNames& names,
                    const OptionOutputNames& optionNames, const GenomeRegression* regression, OutputRegistry& outputs,
                    RunArrays& a, RunRecorder& recorder) {
   if (s.EXTREMES <= 0) return;
   recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
-  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance, regression};
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance, regression,
+                        draws.Counter()};
   std::vector<double> regressionExtremes(static_cast<std::size_t>(s.EXTREMES), 0.0);
   {
     const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
-    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter,
+    GetExtremes(s, draws.random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter,
                 &regressionExtremes);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
@@ -249,15 +274,27 @@ void PermutationTest(const Settings& s, const RunOptions& options, const OptionO
 // it later: neither may fall on an input (the output check refuses the run
 // then, and it keeps no log), and from the lock on the outputs are this
 // run's alone. A run refused for another run's lock writes nothing.
-void ClaimTheOutputs(const Settings& s, const std::vector<InputFile>& inputs, int threads, OutputLock& lock,
-                     RunRecorder& recorder) {
-  if (!OutputCollisions({RunLogName(s), OutputLockName(s)}, inputs).empty()) return;
-  const std::string held = lock.Take(OutputLockName(s));
+// A shard's log and lock are in its folder.
+void ClaimTheOutputs(const Settings& s, const RunOptions& options, const std::vector<InputFile>& inputs,
+                     OutputLock& lock, RunRecorder& recorder) {
+  const bool shard = RunsShard(options);
+  const ShardFileNames shardNames = BuildShardFileNames(s, options.shardOut);
+  const std::string log = shard ? shardNames.log : RunLogName(s);
+  const std::string lockName = shard ? shardNames.lock : OutputLockName(s);
+  if (!OutputCollisions({log, lockName}, inputs).empty()) return;
+  const std::string held = lock.Take(lockName);
   if (!held.empty()) {
     std::printf("%s\n", held.c_str());
     Kill();
   }
-  recorder.Configured(s, threads);
+  recorder.Configured(s, WorkerThreads(options), shard ? options.shardOut : "");
+}
+
+// Every file the run writes: a shard's are in its folder.
+std::vector<std::string> FilesWritten(const Settings& s, const RunOptions& options) {
+  if (!RunsShard(options)) return EveryFileTheRunWrites(s, options);
+  const ShardFileNames names = BuildShardFileNames(s, options.shardOut);
+  return {names.estimates, names.debugDump, names.part, names.log, names.lock};
 }
 
 int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
@@ -266,20 +303,37 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   Settings settings;
   GetParams(command, settings);
   const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
-  ClaimTheOutputs(settings, inputs, WorkerThreads(options), lock, recorder);
+  // A shard knows its chromosomes before it makes its folder: a list that
+  // does not read leaves nothing behind.
+  const std::vector<Chromosome> chains = RunChromosomes(settings, options);
+  if (RunsShard(options)) PrepareShardFolder(settings, options, chains);
+  ClaimTheOutputs(settings, options, inputs, lock, recorder);
+  recorder.DrawsFrom(StreamModeName(options.stream));
   recorder.ReadFiles(command.mainParams, command.extraParams, settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
   const PreparedTables exportTables = ReadExportTables(settings, options);
-  const OutputNames names = BuildOutputNames(settings);
+  OutputNames names = BuildOutputNames(settings);
+  if (RunsShard(options)) {
+    const ShardFileNames shardNames = BuildShardFileNames(settings, options.shardOut);
+    names.estimates = shardNames.estimates;
+    names.debugDump = shardNames.debugDump;
+  }
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
-  RefuseOutputCollisions(EveryFileTheRunWrites(settings, options), inputs);
+  RefuseOutputCollisions(FilesWritten(settings, options), inputs);
   recorder.Phase("results file");
-  const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
+  const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs, names.estimates);
 
-  RandomSource random;
+  RunDraws draws;
   RunArrays arrays;
-  ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
+  if (RunsShard(options)) arrays.Genotypes.KeepLoci(settings.NUMLOCI, ChainsOf(chains));
+  ReadAndPrepare(settings, options, draws.random, names, results, outputs, arrays, recorder);
+  arrays.estimates.Chains = ChainsOf(chains);
+  ChooseStream(settings, options, recorder, draws);
+  if (RunsShard(options)) {
+    AnalyseShard(settings, options, ShardDraws{draws.random, draws.Counter()}, chains, arrays, outputs, recorder);
+    return FinishRun(recorder);
+  }
   if (options.estimateRate) {
     recorder.Phase("rate estimate");
     EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
@@ -292,7 +346,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   MemberAncestry observed;
   std::vector<float> copies;
   const bool keepCopies = options.writeLocalAncestry || OwnRegressionDosages(options);
-  Analyse(settings, random, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
+  Analyse(settings, draws, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
           keepCopies ? &copies : nullptr, recorder);
   if (OwnRegressionDosages(options)) dosage = ScannedDosages(settings, arrays.data, copies);
   if (options.writeLocalAncestry) {
@@ -306,7 +360,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     RegressionTest(settings, options, optionNames, regression, dosage, outputs);
   }
   const bool nullRegression = regress && OwnRegressionDosages(options);
-  ExtremeValues(settings, random, names, optionNames, nullRegression ? &regression : nullptr, outputs, arrays,
+  ExtremeValues(settings, draws, names, optionNames, nullRegression ? &regression : nullptr, outputs, arrays,
                 recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");
@@ -317,12 +371,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     recorder.Phase("residual permutations");
     ResidualPermutations(settings, options, optionNames, regression, dosage, outputs);
   }
-  std::printf("\n All done. \n");
-  std::fflush(stdout);
-  const std::string unwritten = recorder.Complete();
-  if (unwritten.empty()) return 0;
-  std::printf("%s\n", unwritten.c_str());
-  return kReportIncompleteStatus;
+  return FinishRun(recorder);
 }
 
 // The phases with the log told how they ended; the end itself is left to

@@ -9,6 +9,8 @@
 //   setting KEY VALUE       every parameter key, its final value
 //   input NAME BYTES CRC    a file the run read
 //   seed N SOURCE           SOURCE: default, clock (RANDOMIZE) or option (--seed)
+//   stream MODE             where the bootstrap and null data sets draw from:
+//                           mt (the run's generator) or counter (--stream)
 //   rate R SOURCE           the rate of ancestry switches per Morgan the run used;
 //                           SOURCE: results-file, or estimated (--estimate-rate)
 //   threads N               cases N                controls N
@@ -16,6 +18,8 @@
 //                                                   before it held N alone, in KiB)
 //   inflation KEY VALUE     genomic inflation of statistic KEY (cases, controls,
 //                           casecontrol, casecontrol_spread, casecontrol_perm)
+//   shard DIR LIST          a shard whose partial file "veltro merge" read: its
+//                           folder and its chromosomes (a merged run only)
 //   output NAME BYTES CRC   a file the run wrote; CRC-32 as 8 hex digits
 //   report-error TEXT       why the readable results could not be written
 //   status N                ending complete|stopped|failed|interrupted
@@ -54,6 +58,7 @@ struct RunLog {
   std::vector<FileRecord> inputs;
   std::uint32_t seed = 0;
   std::string seedSource;  // "default", "clock" or "option"
+  std::string stream;      // "mt" or "counter"; "": the log has no stream record
   double rate = 0.0;
   std::string rateSource;  // "results-file" or "estimated"; "": the run read no rate
   int threads = 0;
@@ -61,6 +66,7 @@ struct RunLog {
   std::vector<PhaseRecord> phases;
   std::vector<std::pair<std::string, double>> inflation;  // statistic key, median z^2 / 0.4549
   long peakMemoryKib = 0;
+  std::vector<std::pair<std::string, std::string>> shards;  // merged run: each shard's folder and chromosomes
   std::vector<FileRecord> outputs;
   std::string reportError;
   int status = 0;

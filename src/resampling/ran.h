@@ -2,8 +2,9 @@
 // and passed to whatever draws: the 32-bit Mersenne Twister (the sequence of
 // std::mt19937, default seed 5489 when not seeded), reduced to a base draw
 // 0..32767 by keeping its top 15 bits, so a run with RANDOMIZE 0 gives the
-// same files on every platform. The draw helpers are inline: the simulation
-// makes several per allele copy, locus and replicate.
+// same files on every platform. (With --stream counter the bootstrap and the
+// null data sets draw from counter_stream.h instead.) The draw helpers are
+// inline: the simulation makes several per allele copy, locus and replicate.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +68,10 @@ inline int RandomInteger(RandomSource& random, int low, int high) {
 
 // RandomReal(0, 1), drawn again while it is 0.0 or 1.0. RandomReal(0, 1) of
 // a base draw k is exactly k / 32768: 0.0 when k is 0 and never 1.0, so the
-// test is made on k.
-inline double rnd(RandomSource& random) {
+// test is made on k. Source is the run's generator or any other source of
+// base draws (the counter stream's).
+template <class Source>
+inline double rnd(Source& random) {
   int draw;
   do {
     draw = random.BaseDraw();

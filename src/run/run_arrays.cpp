@@ -72,7 +72,7 @@ struct Measure {
     bytes = SumOfBytes(bytes, CountOf({count, static_cast<std::int64_t>(sizeof(T))}));
   }
   void operator()(const GenotypeTable& table, std::int64_t count) {
-    bytes = SumOfBytes(bytes, CountOf({count, table.BytesPerCopy()}));
+    bytes = SumOfBytes(bytes, CountOf({table.HeldCopies(count), table.BytesPerCopy()}));
   }
 };
 
@@ -186,21 +186,22 @@ KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
   return kept;
 }
 
-std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept) {
+std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept, const std::vector<LocusSpan>& heldLoci) {
   RunArrays unallocated;
+  unallocated.Genotypes.KeepLoci(s.NUMLOCI, heldLoci);
   unallocated.hmm.resize(static_cast<std::size_t>(threads));
   unallocated.bootstrap.resize(static_cast<std::size_t>(threads));
   return BytesFrom(Group::kInput, Group::kAnalysis, s, kept, unallocated);
 }
 
-int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept) {
+int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept, const std::vector<LocusSpan>& heldLoci) {
   const std::int64_t left = MemoryLeft(0);
   if (left == kNoLimit) return threads;
   // Each thread adds its stack and its work: the largest count that fits.
   int fits = 0;
   for (int low = 1, high = threads; low <= high;) {
     const int middle = low + (high - low) / 2;
-    if (RunBytes(s, middle, kept) <= left) {
+    if (RunBytes(s, middle, kept, heldLoci) <= left) {
       fits = middle;
       low = middle + 1;
     } else {
@@ -213,7 +214,7 @@ int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept) {
 void AllocateInputArrays(const Settings& s, int threads, const KeptAncestry& kept, RunArrays& a) {
   // The whole run is measured before the data file is read, with the fewest
   // alleles a locus can take: a run that cannot fit stops at once.
-  const int fitting = ThreadsThatFit(s, threads, kept);
+  const int fitting = ThreadsThatFit(s, threads, kept, a.Genotypes.HeldSpans());
   if (fitting == 0) OutOfMemory();
   a.hmm.resize(static_cast<std::size_t>(fitting));
   a.bootstrap.resize(static_cast<std::size_t>(fitting));

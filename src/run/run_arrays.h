@@ -65,14 +65,18 @@ KeptAncestry WhatTheScanKeeps(const RunOptions& options);
 // most, with MAXALLELES not yet known taken as its least: its arrays, the
 // reader's buffers (for settings.DATAFILE as it is on disk) and numbering,
 // the bootstrap's work, what the scan keeps of each member, the threads'
-// stacks (and those the C library keeps for reuse) and the report.
-std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept);
+// stacks (and those the C library keeps for reuse) and the report. A shard's
+// genotype table holds the loci of heldLoci only (GenotypeTable::KeepLoci).
+std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept,
+                      const std::vector<LocusSpan>& heldLoci = {});
 
 // The most threads, up to threads, whose run (RunBytes) fits in the memory
 // this process has left now; 0 when not even one thread's does.
-int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept);
+int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept,
+                   const std::vector<LocusSpan>& heldLoci = {});
 
-// Group 1, before the data file is read; fills PhaseMixture. Sizes the work
+// Group 1, before the data file is read, the genotype table sized for the
+// loci it holds (a shard's); fills PhaseMixture. Sizes the work
 // of as many of the given threads as fit (ThreadsThatFit; the run's threads
 // are arrays.hmm.size() from then on), and refuses a whole run that cannot
 // fit on one.
