@@ -92,8 +92,10 @@ class CounterDraws {
   // simulation's stores could alias, so that its loop keeps it in a register.
   std::size_t chunkStart_ = 0;
   const std::uint16_t* next_ = nullptr;
-  std::uint16_t* draws_ = words_;       // two per locus of the chunk, in words_
-  std::uint16_t words_[2 * kChunk + 2];  // the chunk's pairs, a first odd locus after its partner
+  std::uint16_t* draws_ = words_;  // two per locus of the chunk, in words_
+  // The draws of the chunk's pairs of map loci: one pair more than half its
+  // loci when the first is odd (its partner's words come first).
+  std::uint16_t words_[4 * ((kChunk + 1) / 2 + 1)];
 };
 
 }  // namespace veltro
