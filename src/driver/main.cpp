@@ -18,6 +18,7 @@
 #include "driver/pipeline.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
+#include "multiway_cmd/multiway.h"
 #include "prepare/prepare.h"
 #include "report/report.h"
 
@@ -45,6 +46,13 @@ int EnterCheck(const std::vector<std::string>&, const CommandWords& words) {
   return check::RunCheck(ParseAnalysisOptions(words));
 }
 
+int EnterMultiway(const std::vector<std::string>&, const CommandWords& words) {
+  const multiway::MultiwayOptions options = multiway::ParseMultiwayOptions(words);
+  OutputRegistry outputs;
+  const InterruptionWatch watch(outputs, nullptr);
+  return multiway::RunMultiway(options, outputs);
+}
+
 int EnterReport(const std::vector<std::string>&, const CommandWords& words) {
   const ReportOptions options = ParseReportOptions(words);
   OutputRegistry report;
@@ -63,6 +71,7 @@ const Command kCommands[] = {
     {"prepare", "veltro prepare", prepare::PrepareUsage, EnterPrepare},
     {"check", "veltro check", check::CheckUsage, EnterCheck},
     {"report", "veltro report", ReportUsage, EnterReport},
+    {"multiway", "veltro multiway", multiway::MultiwayUsage, EnterMultiway},
     {nullptr, "veltro", AnalysisUsage, EnterAnalysis},
 };
 
