@@ -1,6 +1,7 @@
 #include "multiway_cmd/multiway_tables.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -10,11 +11,12 @@
 namespace veltro::multiway {
 namespace {
 
+// The shortest text that reads back as the same double.
 std::string Number(double value) {
   if (!std::isfinite(value)) return "NA";
   char text[64];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
 }
 
 std::string Value(const PopulationSeries& series, std::size_t at) { return at < series.size() ? Number(series[at]) : "NA"; }

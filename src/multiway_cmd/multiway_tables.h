@@ -5,7 +5,8 @@
 //    the marker's name, the mean ancestry from the population of cases and of
 //    controls, the cases-only, control-only and case-control statistics of
 //    the population against the others; "NA" where a value does not exist
-//    (no controls, or a null variance of 0), numbers with six decimals.
+//    (no controls, or a null variance of 0); every number in the shortest
+//    text that reads back as the value computed.
 //  - PREFIX_extremes.tsv: header "dataset cases_1 .. cases_K casecontrol_1
 //    .. casecontrol_K" (the case-control columns only with controls), one
 //    row per null data set from 1: the signed largest statistic of each
