@@ -72,15 +72,25 @@ struct ReferenceModel {
   void ForEachPath(int line, Visit visit) const {
     const int L = c.s.NUMLOCI;
     const int S = States();
+    // Each path is a product of these factors, tabulated once: there are
+    // S^L paths.
+    std::vector<long double> start(static_cast<std::size_t>(S)), step(static_cast<std::size_t>(L * S * S));
+    auto at = [S](int l, int from, int to) { return static_cast<std::size_t>((l * S + from) * S + to); };
+    for (int s = 0; s < S; ++s) start[static_cast<std::size_t>(s)] = Start(line, s);
+    for (int l = 1; l < L; ++l) {
+      for (int from = 0; from < S; ++from) {
+        for (int to = 0; to < S; ++to) step[at(l, from, to)] = Step(line, l, from, to);
+      }
+    }
     std::vector<int> path(static_cast<std::size_t>(L), 0);
     long paths = 1;
     for (int l = 0; l < L; ++l) paths *= S;
     for (long code = 0; code < paths; ++code) {
       long rest = code;
       for (int l = 0; l < L; ++l, rest /= S) path[static_cast<std::size_t>(l)] = static_cast<int>(rest % S);
-      long double weight = Start(line, path[0]);
+      long double weight = start[static_cast<std::size_t>(path[0])];
       for (int l = 1; l < L; ++l)
-        weight *= Step(line, l, path[static_cast<std::size_t>(l - 1)], path[static_cast<std::size_t>(l)]);
+        weight *= step[at(l, path[static_cast<std::size_t>(l - 1)], path[static_cast<std::size_t>(l)])];
       visit(path, weight);
     }
   }
@@ -158,14 +168,14 @@ inline HmmCase RandomCase(const Model& model, unsigned seed) {
   return c;
 }
 
-// Nine loci 0.02 Morgans apart where every allele observed has frequency
-// 0.9 in population `absent` and 1e-6 (the least a six-decimal file gives)
-// in every other: with `absent` given proportion 0, the alleles of the
-// population that is never entered. Each step back multiplies the backward value of a state of that
-// population by about 0.98 * 0.9 / 1e-6 against the scale factor, so left
-// to its recursion it passes the single-precision range within these loci.
-inline HmmCase EvidenceAgainstTheProportions(const Model& model, int absent) {
-  const int L = 9;
+// L loci (nine unless given) 0.02 Morgans apart where every allele observed
+// has frequency 0.9 in population `absent` and 1e-6 (the least a six-decimal
+// file gives) in every other: with `absent` given proportion 0, the alleles
+// of the population that is never entered. Each step back multiplies the
+// backward value of a state of that population by about 0.98 * 0.9 / 1e-6
+// against the scale factor, so left to its recursion it passes the
+// single-precision range within nine loci.
+inline HmmCase EvidenceAgainstTheProportions(const Model& model, int absent, int L = 9) {
   HmmCase c(1, L, model.lines, model.pops, 2, model.phaseMixture);
   c.est.R[0] = 1.0;
   for (int l = 0; l < L; ++l) {
