@@ -6,7 +6,7 @@
 
 #include "base/ordered_run.h"
 #include "model/kernel.h"
-#include "multiway_cmd/null_member.h"
+#include "multiway/multiway_simulate.h"
 #include "resampling/bootstrap.h"
 #include "resampling/simulate.h"
 #include "resampling/statistics.h"
@@ -132,7 +132,7 @@ void BootstrapGroup(const PopulationModel& pm, RandomSource& random, int phenoty
         work.values.resize(At(row * replicates));
         ExpandCopies(pm.settings, pm.Genotypes, slot.member, work.copies);
         for (int r = 0; r < replicates; ++r) {
-          SimulateNullMember(m, pm.data, pm.NumAlleles, draws, slot.member, work.copies.data());
+          SimulateMultiway(m, draws, slot.member, pm.NumAlleles.data(), work.copies.data());
           Analyse(pm, slot.member, work);
           double* values = work.values.data() + r * row;
           for (int k = 0; k < m.populations; ++k) {
@@ -227,7 +227,7 @@ void NullExtremes(const PopulationModel& pm, RandomSource& random, const Populat
       [&](std::int64_t, MemberSlot& slot, int worker) {
         PopulationWork& work = workers[At(worker)];
         ExpandCopies(s, pm.Genotypes, slot.member, work.copies);
-        SimulateNullMember(m, pm.data, pm.NumAlleles, stream.ForUnit(slot.random), slot.member, work.copies.data());
+        SimulateMultiway(m, stream.ForUnit(slot.random), slot.member, pm.NumAlleles.data(), work.copies.data());
         Analyse(pm, slot.member, work);
         MemberTerms(m, work.hmm, slot.terms);
       },

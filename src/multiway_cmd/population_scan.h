@@ -55,7 +55,7 @@ void ScanGroup(const PopulationModel& pm, int phenotype, std::vector<PopulationW
                PopulationSeries& ancestry);
 
 // For every member whose phenotype is `phenotype`, in file order: MCREPS
-// times its genotypes drawn under the null model (SimulateNullMember, the
+// times its genotypes drawn under the null model (SimulateMultiway, the
 // draws of each member after the previous one's) and its HMM rerun; the
 // sample variance (ReplicateMoments) of each copy's posterior of k at each
 // locus (copy 1's alone for unphased data) is added, member by member and
