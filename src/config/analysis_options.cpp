@@ -68,6 +68,9 @@ const char* AnalysisUsage() {
          "                      run would start cleanly, 1 otherwise\n"
          "  veltro report [DIR [OUTFILE]]  writes those readable results again from the\n"
          "                      files of the run logged in DIR (default: here)\n"
+         "  veltro multiway [options]  the analysis of a folder of 2 to 8 ancestral\n"
+         "                      populations (veltro prepare --ancestries K), each\n"
+         "                      population against the others\n"
          "\n"
          "The manual, for every command: man veltro\n";
 }
