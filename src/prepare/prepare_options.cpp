@@ -177,7 +177,7 @@ void CheckRequired(const PrepareOptions& o) {
   if (o.bfile.empty() == o.vcf.empty()) throw UsageError("give exactly one of --bfile PREFIX and --vcf FILE");
   if (o.q_file.empty() || o.p_file.empty()) {
     throw UsageError("--q FILE and --p FILE are required: the ancestry proportions and allele frequencies of a "
-                       "clustering run with two populations on the same data");
+                       "clustering run with two populations on the same data (or K with --ancestries K)");
   }
   if (o.generations == 0.0 && !o.estimate_generations) {
     throw UsageError("--generations G is required: the number of generations since admixture, which sets the rate "
@@ -244,7 +244,8 @@ const char* PrepareUsage() {
   return "Usage: veltro prepare (--bfile PREFIX | --vcf FILE) --q FILE --p FILE --generations G --out DIR [options]\n"
          "\n"
          "Writes a run folder in which a plain `veltro` runs: the data file, its results\n"
-         "file, mainparams, extraparams, samples.tsv, markers.tsv and prepare.log.\n"
+         "file, mainparams, extraparams, samples.tsv, markers.tsv and prepare.log. With\n"
+         "--ancestries 3 to 8 the folder (with populations.tsv) is for `veltro multiway`.\n"
          "\n"
          "Inputs:\n"
          "  --bfile PREFIX      PLINK 1 binary fileset PREFIX.bed/.bim/.fam (SNP-major);\n"
