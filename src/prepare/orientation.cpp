@@ -49,7 +49,9 @@ std::vector<std::vector<double>> OrderScores(const InputData& data, const std::v
     long long observed = 0;
     for (size_t n = 0; n < samples; ++n) {
       const int copies = Allele2Copies(genotypes[n]);
-      if (copies >= 0) copies_sum += copies, ++observed;
+      if (copies < 0) continue;
+      copies_sum += copies;
+      ++observed;
     }
     if (observed == 0) continue;
     const double mean = copies_sum / static_cast<double>(observed);
@@ -75,7 +77,9 @@ std::vector<int> OtherOrder(const std::vector<std::vector<double>>& score) {
   while (std::next_permutation(order.begin(), order.end())) {
     double total = 0.0;
     for (size_t i = 0; i < order.size(); ++i) total += score[i][static_cast<size_t>(order[i])];
-    if (best.empty() || total > best_score) best = order, best_score = total;
+    if (!best.empty() && total <= best_score) continue;
+    best = order;
+    best_score = total;
   }
   return best;
 }
