@@ -11,13 +11,15 @@ false one; with --risk-ratio above 1 the locus is planted for population 3,
 the minor ancestry, and a rejection counts as found when population 3's
 strongest locus lies within 5 markers of it.
 
-Per cohort and statistic (cases-only, case-control) the genome-wide p-value
-of each population is (1 + #{null extremes at least as large}) / (1 + 99),
-and the family rejects at 0.05 when the smallest, times 3 (the summary's
-Bonferroni split over the populations), is at most 0.05. It prints, per
-statistic, the rejection rate with its binomial standard error, and the mean
-of each population's largest |z| (a shift of the groups' average ancestry at
-many loci, which estimate errors cause, shows there first).
+Per cohort and statistic (cases-only, case-control) the family rejects at
+0.05 by two rules: the summary's, when the largest |z| over the three
+populations has a genome-wide p-value (1 + #{null data sets whose largest
+|z| over the populations is at least as large}) / (1 + 99) of at most 0.05;
+and a Bonferroni split, when some population's own genome-wide p-value,
+times 3, is at most 0.05. It prints, per statistic and rule, the rejection
+rate with its binomial standard error, and the mean of each population's
+largest |z| (a shift of the groups' average ancestry at many loci, which
+estimate errors cause, shows there first).
 
     python3 sim/studies/multiway_fwer.py [--cohorts N] [--noise SD] [--risk-ratio R] [--jobs J]
 
@@ -79,16 +81,19 @@ def one_cohort(build, seed, noise, risk_ratio):
         planted = planted_marker(os.path.join(work, "sim"))
     outcome = {}
     for name, (column, prefix) in STATISTICS.items():
+        joint = [max(abs(float(e[prefix + str(k)])) for k in range(1, POPULATIONS + 1)) for e in extremes]
         best = []
         for k in range(1, POPULATIONS + 1):
             rows = [r for r in results if r["population"] == str(k) and r[column] != "NA"]
             top = max(rows, key=lambda r: abs(float(r[column])))
-            maxima = [float(e[prefix + str(k)]) for e in extremes]
-            best.append((genome_p(float(top[column]), maxima), abs(float(top[column])), int(top["locus"])))
-        rejected = min(p for p, _, _ in best) * POPULATIONS <= LEVEL
+            z = float(top[column])
+            own = [float(e[prefix + str(k)]) for e in extremes]
+            best.append((genome_p(z, joint), genome_p(z, own) * POPULATIONS, abs(z), int(top["locus"])))
         minor = best[POPULATIONS - 1]
-        found = planted is not None and minor[0] * POPULATIONS <= LEVEL and abs(minor[2] - planted) <= 5
-        outcome[name] = (rejected, found, [z for _, z, _ in best])
+        near = planted is not None and abs(minor[3] - planted) <= 5
+        outcome[name] = {"joint": (min(b[0] for b in best) <= LEVEL, near and minor[0] <= LEVEL),
+                         "bonferroni": (min(b[1] for b in best) <= LEVEL, near and minor[1] <= LEVEL),
+                         "z": [b[2] for b in best]}
     return outcome
 
 
@@ -105,16 +110,18 @@ def main():
         outcomes = list(pool.map(lambda c: one_cohort(o.build, 1000 + c, o.noise, o.risk_ratio), range(o.cohorts)))
     print(f"{o.cohorts} cohorts, estimation noise {o.noise}, risk ratio {o.risk_ratio} (population 3), "
           f"level {LEVEL} over {POPULATIONS} populations")
+    def rate(values):
+        share = sum(values) / len(values)
+        return f"{share:.3f} (se {math.sqrt(share * (1 - share) / len(values)):.3f})"
+
     for name in STATISTICS:
-        rate = sum(out[name][0] for out in outcomes) / len(outcomes)
-        se = math.sqrt(rate * (1 - rate) / len(outcomes))
-        line = f"  {name:13s} rejected {rate:.3f} (se {se:.3f})"
-        if o.risk_ratio != 1.0:
-            power = sum(out[name][1] for out in outcomes) / len(outcomes)
-            line += f"; planted locus found {power:.3f} (se {math.sqrt(power * (1 - power) / len(outcomes)):.3f})"
-        means = [sum(out[name][2][k] for out in outcomes) / len(outcomes) for k in range(POPULATIONS)]
-        line += "; mean largest |z| by population " + " ".join(f"{m:.2f}" for m in means)
-        print(line)
+        for rule in ("joint", "bonferroni"):
+            line = f"  {name:13s} {rule:10s} rejected {rate([out[name][rule][0] for out in outcomes])}"
+            if o.risk_ratio != 1.0:
+                line += f"; planted locus found {rate([out[name][rule][1] for out in outcomes])}"
+            print(line)
+        means = [sum(out[name]["z"][k] for out in outcomes) / len(outcomes) for k in range(POPULATIONS)]
+        print(f"  {name:13s} mean largest |z| by population " + " ".join(f"{m:.2f}" for m in means))
 
 
 if __name__ == "__main__":

@@ -21,11 +21,14 @@ std::string Number(double value) {
 
 std::string Value(const PopulationSeries& series, std::size_t at) { return at < series.size() ? Number(series[at]) : "NA"; }
 
-// Population k's extremes of one statistic, data set by data set.
-std::vector<double> ExtremesOf(const std::vector<double>& table, int populations, int k) {
+// Per null data set, the largest |statistic| over every population: the
+// null distribution of the largest of the K populations' genome-wide largest.
+std::vector<double> JointExtremes(const std::vector<double>& table, int populations) {
   std::vector<double> maxima;
-  for (std::size_t at = static_cast<std::size_t>(k); at < table.size(); at += static_cast<std::size_t>(populations)) {
-    maxima.push_back(table[at]);
+  for (std::size_t at = 0; at < table.size(); at += static_cast<std::size_t>(populations)) {
+    double largest = 0.0;
+    for (int k = 0; k < populations; ++k) largest = std::max(largest, std::fabs(table[at + static_cast<std::size_t>(k)]));
+    maxima.push_back(largest);
   }
   return maxima;
 }
@@ -48,12 +51,11 @@ std::string StatisticLine(const MultiwayResults& r, const char* name, const Popu
   std::snprintf(line, sizeof line, "  %-13s strongest locus %zu (%s), z %.3f", name, l + 1, r.markers[l].c_str(), z);
   text = line;
   if (extremes == nullptr || extremes->empty()) return text + "; no null extremes\n";
-  const double p = std::min(1.0, GenomeWideP(z, *extremes) * r.populations);
-  const double threshold = GenomeWideThreshold(*extremes, ThresholdDenominator(r.populations));
+  const double p = GenomeWideP(z, *extremes);
+  const double threshold = GenomeWideThreshold(*extremes, kLevelDenominator);
   if (std::isnan(threshold)) {
-    std::snprintf(line, sizeof line, "; genome-wide p %.4f; %zu null data sets reach no threshold at 5 %% over %d "
-                  "populations (%d or more are needed)\n", p, extremes->size(), r.populations,
-                  ThresholdDenominator(r.populations) - 1);
+    std::snprintf(line, sizeof line, "; genome-wide p %.4f; %zu null data sets reach no threshold at 5 %% (%d or "
+                  "more are needed)\n", p, extremes->size(), kLevelDenominator - 1);
   } else {
     std::snprintf(line, sizeof line, "; genome-wide p %.4f; threshold %.3f: %s\n", p, threshold,
                   std::fabs(z) > threshold ? "significant" : "not significant");
@@ -101,12 +103,12 @@ std::string SummaryText(const MultiwayResults& r) {
   char line[512];
   std::snprintf(line, sizeof line,
                 "veltro multiway: %d ancestral populations, %d cases, %d controls, %d loci, %d null data sets.\n"
-                "Genome-wide threshold at 5 %% for testing %d populations: the level split over the populations\n"
-                "(Bonferroni, 0.05 / %d each), on each population's own null extremes; p-values are corrected\n"
-                "likewise (times %d).\n",
-                r.populations, r.cases, r.controls, r.loci, r.extremeSets, r.populations, r.populations,
-                r.populations);
+                "Genome-wide threshold at 5 %% for testing %d populations: of each statistic, on the largest\n"
+                "|z| over all %d populations in each null data set; genome-wide p-values likewise.\n",
+                r.populations, r.cases, r.controls, r.loci, r.extremeSets, r.populations, r.populations);
   std::string text = line;
+  const std::vector<double> caseExtremes = JointExtremes(r.extremes.cases, r.populations);
+  const std::vector<double> caseControlExtremes = JointExtremes(r.extremes.caseControl, r.populations);
   for (int k = 0; k < r.populations; ++k) {
     std::snprintf(line, sizeof line, "\nPopulation %d: mean proportion %.4f in cases", k + 1,
                   r.caseProportion[static_cast<std::size_t>(k)]);
@@ -116,11 +118,9 @@ std::string SummaryText(const MultiwayResults& r) {
       text += line;
     }
     text += "\n";
-    const std::vector<double> caseExtremes = ExtremesOf(r.extremes.cases, r.populations, k);
     text += StatisticLine(r, "cases-only", r.tests.cases, k, &caseExtremes);
     if (!r.both) continue;
     text += StatisticLine(r, "control-only", r.tests.controls, k, nullptr);
-    const std::vector<double> caseControlExtremes = ExtremesOf(r.extremes.caseControl, r.populations, k);
     text += StatisticLine(r, "case-control", r.tests.caseControl, k, &caseControlExtremes);
   }
   return text;

@@ -13,10 +13,14 @@
 //    population.
 //  - PREFIX_summary.txt: per population its mean proportion in cases and
 //    controls and, per statistic, the strongest locus with its z and its
-//    genome-wide p-value (corrected for the K populations tested), against
-//    the threshold of the 5 % level for testing K populations: the
-//    Bonferroni split of the level over the populations, 0.05 / K, applied
-//    to each population's own null extremes (GenomeWideThreshold).
+//    genome-wide p-value, against the threshold of the 5 % level for testing
+//    K populations. Both come from the joint null extremes: per null data
+//    set the largest |z| over every population (each population's
+//    genome-wide largest is in PREFIX_extremes.tsv), so that the chance that
+//    any population of a null cohort passes is the level (GenomeWideP,
+//    GenomeWideThreshold). Tested on the same null data sets, the
+//    populations' dependence is kept: for K = 2, whose two statistics are
+//    one with the sign turned, the threshold is the analysis's.
 // Tab-separated tables.
 #pragma once
 
@@ -47,7 +51,7 @@ std::string ResultsTableText(const MultiwayResults& results);
 std::string ExtremesTableText(const MultiwayResults& results);
 std::string SummaryText(const MultiwayResults& results);
 
-// The level's denominator for one population when K are tested at 5 %: 20 K.
-inline int ThresholdDenominator(int populations) { return 20 * populations; }
+// The level of the summary's threshold, 1 / kLevelDenominator: 5 %.
+constexpr int kLevelDenominator = 20;
 
 }  // namespace veltro::multiway
