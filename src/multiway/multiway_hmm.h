@@ -101,8 +101,9 @@ void AllocateMultiwayWork(const MultiwayModel& model, MultiwayWork& work);
 // and writes work's three arrays. Requires work sized by
 // AllocateMultiwayWork for this model. A member whose genotypes have
 // probability 0 ends the run with a DeferredFailure naming the member and
-// the locus; K outside 2 .. 8 ends it with one naming K. Uses no state but
-// its arguments.
+// the locus; K outside 2 .. 8 ends it with one naming K. Every member given
+// is analysed: a run that leaves members out (USEPOPINFO with a popflag)
+// does so before the call. Uses no state but its arguments.
 void MultiwayHmm(const MultiwayModel& model, int n, const int* copies, MultiwayWork& work);
 
 // Posterior probability that copy `line` (0 .. lines-1; 0 or 1 unphased)
