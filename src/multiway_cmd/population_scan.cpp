@@ -1,5 +1,6 @@
 #include "multiway_cmd/population_scan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -35,8 +36,14 @@ std::vector<int> Members(const InputData& data, int phenotype) {
 }
 
 // Member n's HMM on the genotypes in work.copies (expanded or drawn there).
+// As in the analysis, a member of a given population (USEPOPINFO with its
+// popflag) is not analysed: its posteriors are all 0, and it adds 0.
 void Analyse(const PopulationModel& pm, int n, PopulationWork& work) {
   if (work.hmm.Posteriors.empty()) AllocateMultiwayWork(pm.model, work.hmm);
+  if (pm.settings.USEPOPINFO != 0 && pm.data.Individuals[At(n)].popflag != 0) {
+    std::fill(work.hmm.Posteriors.begin(), work.hmm.Posteriors.end(), 0.0);
+    return;
+  }
   MultiwayHmm(pm.model, n, work.copies.data(), work.hmm);
 }
 

@@ -7,7 +7,9 @@
 // so that population 1 of a two-population folder gets the analysis's bits.
 //
 // Series of every population are held together, population k's locus l at
-// k * NUMLOCI + l (PopulationSeries).
+// k * NUMLOCI + l (PopulationSeries). As in the analysis, a member of a given
+// population (USEPOPINFO with a nonzero popflag) still counts in its group
+// and takes its draws, but its posteriors are all 0.
 #pragma once
 
 #include <cstdint>
