@@ -5,9 +5,6 @@
 #include <cstdlib>
 
 namespace veltro::sim {
-namespace {
-
-// ---- Map ----
 
 MarkerMap BuildMap(const SimOptions& o, SimRandom& random) {
   MarkerMap map;
@@ -29,6 +26,8 @@ MarkerMap BuildMap(const SimOptions& o, SimRandom& random) {
   }
   return map;
 }
+
+namespace {
 
 // ---- Allele frequencies ----
 

@@ -64,6 +64,11 @@ struct Layout {
 
 Layout MakeLayout(const SimOptions& options, const MarkerMap& map);
 
+// The simulated map: per chromosome its markers evenly spaced over its
+// length, each moved by up to a quarter of the spacing (one Uniform draw
+// each), named "cC_mJ".
+MarkerMap BuildMap(const SimOptions& options, SimRandom& random);
+
 // Draws an admixed individual's proportion and the ancestry (0 first, 1
 // second population) of both copies at every locus into states (copy *
 // loci + locus); a case is accepted with probability proportional to its

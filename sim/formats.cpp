@@ -166,7 +166,9 @@ std::vector<std::string> FormatNames(const SimOptions& o) {
   return names;
 }
 
-std::vector<OutputFile> FormatFiles(const SimOptions& o, const Cohort& cohort, const Estimates& e) {
+AncestryTexts TwoPopulationTexts(const Cohort& cohort, const Estimates& e) { return {QText(e), PText(cohort, e)}; }
+
+std::vector<OutputFile> FormatFiles(const SimOptions& o, const Cohort& cohort, const AncestryTexts& ancestry) {
   std::vector<OutputFile> files;
   const std::string stem = kDataFileName;
   if (o.plink) {
@@ -179,8 +181,8 @@ std::vector<OutputFile> FormatFiles(const SimOptions& o, const Cohort& cohort, c
     files.push_back({stem + ".pheno", PhenoText(cohort)});
   }
   if (o.ancestry_files) {
-    files.push_back({stem + ".Q", QText(e)});
-    files.push_back({stem + ".P", PText(cohort, e)});
+    files.push_back({stem + ".Q", ancestry.q});
+    files.push_back({stem + ".P", ancestry.p});
   }
   if (o.genetic_map) files.push_back({stem + ".map", MapText(cohort)});
   if (!o.haplotypes.empty()) files.push_back({stem + ".groups", GroupsText(cohort)});

@@ -9,6 +9,7 @@
 #include "estimates.h"
 #include "haplotype_cohort.h"
 #include "haplotype_panel.h"
+#include "multiway_cohort.h"
 #include "options.h"
 #include "panel_groups.h"
 #include "random.h"
@@ -72,6 +73,14 @@ int main(int argc, char** argv) {
   if (!veltro::sim::CheckOptions(options, error)) return Fail(error);
   if (!veltro::sim::PrepareFolder(options, error)) return Fail(error);
   veltro::sim::SimRandom random(options.seed);
+  if (options.ancestries > 2) {
+    const veltro::sim::MultiwayCohort multiway = veltro::sim::SimulateMultiwayCohort(options, random);
+    if (!veltro::sim::WriteFolder(options.out, veltro::sim::MultiwayFiles(options, multiway, random), error)) {
+      return Fail(error);
+    }
+    Summarise(options, multiway.cohort);
+    return 0;
+  }
   const veltro::sim::Cohort cohort = haplotypes ? veltro::sim::SimulateHaplotypeCohort(options, panel, group, random)
                                                 : veltro::sim::SimulateCohort(options, random);
   const veltro::sim::Estimates estimates = veltro::sim::MakeEstimates(cohort, options, random);

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -94,6 +95,10 @@ int ApplyValue(const std::string& name, const std::string& value, SimOptions& o)
   if (name == "region-copies") return result(ParseInt(value, o.region_copies));
   if (name == "min-maf") return result(ParseReal(value, o.min_maf));
   if (name == "multiallelic-share") return result(ParseReal(value, o.multiallelic_share));
+  if (name == "ancestries") return result(ParseInt(value, o.ancestries));
+  if (name == "ancestry-means") return result(ParseList(value, ParseReal, o.ancestry_means));
+  if (name == "concentration") return result(ParseReal(value, o.concentration));
+  if (name == "risk-population") return result(ParseInt(value, o.risk_population));
   if (name == "admixture-mean") return result(ParseReal(value, o.admixture_mean));
   if (name == "admixture-sd") return result(ParseReal(value, o.admixture_sd));
   if (name == "parental") return result(ParseInt(value, o.parental));
@@ -241,6 +246,44 @@ bool CheckHaplotypes(const SimOptions& o, std::string& error) {
   return true;
 }
 
+// Three or more populations: proportions from a Dirichlet around the means,
+// biallelic markers drawn from frequencies, the files prepare reads.
+bool CheckAncestries(SimOptions& o, std::string& error) {
+  if (!CheckCount("ancestries", o.ancestries, 2, 8, error)) return false;
+  if (o.ancestries == 2) {
+    if (o.ancestry_means.empty() && o.risk_population == 1) return true;
+    error = "--ancestry-means and --risk-population are for --ancestries 3 to 8; two populations take "
+            "--admixture-mean and the first population's risk";
+    return false;
+  }
+  if (!o.haplotypes.empty() || o.parental > 0 || o.multiallelic_share > 0.0) {
+    error = "--ancestries " + std::to_string(o.ancestries) +
+            " simulates biallelic markers of admixed individuals: leave out --haplotypes, --parental and "
+            "--multiallelic-share";
+    return false;
+  }
+  if (!o.plink && !o.vcf) {
+    error = "--ancestries " + std::to_string(o.ancestries) +
+            " writes the inputs of veltro prepare --ancestries: give --vcf or --plink (and --ancestry-files, "
+            "--genetic-map)";
+    return false;
+  }
+  if (o.ancestry_means.empty()) o.ancestry_means.assign(static_cast<size_t>(o.ancestries), 1.0 / o.ancestries);
+  double sum = 0.0;
+  for (double mean : o.ancestry_means) sum += mean;
+  const bool positive = std::all_of(o.ancestry_means.begin(), o.ancestry_means.end(), [](double m) { return m > 0.0; });
+  if (o.ancestry_means.size() != static_cast<size_t>(o.ancestries) || !positive || std::fabs(sum - 1.0) > 1e-6) {
+    error = "--ancestry-means needs " + std::to_string(o.ancestries) + " shares above 0 that sum to 1 (got " +
+            std::to_string(o.ancestry_means.size()) + " summing to " + RealText(sum) + ")";
+    return false;
+  }
+  if (!(o.concentration > 0.0)) {
+    error = "--concentration must lie above 0 (got " + RealText(o.concentration) + ")";
+    return false;
+  }
+  return CheckCount("risk-population", o.risk_population, 1, o.ancestries, error);
+}
+
 bool CheckSize(const SimOptions& o, std::string& error) {
   long long loci = 0;
   for (int m : o.markers) loci += m;
@@ -306,7 +349,8 @@ bool CheckOptions(SimOptions& options, std::string& error) {
     return false;
   }
   return CheckHaplotypes(options, error) && CheckCohort(options, error) && CheckMap(options, error) &&
-         CheckDisease(options, error) && CheckMarkersAndRun(options, error) && CheckSize(options, error);
+         CheckDisease(options, error) && CheckMarkersAndRun(options, error) && CheckAncestries(options, error) &&
+         CheckSize(options, error);
 }
 
 const char* UsageText() {
@@ -342,6 +386,17 @@ const char* UsageText() {
          "  --sorted-alleles        unphased genotypes list the lower allele code first,\n"
          "                          as files converted from PLINK or VCF do (default:\n"
          "                          a random order)\n"
+         "Three to eight ancestral populations (writes only the inputs of veltro\n"
+         "prepare --ancestries K: --vcf or --plink, --ancestry-files, --genetic-map,\n"
+         "and truth):\n"
+         "  --ancestries K          ancestral populations, 2 to 8 (2)\n"
+         "  --ancestry-means A,B,.. mean proportion of each population, summing to 1\n"
+         "                          (equal shares)\n"
+         "  --concentration C       proportions are Dirichlet with parameters C times\n"
+         "                          the means (20)\n"
+         "  --risk-population K     the population whose ancestry carries the risk of\n"
+         "                          --risk-ratio (1); each population's allele\n"
+         "                          frequency lies within --delta of a shared centre\n"
          "Real haplotypes (instead of markers drawn from frequencies):\n"
          "  --haplotypes FILE       phased VCF/BCF of one chromosome region; its samples\n"
          "                          are split in two groups by 2-means on their\n"

@@ -26,6 +26,10 @@ struct SimOptions {
   double delta = 0.4;                     // mean allele-frequency difference between the populations
   bool delta_given = false;
   double multiallelic_share = 0.0;        // share of markers with 3 to 6 alleles, in [0, 1]
+  int ancestries = 2;                     // ancestral populations; 3 to 8: a cohort for veltro prepare --ancestries
+  std::vector<double> ancestry_means;     // 3 or more: mean proportion of each population; empty: equal shares
+  double concentration = 20.0;            // 3 or more: Dirichlet concentration of the proportions (sum of its parameters)
+  int risk_population = 1;                // 3 or more: the population whose ancestry carries the risk, from 1
   double admixture_mean = 0.5;            // mean proportion of ancestry from the first population
   double admixture_sd = 0.15;             // its standard deviation (Beta distribution)
   int parental = 0;                       // individuals of each ancestral population (pop 1 and pop 2)

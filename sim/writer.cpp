@@ -226,12 +226,15 @@ std::string TruthText(const SimOptions& o, const Cohort& cohort) {
             std::to_string(static_cast<long long>(cohort.panel_groups.size()) - first) + "\n";
   }
   if (o.haplotypes.empty()) text += "delta " + RealText(o.delta) + "\n";
-  char realised[64];
-  std::snprintf(realised, sizeof realised, "%.6f", MeanDifference(cohort.freqs));
-  text += std::string("delta_realised ") + realised + "\n";
-  text += "multiallelic_share " + RealText(o.multiallelic_share) + "\n";
-  text += "admixture_mean " + RealText(o.admixture_mean) + "\n";
-  text += "admixture_sd " + RealText(o.admixture_sd) + "\n";
+  // A multiway cohort's frequencies and proportions are its own (multiway_cohort.h).
+  if (o.ancestries == 2) {
+    char realised[64];
+    std::snprintf(realised, sizeof realised, "%.6f", MeanDifference(cohort.freqs));
+    text += std::string("delta_realised ") + realised + "\n";
+    text += "multiallelic_share " + RealText(o.multiallelic_share) + "\n";
+    text += "admixture_mean " + RealText(o.admixture_mean) + "\n";
+    text += "admixture_sd " + RealText(o.admixture_sd) + "\n";
+  }
   text += "generations " + RealText(o.generations) + "\n";
   text += "missing_rate " + RealText(o.missing_rate) + "\n";
   text += std::string("phased ") + (o.phased ? "1" : "0") + "\n";
@@ -255,7 +258,12 @@ std::string CommandLine(const SimOptions& o) {
     text += " --haplotypes " + o.haplotypes + " --haplotype-map " + o.haplotype_map;
     text += " --region-copies " + std::to_string(o.region_copies) + " --min-maf " + RealText(o.min_maf);
   }
-  text += " --admixture-mean " + RealText(o.admixture_mean) + " --admixture-sd " + RealText(o.admixture_sd);
+  if (o.ancestries > 2) {
+    text += " --ancestries " + std::to_string(o.ancestries) + " --ancestry-means " + ListText(o.ancestry_means);
+    text += " --concentration " + RealText(o.concentration) + " --risk-population " + std::to_string(o.risk_population);
+  } else {
+    text += " --admixture-mean " + RealText(o.admixture_mean) + " --admixture-sd " + RealText(o.admixture_sd);
+  }
   text += " --generations " + RealText(o.generations);
   text += " --disease-chromosome " + std::to_string(o.disease_chromosome);
   text += " --disease-position " + RealText(o.disease_position) + " --risk-ratio " + RealText(o.risk_ratio);
@@ -271,6 +279,8 @@ std::string CommandLine(const SimOptions& o) {
 std::vector<std::string> OutputNames(const SimOptions& o) {
   std::vector<std::string> names = {"mainparams", "extraparams", kDataFileName, std::string(kDataFileName) + "_f",
                                     "truth"};
+  // More populations than the analysis takes: only prepare's inputs.
+  if (o.ancestries > 2) names = {"truth"};
   for (const std::string& name : FormatNames(o)) names.push_back(name);
   return names;
 }
@@ -282,7 +292,7 @@ std::vector<OutputFile> FolderFiles(const SimOptions& o, const Cohort& cohort, c
                                    {names[2], DataFileText(cohort)},
                                    {names[3], ResultsFileText(o, cohort, e)},
                                    {names[4], TruthText(o, cohort)}};
-  for (OutputFile& file : FormatFiles(o, cohort, e)) files.push_back(std::move(file));
+  for (OutputFile& file : FormatFiles(o, cohort, TwoPopulationTexts(cohort, e))) files.push_back(std::move(file));
   return files;
 }
 

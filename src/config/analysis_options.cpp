@@ -85,6 +85,9 @@ const char* AnalysisUsage() {
          "  veltro merge DIR...  in the run folder, the results of a run cut by\n"
          "                      chromosome from its shards' folders, as the whole\n"
          "                      run with --stream counter writes them\n"
+         "  veltro multiway [options]  the analysis of a folder of 2 to 8 ancestral\n"
+         "                      populations (veltro prepare --ancestries K), each\n"
+         "                      population against the others\n"
          "\n"
          "The manual, for every command: man veltro\n";
 }

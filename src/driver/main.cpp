@@ -19,6 +19,7 @@
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
 #include "merge/merge.h"
+#include "multiway_cmd/multiway.h"
 #include "prepare/prepare.h"
 #include "report/report.h"
 
@@ -44,6 +45,13 @@ int EnterPrepare(const std::vector<std::string>&, const CommandWords& words) {
 
 int EnterCheck(const std::vector<std::string>&, const CommandWords& words) {
   return check::RunCheck(ParseAnalysisOptions(words));
+}
+
+int EnterMultiway(const std::vector<std::string>&, const CommandWords& words) {
+  const multiway::MultiwayOptions options = multiway::ParseMultiwayOptions(words);
+  OutputRegistry outputs;
+  const InterruptionWatch watch(outputs, nullptr);
+  return multiway::RunMultiway(options, outputs);
 }
 
 int EnterReport(const std::vector<std::string>&, const CommandWords& words) {
@@ -73,6 +81,7 @@ const Command kCommands[] = {
     {"check", "veltro check", check::CheckUsage, EnterCheck},
     {"report", "veltro report", ReportUsage, EnterReport},
     {"merge", "veltro merge", MergeUsage, EnterMerge},
+    {"multiway", "veltro multiway", multiway::MultiwayUsage, EnterMultiway},
     {nullptr, "veltro", AnalysisUsage, EnterAnalysis},
 };
 

@@ -40,7 +40,10 @@ ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataF
 // writes the estimates to estimates and prints the counts and the rate it
 // finds. Neither stream is closed; name is used in messages only. A locus
 // still in progress at the end of the results file is written before
-// returning. A population count other than 2, or an allele count above the
+// returning. With MAXPOPS above 2 (`veltro multiway`) an ancestry line
+// gives all its MAXPOPS proportions and a frequency row as many columns, and
+// a population count other than MAXPOPS ends the run; otherwise a population
+// count other than 2, or an allele count above the
 // allele copies per locus of the data (NUMINDS x LINES), or a value that is
 // not a number where one is expected (the rate, a proportion, a frequency, an
 // allele code), prints its message and ends the run through EndRun(1).
@@ -68,8 +71,8 @@ void ReadParameters(const Settings& settings, const std::string& path, const All
 // MAXALLELES (its codes name alleles in messages), Individuals with NUMINDS
 // records.
 // Reads every value first and refuses, through Kill, a file whose values are
-// not all numbers or are not exactly 1 + NUMINDS + MAXPOPS * (sum of
-// NumAlleles) in count; the arrays are then left untouched and nothing but
+// not all numbers or are not exactly 1 + NUMINDS * ProportionsPerIndividual
+// + MAXPOPS * (sum of NumAlleles) in count (estimates/ranges.h); the arrays are then left untouched and nothing but
 // the refusal is printed. Refuses likewise, naming the value, what it is and
 // its valid range, a rate that is negative or not finite at single precision,
 // a proportion outside [0, 1] and a frequency outside [0, 1]. Otherwise fills

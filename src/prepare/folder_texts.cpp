@@ -29,7 +29,7 @@ std::string MainParamsText(const PreparedRun& run) {
   text += Define("NUMINDS", static_cast<long long>(run.data.samples.size()));
   text += Define("NUMLOCI", static_cast<long long>(run.data.markers.size()));
   text += Define("PLOIDY", 2);
-  text += Define("MAXPOPS", 2);
+  text += Define("MAXPOPS", static_cast<long long>(run.Populations()));
   text += Define("MISSING", -9);
   text += Define("LABEL", 1);
   text += Define("POPDATA", 1);
@@ -63,6 +63,18 @@ std::string ExtraParamsText(const PreparedRun& run) {
   text += Define("WHICHTEST", HasControls(run.data.samples) ? 2 : 1);
   text += Define("MCREPS", run.mcreps);
   text += Define("EXTREMES", run.extremes);
+  return text;
+}
+
+std::string PopulationsTableText(const PreparedRun& run) {
+  std::string text = "population\tcolumn\tmean_proportion\n";
+  for (size_t k = 0; k < run.Populations(); ++k) {
+    double sum = 0.0;
+    for (const PopulationValues& q : run.q) sum += q[k];
+    char mean[64];
+    std::snprintf(mean, sizeof mean, "%.6f", run.q.empty() ? 0.0 : sum / static_cast<double>(run.q.size()));
+    text += std::to_string(k + 1) + "\t" + std::to_string(run.q_columns[k] + 1) + "\t" + mean + "\n";
+  }
   return text;
 }
 

@@ -109,7 +109,7 @@ void ReadPhenotypes(const PrepareOptions& o, PreparedRun& run, Log& log) {
 }
 
 // --keep and --remove: the samples left, with their .Q rows.
-void SelectSamples(const PrepareOptions& o, InputData& data, std::vector<ColumnPair>& q, Log& log) {
+void SelectSamples(const PrepareOptions& o, InputData& data, std::vector<PopulationValues>& q, Log& log) {
   std::vector<bool> keep(data.samples.size(), true);
   for (const bool keeping : {true, false}) {
     const std::string& file = keeping ? o.keep_file : o.remove_file;
@@ -136,25 +136,41 @@ void ReportPhenotypes(const std::vector<Sample>& samples, Log& log) {
   if (counts[0] == 0) throw PrepareError("no cases: the analysis needs at least one sample with phenotype 2 (case)");
 }
 
-// The .Q proportions per sample, the first population first.
-std::vector<ColumnPair> ReadProportions(const PrepareOptions& o, const InputData& data, Log& log) {
-  ColumnPairTable q = ReadQFile(o.q_file);
+// A row's values in the run's order of the populations.
+PopulationValues InRunOrder(const PopulationValues& row, const std::vector<int>& columns) {
+  PopulationValues ordered;
+  for (int column : columns) ordered.push_back(row[static_cast<size_t>(column)]);
+  return ordered;
+}
+
+// "the first ancestral population is column 2", or for more populations
+// "the populations are columns 3, 1, 2".
+std::string ColumnsText(const PrepareOptions& o) {
+  const std::vector<int> columns = PopulationColumns(o);
+  if (o.ancestries == 2) return "the first ancestral population is column " + std::to_string(columns[0] + 1);
+  std::string text = "populations 1 to " + std::to_string(o.ancestries) + " are columns ";
+  for (size_t k = 0; k < columns.size(); ++k) text += (k == 0 ? "" : ", ") + std::to_string(columns[k] + 1);
+  return text;
+}
+
+// The .Q proportions per sample, in the run's order of the populations.
+std::vector<PopulationValues> ReadProportions(const PrepareOptions& o, const InputData& data, Log& log) {
+  PopulationTable q = ReadQFile(o.q_file, o.ancestries);
   if (q.rows.size() != data.samples.size()) {
     throw PrepareError(o.q_file + ": " + RowCount(q.lines) + ", but " + data.genotype_file + " has " +
                        Count(static_cast<long long>(data.samples.size()), "sample", "samples"));
   }
-  if (o.first_population == 2) {
-    for (ColumnPair& pair : q.rows) std::swap(pair.first, pair.second);
-  }
-  log.Line("Proportions: " + o.q_file + "; the first ancestral population is column " +
-           std::to_string(o.first_population));
+  const std::vector<int> columns = PopulationColumns(o);
+  for (PopulationValues& row : q.rows) row = InRunOrder(row, columns);
+  log.Line("Proportions: " + o.q_file + "; " + ColumnsText(o));
   return std::move(q.rows);
 }
 
-// The .P frequencies of allele 2 per kept marker, the first population first.
-std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData& data, Log& log) {
-  const ColumnPairTable table = ReadPFile(o.p_file);
-  const std::vector<ColumnPair>& rows = table.rows;
+// The .P frequencies of allele 2 per kept marker, in the run's order of the
+// populations.
+std::vector<PopulationValues> ReadFrequencies(const PrepareOptions& o, const InputData& data, Log& log) {
+  const PopulationTable table = ReadPFile(o.p_file, o.ancestries);
+  const std::vector<PopulationValues>& rows = table.rows;
   const long long count = static_cast<long long>(rows.size());
   // A .P made before the other chromosomes were dropped has a row for every
   // marker; one made on the autosomes alone, a row for each of those.
@@ -171,16 +187,18 @@ std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData
                          : "the markers on autosomes of " + data.genotype_file + " (" +
                                Count(data.input_markers - data.autosome_markers, "marker", "markers") +
                                " on other chromosomes have no row)"));
-  std::vector<ColumnPair> p;
+  const std::vector<int> columns = PopulationColumns(o);
+  std::vector<PopulationValues> p;
   for (const Marker& m : data.markers) {
-    ColumnPair pair = rows[static_cast<size_t>(every_marker ? m.input_row : m.autosome_row)];
-    if (o.flip_p) pair = {1.0 - pair.first, 1.0 - pair.second};
-    if (o.first_population == 2) std::swap(pair.first, pair.second);
-    p.push_back(pair);
+    PopulationValues row = InRunOrder(rows[static_cast<size_t>(every_marker ? m.input_row : m.autosome_row)], columns);
+    if (o.flip_p) {
+      for (double& f : row) f = 1.0 - f;
+    }
+    p.push_back(std::move(row));
   }
   log.Line("Frequencies: " + o.p_file + ", of " +
            (o.flip_p ? "allele 1 (.bim sixth column, VCF REF; --flip-p)" : "allele 2 (.bim fifth column, VCF ALT)") +
-           "; the first ancestral population is column " + std::to_string(o.first_population));
+           "; " + ColumnsText(o));
   return p;
 }
 
@@ -249,8 +267,11 @@ void CheckOrientationOnData(const PrepareOptions& o, const PreparedRun& run, Log
   std::snprintf(line, sizeof line, "  predicted, flipped .P  %.1f %.1f %.1f", check.predicted_flipped[0],
                 check.predicted_flipped[1], check.predicted_flipped[2]);
   log.Line(line);
-  std::snprintf(line, sizeof line, "  log-likelihood: as read %.1f, alleles flipped %.1f, columns swapped %.1f, both %.1f",
-                check.log_likelihood[0], check.log_likelihood[1], check.log_likelihood[2], check.log_likelihood[3]);
+  const std::string reordered =
+      o.ancestries == 2 ? "columns swapped" : "columns in the order " + OrderText(check.other_order);
+  std::snprintf(line, sizeof line, "  log-likelihood: as read %.1f, alleles flipped %.1f, %s %.1f, both %.1f",
+                check.log_likelihood[0], check.log_likelihood[1], reordered.c_str(), check.log_likelihood[2],
+                check.log_likelihood[3]);
   log.Line(line);
   RefuseMisfit(check, o.p_file, o.flip_p);
 }
@@ -297,6 +318,7 @@ PreparedRun Prepare(const PrepareOptions& o) {
   Log log;
   log.Line(kPrepareLogTitle);
   PreparedRun run;
+  run.q_columns = PopulationColumns(o);
   run.data = ReadGenotypes(o, log);
   run.q = ReadProportions(o, run.data, log);
   run.p = ReadFrequencies(o, run.data, log);

@@ -26,7 +26,9 @@ struct PrepareOptions {
   std::string out;              // run folder to write
   double generations = 0.0;     // since admixture: the rate r per Morgan; required, one RateCarried accepts
   bool estimate_generations = false;  // --generations auto: r of largest likelihood
-  int first_population = 1;     // the .Q/.P column of the first ancestral population (1 or 2)
+  int ancestries = 2;           // K: the populations of the clustering run, 2 to 8
+  int first_population = 1;     // the .Q/.P column of the first ancestral population (1 to K)
+  std::vector<int> population_order;  // --population-order: per population of the run its column, from 1; empty: none
   bool flip_p = false;          // the .P gives the frequency of allele 1 instead
   bool all_markers = false;     // keep every marker: no selection
   SelectionRule selection;      // --min-difference, --min-gap
@@ -41,11 +43,18 @@ struct PrepareOptions {
   bool force = false;           // replace an existing folder
 };
 
+// The .Q/.P column (from 0) of each ancestral population of the run, in the
+// run's order: --population-order as given; else the --first-population
+// column first and the others in column order.
+std::vector<int> PopulationColumns(const PrepareOptions& options);
+
 // Reads the words after "prepare". Throws UsageError for an unknown option
 // (naming the closest), a missing or malformed value (a --generations the
 // analysis would refuse or round to 0 among them), or a missing required
 // option; the message for a missing --generations suggests typical values
-// and "auto".
+// and "auto". A --population-order that is not an order of the K columns, a
+// --first-population beyond K, both given, and --generations auto with more
+// than two populations are refused.
 PrepareOptions ParsePrepareOptions(const CommandWords& words);
 
 // The --help text.

@@ -30,8 +30,8 @@ struct Tallies {
 
 struct PreparedRun {
   InputData data;                 // markers in map order, cm set
-  std::vector<ColumnPair> q;      // per sample: proportions of the first, second population
-  std::vector<ColumnPair> p;      // per kept marker: allele-2 frequency in the first, second population
+  std::vector<PopulationValues> q;      // per sample: proportion of each population, in the run's order
+  std::vector<PopulationValues> p;      // per kept marker: allele-2 frequency in each population, in that order
   std::vector<std::string> labels;        // per sample, at most 11 characters
   std::vector<std::string> marker_names;  // per marker, at most 14 characters
   Tallies tallies;                // of data
@@ -42,6 +42,9 @@ struct PreparedRun {
   std::string log;                // prepare.log
   bool regression = false;        // traits.tsv is written
   TraitsTable traits;             // its rows: the samples in order
+  std::vector<int> q_columns;     // per population of the run: its .Q/.P column, from 0
+
+  size_t Populations() const { return q_columns.size(); }
 };
 
 // The names in the run folder.

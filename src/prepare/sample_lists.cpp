@@ -30,7 +30,7 @@ SampleList ReadSampleList(std::istream& in, const std::string& name, const std::
   return list;
 }
 
-long long KeepSamples(const std::vector<bool>& keep, InputData& data, std::vector<ColumnPair>& q) {
+long long KeepSamples(const std::vector<bool>& keep, InputData& data, std::vector<PopulationValues>& q) {
   const size_t samples = data.samples.size();
   std::vector<size_t> kept;
   for (size_t n = 0; n < samples; ++n) {

@@ -29,6 +29,6 @@ SampleList ReadSampleList(std::istream& in, const std::string& name, const std::
 
 // Keeps the samples whose keep entry holds, with their genotypes and .Q rows
 // (q per sample, in sample order); returns how many were removed.
-long long KeepSamples(const std::vector<bool>& keep, InputData& data, std::vector<ColumnPair>& q);
+long long KeepSamples(const std::vector<bool>& keep, InputData& data, std::vector<PopulationValues>& q);
 
 }  // namespace veltro::prepare

@@ -112,9 +112,9 @@ TEST(PrepareReaders, BlankLinesArePassedOverAndCounted) {
   // Five lines as an editor numbers them (the last has no newline); lines 2
   // and 4 (blanks and a carriage return) hold no values.
   std::istringstream in("0.5 0.5\n\n0.25 0.75\n \t\r\n1 0");
-  const ColumnPairTable q = ReadQ(in, "x.Q");
+  const PopulationTable q = ReadQ(in, "x.Q");
   ASSERT_EQ(q.rows.size(), 3u);
-  EXPECT_EQ(q.rows[2].first, 1.0);
+  EXPECT_EQ(q.rows[2][0], 1.0);
   EXPECT_EQ(q.lines.lines, 5);
   EXPECT_EQ(q.lines.blank, 2);
   EXPECT_EQ(q.lines.first_blank, 2);
@@ -136,9 +136,9 @@ TEST(PrepareReaders, AByteOrderMarkIsNotPartOfAnyTable) {
   std::istringstream fam(mark + "f a 0 0 1 2\n");
   EXPECT_EQ(ReadFam(fam, "x.fam")[0].family_id, "f");
   std::istringstream q(mark + "0.5 0.5\r\n");
-  EXPECT_EQ(ReadQ(q, "x.Q").rows[0].first, 0.5);
+  EXPECT_EQ(ReadQ(q, "x.Q").rows[0][0], 0.5);
   std::istringstream p(mark + "0.25 0.5\n");
-  EXPECT_EQ(ReadP(p, "x.P").rows[0].first, 0.25);
+  EXPECT_EQ(ReadP(p, "x.P").rows[0][0], 0.25);
   std::vector<Sample> samples = {{"f", "a", kNeither}};
   std::istringstream pheno(mark + "FID IID status\nf a 2\n");
   EXPECT_EQ(ApplyPhenotypes(pheno, "x.pheno", "", true, samples).unlisted, 0);
@@ -246,8 +246,8 @@ TEST(PrepareReaders, OrientationPrefersTheReadingThatFitsTheGenotypes) {
   data.markers.resize(1);
   data.genotypes = {GenotypeByte(kAllele2, kAllele2), GenotypeByte(kAllele2, kAllele2),
                     GenotypeByte(kAllele1, kAllele1), GenotypeByte(kAllele1, kAllele1)};
-  const std::vector<ColumnPair> q = {{1, 0}, {1, 0}, {0, 1}, {0, 1}};
-  const std::vector<ColumnPair> p = {{0.9, 0.1}};
+  const std::vector<PopulationValues> q = {{1, 0}, {1, 0}, {0, 1}, {0, 1}};
+  const std::vector<PopulationValues> p = {{0.9, 0.1}};
   const OrientationCheck check = CheckOrientation(data, q, p);
   // As given every genotype has probability 0.81; any other reading 0.01.
   EXPECT_NEAR(check.log_likelihood[kAsGiven], 4 * std::log(0.81), 1e-12);
@@ -324,7 +324,7 @@ TEST(SampleMatching, KeptSamplesTakeTheirGenotypesAndProportions) {
   data.samples = {{"f", "a", kNeither}, {"f", "b", kNeither}, {"f", "c", kNeither}};
   data.markers.resize(2);
   data.genotypes = {10, 11, 12, 20, 21, 22};  // marker-major
-  std::vector<ColumnPair> q = {{0.1, 0.9}, {0.2, 0.8}, {0.3, 0.7}};
+  std::vector<PopulationValues> q = {{0.1, 0.9}, {0.2, 0.8}, {0.3, 0.7}};
   std::istringstream list("# samples to keep\nc\nf a\nzz\n");
   const SampleList kept = ReadSampleList(list, "keep.txt", data.samples, true);
   EXPECT_EQ(kept.unmatched_lines, 1);
@@ -332,7 +332,7 @@ TEST(SampleMatching, KeptSamplesTakeTheirGenotypesAndProportions) {
   EXPECT_EQ(data.samples[0].sample_id, "a");
   EXPECT_EQ(data.samples[1].sample_id, "c");
   EXPECT_EQ(data.genotypes, (std::vector<std::uint8_t>{10, 12, 20, 22}));
-  EXPECT_EQ(q[1].first, 0.3);
+  EXPECT_EQ(q[1][0], 0.3);
 }
 
 TEST(MarkerIds, MissingAndSharedIdsBecomeTheSiteAndAlleles) {
