@@ -29,6 +29,7 @@
 
 #include "config/params.h"
 #include "multiway_cmd/population_scan.h"
+#include "resampling/permutation.h"
 
 namespace veltro::multiway {
 
@@ -45,6 +46,8 @@ struct MultiwayResults {
   PopulationTests tests;
   PopulationExtremes extremes;
   int extremeSets = 0;
+  std::vector<PermutationResult> permutation;  // per population; empty without --permutations
+  int permutations = 0;                        // the labellings behind it
 };
 
 std::string ResultsTableText(const MultiwayResults& results);

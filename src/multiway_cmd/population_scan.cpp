@@ -84,10 +84,24 @@ std::vector<double> Slice(const PopulationSeries& series, int k, int loci) {
   return std::vector<double>(begin, begin + loci);
 }
 
+// The member's ancestry from each population per locus, k * L + l.
+void MemberAncestryValues(const MultiwayModel& m, const MultiwayWork& work, std::vector<float>& values) {
+  const int copies = ValuesPerLocus(m);
+  values.clear();
+  for (int k = 0; k < m.populations; ++k) {
+    for (int l = 0; l < m.loci; ++l) {
+      double sum = 0.0;
+      for (int h = 0; h < copies; ++h) sum += CopyAncestry(m, work, m.phased ? h : 1, l, k);
+      values.push_back(static_cast<float>(sum / copies));
+    }
+  }
+}
+
 struct MemberSlot {
   int member = 0;
   RandomSource random;
   std::vector<double> terms;      // ScanGroup, NullExtremes
+  std::vector<float> ancestry;    // ScanGroup: the member's kept ancestry, k * L + l
   std::vector<double> variances;  // BootstrapGroup: (k * L + l) * H + h
 };
 
@@ -96,7 +110,7 @@ struct MemberSlot {
 int TermsPerLocus(const MultiwayModel& m) { return m.phased ? m.lines : m.populations; }
 
 void ScanGroup(const PopulationModel& pm, int phenotype, std::vector<PopulationWork>& workers,
-               PopulationSeries& ancestry) {
+               PopulationSeries& ancestry, std::vector<std::vector<float>>* memberAncestry) {
   const std::vector<int> members = Members(pm.data, phenotype);
   std::vector<float> sums(At(SeriesLength(pm.model)), 0.0f);
   std::vector<MemberSlot> slots(4 * workers.size());
@@ -108,10 +122,17 @@ void ScanGroup(const PopulationModel& pm, int phenotype, std::vector<PopulationW
         ExpandCopies(pm.settings, pm.Genotypes, slot.member, work.copies);
         Analyse(pm, slot.member, work);
         MemberTerms(pm.model, work.hmm, slot.terms);
+        if (memberAncestry != nullptr) MemberAncestryValues(pm.model, work.hmm, slot.ancestry);
       },
       [&](std::int64_t, MemberSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
         AddTerms(pm.model, slot.terms, sums);
+        if (memberAncestry == nullptr) return;
+        memberAncestry->resize(At(pm.model.populations));
+        for (int k = 0; k < pm.model.populations; ++k) {
+          const auto begin = slot.ancestry.begin() + static_cast<std::ptrdiff_t>(std::int64_t{k} * pm.model.loci);
+          (*memberAncestry)[At(k)].insert((*memberAncestry)[At(k)].end(), begin, begin + pm.model.loci);
+        }
       });
   GroupMeans(pm.model, sums, static_cast<std::int64_t>(members.size()), ancestry);
 }

@@ -52,9 +52,13 @@ int TermsPerLocus(const MultiwayModel& model);
 // the sums in file order; then ancestry[k * L + l] = the sum divided in
 // single precision by the member count (times LINES when phased). NaN
 // everywhere without members. The first zero likelihood in file order ends
-// the run.
+// the run. When memberAncestry is not null (one vector per population), each
+// member's ancestry from k per locus, the mean over its copies (copy 1's
+// alone for unphased data, as the analysis keeps it) of CopyAncestry summed
+// in double and kept as a float, is appended to memberAncestry[k], member by
+// member in file order.
 void ScanGroup(const PopulationModel& pm, int phenotype, std::vector<PopulationWork>& workers,
-               PopulationSeries& ancestry);
+               PopulationSeries& ancestry, std::vector<std::vector<float>>* memberAncestry = nullptr);
 
 // For every member whose phenotype is `phenotype`, in file order: MCREPS
 // times its genotypes drawn under the null model (SimulateMultiway, the
