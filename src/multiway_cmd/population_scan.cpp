@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 
+#include "base/arrays.h"
 #include "base/ordered_run.h"
 #include "model/kernel.h"
 #include "multiway/multiway_simulate.h"
@@ -183,6 +184,32 @@ void BootstrapGroup(const PopulationModel& pm, RandomSource& random, int phenoty
   const double divisor = std::pow(static_cast<double>(members.size()) * H, 2.0);
   nullVariance.resize(At(SeriesLength(m)));
   for (std::int64_t i = 0; i < SeriesLength(m); ++i) nullVariance[At(i)] = sums[At(i)] / divisor;
+}
+
+ScanBytes PopulationScanBytes(const Settings& s, bool permutations) {
+  const MultiwayModel m = MultiwayModelOf(s, InputData{}, Estimates{});
+  constexpr std::int64_t kDouble = sizeof(double), kFloat = sizeof(float), kSlotsPerThread = 4;
+  constexpr std::int64_t kTextPerRow = 256;  // a results row's numbers in their shortest text, and more
+  const std::int64_t series = SeriesLength(m), H = ValuesPerLocus(m);
+  const std::int64_t slot = SumOfBytes(SumOfBytes(CountOf({series, TermsPerLocus(m), kDouble}),
+                                                  CountOf({series, H, kDouble})),
+                                       CountOf({series, kFloat}));
+  ScanBytes bytes;
+  bytes.perThread = SumOfBytes(MultiwayWorkBytes(m), CountOf({m.lines, m.loci, static_cast<std::int64_t>(sizeof(int))}));
+  bytes.perThread = SumOfBytes(bytes.perThread, CountOf({std::max(s.MCREPS, 0), series, H, kDouble}));
+  bytes.perThread = SumOfBytes(bytes.perThread, CountOf({kSlotsPerThread, slot}));
+  // Two groups' means, null variances and sums, three tests and a null data
+  // set's, beside the extremes and the table's text.
+  bytes.run = SumOfBytes(CountOf({12, series, kDouble}), CountOf({2, std::max(s.EXTREMES, 0), m.populations, kDouble}));
+  bytes.run = SumOfBytes(bytes.run, CountOf({series, kTextPerRow}));
+  if (!permutations) return bytes;
+  bytes.perThread = SumOfBytes(bytes.perThread, CountOf({kSlotsPerThread, SumOfBytes(s.NUMINDS, CountOf({series, kDouble}))}));
+  bytes.run = SumOfBytes(bytes.run, CountOf({2, s.NUMINDS, series, kFloat}));
+  // Per population and locus: the observed statistic, its mean, spread and
+  // sums, the exceedances and the results; per member its genome means.
+  bytes.run = SumOfBytes(bytes.run, CountOf({10, series, kDouble}));
+  bytes.run = SumOfBytes(bytes.run, CountOf({s.NUMINDS, m.populations + 2, kDouble}));
+  return bytes;
 }
 
 void TestPopulations(const Settings& s, int populations, const PopulationSeries& caseAncestry,

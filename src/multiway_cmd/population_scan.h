@@ -85,6 +85,20 @@ void NullExtremes(const PopulationModel& pm, RandomSource& random, const Populat
                   const PopulationSeries& controlNullVariance, std::vector<PopulationWork>& workers,
                   PopulationExtremes& extremes);
 
+// The most the scans, tests and permutation test of every population hold
+// beside the run's arrays, for these settings (K = MAXPOPS): per worker
+// thread its HMM work, a member's MCREPS replicates of every population and
+// the slots in flight of each scan and of the labellings; for the run the
+// series and extremes of every population, the results table's text and,
+// with permutations, each member's ancestry from every population (held
+// twice while it is put in file order) and the test's per-locus sums.
+struct ScanBytes {
+  std::int64_t run = 0;
+  std::int64_t perThread = 0;
+};
+
+ScanBytes PopulationScanBytes(const Settings& settings, bool permutations);
+
 // The tests of every population: per k, GetTest1 of the cases against their
 // genome mean of k (and of the controls), and GetTest2; the last two only
 // with controls (both true).
