@@ -158,6 +158,7 @@ std::string HeadlineText(const MultiwayResults& r, const std::vector<double>& ca
       headlined += HeadlineLine(r, c, caseExtremes, caseControlExtremes);
       continue;
     }
+    if (!IsHeadlined(c) && !Exists(r, c.statistic)) continue;
     if (IsHeadlined(c)) {
       std::snprintf(line, sizeof line, "  %-13s not in this run: %s\n", c.name, c.absent);
     } else {

@@ -116,6 +116,14 @@ TEST(Multiway, TwoPopulationsGiveTheAnalysisAndItsMirrorImage) {
     const std::vector<double> second = PopulationColumn(table, column, "2");
     for (size_t l = 0; l < first.size(); ++l) EXPECT_NEAR(first[l], -second[l], 1e-3) << column << l;
   }
+  // Without the permutation test no statistic holds its level on estimated
+  // inputs: the summary headlines none and says what would bring one in.
+  const std::string summary = dir.Read("two/multiway_summary.txt");
+  EXPECT_NE(summary.find(":\n  none\nNot headlined:\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  permutation   not in this run: it needs controls (WHICHTEST 2) and\n"
+                         "                --permutations N"),
+            std::string::npos)
+      << summary;
 }
 
 TEST(Multiway, FindsALocusPlantedForTheMinorAncestryOfThree) {
