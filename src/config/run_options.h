@@ -36,6 +36,11 @@ struct RunOptions {
 // VELTRO_THREADS, when set, is read as --threads before the words.
 RunOptions TakeRunOptions(CommandWords& words);
 
+// The value of the long option --name as a whole decimal number from low to
+// high. Throws UsageError ("option --NAME needs a whole number from LOW to
+// HIGH, not \"VALUE\"") for anything else, a missing value (nullptr) included.
+long long WholeNumber(const char* name, const char* value, long long low, long long high);
+
 // The number of threads the analysis runs on: options.threads, or every core
 // the process may use when it is 0.
 int WorkerThreads(const RunOptions& options);

@@ -42,7 +42,7 @@ int EnterPrepare(const std::vector<std::string>&, const CommandWords& words) {
 }
 
 int EnterCheck(const std::vector<std::string>&, const CommandWords& words) {
-  return check::RunCheck(ParseAnalysisOptions(words));
+  return check::RunCheck(check::ParseCheckOptions(words));
 }
 
 int EnterReport(const std::vector<std::string>&, const CommandWords& words) {

@@ -1,0 +1,88 @@
+#include "check/plan_output.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace veltro::check {
+namespace {
+
+std::string Memory(std::int64_t bytes) {
+  char text[32];
+  if (bytes < 10'000'000'000) {
+    std::snprintf(text, sizeof text, "%lld MB", static_cast<long long>((bytes + 999'999) / 1'000'000));
+  } else {
+    std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  }
+  return text;
+}
+
+// Whole minutes from an hour on, whole seconds below; at least 1 s.
+std::string Duration(double seconds) {
+  const auto whole = static_cast<long long>(std::ceil(std::max(seconds, 1.0)));
+  char text[48];
+  if (whole < 60) {
+    std::snprintf(text, sizeof text, "%lld s", whole);
+  } else if (whole < 3600) {
+    std::snprintf(text, sizeof text, "%lld min %lld s", whole / 60, whole % 60);
+  } else {
+    const long long minutes = (whole + 59) / 60;
+    std::snprintf(text, sizeof text, "%lld h %02lld min", minutes / 60, minutes % 60);
+  }
+  return text;
+}
+
+const char* Threads(int cores) { return cores == 1 ? "thread" : "threads"; }
+
+}  // namespace
+
+std::string ChromosomeList(const ChromosomeGroup& group) {
+  return group.first == group.last ? std::to_string(group.first)
+                                   : std::to_string(group.first) + "-" + std::to_string(group.last);
+}
+
+void PrintPlan(const RunPlan& plan, std::FILE* out) {
+  std::fprintf(out,
+               "Plan: %lld individuals (%lld cases and controls), %lld loci on %zu chromosomes, MCREPS %d, "
+               "EXTREMES %d, on %d %s\n",
+               static_cast<long long>(plan.individuals), static_cast<long long>(plan.members),
+               static_cast<long long>(plan.loci), plan.chromosomeLoci.size(), plan.replicates, plan.nullDataSets,
+               plan.cores, Threads(plan.cores));
+  std::fprintf(out, "  whole run: memory %s, time %s\n", Memory(plan.whole.bytes).c_str(),
+               Duration(plan.whole.seconds).c_str());
+  if (!plan.shards.empty()) {
+    std::fprintf(out, "  %zu shards, each on %d %s:\n", plan.shards.size(), plan.cores, Threads(plan.cores));
+    std::fprintf(out, "    %-6s %-12s %10s %12s %14s\n", "shard", "chromosomes", "loci", "memory", "time");
+    for (std::size_t i = 0; i < plan.shards.size(); ++i) {
+      const ShardPlan& shard = plan.shards[i];
+      std::fprintf(out, "    %-6zu %-12s %10lld %12s %14s\n", i + 1, ChromosomeList(shard.group).c_str(),
+                   static_cast<long long>(shard.group.loci), Memory(shard.need.bytes).c_str(),
+                   Duration(shard.need.seconds).c_str());
+    }
+  }
+  const UnitCosts& c = *plan.costs;
+  std::fprintf(out,
+               "  Memory: what the run's own memory check requires before it reads the data file; a job\n"
+               "  given less is refused at once.\n"
+               "  Time: the whole data file read at %.1f ns per entry, %.1f ns per allele copy, locus and\n"
+               "  replicate of the HMM (the scan and the MCREPS replicates), %.1f ns per allele copy, locus\n"
+               "  and null data set (%s model), on C threads %.1f x C times as fast;\n"
+               "  measured on %s.\n",
+               c.readNs, c.hmmNs, c.nullNs, c.model, kThreadEfficiency, kCostBasis);
+}
+
+std::string PlanTable(const RunPlan& plan) {
+  std::string table = "shard\tchromosomes\tloci\tmemory_bytes\tseconds\tthreads\n";
+  const auto row = [&](const std::string& shard, const std::string& chromosomes, std::int64_t loci, const Need& need) {
+    table += shard + "\t" + chromosomes + "\t" + std::to_string(loci) + "\t" + std::to_string(need.bytes) + "\t" +
+             std::to_string(static_cast<long long>(std::ceil(need.seconds))) + "\t" + std::to_string(plan.cores) +
+             "\n";
+  };
+  const ChromosomeGroup all{1, static_cast<int>(plan.chromosomeLoci.size()), plan.loci};
+  row("all", ChromosomeList(all), plan.loci, plan.whole);
+  for (std::size_t i = 0; i < plan.shards.size(); ++i) {
+    row(std::to_string(i + 1), ChromosomeList(plan.shards[i].group), plan.shards[i].group.loci, plan.shards[i].need);
+  }
+  return table;
+}
+
+}  // namespace veltro::check

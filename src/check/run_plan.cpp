@@ -1,0 +1,127 @@
+#include "check/run_plan.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/arrays.h"
+
+namespace veltro::check {
+namespace {
+
+// One core's speed on cores cores.
+double Speed(int cores) { return cores > 1 ? cores * kThreadEfficiency : 1.0; }
+
+// The time of a run, or a shard, that reads the whole data file and runs the
+// HMM work of loci loci.
+double Seconds(const Settings& s, const RunPlan& plan, std::int64_t loci) {
+  const double copies = static_cast<double>(s.LINES);
+  const double entries = static_cast<double>(plan.individuals) * copies * static_cast<double>(plan.loci);
+  const double copyLoci = static_cast<double>(plan.members) * copies * static_cast<double>(loci);
+  const double ns = entries * plan.costs->readNs + copyLoci * (1.0 + plan.replicates) * plan.costs->hmmNs +
+                    copyLoci * plan.nullDataSets * plan.costs->nullNs;
+  return ns * 1e-9 / Speed(plan.cores);
+}
+
+// A shard holds the arrays of its loci alone: the run's measure at its loci.
+Need NeedOf(Settings s, const RunPlan& plan, std::int64_t loci, const KeptAncestry& kept) {
+  s.NUMLOCI = static_cast<int>(loci);
+  return {RunBytes(s, plan.cores, kept), Seconds(s, plan, loci)};
+}
+
+}  // namespace
+
+std::vector<std::int64_t> LociPerChromosome(const std::vector<double>& distances, std::int64_t loci) {
+  if (distances.empty()) return {loci};
+  std::vector<std::int64_t> chromosomes;
+  for (std::size_t l = 0; l < distances.size(); ++l) {
+    if (l == 0 || distances[l] < 0) chromosomes.push_back(0);
+    ++chromosomes.back();
+  }
+  return chromosomes;
+}
+
+std::vector<std::int64_t> ScaleLoci(const std::vector<std::int64_t>& chromosomeLoci, std::int64_t loci) {
+  const std::size_t count = chromosomeLoci.size();
+  std::int64_t total = 0;
+  for (std::int64_t n : chromosomeLoci) total += n;
+  // One locus each, then the rest by shares of the remaining loci.
+  const std::int64_t rest = loci - static_cast<std::int64_t>(count);
+  std::vector<std::int64_t> scaled(count, 1);
+  std::vector<std::pair<double, std::size_t>> remainders;
+  std::int64_t given = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    const double share = static_cast<double>(rest) * static_cast<double>(chromosomeLoci[c]) / static_cast<double>(total);
+    const auto whole = static_cast<std::int64_t>(share);
+    scaled[c] += whole;
+    given += whole;
+    remainders.emplace_back(share - static_cast<double>(whole), c);
+  }
+  std::stable_sort(remainders.begin(), remainders.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; given < rest; ++i, ++given) ++scaled[remainders[i].second];
+  return scaled;
+}
+
+std::vector<ChromosomeGroup> GroupChromosomes(const std::vector<std::int64_t>& chromosomeLoci, int groups) {
+  const std::size_t count = chromosomeLoci.size();
+  std::vector<std::int64_t> before(count + 1, 0);  // loci of the chromosomes before each
+  for (std::size_t c = 0; c < count; ++c) before[c + 1] = before[c] + chromosomeLoci[c];
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+  // largest[g][k]: the least largest group when the first k chromosomes form
+  // g groups; start[g][k]: where the last of them starts.
+  const auto g0 = static_cast<std::size_t>(groups);
+  std::vector<std::vector<std::int64_t>> largest(g0 + 1, std::vector<std::int64_t>(count + 1, kNone));
+  std::vector<std::vector<std::size_t>> start(g0 + 1, std::vector<std::size_t>(count + 1, 0));
+  largest[0][0] = 0;
+  for (std::size_t g = 1; g <= g0; ++g) {
+    for (std::size_t k = g; k <= count; ++k) {
+      for (std::size_t j = g - 1; j < k; ++j) {
+        if (largest[g - 1][j] == kNone) continue;
+        const std::int64_t worst = std::max(largest[g - 1][j], before[k] - before[j]);
+        if (worst < largest[g][k]) {
+          largest[g][k] = worst;
+          start[g][k] = j;
+        }
+      }
+    }
+  }
+  std::vector<ChromosomeGroup> cut(g0);
+  for (std::size_t g = g0, k = count; g > 0; k = start[g][k], --g) {
+    const std::size_t j = start[g][k];
+    cut[g - 1] = {static_cast<int>(j) + 1, static_cast<int>(k), before[k] - before[j]};
+  }
+  return cut;
+}
+
+RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<std::int64_t>& chromosomeLoci,
+                const PlanRequest& request, int threads, const KeptAncestry& kept) {
+  Settings planned = s;
+  RunPlan plan;
+  plan.individuals = request.individuals > 0 ? request.individuals : s.NUMINDS;
+  plan.loci = request.loci > 0 ? request.loci : s.NUMLOCI;
+  plan.members = plan.individuals == s.NUMINDS
+                     ? fileMembers
+                     : static_cast<std::int64_t>(static_cast<double>(plan.individuals) * static_cast<double>(fileMembers) /
+                                                 static_cast<double>(std::max(s.NUMINDS, 1)));
+  plan.chromosomeLoci = plan.loci == s.NUMLOCI ? chromosomeLoci : ScaleLoci(chromosomeLoci, plan.loci);
+  plan.cores = request.cores > 0 ? request.cores : threads;
+  plan.replicates = s.MCREPS;
+  plan.nullDataSets = std::max(s.EXTREMES, 0);
+  plan.costs = &CostsOf(s);
+  if (plan.individuals != s.NUMINDS || plan.loci != s.NUMLOCI) {
+    planned.NUMINDS = static_cast<int>(plan.individuals);
+    planned.NUMLOCI = static_cast<int>(plan.loci);
+    // A planned data file is not on disk: its reading buffers are counted
+    // at their largest.
+    planned.DATAFILE.clear();
+  }
+  plan.whole = NeedOf(planned, plan, plan.loci, kept);
+  if (request.shards > 0) {
+    for (const ChromosomeGroup& group : GroupChromosomes(plan.chromosomeLoci, request.shards)) {
+      plan.shards.push_back({group, NeedOf(planned, plan, group.loci, kept)});
+    }
+  }
+  return plan;
+}
+
+}  // namespace veltro::check
