@@ -111,7 +111,17 @@ const char* CheckUsage() {
          "that), 1 otherwise.\n"
          "\n"
          "Options: every option of the analysis (veltro --help), read as the analysis\n"
-         "reads it; --help this text, --version the version.\n"
+         "reads it; --help this text, --version the version. The plan of the run,\n"
+         "printed before the problems (memory as the run's own check requires it, time\n"
+         "from measured costs per unit of work):\n"
+         "  --plan              the whole run's memory and time\n"
+         "  --shards N          also each of N shards, chromosome groups consecutive in\n"
+         "                      map order with the fewest loci in the largest\n"
+         "  --cores C           the run and each shard on C threads (default: the run's)\n"
+         "  --plan-individuals N, --plan-loci L  plan N individuals and L loci in place\n"
+         "                      of NUMINDS and NUMLOCI, the folder's chromosomes scaled\n"
+         "                      to L loci (the data file is still checked as it is)\n"
+         "  --plan-table FILE   also write the plan as a table (the one file check writes)\n"
          "\n"
          "The manual, for every command: man veltro\n";
 }
