@@ -20,6 +20,7 @@
 #include "driver/local_ancestry_export.h"
 #include "driver/regression_dosages.h"
 #include "driver/run_recorder.h"
+#include "driver/shard_run.h"
 #include "driver/veltro.h"
 #include "estimates/allele_match.h"
 #include "estimates/parser.h"
@@ -42,6 +43,7 @@
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
 #include "run/run_arrays.h"
+#include "shard/chromosomes.h"
 
 namespace veltro {
 
@@ -104,7 +106,8 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   AllocateAnalysisArrays(s, WhatTheScanKeeps(options), a);
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
-  ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
+  ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs,
+                 names.debugDump);
   a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
   recorder.RateUsed(a.estimates.R[0], "results-file");
   recorder.FinalSettings(s);
@@ -249,15 +252,47 @@ void PermutationTest(const Settings& s, const RunOptions& options, const OptionO
 // it later: neither may fall on an input (the output check refuses the run
 // then, and it keeps no log), and from the lock on the outputs are this
 // run's alone. A run refused for another run's lock writes nothing.
-void ClaimTheOutputs(const Settings& s, const std::vector<InputFile>& inputs, int threads, OutputLock& lock,
-                     RunRecorder& recorder) {
-  if (!OutputCollisions({RunLogName(s), OutputLockName(s)}, inputs).empty()) return;
-  const std::string held = lock.Take(OutputLockName(s));
+// A shard's log and lock are in its folder.
+void ClaimTheOutputs(const Settings& s, const RunOptions& options, const std::vector<InputFile>& inputs,
+                     OutputLock& lock, RunRecorder& recorder) {
+  const bool shard = RunsShard(options);
+  const ShardFileNames shardNames = BuildShardFileNames(s, options.shardOut);
+  const std::string log = shard ? shardNames.log : RunLogName(s);
+  const std::string lockName = shard ? shardNames.lock : OutputLockName(s);
+  if (!OutputCollisions({log, lockName}, inputs).empty()) return;
+  const std::string held = lock.Take(lockName);
   if (!held.empty()) {
     std::printf("%s\n", held.c_str());
     Kill();
   }
-  recorder.Configured(s, threads);
+  recorder.Configured(s, WorkerThreads(options), shard ? options.shardOut : "");
+}
+
+// Every file the run writes: a shard's are in its folder.
+std::vector<std::string> FilesWritten(const Settings& s, const RunOptions& options) {
+  if (!RunsShard(options)) return EveryFileTheRunWrites(s, options);
+  const ShardFileNames names = BuildShardFileNames(s, options.shardOut);
+  return {names.estimates, names.debugDump, names.part, names.log, names.lock};
+}
+
+// The counter stream analyses each chromosome as a chain of its own, and a
+// shard only its own chromosomes; the default stream the genome as one chain.
+std::vector<Chromosome> ChooseChains(const Settings& s, const RunOptions& options, RunArrays& a) {
+  if (!options.counterStream) return {};
+  const std::vector<Chromosome> map = MapChromosomes(a.data.MapDistances, s.NUMLOCI);
+  std::vector<Chromosome> chosen = RunsShard(options) ? ShardChromosomes(options, map) : map;
+  a.estimates.Chains = ChainsOf(chosen);
+  return chosen;
+}
+
+// The end of a run that completed: its log (and report) written.
+int Finish(RunRecorder& recorder) {
+  std::printf("\n All done. \n");
+  std::fflush(stdout);
+  const std::string unwritten = recorder.Complete();
+  if (unwritten.empty()) return 0;
+  std::printf("%s\n", unwritten.c_str());
+  return kReportIncompleteStatus;
 }
 
 int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
@@ -266,20 +301,31 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   Settings settings;
   GetParams(command, settings);
   const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
-  ClaimTheOutputs(settings, inputs, WorkerThreads(options), lock, recorder);
+  if (RunsShard(options)) PrepareShardFolder(settings, options);
+  ClaimTheOutputs(settings, options, inputs, lock, recorder);
   recorder.ReadFiles(command.mainParams, command.extraParams, settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
   const PreparedTables exportTables = ReadExportTables(settings, options);
-  const OutputNames names = BuildOutputNames(settings);
+  OutputNames names = BuildOutputNames(settings);
+  if (RunsShard(options)) {
+    const ShardFileNames shardNames = BuildShardFileNames(settings, options.shardOut);
+    names.estimates = shardNames.estimates;
+    names.debugDump = shardNames.debugDump;
+  }
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
-  RefuseOutputCollisions(EveryFileTheRunWrites(settings, options), inputs);
+  RefuseOutputCollisions(FilesWritten(settings, options), inputs);
   recorder.Phase("results file");
-  const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
+  const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs, names.estimates);
 
   RandomSource random;
   RunArrays arrays;
   ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
+  const std::vector<Chromosome> chains = ChooseChains(settings, options, arrays);
+  if (RunsShard(options)) {
+    AnalyseShard(settings, options, random, chains, arrays, outputs, recorder);
+    return Finish(recorder);
+  }
   if (options.estimateRate) {
     recorder.Phase("rate estimate");
     EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
@@ -317,12 +363,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     recorder.Phase("residual permutations");
     ResidualPermutations(settings, options, optionNames, regression, dosage, outputs);
   }
-  std::printf("\n All done. \n");
-  std::fflush(stdout);
-  const std::string unwritten = recorder.Complete();
-  if (unwritten.empty()) return 0;
-  std::printf("%s\n", unwritten.c_str());
-  return kReportIncompleteStatus;
+  return Finish(recorder);
 }
 
 // The phases with the log told how they ended; the end itself is left to

@@ -18,6 +18,7 @@
 #include "report/file_digest.h"
 #include "report/report.h"
 #include "report/text_file.h"
+#include "shard/shard_file.h"
 
 namespace veltro {
 namespace {
@@ -49,12 +50,15 @@ RunRecorder::RunRecorder(const std::vector<std::string>& command, OutputRegistry
   log_.seed = 5489;  // the generator's own default seed
 }
 
-void RunRecorder::Configured(const Settings& settings, int threads) {
+void RunRecorder::Configured(const Settings& settings, int threads, const std::string& shardFolder) {
   const std::lock_guard<std::mutex> lock(mutex_);
   configured_ = true;
-  logName_ = RunLogName(settings);
-  reportNames_ = ReportFileNames(settings);
-  reportNames_.erase(reportNames_.begin());
+  writesReport_ = shardFolder.empty();
+  logName_ = writesReport_ ? RunLogName(settings) : InFolder(shardFolder, RunLogName(settings));
+  if (writesReport_) {
+    reportNames_ = ReportFileNames(settings);
+    reportNames_.erase(reportNames_.begin());
+  }
   log_.threads = threads;
   log_.settings = SettingRecords(settings);
 }
@@ -88,6 +92,23 @@ void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& ex
 std::pair<std::uint32_t, std::string> RunRecorder::Seed() {
   const std::lock_guard<std::mutex> lock(mutex_);
   return {log_.seed, log_.seedSource};
+}
+
+RunLog RunRecorder::ShardIdentity() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (inputDigests_.valid()) log_.inputs = inputDigests_.get();
+  RunLog identity;
+  identity.version = log_.version;
+  identity.settings = log_.settings;
+  identity.inputs = log_.inputs;
+  identity.seed = log_.seed;
+  identity.seedSource = log_.seedSource;
+  identity.rate = log_.rate;
+  identity.rateSource = log_.rateSource;
+  identity.cases = log_.cases;
+  identity.controls = log_.controls;
+  identity.ending = kShardIdentityEnding;
+  return identity;
 }
 
 void RunRecorder::UsesThreads(int threads) {
@@ -164,6 +185,7 @@ std::string RunRecorder::Complete() {
   log_.status = 0;
   log_.ending = "complete";
   log_.message = "All done.";
+  if (!writesReport_) return WriteLog() ? "" : "Unable to write the run log \"" + logName_ + "\".";
   // The report is built from the log on disk: without it there is none.
   if (!WriteLog()) {
     RemoveEarlierReport({});

@@ -30,8 +30,9 @@ class RunRecorder {
   RunRecorder(const std::vector<std::string>& command, OutputRegistry& outputs);
 
   // The settings and the number of worker threads are known: from now on
-  // an end of the run is logged.
-  void Configured(const Settings& settings, int threads);
+  // an end of the run is logged. A shard (shardFolder not "") keeps its log
+  // in its folder and writes no report.
+  void Configured(const Settings& settings, int threads, const std::string& shardFolder = "");
   // The files read: the two parameter files, the data file, its results
   // file, and the marker and sample tables when there are.
   void ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings);
@@ -43,6 +44,10 @@ class RunRecorder {
   void RateUsed(double rate, const char* source);
   // The seed the run's generator took and where it came from (as Seeded).
   std::pair<std::uint32_t, std::string> Seed();
+  // What every shard of a run shares, as logged so far: the version, the
+  // settings, the inputs (waiting for their digests), the seed, the rate and
+  // the group counts; ending kShardIdentityEnding, nothing else.
+  RunLog ShardIdentity();
   void Groups(int cases, int controls);
   // Ends the phase before and starts timing name.
   void Phase(const char* name);
@@ -75,6 +80,7 @@ class RunRecorder {
   OutputRegistry& outputs_;
   RunLog log_;
   bool configured_ = false;
+  bool writesReport_ = true;
   bool ended_ = false;
   std::string logName_;
   std::vector<std::string> reportNames_;  // the report's files after the log

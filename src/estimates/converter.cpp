@@ -357,14 +357,15 @@ ResultsLayout ConvertResults(const Settings& settings, std::FILE* results, const
   return converter.layout;
 }
 
-ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry) {
+ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry,
+                              const std::string& estimatesFile) {
   const std::string resultsName = dataFile + "_f";
   FileHandle results(std::fopen(resultsName.c_str(), "r"));
   if (!results) {
     std::printf("Cannot open kinfold output file %s\n", resultsName.c_str());
     EndRun(1);
   }
-  const std::string estimatesName = dataFile + "_ests";
+  const std::string estimatesName = estimatesFile.empty() ? dataFile + "_ests" : estimatesFile;
   OutputFile estimates(estimatesName, registry);
   if (estimates.stream() == nullptr) {
     std::printf("Cannot open file for writing\n");

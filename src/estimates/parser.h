@@ -31,7 +31,9 @@ struct ResultsLayout {
 // message: the results file cannot be opened, the estimates file cannot be
 // created or written ("Unable to write the estimates file"), and the errors
 // of ConvertResults.
-ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry);
+// The estimates file is estimatesName, dataFile + "_ests" unless given.
+ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry,
+                              const std::string& estimatesName = "");
 
 // The converter's core: reads the results file from results (in pieces of at
 // most 255 characters, as a line-based reader with a 256-byte buffer does),
@@ -52,11 +54,12 @@ ResultsLayout ConvertResults(const Settings& settings, std::FILE* results, const
 
 // Reads R, Q and P (allocated by the caller) from the estimates file at path,
 // its frequency rows in the order given (see estimates/allele_match.h),
-// prints the summary and the frequency-sum warnings, and writes "debugdatain"
-// whole through a temporary (registry).
+// prints the summary and the frequency-sum warnings, and writes the dump
+// (dumpName, "debugdatain" in the working folder by default) whole through a
+// temporary (registry).
 void ReadParameters(const Settings& settings, const std::string& path, const AlleleCoding& coding,
                     const std::vector<int>& rowOfAllele, const std::vector<IndividualInfo>& Individuals,
-                    Estimates& estimates, OutputRegistry& registry);
+                    Estimates& estimates, OutputRegistry& registry, const std::string& dumpName = "debugdatain");
 
 // The reader's core, on an open stream; name is used in messages only.
 // Requires: estimates.R sized NUMINDS, estimates.Q NUMINDS * MAXPOPS,

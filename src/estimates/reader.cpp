@@ -209,7 +209,7 @@ void WriteDebugDump(std::FILE* out, const Settings& settings, const AlleleCoding
 
 void ReadParameters(const Settings& settings, const std::string& path, const AlleleCoding& coding,
                     const std::vector<int>& rowOfAllele, const std::vector<IndividualInfo>& Individuals,
-                    Estimates& estimates, OutputRegistry& registry) {
+                    Estimates& estimates, OutputRegistry& registry, const std::string& dumpName) {
   std::printf("Reading parameters from \"%s\" ... \n", path.c_str());
   {
     FileHandle file(std::fopen(path.c_str(), "r"));
@@ -220,14 +220,14 @@ void ReadParameters(const Settings& settings, const std::string& path, const All
     ReadEstimates(file.get(), path, settings, coding, Individuals, estimates, rowOfAllele);
   }
   // The dump is for inspection only; the run does not depend on it.
-  OutputFile dump("debugdatain", registry);
+  OutputFile dump(dumpName, registry);
   if (dump.stream() == nullptr) {
-    std::printf("\n\n Warning: cannot create the file \"debugdatain\"; the estimates as read are not dumped.\n");
+    std::printf("\n\n Warning: cannot create the file \"%s\"; the estimates as read are not dumped.\n", dumpName.c_str());
     return;
   }
   WriteDebugDump(dump.stream(), settings, coding, estimates);
   if (!dump.Commit()) {
-    std::printf("\n\n Warning: cannot write the file \"debugdatain\"; the estimates as read are not dumped.\n");
+    std::printf("\n\n Warning: cannot write the file \"%s\"; the estimates as read are not dumped.\n", dumpName.c_str());
   }
 }
 
