@@ -33,19 +33,18 @@ std::string Duration(double seconds) {
 
 const char* Threads(int cores) { return cores == 1 ? "thread" : "threads"; }
 
-}  // namespace
-
-std::string ChromosomeList(const ChromosomeGroup& group) {
-  return group.first == group.last ? std::to_string(group.first)
-                                   : std::to_string(group.first) + "-" + std::to_string(group.last);
+std::string List(const RunPlan& plan, const std::vector<Chromosome>& chosen) {
+  return ChromosomeListText(chosen, plan.chromosomes);
 }
+
+}  // namespace
 
 void PrintPlan(const RunPlan& plan, std::FILE* out) {
   std::fprintf(out,
                "Plan: %lld individuals (%lld cases and controls), %lld loci on %zu chromosomes, MCREPS %d, "
                "EXTREMES %d, on %d %s\n",
                static_cast<long long>(plan.individuals), static_cast<long long>(plan.members),
-               static_cast<long long>(plan.loci), plan.chromosomeLoci.size(), plan.replicates, plan.nullDataSets,
+               static_cast<long long>(plan.loci), plan.chromosomes.size(), plan.replicates, plan.nullDataSets,
                plan.cores, Threads(plan.cores));
   std::fprintf(out, "  whole run: memory %s, time %s\n", Memory(plan.whole.bytes).c_str(),
                Duration(plan.whole.seconds).c_str());
@@ -54,8 +53,8 @@ void PrintPlan(const RunPlan& plan, std::FILE* out) {
     std::fprintf(out, "    %-6s %-12s %10s %12s %14s\n", "shard", "chromosomes", "loci", "memory", "time");
     for (std::size_t i = 0; i < plan.shards.size(); ++i) {
       const ShardPlan& shard = plan.shards[i];
-      std::fprintf(out, "    %-6zu %-12s %10lld %12s %14s\n", i + 1, ChromosomeList(shard.group).c_str(),
-                   static_cast<long long>(shard.group.loci), Memory(shard.need.bytes).c_str(),
+      std::fprintf(out, "    %-6zu %-12s %10lld %12s %14s\n", i + 1, List(plan, shard.chromosomes).c_str(),
+                   static_cast<long long>(shard.loci), Memory(shard.need.bytes).c_str(),
                    Duration(shard.need.seconds).c_str());
     }
   }
@@ -77,10 +76,9 @@ std::string PlanTable(const RunPlan& plan) {
              std::to_string(static_cast<long long>(std::ceil(need.seconds))) + "\t" + std::to_string(plan.cores) +
              "\n";
   };
-  const ChromosomeGroup all{1, static_cast<int>(plan.chromosomeLoci.size()), plan.loci};
-  row("all", ChromosomeList(all), plan.loci, plan.whole);
+  row("all", List(plan, plan.chromosomes), plan.loci, plan.whole);
   for (std::size_t i = 0; i < plan.shards.size(); ++i) {
-    row(std::to_string(i + 1), ChromosomeList(plan.shards[i].group), plan.shards[i].group.loci, plan.shards[i].need);
+    row(std::to_string(i + 1), List(plan, plan.shards[i].chromosomes), plan.shards[i].loci, plan.shards[i].need);
   }
   return table;
 }

@@ -2,8 +2,8 @@
 // reads (--plan-table FILE). The table is tab-separated, one header line
 //   shard  chromosomes  loci  memory_bytes  seconds  threads
 // then a row "all" for the whole run and a row per shard ("1", "2", ...):
-// chromosomes as --chromosomes takes them (a range "F-L", or "F" alone,
-// counted from 1 in map order), the loci, the bytes the run's memory check
+// chromosomes as --chromosomes takes them (shard/chromosomes.h: a range
+// "F-L", or "F" alone, counted from 1 in map order), the loci, the bytes the run's memory check
 // requires and the estimated wall seconds (whole numbers, rounded up), and
 // the threads planned.
 #pragma once
@@ -18,9 +18,6 @@ namespace veltro::check {
 // Prints the plan: what is planned, the whole run's memory and time, each
 // shard's, and the basis of the figures.
 void PrintPlan(const RunPlan& plan, std::FILE* out);
-
-// The chromosomes of group as --chromosomes takes them.
-std::string ChromosomeList(const ChromosomeGroup& group);
 
 // The plan as the table above.
 std::string PlanTable(const RunPlan& plan);

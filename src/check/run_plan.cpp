@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "base/arrays.h"
 
@@ -22,35 +23,27 @@ double Seconds(const Settings& s, const RunPlan& plan, std::int64_t loci) {
   return ns * 1e-9 / Speed(plan.cores);
 }
 
-// A shard holds the arrays of its loci alone: the run's measure at its loci.
-Need NeedOf(Settings s, const RunPlan& plan, std::int64_t loci, const KeptAncestry& kept) {
-  s.NUMLOCI = static_cast<int>(loci);
-  return {RunBytes(s, plan.cores, kept), Seconds(s, plan, loci)};
+Need WholeRun(const Settings& s, const RunPlan& plan, const KeptAncestry& kept) {
+  return {RunBytes(s, plan.cores, kept), Seconds(s, plan, plan.loci)};
+}
+
+Need Shard(const Settings& s, const RunPlan& plan, std::int64_t loci, const KeptAncestry& kept) {
+  return {ShardBytes(s, loci, plan.cores, kept), Seconds(s, plan, loci)};
 }
 
 }  // namespace
 
-std::vector<std::int64_t> LociPerChromosome(const std::vector<double>& distances, std::int64_t loci) {
-  if (distances.empty()) return {loci};
-  std::vector<std::int64_t> chromosomes;
-  for (std::size_t l = 0; l < distances.size(); ++l) {
-    if (l == 0 || distances[l] < 0) chromosomes.push_back(0);
-    ++chromosomes.back();
-  }
-  return chromosomes;
-}
-
-std::vector<std::int64_t> ScaleLoci(const std::vector<std::int64_t>& chromosomeLoci, std::int64_t loci) {
-  const std::size_t count = chromosomeLoci.size();
+std::vector<Chromosome> ScaleLoci(const std::vector<Chromosome>& chromosomes, std::int64_t loci) {
+  const std::size_t count = chromosomes.size();
   std::int64_t total = 0;
-  for (std::int64_t n : chromosomeLoci) total += n;
+  for (const Chromosome& c : chromosomes) total += c.loci.loci;
   // One locus each, then the rest by shares of the remaining loci.
   const std::int64_t rest = loci - static_cast<std::int64_t>(count);
   std::vector<std::int64_t> scaled(count, 1);
   std::vector<std::pair<double, std::size_t>> remainders;
   std::int64_t given = 0;
   for (std::size_t c = 0; c < count; ++c) {
-    const double share = static_cast<double>(rest) * static_cast<double>(chromosomeLoci[c]) / static_cast<double>(total);
+    const double share = static_cast<double>(rest) * chromosomes[c].loci.loci / static_cast<double>(total);
     const auto whole = static_cast<std::int64_t>(share);
     scaled[c] += whole;
     given += whole;
@@ -59,16 +52,22 @@ std::vector<std::int64_t> ScaleLoci(const std::vector<std::int64_t>& chromosomeL
   std::stable_sort(remainders.begin(), remainders.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   for (std::size_t i = 0; given < rest; ++i, ++given) ++scaled[remainders[i].second];
-  return scaled;
+  std::vector<Chromosome> planned;
+  int first = 0;
+  for (std::size_t c = 0; c < count; ++c) {
+    planned.push_back({chromosomes[c].name, LocusSpan{first, static_cast<int>(scaled[c])}});
+    first += static_cast<int>(scaled[c]);
+  }
+  return planned;
 }
 
-std::vector<ChromosomeGroup> GroupChromosomes(const std::vector<std::int64_t>& chromosomeLoci, int groups) {
-  const std::size_t count = chromosomeLoci.size();
+std::vector<std::vector<Chromosome>> GroupChromosomes(const std::vector<Chromosome>& chromosomes, int groups) {
+  const std::size_t count = chromosomes.size();
   std::vector<std::int64_t> before(count + 1, 0);  // loci of the chromosomes before each
-  for (std::size_t c = 0; c < count; ++c) before[c + 1] = before[c] + chromosomeLoci[c];
+  for (std::size_t c = 0; c < count; ++c) before[c + 1] = before[c] + chromosomes[c].loci.loci;
   constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
   // largest[g][k]: the least largest group when the first k chromosomes form
-  // g groups; start[g][k]: where the last of them starts.
+  // g groups; start[g][k]: where the last of them starts, the earliest such.
   const auto g0 = static_cast<std::size_t>(groups);
   std::vector<std::vector<std::int64_t>> largest(g0 + 1, std::vector<std::int64_t>(count + 1, kNone));
   std::vector<std::vector<std::size_t>> start(g0 + 1, std::vector<std::size_t>(count + 1, 0));
@@ -85,15 +84,15 @@ std::vector<ChromosomeGroup> GroupChromosomes(const std::vector<std::int64_t>& c
       }
     }
   }
-  std::vector<ChromosomeGroup> cut(g0);
+  std::vector<std::vector<Chromosome>> cut(g0);
   for (std::size_t g = g0, k = count; g > 0; k = start[g][k], --g) {
-    const std::size_t j = start[g][k];
-    cut[g - 1] = {static_cast<int>(j) + 1, static_cast<int>(k), before[k] - before[j]};
+    cut[g - 1].assign(chromosomes.begin() + static_cast<std::ptrdiff_t>(start[g][k]),
+                      chromosomes.begin() + static_cast<std::ptrdiff_t>(k));
   }
   return cut;
 }
 
-RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<std::int64_t>& chromosomeLoci,
+RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<Chromosome>& chromosomes,
                 const PlanRequest& request, int threads, const KeptAncestry& kept) {
   Settings planned = s;
   RunPlan plan;
@@ -103,7 +102,7 @@ RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<s
                      ? fileMembers
                      : static_cast<std::int64_t>(static_cast<double>(plan.individuals) * static_cast<double>(fileMembers) /
                                                  static_cast<double>(std::max(s.NUMINDS, 1)));
-  plan.chromosomeLoci = plan.loci == s.NUMLOCI ? chromosomeLoci : ScaleLoci(chromosomeLoci, plan.loci);
+  plan.chromosomes = plan.loci == s.NUMLOCI ? chromosomes : ScaleLoci(chromosomes, plan.loci);
   plan.cores = request.cores > 0 ? request.cores : threads;
   plan.replicates = s.MCREPS;
   plan.nullDataSets = std::max(s.EXTREMES, 0);
@@ -115,10 +114,12 @@ RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<s
     // at their largest.
     planned.DATAFILE.clear();
   }
-  plan.whole = NeedOf(planned, plan, plan.loci, kept);
+  plan.whole = WholeRun(planned, plan, kept);
   if (request.shards > 0) {
-    for (const ChromosomeGroup& group : GroupChromosomes(plan.chromosomeLoci, request.shards)) {
-      plan.shards.push_back({group, NeedOf(planned, plan, group.loci, kept)});
+    for (std::vector<Chromosome>& group : GroupChromosomes(plan.chromosomes, request.shards)) {
+      std::int64_t loci = 0;
+      for (const Chromosome& c : group) loci += c.loci.loci;
+      plan.shards.push_back({std::move(group), loci, Shard(planned, plan, loci, kept)});
     }
   }
   return plan;

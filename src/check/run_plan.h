@@ -1,7 +1,7 @@
 // What a run will need, as a whole and split by chromosome groups run as
-// shards: memory as the run's own memory check measures it (a job given
-// less is refused by the run before it reads the data file), and time from
-// the measured costs of check/plan_costs.h.
+// shards: memory as run/run_arrays.h measures a run (the run's own check: a
+// job given less is refused before the data file is read) and a shard, and
+// time from the measured costs of check/plan_costs.h.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "check/plan_costs.h"
 #include "run/run_arrays.h"
+#include "shard/chromosomes.h"
 
 namespace veltro::check {
 
@@ -29,15 +30,9 @@ struct Need {
   double seconds = 0.0;
 };
 
-// A group of whole chromosomes, consecutive in map order.
-struct ChromosomeGroup {
-  int first = 0;  // the chromosomes from first to last, counted from 1 in map order
-  int last = 0;
-  std::int64_t loci = 0;
-};
-
 struct ShardPlan {
-  ChromosomeGroup group;
+  std::vector<Chromosome> chromosomes;  // consecutive in map order
+  std::int64_t loci = 0;
   Need need;
 };
 
@@ -45,7 +40,7 @@ struct RunPlan {
   std::int64_t individuals = 0;  // NUMINDS as planned
   std::int64_t members = 0;      // of them, those the scan, the bootstrap and the null data sets take
   std::int64_t loci = 0;         // NUMLOCI as planned
-  std::vector<std::int64_t> chromosomeLoci;  // as planned, in map order
+  std::vector<Chromosome> chromosomes;  // as planned, in map order
   int cores = 1;
   int replicates = 0;    // MCREPS
   int nullDataSets = 0;  // EXTREMES
@@ -54,28 +49,25 @@ struct RunPlan {
   std::vector<ShardPlan> shards;  // empty without --shards
 };
 
-// The loci of each chromosome in map order, from the data file's map
-// distances (a negative distance starts a chromosome); all loci on one
-// chromosome when the file has no distances (empty).
-std::vector<std::int64_t> LociPerChromosome(const std::vector<double>& distances, std::int64_t loci);
-
-// The chromosomes' loci scaled to loci in all, each keeping its share (the
-// largest remainders rounded up, ties to the earlier chromosome) and at
-// least one locus. Requires loci >= the number of chromosomes.
-std::vector<std::int64_t> ScaleLoci(const std::vector<std::int64_t>& chromosomeLoci, std::int64_t loci);
+// The chromosomes with their loci scaled to loci in all, each keeping its
+// share (the largest remainders rounded up, ties to the earlier chromosome)
+// and at least one locus; names and order kept. Requires loci >= the number
+// of chromosomes.
+std::vector<Chromosome> ScaleLoci(const std::vector<Chromosome>& chromosomes, std::int64_t loci);
 
 // The chromosomes cut into groups consecutive groups, none empty, whose
-// largest holds the fewest loci possible (the earliest such cut). Requires
-// 1 <= groups <= the number of chromosomes.
-std::vector<ChromosomeGroup> GroupChromosomes(const std::vector<std::int64_t>& chromosomeLoci, int groups);
+// largest holds the fewest loci possible (of such cuts, the one whose last
+// group starts earliest, and so on back). Requires 1 <= groups <= the number
+// of chromosomes.
+std::vector<std::vector<Chromosome>> GroupChromosomes(const std::vector<Chromosome>& chromosomes, int groups);
 
 // The plan of a run with settings s (NUMINDS and NUMLOCI replaced by the
 // request's, when given), whose folder holds fileMembers members among its
-// NUMINDS individuals and chromosomeLoci loci per chromosome (scaled to the
-// planned loci), on request.cores threads (threads when 0), split into
+// NUMINDS individuals and the chromosomes of its map (scaled to the planned
+// loci), on request.cores threads (threads when 0), split into
 // request.shards groups. Requires request.shards <= the chromosomes and a
 // planned loci count of at least the chromosomes.
-RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<std::int64_t>& chromosomeLoci,
+RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<Chromosome>& chromosomes,
                 const PlanRequest& request, int threads, const KeptAncestry& kept);
 
 }  // namespace veltro::check

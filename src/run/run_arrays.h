@@ -68,6 +68,15 @@ KeptAncestry WhatTheScanKeeps(const RunOptions& options);
 // stacks (and those the C library keeps for reuse) and the report.
 std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept);
 
+// The bytes one shard of such a run (--chromosomes), of shardLoci loci
+// among NUMLOCI, needs at most: the whole run's (a shard reads the whole
+// data file and holds the genome's arrays), with controls each member's
+// ancestry over the genome (the spread statistic's input), and its partial
+// file (shard/shard_file.h) held twice while it is formed: per locus of the
+// shard the group series, each member's ancestry and each null data set's
+// sums.
+std::int64_t ShardBytes(const Settings& settings, std::int64_t shardLoci, int threads, const KeptAncestry& kept);
+
 // The most threads, up to threads, whose run (RunBytes) fits in the memory
 // this process has left now; 0 when not even one thread's does.
 int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept);
