@@ -18,6 +18,7 @@
 #include "driver/pipeline.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
+#include "merge/merge.h"
 #include "prepare/prepare.h"
 #include "report/report.h"
 
@@ -52,6 +53,14 @@ int EnterReport(const std::vector<std::string>&, const CommandWords& words) {
   return RunReport(options, report);
 }
 
+int EnterMerge(const std::vector<std::string>& typed, const CommandWords& words) {
+  const MergeOptions options = ParseMergeOptions(words);
+  OutputRegistry outputs;
+  RunRecorder recorder(typed, outputs);
+  const InterruptionWatch watch(outputs, &recorder);
+  return RunMerge(options, outputs, recorder);
+}
+
 struct Command {
   const char* word;  // the first argument that names it; nullptr: the analysis
   const char* name;  // as its messages name it
@@ -63,6 +72,7 @@ const Command kCommands[] = {
     {"prepare", "veltro prepare", prepare::PrepareUsage, EnterPrepare},
     {"check", "veltro check", check::CheckUsage, EnterCheck},
     {"report", "veltro report", ReportUsage, EnterReport},
+    {"merge", "veltro merge", MergeUsage, EnterMerge},
     {nullptr, "veltro", AnalysisUsage, EnterAnalysis},
 };
 

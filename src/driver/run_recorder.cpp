@@ -153,6 +153,11 @@ void RunRecorder::Inflation(const std::string& key, double value) {
   log_.inflation.emplace_back(key, value);
 }
 
+void RunRecorder::Shard(const std::string& folder, const std::string& chromosomes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.shards.emplace_back(folder, chromosomes);
+}
+
 void RunRecorder::FinalSettings(const Settings& settings) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.settings = SettingRecords(settings);

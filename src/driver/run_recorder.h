@@ -53,6 +53,8 @@ class RunRecorder {
   void Phase(const char* name);
   // The genomic inflation of the statistic named key (its file-name word).
   void Inflation(const std::string& key, double value);
+  // A shard whose partial file a merge read: its folder and its chromosomes.
+  void Shard(const std::string& folder, const std::string& chromosomes);
   // The settings as they end (MISSING and MAXALLELES move after configuration).
   void FinalSettings(const Settings& settings);
 
