@@ -22,6 +22,11 @@ struct UnitCosts {
 // at 4 threads; 6.4 to 6.9 times at 8 threads).
 inline constexpr double kThreadEfficiency = 0.8;
 
+// veltro merge, per byte of the shards' partial files it reads (then the
+// genome's statistics and the report): 0.59 s for two shards of 82 MB
+// (4,000 individuals x 10,000 loci, EXTREMES 50) on the same machine.
+inline constexpr double kMergeNsPerByte = 3.6;
+
 inline constexpr const char* kCostBasis =
     "one core of a 15-core AMD EPYC virtual machine\n  (release build; 2,000 individuals x 5,000 loci, MCREPS 20, EXTREMES 20)";
 

@@ -57,11 +57,14 @@ void PrintPlan(const RunPlan& plan, std::FILE* out) {
                    static_cast<long long>(shard.loci), Memory(shard.need.bytes).c_str(),
                    Duration(shard.need.seconds).c_str());
     }
+    std::fprintf(out, "  merge: memory %s, time %s\n", Memory(plan.merge.bytes).c_str(),
+                 Duration(plan.merge.seconds).c_str());
   }
   const UnitCosts& c = *plan.costs;
   std::fprintf(out,
-               "  Memory: what the run's own memory check requires before it reads the data file; a job\n"
-               "  given less is refused at once.\n"
+               "  Memory: of a run, what its own memory check requires before it reads the data file (a\n"
+               "  job given less is refused at once); of a shard, that and what it keeps for its partial\n"
+               "  file; of the merge, the partial files and the report.\n"
                "  Time: the whole data file read at %.1f ns per entry, %.1f ns per allele copy, locus and\n"
                "  replicate of the HMM (the scan and the MCREPS replicates), %.1f ns per allele copy, locus\n"
                "  and null data set (%s model), on C threads %.1f x C times as fast;\n"
@@ -80,6 +83,7 @@ std::string PlanTable(const RunPlan& plan) {
   for (std::size_t i = 0; i < plan.shards.size(); ++i) {
     row(std::to_string(i + 1), List(plan, plan.shards[i].chromosomes), plan.shards[i].loci, plan.shards[i].need);
   }
+  if (!plan.shards.empty()) row("merge", List(plan, plan.chromosomes), plan.loci, plan.merge);
   return table;
 }
 

@@ -1,7 +1,8 @@
 // A run's plan as `veltro check` prints it, and as the table a workflow
 // reads (--plan-table FILE). The table is tab-separated, one header line
 //   shard  chromosomes  loci  memory_bytes  seconds  threads
-// then a row "all" for the whole run and a row per shard ("1", "2", ...):
+// then a row "all" for the whole run, a row per shard ("1", "2", ...) and
+// with shards a row "merge" (veltro merge of them):
 // chromosomes as --chromosomes takes them (shard/chromosomes.h: a range
 // "F-L", or "F" alone, counted from 1 in map order), the loci, the bytes the run's memory check
 // requires and the estimated wall seconds (whole numbers, rounded up), and

@@ -121,6 +121,8 @@ RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<C
       for (const Chromosome& c : group) loci += c.loci.loci;
       plan.shards.push_back({std::move(group), loci, Shard(planned, plan, loci, kept)});
     }
+    const double partBytes = static_cast<double>(plan.loci) * static_cast<double>(PartBytesPerLocus(planned));
+    plan.merge = {MergeBytes(planned), partBytes * kMergeNsPerByte * 1e-9};
   }
   return plan;
 }

@@ -47,6 +47,7 @@ struct RunPlan {
   const UnitCosts* costs = nullptr;
   Need whole;                     // the run unsharded
   std::vector<ShardPlan> shards;  // empty without --shards
+  Need merge;                     // veltro merge of the shards; nothing without them
 };
 
 // The chromosomes with their loci scaled to loci in all, each keeping its

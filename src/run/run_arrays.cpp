@@ -193,17 +193,25 @@ std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept) 
   return BytesFrom(Group::kInput, Group::kAnalysis, s, kept, unallocated);
 }
 
-std::int64_t ShardBytes(const Settings& s, std::int64_t shardLoci, int threads, const KeptAncestry& kept) {
+std::int64_t PartBytesPerLocus(const Settings& s) {
   const bool controls = s.WHICHTEST == 2;
-  const std::int64_t floatBytes = static_cast<std::int64_t>(sizeof(float));
-  const std::int64_t members = controls ? s.NUMINDS : 0;  // at most
-  const std::int64_t memberAncestry = CountOf({members, s.NUMLOCI, floatBytes});
   const std::int64_t groups = controls ? 2 : 1;
-  const std::int64_t perLocus = SumOfBytes(CountOf({2, groups, static_cast<std::int64_t>(sizeof(double))}),
-                                           CountOf({SumOfBytes(members, CountOf({groups, std::max(s.EXTREMES, 0)})),
-                                                    floatBytes}));
-  const std::int64_t part = CountOf({2, shardLoci, perLocus});
+  const std::int64_t floats = SumOfBytes(controls ? s.NUMINDS : 0, CountOf({groups, std::max(s.EXTREMES, 0)}));
+  return SumOfBytes(CountOf({2, groups, static_cast<std::int64_t>(sizeof(double))}),
+                    CountOf({floats, static_cast<std::int64_t>(sizeof(float))}));
+}
+
+std::int64_t ShardBytes(const Settings& s, std::int64_t shardLoci, int threads, const KeptAncestry& kept) {
+  const std::int64_t members = s.WHICHTEST == 2 ? s.NUMINDS : 0;  // at most
+  const std::int64_t memberAncestry = CountOf({members, s.NUMLOCI, static_cast<std::int64_t>(sizeof(float))});
+  const std::int64_t part = CountOf({2, shardLoci, PartBytesPerLocus(s)});
   return SumOfBytes(RunBytes(s, threads, kept), SumOfBytes(memberAncestry, part));
+}
+
+std::int64_t MergeBytes(const Settings& s) {
+  const std::int64_t parts = CountOf({2, s.NUMLOCI, PartBytesPerLocus(s)});
+  const std::int64_t series = CountOf({7, s.NUMLOCI, static_cast<std::int64_t>(sizeof(double))});
+  return SumOfBytes(SumOfBytes(parts, series), ReportBytes(s));
 }
 
 int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept) {

@@ -68,14 +68,22 @@ KeptAncestry WhatTheScanKeeps(const RunOptions& options);
 // stacks (and those the C library keeps for reuse) and the report.
 std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept);
 
+// The bytes per locus of a shard's partial file (shard/shard_file.h): the
+// group series, with controls each member's ancestry, and each null data
+// set's sums.
+std::int64_t PartBytesPerLocus(const Settings& settings);
+
 // The bytes one shard of such a run (--chromosomes), of shardLoci loci
 // among NUMLOCI, needs at most: the whole run's (a shard reads the whole
 // data file and holds the genome's arrays), with controls each member's
 // ancestry over the genome (the spread statistic's input), and its partial
-// file (shard/shard_file.h) held twice while it is formed: per locus of the
-// shard the group series, each member's ancestry and each null data set's
-// sums.
+// file held twice while it is formed.
 std::int64_t ShardBytes(const Settings& settings, std::int64_t shardLoci, int threads, const KeptAncestry& kept);
+
+// The bytes `veltro merge` of such a run needs at most: every shard's
+// partial file, read whole (its bytes, then its values), the series of the
+// genome and the report.
+std::int64_t MergeBytes(const Settings& settings);
 
 // The most threads, up to threads, whose run (RunBytes) fits in the memory
 // this process has left now; 0 when not even one thread's does.

@@ -12,7 +12,6 @@
 set -euo pipefail
 veltro=$1 sim=$2 source=$3
 command -v snakemake >/dev/null || { echo "snakemake is not installed: skipped"; exit 77; }
-"$veltro" merge --help | grep -q "^Usage: veltro merge" || { echo "this veltro has no merge command: skipped"; exit 77; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -62,7 +61,7 @@ refused() {  # WHAT NAMED_IN_THE_MESSAGE SHARD...
   grep -q -- "$named" "merge-$what.console" || fail "merge with $what does not name $named: $(cat "merge-$what.console")"
 }
 shards=$PWD/one-thread/shards
-refused "a shard missing" "5-6" "$shards/1" "$shards/2" "$shards/3"
+refused "a shard missing" "loci 301 to 450" "$shards/1" "$shards/2" "$shards/3"
 mkdir other && cp whole/mainparams whole/extraparams whole/genotypes whole/genotypes_f other/
 (cd other && "$veltro" --stream counter --seed 2 --chromosomes 5-6 --shard-out "$PWD/shard" >/dev/null) ||
   fail "the foreign shard"
