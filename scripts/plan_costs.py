@@ -2,14 +2,17 @@
 """The figures behind `veltro check --plan`: per-unit costs, and its memory
 estimate against measured peaks.
 
-For each ancestry model a cohort is simulated with veltro-sim and analysed on
-one thread, then on --threads threads; the phases of the run log give, in
-nanoseconds on one thread:
+For each ancestry model a cohort is simulated with veltro-sim (5 chromosomes)
+and analysed with --stream counter on one thread, as a whole and as a shard
+of its first chromosome, then as a whole on --threads threads. The phases of
+the run logs give, in nanoseconds on one thread:
   - reading: the data-file phase per entry (individual, allele copy, locus);
-  - the HMM work: the genome scan and the bootstrap per allele copy, locus and
-    replicate (the observed scan is one replicate; MCREPS more follow);
-  - the null data sets: their phase per allele copy, locus and data set (each
-    simulates and scans every member again);
+  - the HMM work of the scan and the bootstrap per allele copy and replicate
+    (the observed scan is one replicate; MCREPS more follow), and of the null
+    data sets per allele copy and data set, each split into a part per locus
+    of the shard and a part per locus of the genome (what a shard still does
+    over the whole map), from the whole run and the shard together:
+      whole = L (a + b), shard = S a + L b;
 and the share of the ideal speed-up the threaded run reaches over the HMM
 and null phases. Print them beside the machine, its load and the build, and
 copy them into src/check/plan_costs.h with that basis.
@@ -42,9 +45,19 @@ def phases(folder):
     return seconds
 
 
-def measure(veltro, folder, threads):
-    run(veltro, folder, threads)
-    return phases(folder)
+def measure(veltro, folder, threads, *options):
+    """The phases of a counter-stream analysis in folder (of a shard with
+    --shard-out, from the shard's own log)."""
+    subprocess.run([veltro, "--stream", "counter", "--threads", str(threads), *options], cwd=folder,
+                   check=True, stdout=subprocess.DEVNULL)
+    shard = list(options[options.index("--shard-out") + 1:][:1]) if "--shard-out" in options else []
+    return phases(shard[0] if shard else folder)
+
+
+def split(whole, shard, loci, shard_loci):
+    """(a, b) of whole = L (a + b), shard = S a + L b, per locus."""
+    a = (whole - shard) / (loci - shard_loci)
+    return a, whole / loci - a
 
 
 def planned_bytes(veltro, folder, threads):
@@ -101,16 +114,22 @@ def main():
                 text = f.read()
             with open(extra, "w") as f:
                 f.write(text.replace("EXTREMES 0", f"EXTREMES {o.replicates}"))
-            copy_loci = o.individuals * 2 * loci
+            shard_loci = loci // 5
+            copies = o.individuals * 2
             one = measure(veltro, folder, 1)
+            part = measure(veltro, folder, 1, "--chromosomes", "1", "--shard-out", os.path.join(folder, "shard"))
+            shutil.rmtree(os.path.join(folder, "shard"))
             many = measure(veltro, folder, o.threads)
-            hmm = one["genome scan"] + one["bootstrap and tests"]
             work = ("genome scan", "bootstrap and tests", "null data sets")
             efficiency = sum(one[p] for p in work) / sum(many[p] for p in work) / o.threads
-            print(f"{model[0]}: reading {one['data file'] * 1e9 / copy_loci:.2f} ns per entry, "
-                  f"HMM {hmm * 1e9 / (copy_loci * (1 + o.replicates)):.2f} ns per copy, locus and replicate, "
-                  f"null data sets {one['null data sets'] * 1e9 / (copy_loci * o.replicates):.2f} ns per copy, "
-                  f"locus and data set; {o.threads} threads reach {efficiency:.2f} of {o.threads}x")
+            hmm = split((one["genome scan"] + one["bootstrap and tests"]) * 1e9 / (copies * (1 + o.replicates)),
+                        part["genome scan and bootstrap"] * 1e9 / (copies * (1 + o.replicates)), loci, shard_loci)
+            null = split(one["null data sets"] * 1e9 / (copies * o.replicates),
+                         part["null data sets"] * 1e9 / (copies * o.replicates), loci, shard_loci)
+            print(f"{model[0]}: reading {one['data file'] * 1e9 / (copies * loci):.2f} ns per entry; "
+                  f"per allele copy and replicate {hmm[0]:.2f} ns per locus of the shard and {hmm[1]:.2f} "
+                  f"per locus of the genome; per allele copy and null data set {null[0]:.2f} and {null[1]:.2f}; "
+                  f"{o.threads} threads reach {efficiency:.2f} of {o.threads}x")
         if o.memory_sizes:
             memory_against_plan(o, veltro, sim, scratch)
     finally:
