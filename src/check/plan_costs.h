@@ -1,24 +1,31 @@
 // The measured costs behind the time a plan gives, per unit of work on one
 // core, for each ancestry model. Measured with scripts/plan_costs.py (its
 // defaults: 2,000 individuals x 5,000 loci on 5 chromosomes, MCREPS 20,
-// EXTREMES 20, one thread, then four) on a 15-core AMD EPYC virtual machine
-// under a load average of 6 to 9, release build; measure again on the machine
-// that runs the jobs when it differs.
+// EXTREMES 20, --stream counter, one thread, as a whole and as a shard of
+// one chromosome; then four threads) on a 15-core AMD EPYC virtual machine
+// under a load average of 6 to 12, release build; measure again on the
+// machine that runs the jobs when it differs.
 #pragma once
 
 #include "base/settings.h"
 
 namespace veltro::check {
 
+// A shard runs the HMM on its own loci, but still draws each replicate and
+// null data set over the whole map: each cost has a part per locus of the
+// run or shard and a part per locus of the genome (their sum is a whole
+// run's cost per locus).
 struct UnitCosts {
-  const char* model;   // the ancestry model, as the plan names it
-  double readNs;       // per data-file entry read (an allele copy of an individual at a locus)
-  double hmmNs;        // per allele copy, locus and replicate of the HMM (the scan, and each bootstrap replicate)
-  double nullNs;       // per allele copy, locus and null data set (its simulation and scan)
+  const char* model;    // the ancestry model, as the plan names it
+  double readNs;        // per data-file entry read (an allele copy of an individual at a locus)
+  double hmmNs;         // per allele copy, replicate and locus of the run: the scan, and each bootstrap replicate
+  double hmmGenomeNs;   // the same per locus of the genome
+  double nullNs;        // per allele copy, null data set and locus of the run: its simulation and scan
+  double nullGenomeNs;  // the same per locus of the genome
 };
 
 // Threads share the machine's memory bandwidth and caches: on C cores a run
-// goes about this share of C times one core's speed (0.81 to 0.96 measured
+// goes about this share of C times one core's speed (0.84 to 0.91 measured
 // at 4 threads; 6.4 to 6.9 times at 8 threads).
 inline constexpr double kThreadEfficiency = 0.8;
 
@@ -28,15 +35,15 @@ inline constexpr double kThreadEfficiency = 0.8;
 inline constexpr double kMergeNsPerByte = 3.6;
 
 inline constexpr const char* kCostBasis =
-    "one core of a 15-core AMD EPYC virtual machine\n  (release build; 2,000 individuals x 5,000 loci, MCREPS 20, EXTREMES 20)";
+    "one core of a 15-core AMD EPYC virtual machine\n  (release build; 2,000 individuals x 5,000 loci, MCREPS 20, EXTREMES 20, --stream counter)";
 
 // The costs of the model the settings choose: phased haplotypes (PHASED),
 // else unphased genotypes with the Markov phase model (MARKOVPHASE) or with
 // the phase mixture.
 inline const UnitCosts& CostsOf(const Settings& s) {
-  static constexpr UnitCosts kPhased{"phased", 9.2, 10.1, 12.8};
-  static constexpr UnitCosts kMarkovPhase{"unphased, Markov phase", 9.0, 13.4, 17.3};
-  static constexpr UnitCosts kPhaseMixture{"unphased, phase mixture", 9.1, 14.7, 21.1};
+  static constexpr UnitCosts kPhased{"phased", 10.0, 6.4, 3.7, 8.5, 4.1};
+  static constexpr UnitCosts kMarkovPhase{"unphased, Markov phase", 10.2, 10.0, 3.4, 13.1, 3.8};
+  static constexpr UnitCosts kPhaseMixture{"unphased, phase mixture", 10.3, 10.9, 3.4, 16.9, 3.8};
   if (s.PHASED != 0) return kPhased;
   return s.MARKOVPHASE != 0 ? kMarkovPhase : kPhaseMixture;
 }

@@ -65,11 +65,11 @@ void PrintPlan(const RunPlan& plan, std::FILE* out) {
                "  Memory: of a run, what its own memory check requires before it reads the data file (a\n"
                "  job given less is refused at once); of a shard, that and what it keeps for its partial\n"
                "  file; of the merge, the partial files and the report.\n"
-               "  Time: the whole data file read at %.1f ns per entry, %.1f ns per allele copy, locus and\n"
-               "  replicate of the HMM (the scan and the MCREPS replicates), %.1f ns per allele copy, locus\n"
-               "  and null data set (%s model), on C threads %.1f x C times as fast;\n"
-               "  measured on %s.\n",
-               c.readNs, c.hmmNs, c.nullNs, c.model, kThreadEfficiency, kCostBasis);
+               "  Time (%s model): the data file read whole at %.1f ns per entry; per allele copy\n"
+               "  and replicate of the HMM (the scan and the MCREPS replicates) %.1f ns per locus of the run\n"
+               "  or shard and %.1f per locus of the genome; per allele copy and null data set %.1f and %.1f;\n"
+               "  on C threads %.1f x C times as fast; measured on %s.\n",
+               c.model, c.readNs, c.hmmNs, c.hmmGenomeNs, c.nullNs, c.nullGenomeNs, kThreadEfficiency, kCostBasis);
 }
 
 std::string PlanTable(const RunPlan& plan) {

@@ -15,12 +15,14 @@ double Speed(int cores) { return cores > 1 ? cores * kThreadEfficiency : 1.0; }
 // The time of a run, or a shard, that reads the whole data file and runs the
 // HMM work of loci loci.
 double Seconds(const Settings& s, const RunPlan& plan, std::int64_t loci) {
-  const double copies = static_cast<double>(s.LINES);
-  const double entries = static_cast<double>(plan.individuals) * copies * static_cast<double>(plan.loci);
-  const double copyLoci = static_cast<double>(plan.members) * copies * static_cast<double>(loci);
-  const double ns = entries * plan.costs->readNs + copyLoci * (1.0 + plan.replicates) * plan.costs->hmmNs +
-                    copyLoci * plan.nullDataSets * plan.costs->nullNs;
-  return ns * 1e-9 / Speed(plan.cores);
+  const UnitCosts& c = *plan.costs;
+  const double copies = static_cast<double>(plan.members) * s.LINES;
+  const double genome = static_cast<double>(plan.loci);
+  const double own = static_cast<double>(loci);
+  const double entries = static_cast<double>(plan.individuals) * s.LINES * genome;
+  const double hmm = copies * (1.0 + plan.replicates) * (own * c.hmmNs + genome * c.hmmGenomeNs);
+  const double null = copies * plan.nullDataSets * (own * c.nullNs + genome * c.nullGenomeNs);
+  return (entries * c.readNs + hmm + null) * 1e-9 / Speed(plan.cores);
 }
 
 Need WholeRun(const Settings& s, const RunPlan& plan, const KeptAncestry& kept) {
