@@ -65,10 +65,11 @@ void PrintPlan(const RunPlan& plan, std::FILE* out) {
                "  Memory: of a run, what its own memory check requires before it reads the data file (a\n"
                "  job given less is refused at once); of a shard, that and what it keeps for its partial\n"
                "  file; of the merge, the partial files and the report.\n"
-               "  Time (%s model): the data file read whole at %.1f ns per entry; per allele copy\n"
-               "  and replicate of the HMM (the scan and the MCREPS replicates) %.1f ns per locus of the run\n"
-               "  or shard and %.1f per locus of the genome; per allele copy and null data set %.1f and %.1f;\n"
-               "  on C threads %.1f x C times as fast; measured on %s.\n",
+               "  Time (%s model), from costs on one thread: the data file read whole,\n"
+               "  %.1f ns per entry; the HMM (the scan and the MCREPS replicates), per allele copy and\n"
+               "  replicate, %.1f ns per locus of the run or shard and %.1f per locus of the genome; the\n"
+               "  null data sets, per allele copy and data set, %.1f and %.1f; on C threads %.1f x C\n"
+               "  times as fast. Measured on %s.\n",
                c.model, c.readNs, c.hmmNs, c.hmmGenomeNs, c.nullNs, c.nullGenomeNs, kThreadEfficiency, kCostBasis);
 }
 

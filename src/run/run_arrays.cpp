@@ -204,7 +204,8 @@ std::int64_t PartBytesPerLocus(const Settings& s) {
 std::int64_t ShardBytes(const Settings& s, std::int64_t shardLoci, int threads, const KeptAncestry& kept) {
   const std::int64_t members = s.WHICHTEST == 2 ? s.NUMINDS : 0;  // at most
   const std::int64_t memberAncestry = CountOf({members, s.NUMLOCI, static_cast<std::int64_t>(sizeof(float))});
-  const std::int64_t part = CountOf({2, shardLoci, PartBytesPerLocus(s)});
+  // The partial file's series, its body's bytes and the whole file's, at once.
+  const std::int64_t part = CountOf({3, shardLoci, PartBytesPerLocus(s)});
   return SumOfBytes(RunBytes(s, threads, kept), SumOfBytes(memberAncestry, part));
 }
 

@@ -77,7 +77,8 @@ std::int64_t PartBytesPerLocus(const Settings& settings);
 // among NUMLOCI, needs at most: the whole run's (a shard reads the whole
 // data file and holds the genome's arrays), with controls each member's
 // ancestry over the genome (the spread statistic's input), and its partial
-// file held twice while it is formed.
+// file held three times while it is formed (its series, its body's bytes and
+// the whole file's).
 std::int64_t ShardBytes(const Settings& settings, std::int64_t shardLoci, int threads, const KeptAncestry& kept);
 
 // The bytes `veltro merge` of such a run needs at most: every shard's
