@@ -95,7 +95,7 @@ def main():
     parser.add_argument("--loci", type=int, default=5000)
     parser.add_argument("--replicates", type=int, default=20, help="MCREPS and EXTREMES")
     parser.add_argument("--threads", type=int, default=4)
-    parser.add_argument("--memory-sizes", default="2000x20000,4000x20000,4000x40000,8000x40000",
+    parser.add_argument("--memory-sizes", default="2000x20000,4000x20000,4000x40000,5000x40000",
                         help="cohorts INDIVIDUALSxLOCI of the memory comparison; empty: none")
     parser.add_argument("--skip-costs", action="store_true", help="only the memory comparison")
     o = parser.parse_args()
