@@ -47,8 +47,9 @@ inline bool RunsShard(const RunOptions& options) { return !options.chromosomes.e
 RunOptions TakeRunOptions(CommandWords& words);
 
 // The value of the long option --name as a whole decimal number from low to
-// high. Throws UsageError ("option --NAME needs a whole number from LOW to
-// HIGH, not \"VALUE\"") for anything else, a missing value (nullptr) included.
+// high. Throws UsageError for anything else: "option --NAME needs a whole
+// number from LOW to HIGH, not \"VALUE\"", or for a missing (nullptr) or
+// empty value "option --NAME needs a whole number, not \"\"".
 long long WholeNumber(const char* name, const char* value, long long low, long long high);
 
 // The number of threads the analysis runs on: options.threads, or every core

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,16 @@ const std::vector<CheckCase>& Cases() {
        {"-N", "0"},
        1,
        "error: mainparams: the settings are refused (see the message above)"},
+      {"more shards than chromosomes",
+       [](const ScratchDir&) {},
+       {"--shards", "2"},
+       1,
+       "error: smalldata: --shards 2: the data file holds 1 chromosome"},
+      {"fewer planned loci than chromosomes",
+       [](const ScratchDir& d) { WriteData(d, kNames + "-1 -1 -1\n" + kRows); },
+       {"--plan-loci", "2"},
+       1,
+       "error: smalldata: --plan-loci 2: the data file holds 3 chromosomes"},
   };
   return cases;
 }
@@ -316,6 +327,40 @@ TEST(CheckCommand, LeavesTheFolderAsItWas) {
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 4u);
+}
+
+// The plan of two chromosomes (m1 | m2 m3) in two shards: the table the
+// workflow reads, its rows and chromosome lists by hand, and the plan's
+// lines before the findings; a plan table is the one file check writes.
+TEST(CheckCommand, PlansShardsAndWritesTheirTable) {
+  ScratchDir dir;
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+  dir.Write("smalldata", kNames + "-1 -1 0.4\n" + kRows);
+  const auto result =
+      RunProgram(dir.path(), VELTRO_BINARY, {"check", "--shards", "2", "--cores", "1", "--plan-table", "plan.tsv"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::size_t plan = result.output.find("Plan: 4 individuals (4 cases and controls), 3 loci on 2 chromosomes");
+  EXPECT_EQ(plan, 0u) << result.output;
+  EXPECT_NE(result.output.find("\n  2 shards, each on 1 thread:\n"), std::string::npos) << result.output;
+  EXPECT_GT(result.output.find("veltro check: 0 errors"), result.output.find("  merge: memory"));
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream table(dir.Read("plan.tsv"));
+  for (std::string line; std::getline(table, line);) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"shard", "chromosomes", "loci", "memory_bytes", "seconds", "threads"}));
+  const std::vector<std::vector<std::string>> expected = {
+      {"all", "1-2", "3"}, {"1", "1", "1"}, {"2", "2", "2"}, {"merge", "1-2", "3"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(rows[i + 1].size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(rows[i + 1].begin(), rows[i + 1].begin() + 3), expected[i]);
+    EXPECT_GT(std::stoll(rows[i + 1][3]), 0);
+    EXPECT_EQ(rows[i + 1][5], "1");
+  }
 }
 
 // NUMLOCI far beyond the file: what the check keeps is sized from the file,
