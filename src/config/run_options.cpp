@@ -49,6 +49,16 @@ const LongOption kLongOptions[] = {
        o.seed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
        o.hasSeed = true;
      }},
+    {"stream",
+     [](const char* name, const char* value, RunOptions& o) {
+       for (const StreamMode mode : {StreamMode::kMersenneTwister, StreamMode::kCounter}) {
+         if (value != nullptr && std::string(value) == StreamModeName(mode)) {
+           o.stream = mode;
+           return;
+         }
+       }
+       RefuseValue(name, "mt or counter", value);
+     }},
     {"permutations",
      [](const char* name, const char* value, RunOptions& o) {
        o.permutations = static_cast<int>(WholeNumber(name, value, 1, 100000000));
@@ -70,12 +80,6 @@ const LongOption kLongOptions[] = {
      [](const char* name, const char* value, RunOptions& o) {
        if (value == nullptr || *value == '\0') RefuseValue(name, "a local-ancestry file", value);
        o.localAncestry = value;
-     }},
-    {"stream",
-     [](const char* name, const char* value, RunOptions& o) {
-       const std::string mode = value == nullptr ? "" : value;
-       if (mode != "counter" && mode != "default") RefuseValue(name, "\"counter\" or \"default\"", value);
-       o.counterStream = mode == "counter";
      }},
     {"chromosomes",
      [](const char* name, const char* value, RunOptions& o) {
@@ -142,7 +146,7 @@ void RefuseShardConflicts(const RunOptions& o) {
     if (!o.shardOut.empty()) throw UsageError("option --shard-out needs --chromosomes: it names the folder of one shard");
     return;
   }
-  if (!o.counterStream) {
+  if (o.stream != StreamMode::kCounter) {
     throw UsageError("option --chromosomes needs --stream counter: the default stream is one sequence of draws "
                      "over the whole genome, which cannot be cut by chromosome");
   }
@@ -159,6 +163,8 @@ void RefuseShardConflicts(const RunOptions& o) {
 }
 
 }  // namespace
+
+const char* StreamModeName(StreamMode mode) { return mode == StreamMode::kCounter ? "counter" : "mt"; }
 
 RunOptions TakeRunOptions(CommandWords& words) {
   RunOptions options;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -103,6 +104,7 @@ RunLog RunRecorder::ShardIdentity() {
   identity.inputs = log_.inputs;
   identity.seed = log_.seed;
   identity.seedSource = log_.seedSource;
+  identity.stream = log_.stream;
   identity.rate = log_.rate;
   identity.rateSource = log_.rateSource;
   identity.cases = log_.cases;
@@ -120,6 +122,11 @@ void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.seed = seed;
   log_.seedSource = source;
+}
+
+void RunRecorder::DrawsFrom(const char* stream) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.stream = stream;
 }
 
 void RunRecorder::RateUsed(double rate, const char* source) {
@@ -229,6 +236,15 @@ void RunRecorder::Ended(int status, const std::string& message) {
   log_.message = message + during;
   if (!outputs_.Written().empty()) RemoveEarlierReport({});
   WriteLog();
+}
+
+int FinishRun(RunRecorder& recorder) {
+  std::printf("\n All done. \n");
+  std::fflush(stdout);
+  const std::string unwritten = recorder.Complete();
+  if (unwritten.empty()) return 0;
+  std::printf("%s\n", unwritten.c_str());
+  return kReportIncompleteStatus;
 }
 
 }  // namespace veltro

@@ -40,13 +40,15 @@ class RunRecorder {
   // its memory.
   void UsesThreads(int threads);
   void Seeded(std::uint32_t seed, const char* source);
+  // Where the bootstrap and the null data sets draw from (StreamModeName).
+  void DrawsFrom(const char* stream);
   // The rate of ancestry switches the run uses; source as run_log.h names it.
   void RateUsed(double rate, const char* source);
   // The seed the run's generator took and where it came from (as Seeded).
   std::pair<std::uint32_t, std::string> Seed();
   // What every shard of a run shares, as logged so far: the version, the
-  // settings, the inputs (waiting for their digests), the seed, the rate and
-  // the group counts; ending kShardIdentityEnding, nothing else.
+  // settings, the inputs (waiting for their digests), the seed, the stream,
+  // the rate and the group counts; ending kShardIdentityEnding, nothing else.
   RunLog ShardIdentity();
   void Groups(int cases, int controls);
   // Ends the phase before and starts timing name.
@@ -90,5 +92,10 @@ class RunRecorder {
   std::chrono::steady_clock::time_point phaseStart_;
   std::future<std::vector<FileRecord>> inputDigests_;  // the input files' digests, taken beside the run
 };
+
+// The end of a run that completed: prints " All done. ", then Complete;
+// returns 0, or kReportIncompleteStatus after printing the line Complete
+// returned.
+int FinishRun(RunRecorder& recorder);
 
 }  // namespace veltro

@@ -37,7 +37,7 @@ std::string OtherShard(const std::string& part, const RunOptions& options) {
   return "";
 }
 
-void AnalyseGroup(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& ancestry,
+void AnalyseGroup(const Settings& s, const ShardDraws& draws, int phenotype, std::vector<double>& ancestry,
                   std::vector<double>& nullVariance, std::vector<float>* kept, RunArrays& a) {
   std::printf(phenotype == kCases ? "Estimating ancestry proportions in cases ... \n"
                                   : "Estimating ancestry proportions in controls ... \n");
@@ -47,16 +47,9 @@ void AnalyseGroup(const Settings& s, RandomSource& random, int phenotype, std::v
   const std::int64_t members = static_cast<std::int64_t>(GroupMembers(a.data, phenotype).size());
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  static_cast<long>(members));
-  GetGenomeMoments(s, random, phenotype, nullVariance,
-                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes},
+  GetGenomeMoments(s, draws.random, phenotype, nullVariance,
+                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes, draws.counter},
                    BootstrapRun{a.bootstrap, &meter});
-}
-
-// Each member's row of kept (NUMLOCI values) at the shard's loci.
-void AppendMembers(const Settings& s, const std::vector<float>& kept, const std::vector<LocusSpan>& chains,
-                   std::vector<float>& out) {
-  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI);
-  for (std::size_t row = 0; row + loci <= kept.size(); row += loci) AppendChainLoci(kept.data() + row, loci, chains, out);
 }
 
 std::vector<double> AtShardLoci(const std::vector<double>& series, const std::vector<LocusSpan>& chains) {
@@ -104,24 +97,31 @@ std::vector<Chromosome> ShardChromosomes(const RunOptions& options, const std::v
   return chosen;
 }
 
-void AnalyseShard(const Settings& s, const RunOptions& options, RandomSource& random,
+void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws& draws,
                   const std::vector<Chromosome>& chosen, RunArrays& a, OutputRegistry& outputs,
                   RunRecorder& recorder) {
   const bool controls = s.WHICHTEST == 2;
   const std::vector<LocusSpan>& chains = a.estimates.Chains;
-  std::vector<float> caseKept, controlKept;
-  recorder.Phase("genome scan and bootstrap");
-  AnalyseGroup(s, random, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &caseKept : nullptr, a);
-  if (controls) AnalyseGroup(s, random, kControls, a.ControlAncestry, a.ControlNullVariance, &controlKept, a);
-
+  // The members' ancestry at the shard's loci, cases then controls, for the
+  // spread.
   ShardPart part;
+  std::int64_t loci = 0;
+  for (const LocusSpan& chain : chains) loci += chain.loci;
+  part.caseMembers = static_cast<std::int64_t>(GroupMembers(a.data, kCases).size());
+  part.controlMembers = controls ? static_cast<std::int64_t>(GroupMembers(a.data, kControls).size()) : 0;
+  if (controls) part.memberAncestry.reserve(static_cast<std::size_t>((part.caseMembers + part.controlMembers) * loci));
+  recorder.Phase("genome scan and bootstrap");
+  AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &part.memberAncestry : nullptr, a);
+  if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &part.memberAncestry, a);
+
   if (s.EXTREMES > 0) {
     recorder.Phase("null data sets");
     std::printf("Generating the null data sets' sums ... \n");
-    const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance};
+    const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance,
+                          nullptr, draws.counter};
     const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
-    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter, nullptr,
+    GetExtremes(s, draws.random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter, nullptr,
                 &part.dataSetSums);
   }
 
@@ -131,18 +131,17 @@ void AnalyseShard(const Settings& s, const RunOptions& options, RandomSource& ra
   part.chromosomeList = options.chromosomes;
   part.chromosomes = chosen;
   part.controls = controls;
-  part.caseMembers = static_cast<std::int64_t>(GroupMembers(a.data, kCases).size());
-  part.controlMembers = controls ? static_cast<std::int64_t>(GroupMembers(a.data, kControls).size()) : 0;
   part.dataSets = s.EXTREMES > 0 ? s.EXTREMES : 0;
   part.caseAncestry = AtShardLoci(a.CaseAncestry, chains);
   part.caseNullVariance = AtShardLoci(a.CaseNullVariance, chains);
   if (controls) {
     part.controlAncestry = AtShardLoci(a.ControlAncestry, chains);
     part.controlNullVariance = AtShardLoci(a.ControlNullVariance, chains);
-    AppendMembers(s, caseKept, chains, part.memberAncestry);
-    AppendMembers(s, controlKept, chains, part.memberAncestry);
   }
-  SaveWholeFile(BuildShardFileNames(s, options.shardOut).part, FormatShardFile(part), outputs);
+  const std::string head = ShardFileHead(part);
+  std::vector<std::string_view> pieces = ShardFileBody(part);
+  pieces.insert(pieces.begin(), head);
+  SaveWholeFile(BuildShardFileNames(s, options.shardOut).part, pieces, outputs);
 }
 
 }  // namespace veltro

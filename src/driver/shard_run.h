@@ -14,6 +14,7 @@
 #include "config/params.h"
 #include "config/run_options.h"
 #include "driver/run_recorder.h"
+#include "resampling/counter_stream.h"
 #include "resampling/ran.h"
 #include "run/run_arrays.h"
 #include "shard/chromosomes.h"
@@ -38,10 +39,17 @@ void PrepareShardFolder(const Settings& settings, const RunOptions& options);
 // that does not read is refused with the reason, through Kill.
 std::vector<Chromosome> ShardChromosomes(const RunOptions& options, const std::vector<Chromosome>& map);
 
+// Where a shard's draws come from: the run's generator, and the counter
+// stream that the bootstrap and the null data sets draw from.
+struct ShardDraws {
+  RandomSource& random;
+  const CounterStream* counter;
+};
+
 // The genome scan, the bootstrap and the null data sets on the chromosomes
 // of a.estimates.Chains (the shard's, chosen), and the partial file in the
 // shard's folder. Requires the arrays read and prepared as for the run.
-void AnalyseShard(const Settings& settings, const RunOptions& options, RandomSource& random,
+void AnalyseShard(const Settings& settings, const RunOptions& options, const ShardDraws& draws,
                   const std::vector<Chromosome>& chosen, RunArrays& a, OutputRegistry& outputs,
                   RunRecorder& recorder);
 

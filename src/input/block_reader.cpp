@@ -205,11 +205,14 @@ class BlockReader {
         }
         int locus = 0, line = 0;
         LocusOf(place, place.field - genotypesFrom, locus, line);
-        const std::size_t entry = oneRow ? GenotypeIndex(s_, place.individual, line, locus)
-                                         : rowStart + static_cast<std::size_t>(locus);
+        const std::ptrdiff_t offset = table_.LocusOffset(locus);  // < 0: a locus the table does not hold
         const int index = code == missing ? GenotypeTable::kNarrowMissing : known.Find(locus, code);
         if (index >= 0) {
-          entries[entry] = static_cast<std::uint8_t>(index);
+          if (offset >= 0) {
+            const std::size_t entry = oneRow ? table_.Entry(s_, place.individual * s_.LINES + line, offset)
+                                             : rowStart + static_cast<std::size_t>(offset);
+            entries[entry] = static_cast<std::uint8_t>(index);
+          }
         } else {
           const std::uint64_t key = static_cast<std::uint64_t>(locus) << 32 | static_cast<std::uint32_t>(code);
           if (part.newSeen.insert(key).second) part.newCodes.emplace_back(locus, code);
@@ -224,7 +227,7 @@ class BlockReader {
 
   // The entry of the first locus of the place's row, for rows of one copy.
   std::size_t RowStart(const RowPlace& place) const {
-    return layout_.oneRow ? 0 : GenotypeIndex(s_, place.individual, place.row, 0);
+    return layout_.oneRow ? 0 : table_.Entry(s_, std::int64_t{place.individual} * s_.LINES + place.row, 0);
   }
 
   // A leading column: kept from an individual's first row (each field is

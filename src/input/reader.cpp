@@ -140,13 +140,17 @@ void ReadGenotypeRow(const Settings& s, DataInput& input, std::int64_t i, int r,
   const bool oneRow = s.ONEROWPERIND != 0;
   const int copies = oneRow ? s.LINES : 1;
   for (int l = 0; l < s.NUMLOCI; ++l) {
+    const std::ptrdiff_t offset = Genotypes.LocusOffset(l);
     for (int c = 0; c < copies; ++c) {
-      const std::size_t at = GenotypeIndex(s, i, oneRow ? c : r, l);
       const int code = ReadCheckedInteger(s, input, i, l, valid);
-      if (code == s.MISSING) {
+      // Every code is numbered, held or not: the numbering is the map's.
+      const int index = code == s.MISSING ? -1 : numbering.IndexOf(l, code);
+      if (offset < 0) continue;
+      const std::size_t at = Genotypes.Entry(s, i * s.LINES + (oneRow ? c : r), offset);
+      if (index < 0) {
         Genotypes.SetMissing(at);
       } else {
-        Genotypes.SetAllele(at, numbering.IndexOf(l, code));
+        Genotypes.SetAllele(at, index);
       }
     }
   }
@@ -229,7 +233,7 @@ std::size_t Count(std::int64_t a, std::int64_t b = 1, std::int64_t c = 1) {
 // The arrays must be those the settings call for; anything else is a fault
 // of the caller, stopped here rather than written out of bounds.
 void RequireSizes(const Settings& s, const InputData& data, const GenotypeTable& Genotypes) {
-  const bool ok = Genotypes.size() >= Count(s.LINES, s.NUMLOCI, s.NUMINDS) &&
+  const bool ok = Genotypes.size() >= Count(s.LINES, Genotypes.RowLength(s), s.NUMINDS) &&
                   data.Individuals.size() >= Count(s.NUMINDS) &&
                   (s.MARKERNAMES == 0 || data.MarkerNames.size() >= Count(s.NUMLOCI)) &&
                   (s.MAPDISTANCES == 0 || data.MapDistances.size() >= Count(s.NUMLOCI)) &&
@@ -342,6 +346,17 @@ std::int64_t ReadingBytes(const Settings& settings, const BlockPlan& plan, std::
   const std::int64_t buffers = SumOfBytes(static_cast<std::int64_t>(kStreamBufferBytes),
                                           plan.threads > 0 ? BlockBufferBytes(plan, fileBytes) : 0);
   return SumOfBytes(buffers, AlleleNumbering::LeastBytes(settings.NUMLOCI));
+}
+
+std::vector<double> ReadMapDistances(const Settings& settings, const std::string& path) {
+  DataInput input;
+  OpenData(path, input);
+  InputData header;
+  header.MarkerNames.resize(Count(settings.NUMLOCI));
+  header.MapDistances.assign(Count(settings.NUMLOCI), 0.0);
+  ReadMarkerHeader(settings, input, header);
+  input.Close();
+  return header.MapDistances;
 }
 
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data, GenotypeTable& Genotypes,

@@ -157,6 +157,7 @@ void RecordTheRun(const Settings& s, const ShardSet& set, RunRecorder& recorder)
   const std::vector<FileRecord>& inputs = identity.inputs;
   recorder.ReadFiles(inputs.size() > 0 ? inputs[0].name : "", inputs.size() > 1 ? inputs[1].name : "", s);
   recorder.Seeded(identity.seed, identity.seedSource.c_str());
+  recorder.DrawsFrom(identity.stream.c_str());
   if (!identity.rateSource.empty()) recorder.RateUsed(identity.rate, identity.rateSource.c_str());
   recorder.Groups(identity.cases, identity.controls);
   for (std::size_t i = 0; i < set.parts.size(); ++i) recorder.Shard(set.folders[i], set.parts[i].chromosomeList);
@@ -181,12 +182,7 @@ int Merge(const MergeOptions& options, OutputRegistry& outputs, RunRecorder& rec
   recorder.Phase("merge");
   std::printf("Merging %zu shards of %d loci ... \n", set.parts.size(), settings.NUMLOCI);
   WriteGenome(settings, set, options.folders.front(), outputs, recorder);
-  std::printf("\n All done. \n");
-  std::fflush(stdout);
-  const std::string unwritten = recorder.Complete();
-  if (unwritten.empty()) return 0;
-  std::printf("%s\n", unwritten.c_str());
-  return kReportIncompleteStatus;
+  return FinishRun(recorder);
 }
 
 }  // namespace

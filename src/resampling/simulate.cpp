@@ -49,21 +49,56 @@ inline double StateOneProbability(const SimulationInputs& in, int l, int previou
   return previous == 0 ? redrawn : c + redrawn;
 }
 
-// One copy: its states and alleles locus by locus, the allele skipped where
-// the copy is missing (and left missing).
-void SimulateCopy(const SimulationInputs& in, RandomSource& random, int* genotypes) {
+// The run's generator, every draw in sequence: a copy or a locus starts
+// nothing.
+struct SequentialDraws {
+  RandomSource& random;
+  void StartCopy(int) {}
+  void StartLocus(int) {}
+  int BaseDraw() { return random.BaseDraw(); }
+};
+
+// One copy over the loci of span: its states and alleles locus by locus, the
+// allele skipped where the copy is missing (and left missing). The span
+// starts at the first locus or at an unlinked one, where the state is drawn
+// afresh whatever came before. Draws is SequentialDraws or CounterDraws.
+template <class Draws>
+void SimulateCopy(const SimulationInputs& in, Draws& draws, int* genotypes, LocusSpan span) {
   int state = 0;
-  for (int l = 0; l < in.loci; ++l) {
-    state = rnd(random) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
+  for (int l = span.first; l < span.first + span.loci; ++l) {
+    draws.StartLocus(l);
+    state = rnd(draws) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
     if (genotypes[l] == in.missing) continue;
     const double* frequencies = in.P + (std::int64_t{l} * 2 + state) * in.slots;
-    const double u = rnd(random);
+    const double u = rnd(draws);
     // A biallelic locus, AlleleFromDraw's first two steps, without a branch
     // on the draw that the processor could not predict.
     const int alleles = in.numAlleles[l];
     genotypes[l] = alleles <= 2 ? (u < 1 - frequencies[0] ? 1 : 0) : AlleleFromDraw(u, frequencies, alleles);
   }
 }
+
+// The loci of spans are simulated, span by span, copy by copy.
+template <class Draws>
+void SimulateWith(const Settings& settings, Draws& draws, int n, const Estimates& estimates, const InputData& data,
+                  const std::vector<int>& NumAlleles, int* copies, const std::vector<LocusSpan>& spans) {
+  CheckSimulationPopulation(data, n);
+  const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
+                            estimates.Q[static_cast<std::size_t>(std::int64_t{n} * settings.MAXPOPS + 1)],
+                            estimates.Retention.data(),
+                            estimates.P.data(),
+                            AlleleSlots(settings),
+                            NumAlleles.data(),
+                            settings.MISSING,
+                            settings.NUMLOCI};
+  for (int line = 0; line < settings.LINES; ++line) {
+    draws.StartCopy(line);
+    int* const genotypes = copies + static_cast<std::ptrdiff_t>(std::int64_t{line} * settings.NUMLOCI);
+    for (const LocusSpan& span : spans) SimulateCopy(in, draws, genotypes, span);
+  }
+}
+
+std::vector<LocusSpan> Genome(const Settings& settings) { return {LocusSpan{0, settings.NUMLOCI}}; }
 
 }  // namespace
 
@@ -92,18 +127,17 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles) {
 
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles, int* copies) {
-  CheckSimulationPopulation(data, n);
-  const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
-                            estimates.Q[static_cast<std::size_t>(std::int64_t{n} * settings.MAXPOPS + 1)],
-                            estimates.Retention.data(),
-                            estimates.P.data(),
-                            AlleleSlots(settings),
-                            NumAlleles.data(),
-                            settings.MISSING,
-                            settings.NUMLOCI};
-  for (int line = 0; line < settings.LINES; ++line) {
-    SimulateCopy(in, random, copies + static_cast<std::ptrdiff_t>(std::int64_t{line} * settings.NUMLOCI));
-  }
+  SequentialDraws draws{random};
+  SimulateWith(settings, draws, n, estimates, data, NumAlleles, copies, Genome(settings));
+}
+
+void SimulateData(const Settings& settings, const CounterPlace& place, int n, const Estimates& estimates,
+                  const InputData& data, const std::vector<int>& NumAlleles, int* copies) {
+  // Each locus's draws are its own: the chains' loci alone are drawn as they
+  // are in a run of every locus.
+  CounterDraws draws(place, n);
+  SimulateWith(settings, draws, n, estimates, data, NumAlleles, copies,
+               estimates.Chains.empty() ? Genome(settings) : estimates.Chains);
 }
 
 }  // namespace veltro

@@ -17,10 +17,8 @@ bool LittleEndian() {
 }
 
 template <class T>
-void AppendValues(const std::vector<T>& values, std::string& body) {
-  const std::size_t at = body.size();
-  body.resize(at + values.size() * sizeof(T));
-  std::memcpy(&body[at], values.data(), values.size() * sizeof(T));
+std::string_view BytesOf(const std::vector<T>& values) {
+  return std::string_view(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
 }
 
 // Reads count values of T from bytes at `at`, advancing it; false when the
@@ -143,16 +141,19 @@ std::int64_t ShardLoci(const ShardPart& part) {
 
 std::string IdentityText(const RunLog& identity) { return FormatRunLog(identity); }
 
-std::string FormatShardFile(const ShardPart& part) {
-  std::string body;
-  AppendValues(part.caseAncestry, body);
-  AppendValues(part.caseNullVariance, body);
+std::vector<std::string_view> ShardFileBody(const ShardPart& part) {
+  std::vector<std::string_view> body = {BytesOf(part.caseAncestry), BytesOf(part.caseNullVariance)};
   if (part.controls) {
-    AppendValues(part.controlAncestry, body);
-    AppendValues(part.controlNullVariance, body);
-    AppendValues(part.memberAncestry, body);
+    body.insert(body.end(), {BytesOf(part.controlAncestry), BytesOf(part.controlNullVariance),
+                             BytesOf(part.memberAncestry)});
   }
-  AppendValues(part.dataSetSums, body);
+  body.push_back(BytesOf(part.dataSetSums));
+  return body;
+}
+
+std::string ShardFileHead(const ShardPart& part) {
+  std::size_t bodyBytes = 0;
+  for (const std::string_view piece : ShardFileBody(part)) bodyBytes += piece.size();
   const std::string identity = IdentityText(part.identity);
   std::string text = std::string(kShardFileMagic) + "\t1\n";
   text += "genome-loci\t" + std::to_string(part.genomeLoci) + "\n";
@@ -165,8 +166,7 @@ std::string FormatShardFile(const ShardPart& part) {
     text += "chromosome\t" + chromosome.name + "\t" + std::to_string(chromosome.loci.first) + "\t" +
             std::to_string(chromosome.loci.loci) + "\n";
   }
-  text += "body\t" + std::to_string(body.size()) + "\n";
-  return text + body;
+  return text + "body\t" + std::to_string(bodyBytes) + "\n";
 }
 
 std::string ParseShardFile(const std::string& bytes, const std::string& name, ShardPart& part) {

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/run_log.h"
@@ -60,8 +61,11 @@ std::int64_t ShardLoci(const ShardPart& part);
 // The identity as its text in the file, for comparing two shards' runs.
 std::string IdentityText(const RunLog& identity);
 
-// The file's bytes. Requires every series sized as the head says.
-std::string FormatShardFile(const ShardPart& part);
+// The file's head, and its body as views of part's series (written after
+// the head in turn, none copied). Requires every series sized as the head
+// says.
+std::string ShardFileHead(const ShardPart& part);
+std::vector<std::string_view> ShardFileBody(const ShardPart& part);
 
 // Reads bytes back into part; "" or what is wrong, naming the line or the
 // part of the body (name, the file's, begins each message).
