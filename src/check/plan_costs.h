@@ -2,19 +2,22 @@
 // core, for each ancestry model. Measured with scripts/plan_costs.py (its
 // defaults: 2,000 individuals x 5,000 loci on 5 chromosomes, MCREPS 20,
 // EXTREMES 20, --stream counter, one thread, as a whole and as a shard of
-// one chromosome; then four threads) on a 15-core AMD EPYC virtual machine
-// under a load average of 6 to 12, release build; measure again on the
-// machine that runs the jobs when it differs.
+// one chromosome; then four threads) on a 15-core AMD EPYC virtual machine,
+// release build: each total (whole run) under a load average of 6 to 12; its
+// split between the shard's loci and the genome's from a second measurement
+// (under a load of 50, whose totals were 1.3 to 1.5 times as large) once a
+// shard drew only its own loci. Measure again on the machine that runs the
+// jobs when it differs.
 #pragma once
 
 #include "base/settings.h"
 
 namespace veltro::check {
 
-// A shard runs the HMM on its own loci, but still draws each replicate and
-// null data set over the whole map: each cost has a part per locus of the
-// run or shard and a part per locus of the genome (their sum is a whole
-// run's cost per locus).
+// A shard simulates and analyses its own loci, but some of the work of each
+// replicate and null data set stays the map's: each cost has a part per
+// locus of the run or shard and a part per locus of the genome (their sum
+// is a whole run's cost per locus).
 struct UnitCosts {
   const char* model;    // the ancestry model, as the plan names it
   double readNs;        // per data-file entry read (an allele copy of an individual at a locus)
@@ -41,9 +44,9 @@ inline constexpr const char* kCostBasis =
 // else unphased genotypes with the Markov phase model (MARKOVPHASE) or with
 // the phase mixture.
 inline const UnitCosts& CostsOf(const Settings& s) {
-  static constexpr UnitCosts kPhased{"phased", 10.0, 6.4, 3.7, 8.5, 4.1};
-  static constexpr UnitCosts kMarkovPhase{"unphased, Markov phase", 10.2, 10.0, 3.4, 13.1, 3.8};
-  static constexpr UnitCosts kPhaseMixture{"unphased, phase mixture", 10.3, 10.9, 3.4, 16.9, 3.8};
+  static constexpr UnitCosts kPhased{"phased", 10.0, 9.3, 0.8, 11.9, 0.7};
+  static constexpr UnitCosts kMarkovPhase{"unphased, Markov phase", 10.2, 12.8, 0.6, 16.0, 0.9};
+  static constexpr UnitCosts kPhaseMixture{"unphased, phase mixture", 10.3, 14.0, 0.4, 20.1, 0.6};
   if (s.PHASED != 0) return kPhased;
   return s.MARKOVPHASE != 0 ? kMarkovPhase : kPhaseMixture;
 }
