@@ -2,6 +2,7 @@
 // that names the mistake, and the exit status.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -361,6 +362,39 @@ TEST(CheckCommand, PlansShardsAndWritesTheirTable) {
     EXPECT_GT(std::stoll(rows[i + 1][3]), 0);
     EXPECT_EQ(rows[i + 1][5], "1");
   }
+}
+
+// A biobank's plan from the small folder's shape, without a data file of
+// that size:
+// the genotypes alone are 230,000 x 2 copies x 100,000 loci at a byte each,
+// and the chromosomes of 1 and 2 loci scaled to 100,000 are 1 + 33,332.67
+// and 1 + 66,665.33, the odd locus to the larger remainder.
+TEST(CheckCommand, PlansACohortOfOtherDimensionsFromTheFoldersShape) {
+  ScratchDir dir;
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+  dir.Write("smalldata", kNames + "-1 -1 0.4\n" + kRows);
+  const auto result = RunProgram(dir.path(), VELTRO_BINARY,
+                                 {"check", "--plan-individuals", "230000", "--plan-loci", "100000", "--shards", "2",
+                                  "--cores", "15", "--plan-table", "plan.tsv"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output.find("Plan: 230000 individuals (230000 cases and controls), 100000 loci on 2 chromosomes"),
+            0u)
+      << result.output;
+  std::istringstream table(dir.Read("plan.tsv"));
+  std::string line, shard, chromosomes;
+  std::int64_t loci = 0, bytes = 0;
+  std::getline(table, line);
+  std::vector<std::int64_t> lociOf, bytesOf;
+  while (table >> shard >> chromosomes >> loci >> bytes >> line >> line) {
+    lociOf.push_back(loci);
+    bytesOf.push_back(bytes);
+  }
+  ASSERT_EQ(lociOf, (std::vector<std::int64_t>{100000, 33334, 66666, 100000}));
+  EXPECT_GE(bytesOf[0], std::int64_t{46'000'000'000});
+  // A shard holds its loci's genotypes and, for its partial file, each
+  // member's ancestry there as a float: 2 + 4 bytes per individual and locus.
+  EXPECT_GE(bytesOf[2], std::int64_t{230000} * 66666 * 6);
+  EXPECT_LT(bytesOf[1], bytesOf[2]);
 }
 
 // NUMLOCI far beyond the file: what the check keeps is sized from the file,
