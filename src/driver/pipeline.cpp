@@ -21,6 +21,7 @@
 #include "base/kill.h"
 #include "driver/local_ancestry_export.h"
 #include "driver/regression_dosages.h"
+#include "driver/run_chromosomes.h"
 #include "driver/run_recorder.h"
 #include "driver/shard_run.h"
 #include "driver/veltro.h"
@@ -296,23 +297,16 @@ std::vector<std::string> FilesWritten(const Settings& s, const RunOptions& optio
   return {names.estimates, names.debugDump, names.part, names.log, names.lock};
 }
 
-// The counter stream analyses each chromosome as a chain of its own, and a
-// shard only its own chromosomes; the default stream the genome as one chain.
-// Read from the data file's map before its genotypes: a shard holds only
-// its own loci's.
-std::vector<Chromosome> ChooseChains(const Settings& s, const RunOptions& options) {
-  if (options.stream != StreamMode::kCounter) return {};
-  const std::vector<Chromosome> map = MapChromosomes(ReadMapDistances(s, s.DATAFILE), s.NUMLOCI);
-  return RunsShard(options) ? ShardChromosomes(options, map) : map;
-}
-
 int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
   Welcome(stdout);
   const RunOptions& options = command.run;
   Settings settings;
   GetParams(command, settings);
   const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
-  if (RunsShard(options)) PrepareShardFolder(settings, options);
+  // A shard knows its chromosomes before it makes its folder: a list that
+  // does not read leaves nothing behind.
+  const std::vector<Chromosome> chains = RunChromosomes(settings, options);
+  if (RunsShard(options)) PrepareShardFolder(settings, options, chains);
   ClaimTheOutputs(settings, options, inputs, lock, recorder);
   recorder.DrawsFrom(StreamModeName(options.stream));
   recorder.ReadFiles(command.mainParams, command.extraParams, settings);
@@ -332,7 +326,6 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
 
   RunDraws draws;
   RunArrays arrays;
-  const std::vector<Chromosome> chains = ChooseChains(settings, options);
   if (RunsShard(options)) arrays.Genotypes.KeepLoci(settings.NUMLOCI, ChainsOf(chains));
   ReadAndPrepare(settings, options, draws.random, names, results, outputs, arrays, recorder);
   arrays.estimates.Chains = ChainsOf(chains);

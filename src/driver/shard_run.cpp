@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/kill.h"
+#include "base/mapped_file.h"
 #include "base/progress.h"
 #include "config/output_names.h"
 #include "model/group_scan.h"
@@ -24,19 +25,23 @@ constexpr int kControls = 0;
   Kill();
 }
 
-// "" or why the partial file already in the folder is not this shard's.
-std::string OtherShard(const std::string& part, const RunOptions& options) {
-  std::string bytes;
+// "" or why the partial file already in the folder is not that of a shard of
+// these chromosomes.
+std::string OtherShard(const std::string& part, const std::vector<Chromosome>& chosen) {
+  const MappedFile file(part);
   ShardPart earlier;
-  if (!ReadWholeFile(part, bytes) || !ParseShardFile(bytes, part, earlier).empty()) {
+  if (!file.opened() || !ParseShardFile(file.bytes(), part, earlier).empty()) {
     return "it holds \"" + part + "\", which is not a shard's partial file";
   }
-  if (earlier.chromosomeList != options.chromosomes) {
-    return "it holds the partial file of chromosomes " + earlier.chromosomeList + ", another shard's";
+  bool same = earlier.chromosomes.size() == chosen.size();
+  for (std::size_t i = 0; same && i < chosen.size(); ++i) {
+    same = earlier.chromosomes[i].loci.first == chosen[i].loci.first && earlier.chromosomes[i].loci.loci == chosen[i].loci.loci;
   }
-  return "";
+  return same ? "" : "it holds the partial file of chromosomes " + earlier.chromosomeList + ", another shard's";
 }
 
+// The scan and the bootstrap of one group; kept, when not null, receives
+// its members' ancestry at the shard's loci.
 void AnalyseGroup(const Settings& s, const ShardDraws& draws, int phenotype, std::vector<double>& ancestry,
                   std::vector<double>& nullVariance, std::vector<float>* kept, RunArrays& a) {
   std::printf(phenotype == kCases ? "Estimating ancestry proportions in cases ... \n"
@@ -68,7 +73,7 @@ ShardFileNames BuildShardFileNames(const Settings& s, const std::string& folder)
                         InFolder(folder, OutputLockName(s))};
 }
 
-void PrepareShardFolder(const Settings& s, const RunOptions& options) {
+void PrepareShardFolder(const Settings& s, const RunOptions& options, const std::vector<Chromosome>& chosen) {
   const std::string& folder = options.shardOut;
   const std::string refused = "The shard folder \"" + folder + "\" cannot be used: ";
   std::error_code error;
@@ -82,7 +87,7 @@ void PrepareShardFolder(const Settings& s, const RunOptions& options) {
     if (!known) Refuse(refused + "it holds \"" + entry.path().filename().string() + "\", which no shard writes.");
   }
   if (std::filesystem::exists(names.part, error)) {
-    const std::string other = OtherShard(names.part, options);
+    const std::string other = OtherShard(names.part, chosen);
     if (!other.empty()) Refuse(refused + other + ".");
   }
 }
@@ -103,16 +108,17 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
   const bool controls = s.WHICHTEST == 2;
   const std::vector<LocusSpan>& chains = a.estimates.Chains;
   // The members' ancestry at the shard's loci, cases then controls, for the
-  // spread.
+  // spread, and the null data sets' sums there.
+  std::vector<float> memberAncestry, dataSetSums;
   ShardPart part;
   std::int64_t loci = 0;
   for (const LocusSpan& chain : chains) loci += chain.loci;
   part.caseMembers = static_cast<std::int64_t>(GroupMembers(a.data, kCases).size());
   part.controlMembers = controls ? static_cast<std::int64_t>(GroupMembers(a.data, kControls).size()) : 0;
-  if (controls) part.memberAncestry.reserve(static_cast<std::size_t>((part.caseMembers + part.controlMembers) * loci));
+  if (controls) memberAncestry.reserve(static_cast<std::size_t>((part.caseMembers + part.controlMembers) * loci));
   recorder.Phase("genome scan and bootstrap");
-  AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &part.memberAncestry : nullptr, a);
-  if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &part.memberAncestry, a);
+  AnalyseGroup(s, draws, kCases, a.CaseAncestry, a.CaseNullVariance, controls ? &memberAncestry : nullptr, a);
+  if (controls) AnalyseGroup(s, draws, kControls, a.ControlAncestry, a.ControlNullVariance, &memberAncestry, a);
 
   if (s.EXTREMES > 0) {
     recorder.Phase("null data sets");
@@ -122,7 +128,7 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
     const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
     GetExtremes(s, draws.random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter, nullptr,
-                &part.dataSetSums);
+                &dataSetSums);
   }
 
   recorder.Phase("partial file");
@@ -132,12 +138,17 @@ void AnalyseShard(const Settings& s, const RunOptions& options, const ShardDraws
   part.chromosomes = chosen;
   part.controls = controls;
   part.dataSets = s.EXTREMES > 0 ? s.EXTREMES : 0;
-  part.caseAncestry = AtShardLoci(a.CaseAncestry, chains);
-  part.caseNullVariance = AtShardLoci(a.CaseNullVariance, chains);
-  if (controls) {
-    part.controlAncestry = AtShardLoci(a.ControlAncestry, chains);
-    part.controlNullVariance = AtShardLoci(a.ControlNullVariance, chains);
-  }
+  const std::vector<double> caseAncestry = AtShardLoci(a.CaseAncestry, chains);
+  const std::vector<double> caseNullVariance = AtShardLoci(a.CaseNullVariance, chains);
+  const std::vector<double> controlAncestry = controls ? AtShardLoci(a.ControlAncestry, chains) : std::vector<double>{};
+  const std::vector<double> controlNullVariance =
+      controls ? AtShardLoci(a.ControlNullVariance, chains) : std::vector<double>{};
+  part.caseAncestry = ValuesView<double>(caseAncestry);
+  part.caseNullVariance = ValuesView<double>(caseNullVariance);
+  part.controlAncestry = ValuesView<double>(controlAncestry);
+  part.controlNullVariance = ValuesView<double>(controlNullVariance);
+  part.memberAncestry = ValuesView<float>(memberAncestry);
+  part.dataSetSums = ValuesView<float>(dataSetSums);
   const std::string head = ShardFileHead(part);
   std::vector<std::string_view> pieces = ShardFileBody(part);
   pieces.insert(pieces.begin(), head);

@@ -31,9 +31,9 @@ ShardFileNames BuildShardFileNames(const Settings& settings, const std::string& 
 
 // Creates the shard's folder (and its parents). A folder that cannot be
 // made, or that holds anything but the files of ShardFileNames, or a partial
-// file of other chromosomes (another shard's), is refused: the reason is
-// printed and the run ends through Kill.
-void PrepareShardFolder(const Settings& settings, const RunOptions& options);
+// file of chromosomes other than chosen (another shard's), is refused: the
+// reason is printed and the run ends through Kill.
+void PrepareShardFolder(const Settings& settings, const RunOptions& options, const std::vector<Chromosome>& chosen);
 
 // The chromosomes options.chromosomes names among those of the map; a list
 // that does not read is refused with the reason, through Kill.

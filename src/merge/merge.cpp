@@ -13,6 +13,7 @@
 #include "driver/veltro.h"
 #include "merge/shard_set.h"
 #include "model/group_spread.h"
+#include "report/report.h"
 #include "report/significance.h"
 #include "report/text_file.h"
 #include "resampling/extremes.h"
@@ -63,7 +64,7 @@ GroupSpread MergedSpread(const std::vector<Piece>& pieces, int loci, std::int64_
   spread.sum.assign(static_cast<std::size_t>(loci), 0.0);
   spread.squares.assign(static_cast<std::size_t>(loci), 0.0);
   const auto row = [](const Piece& piece, std::int64_t member) {
-    return piece.part->memberAncestry.data() + member * ShardLoci(*piece.part) + piece.offset;
+    return piece.part->memberAncestry.values + member * ShardLoci(*piece.part) + piece.offset;
   };
   for (std::int64_t m = first; m < first + members; ++m) {
     double sum = 0.0;
@@ -103,13 +104,13 @@ void WriteGenome(const Settings& s, const ShardSet& set, const std::string& firs
   const int L = s.NUMLOCI;
   const bool controls = s.WHICHTEST == 2;
   const std::vector<Piece> pieces = PiecesInMapOrder(set);
-  const auto caseAncestry = Genome<double>(pieces, L, [](const ShardPart& p) { return p.caseAncestry.data(); });
-  const auto caseVariance = Genome<double>(pieces, L, [](const ShardPart& p) { return p.caseNullVariance.data(); });
+  const auto caseAncestry = Genome<double>(pieces, L, [](const ShardPart& p) { return p.caseAncestry.values; });
+  const auto caseVariance = Genome<double>(pieces, L, [](const ShardPart& p) { return p.caseNullVariance.values; });
   std::vector<double> controlAncestry, controlVariance;
   SaveSeries(names.caseAncestry, caseAncestry, L, outputs);
   if (controls) {
-    controlAncestry = Genome<double>(pieces, L, [](const ShardPart& p) { return p.controlAncestry.data(); });
-    controlVariance = Genome<double>(pieces, L, [](const ShardPart& p) { return p.controlNullVariance.data(); });
+    controlAncestry = Genome<double>(pieces, L, [](const ShardPart& p) { return p.controlAncestry.values; });
+    controlVariance = Genome<double>(pieces, L, [](const ShardPart& p) { return p.controlNullVariance.values; });
     SaveSeries(names.controlAncestry, controlAncestry, L, outputs);
   }
   const double caseMean = GenomeMean(caseAncestry);
@@ -137,7 +138,7 @@ void WriteGenome(const Settings& s, const ShardSet& set, const std::string& firs
   const std::int64_t groups = controls ? 2 : 1;
   for (int k = 0; k < s.EXTREMES; ++k) {
     const auto block = [&](const ShardPart& p, std::int64_t group) {
-      return p.dataSetSums.data() + (k * groups + group) * ShardLoci(p);
+      return p.dataSetSums.values + (k * groups + group) * ShardLoci(p);
     };
     const auto caseSums = Genome<float>(pieces, L, [&](const ShardPart& p) { return block(p, 0); });
     const auto controlSums =
@@ -149,13 +150,18 @@ void WriteGenome(const Settings& s, const ShardSet& set, const std::string& firs
   if (controls) SaveSeries(names.caseControlExtremes, caseControlExtremes, s.EXTREMES, outputs);
 }
 
+// The name of the run's input `i` as the shards logged it: 0 the main, 1 the
+// extra parameter file.
+std::string InputName(const RunLog& identity, std::size_t i) {
+  return i < identity.inputs.size() ? identity.inputs[i].name : "";
+}
+
 // What the log of the whole run would say of the settings, inputs, seed,
 // rate and groups, from the shards' shared identity.
 void RecordTheRun(const Settings& s, const ShardSet& set, RunRecorder& recorder) {
   const RunLog& identity = set.parts.front().identity;
   recorder.Configured(s, 1);
-  const std::vector<FileRecord>& inputs = identity.inputs;
-  recorder.ReadFiles(inputs.size() > 0 ? inputs[0].name : "", inputs.size() > 1 ? inputs[1].name : "", s);
+  recorder.ReadFiles(InputName(identity, 0), InputName(identity, 1), s);
   recorder.Seeded(identity.seed, identity.seedSource.c_str());
   recorder.DrawsFrom(identity.stream.c_str());
   if (!identity.rateSource.empty()) recorder.RateUsed(identity.rate, identity.rateSource.c_str());
@@ -173,6 +179,10 @@ int Merge(const MergeOptions& options, OutputRegistry& outputs, RunRecorder& rec
   Settings settings;
   PresetValues(settings);
   ApplySettingRecords(set.parts.front().identity.settings, settings);
+  // The whole run's guard: no output may replace an input.
+  const RunLog& identity = set.parts.front().identity;
+  RefuseOutputCollisions(EveryFileTheRunWrites(settings, RunOptions{}),
+                         InputsOfTheRun(settings, InputName(identity, 0), InputName(identity, 1)));
   const std::string held = lock.Take(OutputLockName(settings));
   if (!held.empty()) {
     std::printf("%s\n", held.c_str());

@@ -109,15 +109,16 @@ std::string ReadShardSet(const std::vector<std::string>& folders, ShardSet& set)
   set.folders = folders;
   for (const std::string& folder : folders) {
     const std::string name = InFolder(folder, kShardFileName);
-    std::string bytes;
-    if (!ReadWholeFile(name, bytes)) return Named(folder) + "it holds no readable partial file \"" + name + "\"";
+    auto file = std::make_unique<MappedFile>(name);
+    if (!file->opened()) return Named(folder) + "it holds no readable partial file \"" + name + "\"";
     ShardPart part;
-    std::string problem = ParseShardFile(bytes, name, part);
+    std::string problem = ParseShardFile(file->bytes(), name, part);
     if (!problem.empty()) return Named(folder) + problem;
     if (problem.empty()) problem = CheckShardLog(folder, part);
     if (problem.empty() && !set.parts.empty()) problem = CheckSameRun(folder, part, set.parts.front());
     if (problem.empty() && set.parts.empty()) problem = CheckInputs(folder, part);
     if (!problem.empty()) return problem;
+    set.files.push_back(std::move(file));
     set.parts.push_back(std::move(part));
   }
   return CheckCoverage(set);

@@ -2,19 +2,22 @@
 // checked as a set before anything is merged.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/mapped_file.h"
 #include "shard/shard_file.h"
 
 namespace veltro {
 
 struct ShardSet {
-  std::vector<std::string> folders;  // as given
-  std::vector<ShardPart> parts;      // the same order
+  std::vector<std::string> folders;               // as given
+  std::vector<std::unique_ptr<MappedFile>> files;  // the partial files, which parts view
+  std::vector<ShardPart> parts;                   // the same order
 };
 
-// Reads the partial file of each folder and checks that they make one run's
+// Maps the partial file of each folder and checks that they make one run's
 // genome: each shard's own log says it completed; every identity (version,
 // settings, inputs, seed, rate, groups) is the first shard's; the inputs are
 // those of the working folder still; the shards' chromosomes do not overlap

@@ -224,18 +224,13 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
         slot.member = members[static_cast<size_t>(slot.position)];
         slot.first = (i % units) * plan.unitReplicates;
         slot.count = std::min(plan.unitReplicates, replicates - slot.first);
-        std::int64_t draws = 0;
-        if (plan.cut) {
+        if (plan.cut && slot.first == 0) stateOf(slot).unitsLeft.store(units, std::memory_order_relaxed);
+        stream.Claim(slot.random, [&] {
+          if (!plan.cut) return slot.count * SimulationDraws(s, slot.member, model.Genotypes);
           MemberState& state = stateOf(slot);
-          if (slot.first == 0) {
-            state.draws = SimulationDraws(s, slot.member, model.Genotypes);
-            state.unitsLeft.store(units, std::memory_order_relaxed);
-          }
-          draws = state.draws;
-        } else {
-          draws = SimulationDraws(s, slot.member, model.Genotypes);
-        }
-        stream.Claim(slot.random, slot.count * draws);
+          if (slot.first == 0) state.draws = SimulationDraws(s, slot.member, model.Genotypes);
+          return slot.count * state.draws;
+        });
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         BootstrapWork& work = run.workers[static_cast<size_t>(worker)];

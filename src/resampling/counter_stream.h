@@ -8,30 +8,35 @@
 // counters. The place of a draw is its purpose (a bootstrap replicate or a
 // null data set), its set (the replicate's or data set's index), its member
 // (the individual's index in the data file), the allele copy and the locus's
-// index in the whole map, so that a run over some chromosomes draws for its
-// loci the numbers a run over the whole map draws:
-//   counter = {map locus, member, set, copy},  key = {seed, purpose + 256 * block}.
-// Blocks 0, 1, ... of one place, copy and locus give four 32-bit words
-// each, every word one base draw (its top 15 bits, 0..32767), in word order.
-// The rnd() calls of that copy and locus (the ancestry state, then the
-// allele) take those draws in order, each redrawing a zero just as from the
-// run's generator, so the distributions and the redraws are exactly those of
-// the default stream; only the numbers differ.
+// index m in the whole map, so that a run over some chromosomes draws for its
+// loci the numbers a run over the whole map draws. Two neighbouring loci of
+// the map share a counter, each with two of its four 32-bit words (the
+// simulation takes two draws per copy and locus, and a call per locus would
+// cost twice as much):
+//   counter = {m / 2, member, set, copy},  key = {seed, purpose + 256 * block};
+// blocks 0, 1, ... give locus m words 2 (m mod 2) and 2 (m mod 2) + 1 of
+// each, every word one base draw (its top 15 bits, 0..32767). The rnd()
+// calls of a copy and locus (the ancestry state, then the allele) take its
+// draws in that order, each redrawing a zero just as from the run's
+// generator, so the distributions and the redraws are exactly those of the
+// default stream; only the numbers differ.
 //
 // The other draws of a run keep the run's generator in either mode: the
 // initial states (resampling/init.h) decide no output and are drawn once, on
 // the calling thread, before anything is simulated; the permutations
-// (resampling/permutation.h) shuffle from a generator of their own, seeded
-// by --permutation-seed, in a cheap ordered step ahead of the costly part
-// that the threads share.
+// (resampling/permutation.h, freedman_lane.h) shuffle from a generator of
+// their own, seeded by --permutation-seed, in a cheap ordered step ahead of
+// the costly part that the threads share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace veltro {
 
-// What a draw is for: the first word of its key beside the seed.
+// What a draw is for: the low byte of its key's second word (the first word
+// is the seed).
 enum class DrawPurpose : std::uint32_t { kBootstrap = 1, kNullDataSet = 2 };
 
 // The stream of a run: its seed and the numbering of its loci in the map.
@@ -47,54 +52,48 @@ struct CounterPlace {
   std::uint32_t set = 0;  // the replicate or data set
 };
 
-// The draws of one member at one place, copy by copy and locus by locus.
-// The first blocks of a run of loci are made together (a loop the compiler
-// vectorises); a further block only when a locus's four draws run out.
-// Holds pointers into itself, so it is not copied.
+// The draws of one member at one place, copy by copy and locus by locus:
+// the first two nonzero base draws of each copy and locus, which are what
+// its two rnd() calls take (a zero draw passed over here, as rnd() passes
+// it over). The simulation takes at most two per copy and locus. The first
+// blocks of a chunk of loci are made in one loop that the compiler
+// vectorises, each pair of consecutive map loci once; a locus with a zero among its
+// first two draws takes its further words one by one. Holds a pointer into
+// itself, so it is not copied.
 class CounterDraws {
  public:
-  static constexpr int kChunk = 64;  // loci whose first blocks are made together
+  static constexpr int kChunk = 256;  // the most loci of a chunk
 
   // place.stream must outlive this and hold one map index per locus drawn.
   CounterDraws(const CounterPlace& place, int member);
   CounterDraws(const CounterDraws&) = delete;
   CounterDraws& operator=(const CounterDraws&) = delete;
 
-  // The next draws are those of copy `copy`; a locus must start first.
-  void StartCopy(int copy) {
-    copy_ = static_cast<std::uint32_t>(copy);
-    chunkEnd_ = chunkStart_;
-  }
-  // The next draws are those of the current copy at locus l of the run (0
-  // .. loci - 1), from its block 0 on.
-  void StartLocus(int l) {
-    if (static_cast<unsigned>(l - chunkStart_) >= static_cast<unsigned>(chunkEnd_ - chunkStart_)) FillChunk(l);
-    next_ = chunk_ + 4 * (l - chunkStart_);
-    end_ = next_ + 4;
-    locus_ = l;
-    block_ = 0;
-  }
-  // The next base draw of the current copy and locus: 0..32767.
-  int BaseDraw() {
-    if (next_ == end_) NextBlock();
-    return *next_++;
-  }
+  // The next draws are those of copy `copy`; a chunk must start first.
+  void StartCopy(int copy) { copy_ = static_cast<std::uint32_t>(copy); }
+  // Makes the draws of the current copy at the chunk of loci l .. end - 1
+  // and returns end: at most l + kChunk and at most loci, the number of loci
+  // simulated.
+  int StartChunk(int l, int loci);
+  // The next draws are those of the current copy at locus l, one of the
+  // current chunk's.
+  void StartLocus(int l) { next_ = draws_ + 2 * (static_cast<std::size_t>(l) - chunkStart_); }
+  // The next nonzero base draw of the current copy and locus: 1..32767; at
+  // most two per locus.
+  int BaseDraw() { return *next_++; }
 
  private:
-  void FillChunk(int l);  // block 0 of loci l .. l + kChunk - 1 (those there are)
-  void NextBlock();       // the current locus's next block into spare_
+  void NonzeroDraws(int l, std::uint16_t* two);  // by blocks, for a locus with a zero draw
 
   const std::uint32_t* mapLoci_;
-  int loci_;
   std::uint32_t seed_, purpose_, set_, member_;
   std::uint32_t copy_ = 0;
-  int chunkStart_ = 0, chunkEnd_ = 0;  // the loci in chunk_
-  int locus_ = 0;
-  std::uint32_t block_ = 0;            // the current locus's block last made
+  // The first locus of the chunk in draws_; not of type int, which the
+  // simulation's stores could alias, so that its loop keeps it in a register.
+  std::size_t chunkStart_ = 0;
   const std::uint16_t* next_ = nullptr;
-  const std::uint16_t* end_ = nullptr;
-  std::uint16_t chunk_[4 * kChunk];
-  std::uint16_t spare_[4];
+  std::uint16_t* draws_ = words_;       // two per locus of the chunk, in words_
+  std::uint16_t words_[2 * kChunk + 2];  // the chunk's pairs, a first odd locus after its partner
 };
 
 }  // namespace veltro

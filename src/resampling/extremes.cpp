@@ -123,7 +123,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         slot.copies.members = 1;
         slot.copies.loci = s.NUMLOCI;
         slot.copies.copies = s.LINES;
-        stream.Claim(slot.random, SimulationDraws(s, slot.individual, Genotypes));
+        stream.Claim(slot.random, [&] { return SimulationDraws(s, slot.individual, Genotypes); });
       },
       [&](std::int64_t i, ExtremeSlot& slot, int worker) {
         const int n = slot.individual;

@@ -54,6 +54,7 @@ inline double StateOneProbability(const SimulationInputs& in, int l, int previou
 struct SequentialDraws {
   RandomSource& random;
   void StartCopy(int) {}
+  int StartChunk(int, int loci) { return loci; }
   void StartLocus(int) {}
   int BaseDraw() { return random.BaseDraw(); }
 };
@@ -61,11 +62,14 @@ struct SequentialDraws {
 // One copy over the loci of span: its states and alleles locus by locus, the
 // allele skipped where the copy is missing (and left missing). The span
 // starts at the first locus or at an unlinked one, where the state is drawn
-// afresh whatever came before. Draws is SequentialDraws or CounterDraws.
+// afresh whatever came before. Draws is SequentialDraws or CounterDraws,
+// which serves the loci in chunks.
 template <class Draws>
 void SimulateCopy(const SimulationInputs& in, Draws& draws, int* genotypes, LocusSpan span) {
   int state = 0;
-  for (int l = span.first; l < span.first + span.loci; ++l) {
+  const int last = span.first + span.loci;
+  for (int l = span.first, end = span.first; l < last; ++l) {
+    if (l == end) end = draws.StartChunk(l, last);
     draws.StartLocus(l);
     state = rnd(draws) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
     if (genotypes[l] == in.missing) continue;

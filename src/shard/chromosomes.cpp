@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <fstream>
+
+#include "ancestry_io/local_ancestry.h"
+#include "ancestry_io/prepared_tables.h"
 
 namespace veltro {
 namespace {
@@ -15,6 +19,23 @@ int Find(const std::vector<Chromosome>& chromosomes, const std::string& name) {
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The chromosome of each marker, from the marker table of a prepared folder;
+// empty without one that describes the run's loci.
+std::vector<std::string> MarkerChromosomes(int loci) {
+  std::ifstream table(kMarkerTableName);
+  if (!table) return {};
+  std::vector<MarkerRow> rows;
+  try {
+    rows = ReadMarkerRows(table, kMarkerTableName);
+  } catch (const LocalAncestryError&) {
+    return {};
+  }
+  if (rows.size() != static_cast<std::size_t>(loci)) return {};
+  std::vector<std::string> chromosomes;
+  for (const MarkerRow& row : rows) chromosomes.push_back(row.chromosome);
+  return chromosomes;
+}
 
 // Marks the chromosomes of one item in taken; "" or what is wrong.
 std::string TakeItem(const std::string& item, const std::vector<Chromosome>& chromosomes, std::vector<bool>& taken) {
@@ -50,6 +71,24 @@ std::vector<Chromosome> MapChromosomes(const std::vector<double>& distances, int
     if (starts) chromosomes.push_back(Chromosome{std::to_string(chromosomes.size() + 1), LocusSpan{l, 0}});
     ++chromosomes.back().loci.loci;
   }
+  return chromosomes;
+}
+
+void NameChromosomes(const std::vector<std::string>& locusChromosome, std::vector<Chromosome>& chromosomes) {
+  std::vector<std::string> names;
+  for (const Chromosome& chromosome : chromosomes) {
+    const std::size_t first = static_cast<std::size_t>(chromosome.loci.first);
+    if (first >= locusChromosome.size() || locusChromosome[first].empty()) return;
+    const std::string& name = locusChromosome[first];
+    if (std::find(names.begin(), names.end(), name) != names.end()) return;
+    names.push_back(name);
+  }
+  for (std::size_t i = 0; i < chromosomes.size(); ++i) chromosomes[i].name = names[i];
+}
+
+std::vector<Chromosome> FolderChromosomes(const std::vector<double>& distances, int numLoci) {
+  std::vector<Chromosome> chromosomes = MapChromosomes(distances, numLoci);
+  NameChromosomes(MarkerChromosomes(numLoci), chromosomes);
   return chromosomes;
 }
 

@@ -17,25 +17,24 @@ bool LittleEndian() {
 }
 
 template <class T>
-std::string_view BytesOf(const std::vector<T>& values) {
-  return std::string_view(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+std::string_view BytesOf(const ValuesView<T>& values) {
+  return std::string_view(reinterpret_cast<const char*>(values.values), values.count * sizeof(T));
 }
 
-// Reads count values of T from bytes at `at`, advancing it; false when the
+// Views count values of T in bytes at `at`, advancing it; false when the
 // body ends first.
 template <class T>
-bool TakeValues(const std::string& bytes, std::size_t& at, std::int64_t count, std::vector<T>& values) {
+bool TakeValues(std::string_view bytes, std::size_t& at, std::int64_t count, ValuesView<T>& values) {
   const std::size_t size = static_cast<std::size_t>(count) * sizeof(T);
   if (count < 0 || bytes.size() - at < size) return false;
-  values.resize(static_cast<std::size_t>(count));
-  std::memcpy(values.data(), bytes.data() + at, size);
+  values = ValuesView<T>(reinterpret_cast<const T*>(bytes.data() + at), static_cast<std::size_t>(count));
   at += size;
   return true;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(std::string_view line) {
   std::vector<std::string> fields;
-  std::istringstream in(line);
+  std::istringstream in{std::string(line)};
   for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
   return fields;
 }
@@ -49,7 +48,7 @@ bool ReadCount(const std::string& text, long long low, long long& number) {
 // The head's lines in turn, from bytes at `at`.
 class HeadLines {
  public:
-  HeadLines(const std::string& bytes, const std::string& name) : bytes_(bytes), name_(name) {}
+  HeadLines(std::string_view bytes, const std::string& name) : bytes_(bytes), name_(name) {}
   // The next line's fields, which must number `count` and begin with key;
   // else problem() tells why.
   bool Next(const char* key, std::size_t count, std::vector<std::string>& fields) {
@@ -71,7 +70,7 @@ class HeadLines {
                 fields[index] + "\"");
   }
   // The `size` bytes after the line just read.
-  bool Block(long long size, std::string& block) {
+  bool Block(long long size, std::string_view& block) {
     if (size < 0 || bytes_.size() - at_ < static_cast<std::size_t>(size)) return Fail("is shorter than its head says (truncated?)");
     block = bytes_.substr(at_, static_cast<std::size_t>(size));
     at_ += static_cast<std::size_t>(size);
@@ -85,14 +84,14 @@ class HeadLines {
   }
 
  private:
-  const std::string& bytes_;
+  std::string_view bytes_;
   const std::string& name_;
   std::size_t at_ = 0;
   int line_ = 0;
   std::string problem_;
 };
 
-std::string ReadHead(HeadLines& head, ShardPart& part, std::string& identity, std::string& body) {
+std::string ReadHead(HeadLines& head, ShardPart& part, std::string_view& identity, std::string_view& body) {
   std::vector<std::string> f;
   long long number = 0, second = 0;
   if (!head.Next(kShardFileMagic, 2, f)) return head.problem();
@@ -121,6 +120,9 @@ std::string ReadHead(HeadLines& head, ShardPart& part, std::string& identity, st
       if (!head.Count(line, 1, 0, number) || !head.Block(number, body)) return head.problem();
       break;
     }
+    const bool pad = !line.empty() && line[0] == "pad" &&
+                     (line.size() == 1 || (line.size() == 2 && line[1].find_first_not_of(' ') == std::string::npos));
+    if (pad) continue;
     if (line.size() != 4 || line[0] != "chromosome") return head.problem();
     long long first = 0, loci = 0;
     if (!head.Count(line, 2, 0, first) || !head.Count(line, 3, 1, loci)) return head.problem();
@@ -166,17 +168,23 @@ std::string ShardFileHead(const ShardPart& part) {
     text += "chromosome\t" + chromosome.name + "\t" + std::to_string(chromosome.loci.first) + "\t" +
             std::to_string(chromosome.loci.loci) + "\n";
   }
-  return text + "body\t" + std::to_string(bodyBytes) + "\n";
+  const std::string bodyLine = "body\t" + std::to_string(bodyBytes) + "\n";
+  const std::size_t padLine = std::string("pad\t\n").size();
+  const std::size_t spaces = (8 - (text.size() + padLine + bodyLine.size()) % 8) % 8;
+  return text + "pad\t" + std::string(spaces, ' ') + "\n" + bodyLine;
 }
 
-std::string ParseShardFile(const std::string& bytes, const std::string& name, ShardPart& part) {
+std::string ParseShardFile(std::string_view bytes, const std::string& name, ShardPart& part) {
   part = ShardPart{};
   if (!LittleEndian()) return "\"" + name + "\": shard files are read on little-endian machines only";
   HeadLines head(bytes, name);
-  std::string identity, body;
+  std::string_view identity, body;
   std::string problem = ReadHead(head, part, identity, body);
   if (!problem.empty()) return problem;
-  problem = ParseRunLog(identity, part.identity);
+  if (reinterpret_cast<std::uintptr_t>(body.data()) % alignof(double) != 0) {
+    return "\"" + name + "\": its body does not start at a multiple of 8 bytes (a head without its pad line?)";
+  }
+  problem = ParseRunLog(std::string(identity), part.identity);
   if (!problem.empty()) return "\"" + name + "\" identity, " + problem;
   const std::int64_t loci = ShardLoci(part);
   const std::int64_t groups = part.controls ? 2 : 1;

@@ -17,6 +17,8 @@
 //                                      group counts; its ending "shard"
 //   chromosome<TAB>NAME<TAB>FIRST<TAB>LOCI   one line each, in map order: its
 //                                      first locus in the genome (from 0), its loci
+//   pad<TAB>SPACES                     0 to 7 spaces, so that the body starts at a
+//                                      multiple of 8 bytes into the file
 //   body<TAB>BYTES                     then BYTES bytes, the last of the file
 // The body, every series over the shard's loci (S of them, its chromosomes'
 // loci in map order), little-endian IEEE values:
@@ -42,17 +44,31 @@ inline constexpr const char* kShardFileMagic = "veltro-shard";
 inline constexpr const char* kShardFileName = "shard.part";  // in the shard's folder
 inline constexpr const char* kShardIdentityEnding = "shard";
 
+// Values held elsewhere: a shard's own arrays while it writes them, the
+// mapped file while the merge reads them.
+template <class T>
+struct ValuesView {
+  const T* values = nullptr;
+  std::size_t count = 0;
+
+  ValuesView() = default;
+  ValuesView(const T* at, std::size_t size) : values(at), count(size) {}
+  explicit ValuesView(const std::vector<T>& array) : values(array.data()), count(array.size()) {}
+  const T* begin() const { return values; }
+  const T* end() const { return values + count; }
+};
+
 struct ShardPart {
-  RunLog identity;  // version, settings, inputs, seed, rate, cases, controls; the rest empty
+  RunLog identity;  // version, settings, inputs, seed, stream, rate, cases, controls; the rest empty
   int genomeLoci = 0;
   std::string chromosomeList;
   std::vector<Chromosome> chromosomes;  // the shard's, in map order
   std::int64_t caseMembers = 0, controlMembers = 0;
   int dataSets = 0;
   bool controls = false;  // groups 2: the control series are present
-  std::vector<double> caseAncestry, caseNullVariance, controlAncestry, controlNullVariance;
-  std::vector<float> memberAncestry;  // cases then controls, S per member
-  std::vector<float> dataSetSums;     // per data set: cases, then controls, S each
+  ValuesView<double> caseAncestry, caseNullVariance, controlAncestry, controlNullVariance;
+  ValuesView<float> memberAncestry;  // cases then controls, S per member
+  ValuesView<float> dataSetSums;     // per data set: cases, then controls, S each
 };
 
 // The shard's loci, S.
@@ -67,8 +83,10 @@ std::string IdentityText(const RunLog& identity);
 std::string ShardFileHead(const ShardPart& part);
 std::vector<std::string_view> ShardFileBody(const ShardPart& part);
 
-// Reads bytes back into part; "" or what is wrong, naming the line or the
-// part of the body (name, the file's, begins each message).
-std::string ParseShardFile(const std::string& bytes, const std::string& name, ShardPart& part);
+// Reads bytes back into part, its series viewing bytes (which must outlive
+// them and start at a multiple of 8 bytes, as a mapped file or a string's
+// storage does); "" or what is wrong, naming the line or the part of the
+// body (name, the file's, begins each message).
+std::string ParseShardFile(std::string_view bytes, const std::string& name, ShardPart& part);
 
 }  // namespace veltro

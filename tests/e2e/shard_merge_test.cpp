@@ -19,10 +19,11 @@ using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
 
-// Four chromosomes, cases and controls, a few replicates and null data sets.
+// Four chromosomes of 61 loci (so that some start at an odd locus), cases
+// and controls, a few replicates and null data sets.
 void SimulateCohort(const ScratchDir& dir) {
   const std::vector<std::string> args = {"--cases", "30", "--controls", "25", "--chromosomes", "4", "--markers",
-                                         "60", "--mcreps", "5", "--extremes", "4", "--out", "."};
+                                         "61", "--mcreps", "5", "--extremes", "4", "--out", "."};
   ASSERT_EQ(RunProgram(dir.path(), VELTRO_SIM_BINARY, args).status, 0);
 }
 
@@ -89,6 +90,33 @@ TEST(ShardMerge, MergedShardsAreTheWholeCounterRun) {
   }
 }
 
+// A marker table that names the chromosomes (as a prepared folder's does)
+// names them for the lists too; the merge is still the whole run.
+TEST(ShardMerge, TheMarkerTableNamesTheChromosomes) {
+  const auto withTable = [](const ScratchDir& dir) {
+    SimulateCohort(dir);
+    const char* names[] = {"3", "5", "7", "X"};
+    std::string table = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\n";
+    for (int l = 0; l < 4 * 61; ++l) {
+      table += "m" + std::to_string(l) + "\t" + names[l / 61] + "\t" + std::to_string(1000 + l) + "\t0\tm" +
+               std::to_string(l) + "\tA\tG\n";
+    }
+    dir.Write("markers.tsv", table);
+  };
+  ScratchDir whole, run, shards;
+  withTable(whole);
+  withTable(run);
+  ASSERT_EQ(RunProgram(whole.path(), VELTRO_BINARY, kRun).status, 0);
+  const ProgramResult unknown =
+      RunProgram(run.path(), VELTRO_BINARY, With(kRun, {"--chromosomes", "1", "--shard-out", "x"}));
+  EXPECT_NE(unknown.output.find("(the map has chromosomes 3-X)"), std::string::npos) << unknown.output;
+  const std::vector<std::string> folders = RunShards(run, shards, {"3,7", "5,X"}, "2");
+  const ProgramResult merge = RunProgram(run.path(), VELTRO_BINARY, With({"merge"}, folders));
+  ASSERT_EQ(merge.status, 0) << merge.output;
+  EXPECT_TRUE(Results(run) == Results(whole));
+  EXPECT_NE(run.Read("output.log").find("shard\t" + folders[1] + "\t5,X\n"), std::string::npos);
+}
+
 // A shard set that is not one whole run, and shards that cannot run.
 TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
   ScratchDir run, shards;
@@ -105,12 +133,13 @@ TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
     std::vector<std::string> said;  // each found in the console
   };
   const std::vector<Case> cases = {
-      {{"merge", halves[0]}, 1, {"do not cover the map", "loci 121 to 240", "after chromosome 2"}},
+      {{"merge", halves[0]}, 1, {"do not cover the map", "loci 123 to 244", "after chromosome 2"}},
       {{"merge", halves[0], foreign[0]}, 1, {foreign[0], "another run", "seed"}},
       {{"merge", halves[0], overlapping[0]}, 1, {overlapping[0], "chromosome 2", "overlap"}},
       {{"merge", halves[0], (shards.path() / "none").string()}, 1, {"none", "no readable partial file"}},
       {{"merge"}, 1, {"needs the folders"}},
       {With(kRun, {"--chromosomes", "5", "--shard-out", "x"}), 1, {"\"5\" is not a chromosome", "1-4"}},
+      {With(kRun, {"--chromosomes", "1-2,2", "--shard-out", "x"}), 1, {"chromosome \"2\" is named twice"}},
       {{"--seed", "7", "--chromosomes", "1", "--shard-out", "x"}, 1, {"needs --stream counter", "cannot be cut by chromosome"}},
       {With(kRun, {"--chromosomes", "1"}), 1, {"needs --shard-out"}},
       {With(kRun, {"--shard-out", "x"}), 1, {"--shard-out needs --chromosomes"}},
@@ -119,6 +148,7 @@ TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
       {With(kRun, {"--chromosomes", "1", "--shard-out", "x", "--write-local-ancestry"}), 1, {"--write-local-ancestry"}},
       {With(kRun, {"--chromosomes", "1", "--shard-out", "x", "--regression", "t.tsv"}), 1, {"--regression"}},
       {With(kRun, {"--chromosomes", "1", "--shard-out", halves[1]}), 1, {"chromosomes 3-4, another shard's"}},
+      {With(kRun, {"--chromosomes", "3,4", "--shard-out", halves[1]}), 0, {"All done."}},  // the same shard again
       {With(kRun, {"--chromosomes", "1-2", "--shard-out", run.path().string()}), 1, {"which no shard writes"}},
   };
   for (const Case& c : cases) {
@@ -129,6 +159,7 @@ TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
     for (const std::string& text : c.said) EXPECT_NE(result.output.find(text), std::string::npos) << where << "\n" << result.output;
   }
   EXPECT_FALSE(run.Exists("output.log")) << "a refused merge wrote the run log";
+  EXPECT_FALSE(run.Exists("x")) << "a refused shard made its folder";
 }
 
 }  // namespace

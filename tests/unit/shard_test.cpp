@@ -60,6 +60,26 @@ TEST(ChooseChromosomes, ReadsNamesAndRangesInMapOrder) {
   }
 }
 
+TEST(NameChromosomes, TakesTheMarkerTablesNamesOnlyWhenTheyTellTheChromosomesApart) {
+  const struct {
+    std::vector<std::string> perLocus;  // the marker table's chromosome of each locus
+    std::string names;                  // the chromosomes' names after
+  } cases[] = {
+      {{"20", "20", "21", "X", "X", "X"}, "20,21,X"},
+      {{"20", "20", "20", "X", "X", "X"}, "1,2,3"},  // two chromosomes would share a name
+      {{"20", "20", "", "X", "X", "X"}, "1,2,3"},    // a chromosome without one
+      {{"20", "20"}, "1,2,3"},                       // a table of fewer markers
+      {{}, "1,2,3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Chromosome> map = MapChromosomes(kMap, 6);
+    NameChromosomes(c.perLocus, map);
+    std::string names;
+    for (const Chromosome& chromosome : map) names += (names.empty() ? "" : ",") + chromosome.name;
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 TEST(ChromosomeListText, WritesRunsOfTheMapAsRanges) {
   const std::vector<Chromosome> map = MapChromosomes(kMap, 6);
   EXPECT_EQ(ChromosomeListText(map, map), "1-3");
@@ -76,6 +96,16 @@ std::string FileOf(const ShardPart& part) {
 
 // Two loci of chromosome 2, both groups (two cases, one control), one null
 // data set; values that only an exact copy keeps.
+const std::vector<double> kCaseAncestry = {0.1, 1.0 / 3.0}, kCaseVariance = {1e-300, 2.5};
+const std::vector<double> kControlAncestry = {0.7, -0.0}, kControlVariance = {3.0, 4.0};
+const std::vector<float> kMembers = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 1.0f / 3.0f};
+const std::vector<float> kSums = {1.5f, 2.5f, 0.25f, 0.125f};
+
+template <class T>
+std::vector<T> Values(const ValuesView<T>& view) {
+  return std::vector<T>(view.begin(), view.end());
+}
+
 ShardPart SmallPart() {
   ShardPart part;
   part.identity.version = "test";
@@ -88,30 +118,31 @@ ShardPart SmallPart() {
   part.caseMembers = 2;
   part.controlMembers = 1;
   part.dataSets = 1;
-  part.caseAncestry = {0.1, 1.0 / 3.0};
-  part.caseNullVariance = {1e-300, 2.5};
-  part.controlAncestry = {0.7, -0.0};
-  part.controlNullVariance = {3.0, 4.0};
-  part.memberAncestry = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 1.0f / 3.0f};
-  part.dataSetSums = {1.5f, 2.5f, 0.25f, 0.125f};
+  part.caseAncestry = ValuesView<double>(kCaseAncestry);
+  part.caseNullVariance = ValuesView<double>(kCaseVariance);
+  part.controlAncestry = ValuesView<double>(kControlAncestry);
+  part.controlNullVariance = ValuesView<double>(kControlVariance);
+  part.memberAncestry = ValuesView<float>(kMembers);
+  part.dataSetSums = ValuesView<float>(kSums);
   return part;
 }
 
 TEST(ShardFile, ReadsBackWhatItWrote) {
   const ShardPart part = SmallPart();
   const std::string bytes = FileOf(part);
+  ASSERT_EQ((bytes.size() - (4 * 8 + 4 * 8 + 6 * 4 + 4 * 4)) % 8, 0u) << "the body starts at a multiple of 8 bytes";
   ShardPart read;
   ASSERT_EQ(ParseShardFile(bytes, "p", read), "");
   EXPECT_EQ(IdentityText(read.identity), IdentityText(part.identity));
   EXPECT_EQ(read.chromosomeList, "2");
   ASSERT_EQ(read.chromosomes.size(), 1u);
   EXPECT_EQ(read.chromosomes[0].loci.first, 2);
-  EXPECT_EQ(read.caseAncestry, part.caseAncestry);
-  EXPECT_EQ(read.caseNullVariance, part.caseNullVariance);
-  EXPECT_EQ(read.controlAncestry, part.controlAncestry);
-  EXPECT_EQ(read.controlNullVariance, part.controlNullVariance);
-  EXPECT_EQ(read.memberAncestry, part.memberAncestry);
-  EXPECT_EQ(read.dataSetSums, part.dataSetSums);
+  EXPECT_EQ(Values(read.caseAncestry), kCaseAncestry);
+  EXPECT_EQ(Values(read.caseNullVariance), kCaseVariance);
+  EXPECT_EQ(Values(read.controlAncestry), kControlAncestry);
+  EXPECT_EQ(Values(read.controlNullVariance), kControlVariance);
+  EXPECT_EQ(Values(read.memberAncestry), kMembers);
+  EXPECT_EQ(Values(read.dataSetSums), kSums);
 }
 
 TEST(ShardFile, RefusesAFileThatIsNotWhole) {
