@@ -51,7 +51,7 @@ void CheckMemory(const Settings& s, int threads, const KeptAncestry& kept, const
 void Plan(const Settings& s, const DataScan& data, bool dataRead, const AnalysisOptions& options,
           const PlanRequest& request, Findings& findings) {
   const std::vector<Chromosome> chromosomes =
-      MapChromosomes(dataRead ? data.distances : std::vector<double>(), s.NUMLOCI);
+      FolderChromosomes(dataRead ? data.distances : std::vector<double>(), s.NUMLOCI);
   const auto count = static_cast<std::int64_t>(chromosomes.size());
   const std::string where = dataRead ? "the data file holds " : "the data file could not be read: planned as ";
   if (request.shards > count) {

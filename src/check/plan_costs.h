@@ -33,9 +33,10 @@ struct UnitCosts {
 inline constexpr double kThreadEfficiency = 0.8;
 
 // veltro merge, per byte of the shards' partial files it reads (then the
-// genome's statistics and the report): 0.59 s for two shards of 82 MB
-// (4,000 individuals x 10,000 loci, EXTREMES 50) on the same machine.
-inline constexpr double kMergeNsPerByte = 3.6;
+// genome's statistics and the report): 1.31 s for two shards of 400 MB
+// (10,000 individuals x 20,000 loci, EXTREMES 5) on the same machine under
+// a load average of 35.
+inline constexpr double kMergeNsPerByte = 1.6;
 
 inline constexpr const char* kCostBasis =
     "one core of a 15-core AMD EPYC virtual machine\n  (release build; 2,000 individuals x 5,000 loci, MCREPS 20, EXTREMES 20, --stream counter)";

@@ -4,7 +4,8 @@
 // then a row "all" for the whole run, a row per shard ("1", "2", ...) and
 // with shards a row "merge" (veltro merge of them):
 // chromosomes as --chromosomes takes them (shard/chromosomes.h: a range
-// "F-L", or "F" alone, counted from 1 in map order), the loci, the bytes the run's memory check
+// "F-L" or a name, by the marker table's names in a prepared folder, else
+// counted from 1 in map order), the loci, the bytes the run's memory check
 // requires and the estimated wall seconds (whole numbers, rounded up), and
 // the threads planned.
 #pragma once

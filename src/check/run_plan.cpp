@@ -124,9 +124,7 @@ RunPlan PlanRun(const Settings& s, std::int64_t fileMembers, const std::vector<C
       plan.shards.push_back({std::move(group), loci, Shard(planned, plan, loci, kept)});
     }
     const double partBytes = static_cast<double>(plan.loci) * static_cast<double>(PartBytesPerLocus(planned));
-    std::int64_t largest = 0;
-    for (const ShardPlan& shard : plan.shards) largest = std::max(largest, shard.loci);
-    plan.merge = {MergeBytes(planned, largest), partBytes * kMergeNsPerByte * 1e-9};
+    plan.merge = {MergeBytes(planned), partBytes * kMergeNsPerByte * 1e-9};
   }
   return plan;
 }

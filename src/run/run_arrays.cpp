@@ -224,9 +224,9 @@ std::int64_t ShardBytes(const Settings& s, std::int64_t shardLoci, int threads, 
   return RunBytes(s, threads, kept, {LocusSpan{0, static_cast<int>(shardLoci)}});
 }
 
-std::int64_t MergeBytes(const Settings& s, std::int64_t largestShardLoci) {
-  // The file being read grows as it is read: up to twice its bytes.
-  const std::int64_t parts = CountOf({SumOfBytes(s.NUMLOCI, CountOf({2, largestShardLoci})), PartBytesPerLocus(s)});
+std::int64_t MergeBytes(const Settings& s) {
+  // Each partial file is mapped and its series viewed in place.
+  const std::int64_t parts = CountOf({s.NUMLOCI, PartBytesPerLocus(s)});
   const std::int64_t series = CountOf({7, s.NUMLOCI, static_cast<std::int64_t>(sizeof(double))});
   return SumOfBytes(SumOfBytes(parts, series), ReportBytes(s));
 }

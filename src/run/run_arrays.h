@@ -82,11 +82,10 @@ std::int64_t PartBytesPerLocus(const Settings& settings);
 // loci, is held while it runs and written from them).
 std::int64_t ShardBytes(const Settings& settings, std::int64_t shardLoci, int threads, const KeptAncestry& kept);
 
-// The bytes `veltro merge` of such a run needs at most, its largest shard
-// of largestShardLoci loci: every shard's partial file read (its values,
-// and beside them the bytes of the one being read, up to twice as it
-// grows), the series of the genome and the report.
-std::int64_t MergeBytes(const Settings& settings, std::int64_t largestShardLoci);
+// The bytes `veltro merge` of such a run needs at most: every shard's
+// partial file (mapped, its series viewed in place), the series of the
+// genome and the report.
+std::int64_t MergeBytes(const Settings& settings);
 
 // The most threads, up to threads, whose run (RunBytes, at heldLoci) fits
 // in the memory this process has left now; 0 when not even one thread's does.
