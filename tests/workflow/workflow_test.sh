@@ -34,7 +34,7 @@ workflow() {  # WORK THREADS_PER_JOB CORES
     { cat "$1.console"; fail "the workflow in $1"; }
 }
 workflow one-thread 1 4
-workflow eight-threads 8 8
+workflow "$PWD/eight-threads" 8 8  # a work folder named by its absolute path
 
 # shellcheck disable=SC2086
 "$veltro" prepare $prepare --out whole >/dev/null
