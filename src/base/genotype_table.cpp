@@ -71,11 +71,14 @@ void GenotypeTable::KeepLoci(int loci, const std::vector<LocusSpan>& spans) {
   }
 }
 
+std::int64_t GenotypeTable::HeldCopies(std::int64_t count) const {
+  const std::int64_t loci = static_cast<std::int64_t>(offsets_.size());
+  return spans_.empty() || loci == 0 ? count : count / loci * rowLength_;
+}
+
 bool GenotypeTable::TryAssignMissing(std::int64_t count) {
   Release();
-  const std::int64_t loci = static_cast<std::int64_t>(offsets_.size());
-  if (!spans_.empty() && loci > 0) count = count / loci * rowLength_;
-  if (!TryAllocate(narrow_, count, kMissingEntry<std::uint8_t>)) return false;
+  if (!TryAllocate(narrow_, HeldCopies(count), kMissingEntry<std::uint8_t>)) return false;
   size_ = narrow_.size();
   return true;
 }

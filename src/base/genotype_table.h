@@ -32,8 +32,11 @@ class GenotypeTable {
   // The spans KeepLoci was given; empty when every locus is held.
   const std::vector<LocusSpan>& HeldSpans() const { return spans_; }
 
+  // Of count copies of the map (rows of every locus), those the table holds.
+  std::int64_t HeldCopies(std::int64_t count) const;
+
   // Sizes the table for count copies of the map (rows of every locus), every
-  // one missing, at one byte a copy: of the loci held only, after KeepLoci.
+  // one missing, at one byte a copy: of the loci held only (HeldCopies).
   // Returns false, the table left empty, when the memory cannot be had.
   bool TryAssignMissing(std::int64_t count);
 

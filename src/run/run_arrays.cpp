@@ -61,10 +61,6 @@ void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
   act(a.CaseControlExtremes, s.EXTREMES);
 }
 
-// The genotype table is counted at one byte a copy before it is read: a
-// widening, for a locus with more codes than a byte indexes, is met only
-// while reading, and fails there through OutOfMemory when it cannot be had.
-// Once read, it is counted at its width.
 // The loci a shard's genotype table holds; 0 for a whole run's.
 std::int64_t HeldLoci(const GenotypeTable& table) {
   std::int64_t loci = 0;
@@ -72,8 +68,12 @@ std::int64_t HeldLoci(const GenotypeTable& table) {
   return loci;
 }
 
-// A shard's table holds its own loci only: count, the copies of the map,
-// scaled to them, and the place of each locus of the map.
+// The genotype table is counted at one byte a copy before it is read: a
+// widening, for a locus with more codes than a byte indexes, is met only
+// while reading, and fails there through OutOfMemory when it cannot be had.
+// Once read, it is counted at its width. A shard's table holds its own loci
+// only (HeldCopies of the map's copies), with the place of each locus of the
+// map.
 struct Measure {
   std::int64_t mapLoci = 0;
   std::int64_t bytes = 0;
@@ -82,12 +82,10 @@ struct Measure {
     bytes = SumOfBytes(bytes, CountOf({count, static_cast<std::int64_t>(sizeof(T))}));
   }
   void operator()(const GenotypeTable& table, std::int64_t count) {
-    if (table.HeldSpans().empty() || mapLoci == 0) {
-      bytes = SumOfBytes(bytes, CountOf({count, table.BytesPerCopy()}));
-      return;
+    bytes = SumOfBytes(bytes, CountOf({table.HeldCopies(count), table.BytesPerCopy()}));
+    if (!table.HeldSpans().empty()) {
+      bytes = SumOfBytes(bytes, CountOf({mapLoci, static_cast<std::int64_t>(sizeof(std::ptrdiff_t))}));
     }
-    bytes = SumOfBytes(bytes, CountOf({count / mapLoci, HeldLoci(table), table.BytesPerCopy()}));
-    bytes = SumOfBytes(bytes, CountOf({mapLoci, static_cast<std::int64_t>(sizeof(std::ptrdiff_t))}));
   }
 };
 

@@ -92,10 +92,11 @@ std::int64_t MergeBytes(const Settings& settings);
 int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept,
                    const std::vector<LocusSpan>& heldLoci = {});
 
-// Group 1, before the data file is read; fills PhaseMixture. Sizes the work
-// of as many of the given threads as fit (ThreadsThatFit, at the loci the
-// genotype table holds; the run's threads are arrays.hmm.size() from then
-// on), and refuses a whole run that cannot fit on one.
+// Group 1, before the data file is read, the genotype table sized for the
+// loci it holds (a shard's); fills PhaseMixture. Sizes the work of as many
+// of the given threads as fit (ThreadsThatFit, at those loci; the run's
+// threads are arrays.hmm.size() from then on), and refuses a whole run that
+// cannot fit on one.
 void AllocateInputArrays(const Settings& settings, int threads, const KeptAncestry& kept, RunArrays& arrays);
 
 // Group 2, after MAXALLELES is known: tries every array of the group and

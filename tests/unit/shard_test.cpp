@@ -2,9 +2,14 @@
 // shard's partial file read back.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "config/params.h"
+#include "report/report_memory.h"
+#include "run/run_arrays.h"
+#include "scratch.h"
 #include "shard/chromosomes.h"
 #include "shard/shard_file.h"
 
@@ -163,6 +168,26 @@ TEST(ShardFile, RefusesAFileThatIsNotWhole) {
     EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     EXPECT_EQ(problem.rfind("\"p\"", 0), 0u) << "the message names the file: " << problem;
   }
+}
+
+// A shard's run is measured with its genotype table of its own loci: one
+// byte a copy fewer for every copy of the loci it does not hold, all else
+// the same.
+TEST(ShardMemory, TheGenotypeTableIsMeasuredAtTheLociItHolds) {
+  testing_support::ScratchDir dir;
+  dir.Write("data", "1 2 1 2\n");
+  Settings s;
+  PresetValues(s);
+  s.NUMINDS = 10;
+  s.NUMLOCI = 100;
+  s.LINES = 2;
+  s.DATAFILE = (dir.path() / "data").string();
+  const std::int64_t whole = RunBytes(s, 1, KeptAncestry{});
+  const std::int64_t shard = RunBytes(s, 1, KeptAncestry{}, {{10, 30}, {70, 10}});
+  // Beside its genotypes the shard keeps the place of each locus of the map,
+  // and forms its partial file (of its 40 loci) in place of the report.
+  const auto places = static_cast<std::int64_t>(100 * sizeof(std::ptrdiff_t));
+  EXPECT_EQ(whole - shard, 10 * 2 * (100 - 40) - places + ReportBytes(s) - 40 * PartBytesPerLocus(s));
 }
 
 }  // namespace
