@@ -44,7 +44,7 @@ int EnterPrepare(const std::vector<std::string>&, const CommandWords& words) {
 }
 
 int EnterCheck(const std::vector<std::string>&, const CommandWords& words) {
-  return check::RunCheck(ParseAnalysisOptions(words));
+  return check::RunCheck(check::ParseCheckOptions(words));
 }
 
 int EnterMultiway(const std::vector<std::string>&, const CommandWords& words) {

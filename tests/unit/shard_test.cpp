@@ -2,10 +2,12 @@
 // shard's partial file read back.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "config/params.h"
+#include "report/report_memory.h"
 #include "run/run_arrays.h"
 #include "scratch.h"
 #include "shard/chromosomes.h"
@@ -182,7 +184,10 @@ TEST(ShardMemory, TheGenotypeTableIsMeasuredAtTheLociItHolds) {
   s.DATAFILE = (dir.path() / "data").string();
   const std::int64_t whole = RunBytes(s, 1, KeptAncestry{});
   const std::int64_t shard = RunBytes(s, 1, KeptAncestry{}, {{10, 30}, {70, 10}});
-  EXPECT_EQ(whole - shard, 10 * 2 * (100 - 40));
+  // Beside its genotypes the shard keeps the place of each locus of the map,
+  // and forms its partial file (of its 40 loci) in place of the report.
+  const auto places = static_cast<std::int64_t>(100 * sizeof(std::ptrdiff_t));
+  EXPECT_EQ(whole - shard, 10 * 2 * (100 - 40) - places + ReportBytes(s) - 40 * PartBytesPerLocus(s));
 }
 
 }  // namespace
