@@ -247,11 +247,11 @@ void RequireSizes(const Settings& s, const InputData& data, const GenotypeTable&
 bool ReadField(std::FILE* stream, int width, std::string& text) {
   // Character by character without the stream's lock: a data file holds
   // billions of characters, and only this thread reads it.
-  const int kept = std::clamp(width, 1, kSkippedWidth);
+  const int kept = std::clamp(width, 1, kMostKept);
   int c = getc_unlocked(stream);
   while (c != EOF && Whitespace(c)) c = getc_unlocked(stream);
   if (c == EOF) return false;
-  char buffer[kSkippedWidth];
+  char buffer[kMostKept];
   int count = 0;
   for (; c != EOF && !Whitespace(c); c = getc_unlocked(stream)) {
     if (count < kept) buffer[count++] = static_cast<char>(c);
