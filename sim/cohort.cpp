@@ -13,7 +13,7 @@ MarkerMap BuildMap(const SimOptions& o, SimRandom& random) {
   MarkerMap map;
   for (int c = 0; c < o.chromosomes; ++c) {
     const int markers = o.markers[static_cast<size_t>(c)];
-    const double length = o.chromosome_length[static_cast<size_t>(c)];
+    const double length = o.chromosomeLength[static_cast<size_t>(c)];
     const long long end = std::llround(length * kMicro);
     const double spacing = length / markers;
     long long previous = 0;
@@ -37,8 +37,8 @@ MarkerMap BuildMap(const SimOptions& o, SimRandom& random) {
 double DrawDifference(double delta, double largest, SimRandom& random) {
   const double u = Uniform(random);
   if (delta >= largest) return largest;
-  const double half_width = std::min(delta / 2.0, largest - delta);
-  return delta + half_width * (2.0 * u - 1.0);
+  const double halfWidth = std::min(delta / 2.0, largest - delta);
+  return delta + halfWidth * (2.0 * u - 1.0);
 }
 
 // Two alleles: the first allele's frequency differs by d between populations.
@@ -47,9 +47,9 @@ void DrawBiallelic(double delta, SimRandom& random, std::vector<double>& freq) {
   const double low = kLeastFrequency + d / 2.0;
   const double high = 1.0 - kLeastFrequency - d / 2.0;
   const double centre = low + (high - low) * Uniform(random);
-  const bool first_higher = Uniform(random) < 0.5;
-  const double p0 = first_higher ? centre + d / 2.0 : centre - d / 2.0;
-  const double p1 = first_higher ? centre - d / 2.0 : centre + d / 2.0;
+  const bool firstHigher = Uniform(random) < 0.5;
+  const double p0 = firstHigher ? centre + d / 2.0 : centre - d / 2.0;
+  const double p1 = firstHigher ? centre - d / 2.0 : centre + d / 2.0;
   freq.insert(freq.end(), {p0, p1, 1.0 - p0, 1.0 - p1});
 }
 
@@ -75,7 +75,7 @@ void DrawMultiallelic(int alleles, double delta, SimRandom& random, std::vector<
 AlleleFrequencies DrawFrequencies(const SimOptions& o, int loci, SimRandom& random) {
   AlleleFrequencies f;
   for (int l = 0; l < loci; ++l) {
-    const bool multi = Uniform(random) < o.multiallelic_share;
+    const bool multi = Uniform(random) < o.multiallelicShare;
     const int alleles = multi ? 3 + UniformIndex(random, kMaxAlleles - 2) : 2;
     f.offset.push_back(static_cast<int>(f.freq.size() / 2));
     f.count.push_back(alleles);
@@ -99,35 +99,35 @@ int NextState(int previous, long long distance, double q, double rate, SimRandom
 // Walks one chromosome copy from an anchor (a position and its state) to the
 // right end and then from the anchor to the left end; the process is
 // reversible, so both walks draw from the same kernel.
-void WalkFromAnchor(const MarkerMap& map, int begin, int end, long long anchor, int anchor_state, double q,
+void WalkFromAnchor(const MarkerMap& map, int begin, int end, long long anchor, int anchorState, double q,
                     double rate, SimRandom& random, int* states) {
-  int first_right = begin;
-  while (first_right < end && map.position[static_cast<size_t>(first_right)] < anchor) ++first_right;
+  int firstRight = begin;
+  while (firstRight < end && map.position[static_cast<size_t>(firstRight)] < anchor) ++firstRight;
   long long at = anchor;
-  int state = anchor_state;
-  for (int l = first_right; l < end; ++l) {
+  int state = anchorState;
+  for (int l = firstRight; l < end; ++l) {
     state = NextState(state, map.position[static_cast<size_t>(l)] - at, q, rate, random);
     at = map.position[static_cast<size_t>(l)];
     states[l] = state;
   }
   at = anchor;
-  state = anchor_state;
-  for (int l = first_right - 1; l >= begin; --l) {
+  state = anchorState;
+  for (int l = firstRight - 1; l >= begin; --l) {
     state = NextState(state, at - map.position[static_cast<size_t>(l)], q, rate, random);
     at = map.position[static_cast<size_t>(l)];
     states[l] = state;
   }
 }
 
-// The ancestry of one admixed copy at every locus; disease_state is the
+// The ancestry of one admixed copy at every locus; diseaseState is the
 // copy's state at the disease locus (ignored without one).
-void DrawCopyAncestry(const MarkerMap& map, const Layout& layout, double q, double rate, int disease_state,
+void DrawCopyAncestry(const MarkerMap& map, const Layout& layout, double q, double rate, int diseaseState,
                       SimRandom& random, int* states) {
   for (size_t c = 0; c < layout.begin.size(); ++c) {
     const int begin = layout.begin[c];
     const int end = layout.end[c];
-    if (layout.has_disease && static_cast<int>(c) == layout.disease_chromosome) {
-      WalkFromAnchor(map, begin, end, layout.disease_position, disease_state, q, rate, random, states);
+    if (layout.hasDisease && static_cast<int>(c) == layout.diseaseChromosome) {
+      WalkFromAnchor(map, begin, end, layout.diseasePosition, diseaseState, q, rate, random, states);
     } else {
       // Anchored at the first marker, whose own step has distance 0 and so
       // keeps the fresh state.
@@ -150,9 +150,9 @@ int DrawAllele(const AlleleFrequencies& f, int locus, int population, SimRandom&
 }
 
 double DrawProportion(const SimOptions& o, SimRandom& random) {
-  if (o.admixture_sd == 0.0) return o.admixture_mean;
-  const double m = o.admixture_mean;
-  const double k = m * (1.0 - m) / (o.admixture_sd * o.admixture_sd) - 1.0;
+  if (o.admixtureSd == 0.0) return o.admixtureMean;
+  const double m = o.admixtureMean;
+  const double k = m * (1.0 - m) / (o.admixtureSd * o.admixtureSd) - 1.0;
   return Beta(random, m * k, (1.0 - m) * k);
 }
 
@@ -172,10 +172,10 @@ void DrawGenotypes(const Draw& draw, const std::vector<int>& states, SimRandom& 
   for (int l = 0; l < draw.loci; ++l)
     copy1[l] = DrawAllele(draw.freqs, l, states[static_cast<size_t>(draw.loci + l)], random);
   for (int l = 0; l < draw.loci; ++l) {
-    missing[static_cast<size_t>(l)] = draw.options.missing_rate > 0.0 && Uniform(random) < draw.options.missing_rate;
+    missing[static_cast<size_t>(l)] = draw.options.missingRate > 0.0 && Uniform(random) < draw.options.missingRate;
     if (draw.options.phased) continue;
     const bool swap = Uniform(random) < 0.5;  // drawn either way, so the stream is the same
-    if (draw.options.sorted_alleles ? copy0[l] > copy1[l] : swap) std::swap(copy0[l], copy1[l]);
+    if (draw.options.sortedAlleles ? copy0[l] > copy1[l] : swap) std::swap(copy0[l], copy1[l]);
   }
 }
 
@@ -197,13 +197,13 @@ void AddIndividual(const Draw& draw, Individual person, SimRandom& random, Cohor
 
 // Blanks the missing genotypes, keeping at least one observed genotype per
 // locus so that every locus has an allele to estimate.
-void ApplyMissing(std::vector<char>& missing, int locus_count, Cohort& cohort) {
-  const size_t loci = static_cast<size_t>(locus_count);
+void ApplyMissing(std::vector<char>& missing, int locusCount, Cohort& cohort) {
+  const size_t loci = static_cast<size_t>(locusCount);
   const size_t people = cohort.individuals.size();
   for (size_t l = 0; l < loci; ++l) {
-    bool any_observed = false;
-    for (size_t n = 0; n < people && !any_observed; ++n) any_observed = !missing[n * loci + l];
-    if (!any_observed) missing[l] = 0;
+    bool anyObserved = false;
+    for (size_t n = 0; n < people && !anyObserved; ++n) anyObserved = !missing[n * loci + l];
+    if (!anyObserved) missing[l] = 0;
   }
   for (size_t n = 0; n < people; ++n) {
     for (size_t l = 0; l < loci; ++l) {
@@ -225,30 +225,30 @@ Layout MakeLayout(const SimOptions& o, const MarkerMap& map) {
     }
   }
   layout.end.push_back(static_cast<int>(map.chromosome.size()));
-  layout.has_disease = o.risk_ratio != 1.0;
-  layout.disease_chromosome = o.disease_chromosome - 1;
-  layout.disease_position = std::llround(o.disease_position * kMicro);
+  layout.hasDisease = o.riskRatio != 1.0;
+  layout.diseaseChromosome = o.diseaseChromosome - 1;
+  layout.diseasePosition = std::llround(o.diseasePosition * kMicro);
   return layout;
 }
 
-double DrawAdmixedStates(const SimOptions& options, const MarkerMap& map, const Layout& layout, bool is_case,
+double DrawAdmixedStates(const SimOptions& options, const MarkerMap& map, const Layout& layout, bool isCase,
                          SimRandom& random, std::vector<int>& states) {
-  const double rr = options.risk_ratio;
+  const double rr = options.riskRatio;
   const double most = std::max(1.0, rr) * std::max(1.0, rr);
   for (;;) {
     const double q = DrawProportion(options, random);
-    int at_locus[2] = {0, 0};
-    if (layout.has_disease) {
-      at_locus[0] = FreshState(q, random);
-      at_locus[1] = FreshState(q, random);
-      if (is_case) {
-        const int first_copies = (at_locus[0] == 0) + (at_locus[1] == 0);
-        const double risk = first_copies == 0 ? 1.0 : (first_copies == 1 ? rr : rr * rr);
+    int atLocus[2] = {0, 0};
+    if (layout.hasDisease) {
+      atLocus[0] = FreshState(q, random);
+      atLocus[1] = FreshState(q, random);
+      if (isCase) {
+        const int firstCopies = (atLocus[0] == 0) + (atLocus[1] == 0);
+        const double risk = firstCopies == 0 ? 1.0 : (firstCopies == 1 ? rr : rr * rr);
         if (!(Uniform(random) < risk / most)) continue;
       }
     }
     for (int copy = 0; copy < 2; ++copy) {
-      DrawCopyAncestry(map, layout, q, options.generations, at_locus[copy], random,
+      DrawCopyAncestry(map, layout, q, options.generations, atLocus[copy], random,
                        &states[static_cast<size_t>(copy) * map.chromosome.size()]);
     }
     return q;
@@ -257,13 +257,13 @@ double DrawAdmixedStates(const SimOptions& options, const MarkerMap& map, const 
 
 int NearestMarker(const MarkerMap& map, const Layout& layout) {
   int best = -1;
-  long long best_gap = 0;
-  const int c = layout.disease_chromosome;
+  long long bestGap = 0;
+  const int c = layout.diseaseChromosome;
   for (int l = layout.begin[static_cast<size_t>(c)]; l < layout.end[static_cast<size_t>(c)]; ++l) {
-    const long long gap = std::llabs(map.position[static_cast<size_t>(l)] - layout.disease_position);
-    if (best < 0 || gap < best_gap) {
+    const long long gap = std::llabs(map.position[static_cast<size_t>(l)] - layout.diseasePosition);
+    if (best < 0 || gap < bestGap) {
       best = l;
-      best_gap = gap;
+      bestGap = gap;
     }
   }
   return best;
@@ -288,7 +288,7 @@ Cohort SimulateCohort(const SimOptions& options, SimRandom& random) {
   for (int i = 1; i <= options.parental; ++i) AddIndividual(draw, {"p1_" + std::to_string(i), 1, kMissingCode, 1.0}, random, cohort, missing);
   for (int i = 1; i <= options.parental; ++i) AddIndividual(draw, {"p2_" + std::to_string(i), 2, kMissingCode, 0.0}, random, cohort, missing);
   ApplyMissing(missing, loci, cohort);
-  if (layout.has_disease) cohort.disease_locus = NearestMarker(cohort.map, layout);
+  if (layout.hasDisease) cohort.diseaseLocus = NearestMarker(cohort.map, layout);
   return cohort;
 }
 

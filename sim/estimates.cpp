@@ -87,7 +87,7 @@ std::vector<long long> PrintableFrequencies(const std::vector<double>& frequenci
 }
 
 Estimates MakeEstimates(const Cohort& cohort, const SimOptions& options, SimRandom& random) {
-  const double noise = options.estimation_noise;
+  const double noise = options.estimationNoise;
   Estimates e;
   e.rate = options.generations;
   if (noise > 0.0) e.rate *= std::exp(noise * Normal(random));
@@ -104,7 +104,7 @@ Estimates MakeEstimates(const Cohort& cohort, const SimOptions& options, SimRand
     e.code.insert(e.code.end(), codes.begin(), codes.end());
     int missing = 0;
     for (size_t copy = 0; copy < copies; ++copy) missing += cohort.alleles[copy * loci + l] == kMissingCode;
-    e.missing_copies.push_back(missing);
+    e.missingCopies.push_back(missing);
     std::vector<long long> columns[2];
     for (int pop = 0; pop < 2; ++pop) {
       std::vector<double> values;

@@ -61,17 +61,17 @@ bool Refine(const std::vector<double>& gram, size_t n, std::vector<int>& group) 
     double size[2] = {0.0, 0.0};
     for (int g : group) ++size[g];
     if (size[0] < 2.0 || size[1] < 2.0) return false;
-    std::vector<double> to_group(2 * n, 0.0);
+    std::vector<double> toGroup(2 * n, 0.0);
     double within[2] = {0.0, 0.0};
     for (size_t a = 0; a < n; ++a) {
-      for (size_t b = 0; b < n; ++b) to_group[2 * a + static_cast<size_t>(group[b])] += gram[a * n + b];
+      for (size_t b = 0; b < n; ++b) toGroup[2 * a + static_cast<size_t>(group[b])] += gram[a * n + b];
     }
-    for (size_t a = 0; a < n; ++a) within[group[a]] += to_group[2 * a + static_cast<size_t>(group[a])];
+    for (size_t a = 0; a < n; ++a) within[group[a]] += toGroup[2 * a + static_cast<size_t>(group[a])];
     bool moved = false;
     for (size_t a = 0; a < n; ++a) {
       double distance[2];
       for (int g = 0; g < 2; ++g) {
-        distance[g] = gram[a * n + a] - 2.0 * to_group[2 * a + static_cast<size_t>(g)] / size[g] +
+        distance[g] = gram[a * n + a] - 2.0 * toGroup[2 * a + static_cast<size_t>(g)] / size[g] +
                       within[g] / (size[g] * size[g]);
       }
       const int nearer = distance[1] < distance[0] ? 1 : 0;
@@ -92,8 +92,8 @@ std::vector<int> SplitPanel(const HaplotypePanel& panel) {
   if (!Refine(gram, n, group)) return {};
   size_t first = 0;
   for (int g : group) first += g == 0;
-  const bool larger_is_one = 2 * first < n || (2 * first == n && group[0] == 1);
-  if (larger_is_one) {
+  const bool largerIsOne = 2 * first < n || (2 * first == n && group[0] == 1);
+  if (largerIsOne) {
     for (int& g : group) g = 1 - g;
   }
   return group;
