@@ -66,13 +66,13 @@ void CheckSumsToOne(const TextTable& table, const std::vector<std::string>& fiel
   const int places[2] = {std::min(Decimals(fields[0]), kFinestPlaces), std::min(Decimals(fields[1]), kFinestPlaces)};
   const int finest = std::max(places[0], places[1]);
   const double sum = pair.first + pair.second;
-  const long long units_off = std::llabs(std::llround((sum - 1.0) * std::pow(10.0, finest)));
-  long long twice_tolerance = 0;  // in units of the finest place
-  for (int p : places) twice_tolerance += std::llround(std::pow(10.0, finest - p));
-  if (2 * units_off < twice_tolerance) return;
+  const long long unitsOff = std::llabs(std::llround((sum - 1.0) * std::pow(10.0, finest)));
+  long long twiceTolerance = 0;  // in units of the finest place
+  for (int p : places) twiceTolerance += std::llround(std::pow(10.0, finest - p));
+  if (2 * unitsOff < twiceTolerance) return;
   throw PrepareError(table.Where() + "proportions " + fields[0] + " and " + fields[1] + " do not sum to 1: their sum is " +
                      FixedText(sum, finest, false) + ", but proportions printed to these decimals sum to 1 within less than " +
-                     FixedText(0.5 * static_cast<double>(twice_tolerance) * std::pow(10.0, -finest), finest + 1, true));
+                     FixedText(0.5 * static_cast<double>(twiceTolerance) * std::pow(10.0, -finest), finest + 1, true));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ bool WriteDataFile(std::FILE* out, const PreparedRun& run) {
   const size_t loci = markers.size();
   const size_t samples = run.data.samples.size();
   std::string row;
-  for (size_t l = 0; l < loci; ++l) row += (l > 0 ? " " : "") + run.marker_names[l];
+  for (size_t l = 0; l < loci; ++l) row += (l > 0 ? " " : "") + run.markerNames[l];
   row += '\n';
   for (size_t l = 0; l < loci; ++l) row += (l > 0 ? " " : "") + MapDistanceText(markers, l);
   row += '\n';

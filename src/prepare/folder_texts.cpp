@@ -70,7 +70,7 @@ std::string SamplesTableText(const PreparedRun& run) {
   std::string text = "label\tfamily_id\tsample_id\tphenotype\n";
   for (size_t n = 0; n < run.data.samples.size(); ++n) {
     const Sample& s = run.data.samples[n];
-    text += run.labels[n] + "\t" + s.family_id + "\t" + s.sample_id + "\t" + std::to_string(s.phenotype) + "\n";
+    text += run.labels[n] + "\t" + s.familyId + "\t" + s.sampleId + "\t" + std::to_string(s.phenotype) + "\n";
   }
   return text;
 }
@@ -83,13 +83,13 @@ std::string MarkersTableText(const PreparedRun& run) {
     const Marker& m = run.data.markers[l];
     char cm[64];
     std::snprintf(cm, sizeof cm, "%.6f", m.cm);
-    text += run.marker_names[l] + "\t" + m.chromosome + "\t" + std::to_string(m.bp) + "\t" + cm + "\t" + m.id + "\t" +
-            m.allele1 + "\t" + m.allele2 + "\t" + m.unique_id;
+    text += run.markerNames[l] + "\t" + m.chromosome + "\t" + std::to_string(m.bp) + "\t" + cm + "\t" + m.id + "\t" +
+            m.allele1 + "\t" + m.allele2 + "\t" + m.uniqueId;
     if (thinned) {
       char difference[64], gap[64];
       std::snprintf(difference, sizeof difference, "\t%.6f\t", run.selection.difference[l]);
-      std::snprintf(gap, sizeof gap, "%.6f", run.selection.gap_cm[l]);
-      text += difference + std::string(run.selection.gap_cm[l] < 0.0 ? "-" : gap);
+      std::snprintf(gap, sizeof gap, "%.6f", run.selection.gapCm[l]);
+      text += difference + std::string(run.selection.gapCm[l] < 0.0 ? "-" : gap);
     }
     text += "\n";
   }

@@ -23,10 +23,10 @@ bool AnyListed(const GenomeRegion& region) {
 
 bool GenomeRegion::Contains(int autosome, long long bp) const {
   const bool listed = !AnyListed(*this) || autosomes[static_cast<size_t>(autosome)];
-  return listed && (region_autosome == 0 || (autosome == region_autosome && bp >= start && bp <= end));
+  return listed && (regionAutosome == 0 || (autosome == regionAutosome && bp >= start && bp <= end));
 }
 
-bool GenomeRegion::Everything() const { return region_autosome == 0 && !AnyListed(*this); }
+bool GenomeRegion::Everything() const { return regionAutosome == 0 && !AnyListed(*this); }
 
 void AddChromosomes(const std::string& list, GenomeRegion& region) {
   std::istringstream items(list);
@@ -54,7 +54,7 @@ void SetRegion(const std::string& text, GenomeRegion& region) {
     throw UsageError("option --region needs CHROM:START-END on an autosome, START from 1 and not above END; not " +
                        Quoted(text));
   }
-  region.region_autosome = autosome;
+  region.regionAutosome = autosome;
   region.start = start;
   region.end = end;
   AddText(region, "region " + text);

@@ -40,8 +40,8 @@ void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<Col
 long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p);
 
 // Removes the markers whose share of missing genotypes among the samples is
-// above max_missing (0 to 1), with their genotypes and frequencies; returns
+// above maxMissing (0 to 1), with their genotypes and frequencies; returns
 // how many.
-long long DropMissingMarkers(InputData& data, std::vector<ColumnPair>& p, double max_missing);
+long long DropMissingMarkers(InputData& data, std::vector<ColumnPair>& p, double maxMissing);
 
 }  // namespace veltro::prepare

@@ -4,10 +4,10 @@
 // The selection keeps markers that carry ancestry information and spaces
 // them so that background disequilibrium between neighbours has decayed:
 //  1. a marker is informative when its .P frequencies differ by at least
-//     min_difference between the two populations (|f1 - f2|);
+//     minDifference between the two populations (|f1 - f2|);
 //  2. informative markers are taken from the most informative down (ties in
 //     map order), each kept unless a marker already kept on its chromosome
-//     lies closer than min_gap_cm.
+//     lies closer than minGapCm.
 // The defaults come from the within-group r^2 of real haplotypes by genetic
 // distance (README, "Marker selection").
 #pragma once
@@ -21,20 +21,20 @@
 namespace veltro::prepare {
 
 struct SelectionRule {
-  double min_difference = 0.1;  // least |f1 - f2| of a kept marker
-  double min_gap_cm = 0.3;      // least distance between kept markers of a chromosome
+  double minDifference = 0.1;  // least |f1 - f2| of a kept marker
+  double minGapCm = 0.3;        // least distance between kept markers of a chromosome
 };
 
 struct MarkerSelection {
   SelectionRule rule;
   bool applied = false;            // false with --all-markers
   long long input = 0;             // markers offered
-  long long uninformative = 0;     // dropped: |f1 - f2| below min_difference
-  long long too_close = 0;         // dropped: within min_gap_cm of a kept, more informative marker
+  long long uninformative = 0;     // dropped: |f1 - f2| below minDifference
+  long long tooClose = 0;          // dropped: within minGapCm of a kept, more informative marker
   std::vector<double> difference;  // per kept marker: |f1 - f2|
-  std::vector<double> gap_cm;      // per kept marker: cM from the kept marker before it, -1 at a chromosome's first
+  std::vector<double> gapCm;       // per kept marker: cM from the kept marker before it, -1 at a chromosome's first
 
-  bool Thinned() const { return uninformative + too_close > 0; }
+  bool Thinned() const { return uninformative + tooClose > 0; }
 };
 
 // The markers the rule keeps, as flags in map order. Requires markers in map

@@ -41,11 +41,11 @@ OrientationCheck CheckOrientation(const InputData& data, const std::vector<Colum
       const double given = q[n].first * p[l].first + q[n].second * p[l].second;
       const double swapped = q[n].first * p[l].second + q[n].second * p[l].first;
       const std::array<double, 4> f = {given, 1.0 - given, swapped, 1.0 - swapped};
-      for (int r = 0; r < 4; ++r) check.log_likelihood[r] += std::log(GenotypeProbabilities(f[r])[copies]);
+      for (int r = 0; r < 4; ++r) check.logLikelihood[r] += std::log(GenotypeProbabilities(f[r])[copies]);
       check.observed[copies] += 1.0;
       for (int c = 0; c < 3; ++c) {
         check.predicted[c] += GenotypeProbabilities(given)[c];
-        check.predicted_flipped[c] += GenotypeProbabilities(1.0 - given)[c];
+        check.predictedFlipped[c] += GenotypeProbabilities(1.0 - given)[c];
       }
     }
   }
@@ -53,25 +53,25 @@ OrientationCheck CheckOrientation(const InputData& data, const std::vector<Colum
 }
 
 Reading BestReading(const OrientationCheck& check) {
-  const auto& ll = check.log_likelihood;
+  const auto& ll = check.logLikelihood;
   return static_cast<Reading>(std::max_element(ll.begin(), ll.end()) - ll.begin());
 }
 
-void RefuseMisfit(const OrientationCheck& check, const std::string& p_name, bool flipped) {
+void RefuseMisfit(const OrientationCheck& check, const std::string& pName, bool flipped) {
   const Reading best = BestReading(check);
-  if (best == kAsGiven || check.log_likelihood[best] - check.log_likelihood[kAsGiven] <= kMargin) return;
-  const char* flip_advice = flipped ? "leave out --flip-p" : "give --flip-p";
-  std::string message = p_name + ": the genotype counts predicted from the .Q and this .P do not fit the observed ones";
-  message += " (log-likelihood " + std::to_string(check.log_likelihood[kAsGiven]) + " against " +
-             std::to_string(check.log_likelihood[best]) + " over " + std::to_string(check.markers) + " markers); ";
+  if (best == kAsGiven || check.logLikelihood[best] - check.logLikelihood[kAsGiven] <= kMargin) return;
+  const char* flipAdvice = flipped ? "leave out --flip-p" : "give --flip-p";
+  std::string message = pName + ": the genotype counts predicted from the .Q and this .P do not fit the observed ones";
+  message += " (log-likelihood " + std::to_string(check.logLikelihood[kAsGiven]) + " against " +
+             std::to_string(check.logLikelihood[best]) + " over " + std::to_string(check.markers) + " markers); ";
   if (best == kAllelesFlipped) {
-    message += std::string("they fit when its frequencies are taken as those of the other allele: ") + flip_advice +
+    message += std::string("they fit when its frequencies are taken as those of the other allele: ") + flipAdvice +
                " if that is how it was written";
   } else if (best == kColumnsSwapped) {
     message += "they fit when its two columns are swapped: its populations are in the other order than the .Q's";
   } else {
     message += std::string("they fit when its columns are swapped and its frequencies taken as those of the other "
-                           "allele: its populations are in the other order than the .Q's, and ") + flip_advice;
+                           "allele: its populations are in the other order than the .Q's, and ") + flipAdvice;
   }
   throw PrepareError(message);
 }

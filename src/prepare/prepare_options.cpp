@@ -29,8 +29,8 @@ void SetText(const std::string& name, const std::string& value, PrepareOptions& 
 
 // A number the results file carries as the analysis will read it, or "auto".
 void SetGenerations(const std::string&, const std::string& value, PrepareOptions& o) {
-  o.estimate_generations = value == "auto";
-  if (o.estimate_generations || (ParseReal(value, o.generations) && RateCarried(o.generations))) return;
+  o.estimateGenerations = value == "auto";
+  if (o.estimateGenerations || (ParseReal(value, o.generations) && RateCarried(o.generations))) return;
   char range[128];
   std::snprintf(range, sizeof range, "above 0 (0.000001 or more to six decimals, as the analysis reads it) and at most %.0f",
                 kLargestRate);
@@ -38,20 +38,20 @@ void SetGenerations(const std::string&, const std::string& value, PrepareOptions
 }
 
 void SetMinDifference(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.selection.min_difference) || !(o.selection.min_difference >= 0.0) ||
-      !(o.selection.min_difference <= 1.0)) {
+  if (!ParseReal(value, o.selection.minDifference) || !(o.selection.minDifference >= 0.0) ||
+      !(o.selection.minDifference <= 1.0)) {
     throw UsageError("option --min-difference needs a number from 0 to 1, not " + Quoted(value));
   }
 }
 
 void SetMinGap(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.selection.min_gap_cm) || !(o.selection.min_gap_cm >= 0.0)) {
+  if (!ParseReal(value, o.selection.minGapCm) || !(o.selection.minGapCm >= 0.0)) {
     throw UsageError("option --min-gap needs a distance in cM, 0 or above, not " + Quoted(value));
   }
 }
 
 void SetMaxMissing(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.max_missing) || !(o.max_missing >= 0.0) || !(o.max_missing <= 1.0)) {
+  if (!ParseReal(value, o.maxMissing) || !(o.maxMissing >= 0.0) || !(o.maxMissing <= 1.0)) {
     throw UsageError("option --max-missing needs a share from 0 to 1, not " + Quoted(value));
   }
 }
@@ -65,7 +65,7 @@ void SetRegionOption(const std::string&, const std::string& value, PrepareOption
 // Repeatable: each a map file or a folder of them.
 void AddMap(const std::string& name, const std::string& value, PrepareOptions& o) {
   if (value.empty()) throw UsageError("option --" + name + " needs a value");
-  o.map_files.push_back(value);
+  o.mapFiles.push_back(value);
 }
 
 struct ValueOption {
@@ -76,23 +76,23 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"bfile", SetText<&PrepareOptions::bfile>},
     {"vcf", SetText<&PrepareOptions::vcf>},
-    {"q", SetText<&PrepareOptions::q_file>},
-    {"p", SetText<&PrepareOptions::p_file>},
+    {"q", SetText<&PrepareOptions::qFile>},
+    {"p", SetText<&PrepareOptions::pFile>},
     {"map", AddMap},
-    {"pheno", SetText<&PrepareOptions::pheno_file>},
-    {"pheno-name", SetText<&PrepareOptions::pheno_name>},
+    {"pheno", SetText<&PrepareOptions::phenoFile>},
+    {"pheno-name", SetText<&PrepareOptions::phenoName>},
     {"trait", SetText<&PrepareOptions::trait>},
-    {"covar", SetText<&PrepareOptions::covar_file>},
-    {"covar-name", SetText<&PrepareOptions::covar_names>},
+    {"covar", SetText<&PrepareOptions::covarFile>},
+    {"covar-name", SetText<&PrepareOptions::covarNames>},
     {"out", SetText<&PrepareOptions::out>},
     {"generations", SetGenerations},
     {"min-difference", SetMinDifference},
     {"min-gap", SetMinGap},
-    {"first-population", SetWhole<&PrepareOptions::first_population, 1, 2>},
+    {"first-population", SetWhole<&PrepareOptions::firstPopulation, 1, 2>},
     {"mcreps", SetWhole<&PrepareOptions::mcreps, 0, 2147483647LL>},
     {"extremes", SetWhole<&PrepareOptions::extremes, 0, 2147483647LL>},
-    {"keep", SetText<&PrepareOptions::keep_file>},
-    {"remove", SetText<&PrepareOptions::remove_file>},
+    {"keep", SetText<&PrepareOptions::keepFile>},
+    {"remove", SetText<&PrepareOptions::removeFile>},
     {"chr", SetChromosomes},
     {"region", SetRegionOption},
     {"max-missing", SetMaxMissing},
@@ -105,8 +105,8 @@ struct FlagOption {
 };
 
 const FlagOption kFlagOptions[] = {
-    {"flip-p", &PrepareOptions::flip_p},
-    {"all-markers", &PrepareOptions::all_markers},
+    {"flip-p", &PrepareOptions::flipP},
+    {"all-markers", &PrepareOptions::allMarkers},
     {"unphased", &PrepareOptions::unphased},
     {"force", &PrepareOptions::force},
 };
@@ -137,24 +137,24 @@ const FlagOption* FindFlagOption(const std::string& name) {
 
 void CheckRequired(const PrepareOptions& o) {
   if (o.bfile.empty() == o.vcf.empty()) throw UsageError("give exactly one of --bfile PREFIX and --vcf FILE");
-  if (o.q_file.empty() || o.p_file.empty()) {
+  if (o.qFile.empty() || o.pFile.empty()) {
     throw UsageError("--q FILE and --p FILE are required: the ancestry proportions and allele frequencies of a "
                        "clustering run with two populations on the same data");
   }
-  if (o.generations == 0.0 && !o.estimate_generations) {
+  if (o.generations == 0.0 && !o.estimateGenerations) {
     throw UsageError("--generations G is required: the number of generations since admixture, which sets the rate "
                        "of ancestry switches per Morgan (typical values: about 6 for African Americans, 10 to 15 "
                        "for Latin Americans), or auto to estimate it from the data");
   }
   if (o.out.empty()) throw UsageError("--out DIR is required: the run folder to write");
-  if (!o.pheno_name.empty() && o.pheno_file.empty()) throw UsageError("--pheno-name needs --pheno FILE");
+  if (!o.phenoName.empty() && o.phenoFile.empty()) throw UsageError("--pheno-name needs --pheno FILE");
   if (!o.trait.empty() && o.trait != "quantitative" && o.trait != "binary") {
     throw UsageError("option --trait needs quantitative or binary, not " + Quoted(o.trait));
   }
-  if ((!o.trait.empty() || !o.covar_file.empty()) && o.pheno_file.empty()) {
+  if ((!o.trait.empty() || !o.covarFile.empty()) && o.phenoFile.empty()) {
     throw UsageError("--trait and --covar need --pheno FILE: the trait of the regression");
   }
-  if (!o.covar_names.empty() && o.covar_file.empty()) throw UsageError("--covar-name needs --covar FILE");
+  if (!o.covarNames.empty() && o.covarFile.empty()) throw UsageError("--covar-name needs --covar FILE");
   if (o.unphased && o.vcf.empty()) throw UsageError("--unphased is for --vcf (a PLINK fileset holds no phase)");
 }
 

@@ -33,13 +33,13 @@ std::vector<std::string> ShortNames(std::vector<std::string> names, const std::s
 
 std::vector<std::string> SampleIds(const std::vector<Sample>& samples) {
   std::vector<std::string> ids;
-  for (const Sample& sample : samples) ids.push_back(sample.sample_id);
+  for (const Sample& sample : samples) ids.push_back(sample.sampleId);
   return ids;
 }
 
 std::vector<std::string> MarkerIds(const std::vector<Marker>& markers) {
   std::vector<std::string> ids;
-  for (const Marker& marker : markers) ids.push_back(marker.unique_id);
+  for (const Marker& marker : markers) ids.push_back(marker.uniqueId);
   return ids;
 }
 

@@ -99,9 +99,9 @@ void FillEstimates(const Settings& s, const PreparedRun& run, Estimates& estimat
     }
     if (tally.observed != 2) continue;
     const ColumnPair& p = run.p[static_cast<size_t>(l)];
-    const bool allele2_first = tally.order[0] == kAllele2;
-    const std::array<long long, 2> columns[2] = {PrintableMillionths(p.first, allele2_first),
-                                                 PrintableMillionths(p.second, allele2_first)};
+    const bool allele2First = tally.order[0] == kAllele2;
+    const std::array<long long, 2> columns[2] = {PrintableMillionths(p.first, allele2First),
+                                                 PrintableMillionths(p.second, allele2First)};
     for (int k = 0; k < 2; ++k) {
       for (int a = 0; a < 2; ++a) {
         const long long millionths = columns[k][tally.order[static_cast<size_t>(a)]];

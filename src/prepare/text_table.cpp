@@ -38,7 +38,7 @@ bool TextTable::Next(std::vector<std::string>& fields) {
       if (at > begin) fields.emplace_back(text_, begin, at - begin);
     }
     if (!fields.empty()) return true;
-    if (tally_.blank++ == 0) tally_.first_blank = tally_.lines;
+    if (tally_.blank++ == 0) tally_.firstBlank = tally_.lines;
   }
   return false;
 }
@@ -51,7 +51,7 @@ std::string RowCount(const LineTally& lines) {
   const std::string all = std::to_string(lines.lines) + (lines.lines == 1 ? " line" : " lines");
   if (lines.blank == 0) return all;
   const std::string rows = std::to_string(lines.lines - lines.blank) + (lines.lines - lines.blank == 1 ? " row" : " rows");
-  const std::string first = std::to_string(lines.first_blank);
+  const std::string first = std::to_string(lines.firstBlank);
   return all + ", " + std::to_string(lines.blank) + " of them blank (" +
          (lines.blank == 1 ? "line " + first : "the first line " + first) + "): " + rows;
 }
@@ -84,10 +84,10 @@ int Decimals(const std::string& text) {
   if (point != std::string::npos) {
     for (size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++places;
   }
-  const size_t exponent_mark = text.find_first_of("eE");
-  if (exponent_mark != std::string::npos) {
+  const size_t exponentMark = text.find_first_of("eE");
+  if (exponentMark != std::string::npos) {
     // strtoll saturates: an exponent beyond its range still counts as huge.
-    const long long exponent = std::strtoll(text.c_str() + exponent_mark + 1, nullptr, 10);
+    const long long exponent = std::strtoll(text.c_str() + exponentMark + 1, nullptr, 10);
     places -= std::clamp(exponent, -100000LL, 100000LL);
   }
   return static_cast<int>(std::clamp(places, 0LL, 100000LL));

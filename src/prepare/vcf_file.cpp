@@ -227,21 +227,21 @@ class RecordReader {
         data_(data),
         samples_(static_cast<size_t>(bcf_hdr_nsamples(header))),
         phase_(samples_, Phase::kUnknown),
-        first_phase_record_(samples_, 0) {}
+        firstPhaseRecord_(samples_, 0) {}
   ~RecordReader() { std::free(gt_); }
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
-  // Every record of a text VCF whose header ends at line header_lines;
+  // Every record of a text VCF whose header ends at line headerLines;
   // returns the number of records.
-  long long ReadText(htsFile* file, long long header_lines) {
+  long long ReadText(htsFile* file, long long headerLines) {
     Line line;
     std::string copy;
     long long number = 0;
     int got = 0;
     for (errno = 0; (got = hts_getline(file, KS_SEP_LINE, &line.text)) >= 0; errno = 0) {
       const VcfLineFields fields = SplitVcfLine(line.View());
-      const Place place{path_, header_lines + number + 1, number + 1, std::string(fields.chrom), std::string(fields.pos)};
+      const Place place{path_, headerLines + number + 1, number + 1, std::string(fields.chrom), std::string(fields.pos)};
       ++number;
       const std::string problem = VcfLineProblem(fields, samples_);
       if (!problem.empty()) throw PrepareError(place.Text() + problem);
@@ -253,7 +253,7 @@ class RecordReader {
       Take(place);
     }
     if (got < -1) {
-      throw PrepareError(path_ + ": cannot read line " + std::to_string(header_lines + number + 1) + ErrnoText());
+      throw PrepareError(path_ + ": cannot read line " + std::to_string(headerLines + number + 1) + ErrnoText());
     }
     return number;
   }
@@ -323,14 +323,14 @@ class RecordReader {
     marker.chromosome = place.chrom;
     marker.autosome = AutosomeNumber(marker.chromosome);
     marker.bp = record->pos + 1;
-    marker.input_row = place.record - 1;
+    marker.inputRow = place.record - 1;
     if (marker.autosome == 0) {
       ++data_.skipped[marker.chromosome];
       return;
     }
-    marker.autosome_row = data_.autosome_markers++;
+    marker.autosomeRow = data_.autosomeMarkers++;
     if (!reading_.region.Contains(marker.autosome, marker.bp)) {
-      ++data_.outside_region;
+      ++data_.outsideRegion;
       return;
     }
     if (record->n_allele > 2) {
@@ -368,11 +368,11 @@ class RecordReader {
     const Phase now = phased ? Phase::kPhased : Phase::kUnphased;
     if (phase_[sample] == Phase::kUnknown) {
       phase_[sample] = now;
-      first_phase_record_[sample] = place.record;
+      firstPhaseRecord_[sample] = place.record;
     } else if (phase_[sample] != now) {
       throw PrepareError(place.Text() + "sample " + header_->samples[sample] + " has " +
                          (phased ? "a phased" : "an unphased") + " call, but its call at record " +
-                         std::to_string(first_phase_record_[sample]) + " was " + (phased ? "unphased" : "phased") +
+                         std::to_string(firstPhaseRecord_[sample]) + " was " + (phased ? "unphased" : "phased") +
                          "; a sample's calls must be all phased or all unphased (--unphased reads every call as "
                          "unphased)");
     }
@@ -400,7 +400,7 @@ class RecordReader {
       throw PrepareError(place.Text() + "GT is stored as type " + std::to_string(field->type) +
                          ", not as integers; the file is damaged");
     }
-    const int values = bcf_get_genotypes(header_, record_.get(), &gt_, &gt_capacity_);
+    const int values = bcf_get_genotypes(header_, record_.get(), &gt_, &gtCapacity_);
     if (values <= 0) throw PrepareError(place.Text() + "no GT field");
     const size_t width = static_cast<size_t>(values) / samples_;  // the largest call's copies
     for (size_t n = 0; n < samples_; ++n) {
@@ -436,9 +436,9 @@ class RecordReader {
   size_t samples_;
   std::unique_ptr<bcf1_t, HtsCloser> record_{bcf_init()};
   std::vector<Phase> phase_;
-  std::vector<long long> first_phase_record_;  // where each sample's phase was first seen
+  std::vector<long long> firstPhaseRecord_;  // where each sample's phase was first seen
   int32_t* gt_ = nullptr;
-  int gt_capacity_ = 0;
+  int gtCapacity_ = 0;
 };
 
 }  // namespace
@@ -457,17 +457,17 @@ InputData ReadVcf(const std::string& path, const VcfReading& reading) {
   if (format != vcf && format != bcf) {
     throw PrepareError(path + ": not a VCF or BCF file (a VCF begins with a line ##fileformat=VCFv4.x)");
   }
-  long long header_lines = 0;
-  HeaderHandle header = ReadHeader(opened, path, header_lines);
+  long long headerLines = 0;
+  HeaderHandle header = ReadHeader(opened, path, headerLines);
   CheckHeader(header.get(), path);
   InputData data;
-  data.genotype_file = path;
+  data.genotypeFile = path;
   for (int n = 0; n < bcf_hdr_nsamples(header.get()); ++n) {
     data.samples.push_back({header->samples[n], header->samples[n], kNeither});
   }
   data.unwrapped = opened.unwrapped;
   RecordReader reader(path, header.get(), reading, data);
-  data.input_markers = format == bcf ? reader.ReadBinary(file, opened.size) : reader.ReadText(file, header_lines);
+  data.inputMarkers = format == bcf ? reader.ReadBinary(file, opened.size) : reader.ReadText(file, headerLines);
   data.phased = reader.Phased();
   return data;
 }

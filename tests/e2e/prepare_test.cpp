@@ -157,8 +157,8 @@ TEST(Prepare, AMonomorphicMarkerIsWrittenWithItsOneAllele) {
   ScratchDir dir;
   Simulate(dir, kCohort);
   std::string bed = dir.Read("sim/cohort.bed");
-  const size_t bytes_per_marker = (70 + 3) / 4;
-  for (size_t i = 0; i < bytes_per_marker; ++i) bed[3 + 2 * bytes_per_marker + i] = '\xff';  // marker 3: all 11
+  const size_t bytesPerMarker = (70 + 3) / 4;
+  for (size_t i = 0; i < bytesPerMarker; ++i) bed[3 + 2 * bytesPerMarker + i] = '\xff';  // marker 3: all 11
   dir.Write("sim/cohort.bed", bed);
   const ProgramResult result = Prepare(dir, PlinkArgs(dir, "out"));
   ASSERT_EQ(result.status, 0) << result.output;

@@ -45,7 +45,7 @@ void RequireSound(const InputData& data) {
   using veltro::prepare::CopyOf;
   using veltro::prepare::kNoAllele;
   if (data.samples.empty() || data.genotypes.size() != data.markers.size() * data.samples.size()) std::abort();
-  if (data.input_markers < static_cast<long long>(data.markers.size())) std::abort();
+  if (data.inputMarkers < static_cast<long long>(data.markers.size())) std::abort();
   for (const auto& marker : data.markers) {
     if (marker.autosome < 1 || marker.autosome > 22 || marker.bp < 1 || marker.allele1.empty()) std::abort();
   }

@@ -72,9 +72,9 @@ TEST(PrepareVcf, PlainBgzippedAndBcfReadAlike) {
     SCOPED_TRACE(path);
     const InputData data = ReadVcf(path);
     ASSERT_EQ(data.samples.size(), 3u);
-    EXPECT_EQ(data.samples[1].family_id, "s2");
-    EXPECT_EQ(data.samples[1].sample_id, "s2");
-    EXPECT_EQ(data.input_markers, 3);
+    EXPECT_EQ(data.samples[1].familyId, "s2");
+    EXPECT_EQ(data.samples[1].sampleId, "s2");
+    EXPECT_EQ(data.inputMarkers, 3);
     ASSERT_EQ(data.markers.size(), 2u);
     EXPECT_EQ(data.skipped.at("chrX"), 1);
     EXPECT_EQ(data.markers[1].chromosome, "chr1");
@@ -83,7 +83,7 @@ TEST(PrepareVcf, PlainBgzippedAndBcfReadAlike) {
     EXPECT_EQ(data.markers[1].id, ".");
     EXPECT_EQ(data.markers[1].allele1, "C");
     EXPECT_EQ(data.markers[1].allele2, "T");
-    EXPECT_EQ(data.markers[1].input_row, 1);
+    EXPECT_EQ(data.markers[1].inputRow, 1);
     EXPECT_TRUE(data.phased);
     const std::vector<std::uint8_t> expected = {
         GenotypeByte(kAllele1, kAllele2), GenotypeByte(kAllele2, kAllele2), GenotypeByte(kNoAllele, kNoAllele),
