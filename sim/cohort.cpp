@@ -12,8 +12,8 @@ namespace {
 MarkerMap BuildMap(const SimOptions& o, SimRandom& random) {
   MarkerMap map;
   for (int c = 0; c < o.chromosomes; ++c) {
-    const int markers = o.markers[static_cast<size_t>(c)];
-    const double length = o.chromosomeLength[static_cast<size_t>(c)];
+    const int markers = o.markers[static_cast<std::size_t>(c)];
+    const double length = o.chromosomeLength[static_cast<std::size_t>(c)];
     const long long end = std::llround(length * kMicro);
     const double spacing = length / markers;
     long long previous = 0;
@@ -60,13 +60,13 @@ void DrawMultiallelic(int alleles, double delta, SimRandom& random, std::vector<
   const double spare = 1.0 - alleles * kLeastFrequency;
   const double d = DrawDifference(delta, spare, random);
   const double weight = std::min(d / spare, 1.0);
-  std::vector<double> background(static_cast<size_t>(alleles));
+  std::vector<double> background(static_cast<std::size_t>(alleles));
   double total = 0.0;
   for (double& b : background) total += (b = -std::log(OpenUniform(random)));
   const int own0 = UniformIndex(random, alleles);
   const int own1 = (own0 + 1 + UniformIndex(random, alleles - 1)) % alleles;
   for (int a = 0; a < alleles; ++a) {
-    const double shared = (1.0 - weight) * background[static_cast<size_t>(a)] / total;
+    const double shared = (1.0 - weight) * background[static_cast<std::size_t>(a)] / total;
     freq.push_back(kLeastFrequency + spare * (shared + (a == own0 ? weight : 0.0)));
     freq.push_back(kLeastFrequency + spare * (shared + (a == own1 ? weight : 0.0)));
   }
@@ -102,19 +102,19 @@ int NextState(int previous, long long distance, double q, double rate, SimRandom
 void WalkFromAnchor(const MarkerMap& map, int begin, int end, long long anchor, int anchorState, double q,
                     double rate, SimRandom& random, int* states) {
   int firstRight = begin;
-  while (firstRight < end && map.position[static_cast<size_t>(firstRight)] < anchor) ++firstRight;
+  while (firstRight < end && map.position[static_cast<std::size_t>(firstRight)] < anchor) ++firstRight;
   long long at = anchor;
   int state = anchorState;
   for (int l = firstRight; l < end; ++l) {
-    state = NextState(state, map.position[static_cast<size_t>(l)] - at, q, rate, random);
-    at = map.position[static_cast<size_t>(l)];
+    state = NextState(state, map.position[static_cast<std::size_t>(l)] - at, q, rate, random);
+    at = map.position[static_cast<std::size_t>(l)];
     states[l] = state;
   }
   at = anchor;
   state = anchorState;
   for (int l = firstRight - 1; l >= begin; --l) {
-    state = NextState(state, at - map.position[static_cast<size_t>(l)], q, rate, random);
-    at = map.position[static_cast<size_t>(l)];
+    state = NextState(state, at - map.position[static_cast<std::size_t>(l)], q, rate, random);
+    at = map.position[static_cast<std::size_t>(l)];
     states[l] = state;
   }
 }
@@ -123,7 +123,7 @@ void WalkFromAnchor(const MarkerMap& map, int begin, int end, long long anchor, 
 // copy's state at the disease locus (ignored without one).
 void DrawCopyAncestry(const MarkerMap& map, const Layout& layout, double q, double rate, int diseaseState,
                       SimRandom& random, int* states) {
-  for (size_t c = 0; c < layout.begin.size(); ++c) {
+  for (std::size_t c = 0; c < layout.begin.size(); ++c) {
     const int begin = layout.begin[c];
     const int end = layout.end[c];
     if (layout.hasDisease && static_cast<int>(c) == layout.diseaseChromosome) {
@@ -131,7 +131,7 @@ void DrawCopyAncestry(const MarkerMap& map, const Layout& layout, double q, doub
     } else {
       // Anchored at the first marker, whose own step has distance 0 and so
       // keeps the fresh state.
-      WalkFromAnchor(map, begin, end, map.position[static_cast<size_t>(begin)], FreshState(q, random), q, rate,
+      WalkFromAnchor(map, begin, end, map.position[static_cast<std::size_t>(begin)], FreshState(q, random), q, rate,
                      random, states);
     }
   }
@@ -140,7 +140,7 @@ void DrawCopyAncestry(const MarkerMap& map, const Layout& layout, double q, doub
 // ---- Individuals ----
 
 int DrawAllele(const AlleleFrequencies& f, int locus, int population, SimRandom& random) {
-  const int alleles = f.count[static_cast<size_t>(locus)];
+  const int alleles = f.count[static_cast<std::size_t>(locus)];
   double u = Uniform(random);
   for (int a = 0; a < alleles - 1; ++a) {
     u -= Frequency(f, locus, a, population);
@@ -168,11 +168,11 @@ struct Draw {
 // genotypes, then (unphased) the order of the two alleles of each genotype.
 void DrawGenotypes(const Draw& draw, const std::vector<int>& states, SimRandom& random, int* copy0, int* copy1,
                    std::vector<char>& missing) {
-  for (int l = 0; l < draw.loci; ++l) copy0[l] = DrawAllele(draw.freqs, l, states[static_cast<size_t>(l)], random);
+  for (int l = 0; l < draw.loci; ++l) copy0[l] = DrawAllele(draw.freqs, l, states[static_cast<std::size_t>(l)], random);
   for (int l = 0; l < draw.loci; ++l)
-    copy1[l] = DrawAllele(draw.freqs, l, states[static_cast<size_t>(draw.loci + l)], random);
+    copy1[l] = DrawAllele(draw.freqs, l, states[static_cast<std::size_t>(draw.loci + l)], random);
   for (int l = 0; l < draw.loci; ++l) {
-    missing[static_cast<size_t>(l)] = draw.options.missingRate > 0.0 && Uniform(random) < draw.options.missingRate;
+    missing[static_cast<std::size_t>(l)] = draw.options.missingRate > 0.0 && Uniform(random) < draw.options.missingRate;
     if (draw.options.phased) continue;
     const bool swap = Uniform(random) < 0.5;  // drawn either way, so the stream is the same
     if (draw.options.sortedAlleles ? copy0[l] > copy1[l] : swap) std::swap(copy0[l], copy1[l]);
@@ -181,15 +181,15 @@ void DrawGenotypes(const Draw& draw, const std::vector<int>& states, SimRandom& 
 
 void AddIndividual(const Draw& draw, Individual person, SimRandom& random, Cohort& cohort,
                    std::vector<char>& missing) {
-  std::vector<int> states(static_cast<size_t>(2 * draw.loci), person.pop == 2 ? 1 : 0);
+  std::vector<int> states(static_cast<std::size_t>(2 * draw.loci), person.pop == 2 ? 1 : 0);
   if (person.pop == 3) {
     person.q = DrawAdmixedStates(draw.options, draw.map, draw.layout, person.phenotype == 1, random, states);
   }
-  const size_t n = cohort.individuals.size();
-  cohort.alleles.resize((n + 1) * 2 * static_cast<size_t>(draw.loci));
-  missing.resize((n + 1) * static_cast<size_t>(draw.loci));
-  std::vector<char> row(static_cast<size_t>(draw.loci));
-  int* copy0 = &cohort.alleles[n * 2 * static_cast<size_t>(draw.loci)];
+  const std::size_t n = cohort.individuals.size();
+  cohort.alleles.resize((n + 1) * 2 * static_cast<std::size_t>(draw.loci));
+  missing.resize((n + 1) * static_cast<std::size_t>(draw.loci));
+  std::vector<char> row(static_cast<std::size_t>(draw.loci));
+  int* copy0 = &cohort.alleles[n * 2 * static_cast<std::size_t>(draw.loci)];
   DrawGenotypes(draw, states, random, copy0, copy0 + draw.loci, row);
   std::copy(row.begin(), row.end(), missing.begin() + static_cast<std::ptrdiff_t>(n * draw.loci));
   cohort.individuals.push_back(person);
@@ -198,15 +198,15 @@ void AddIndividual(const Draw& draw, Individual person, SimRandom& random, Cohor
 // Blanks the missing genotypes, keeping at least one observed genotype per
 // locus so that every locus has an allele to estimate.
 void ApplyMissing(std::vector<char>& missing, int locusCount, Cohort& cohort) {
-  const size_t loci = static_cast<size_t>(locusCount);
-  const size_t people = cohort.individuals.size();
-  for (size_t l = 0; l < loci; ++l) {
+  const std::size_t loci = static_cast<std::size_t>(locusCount);
+  const std::size_t people = cohort.individuals.size();
+  for (std::size_t l = 0; l < loci; ++l) {
     bool anyObserved = false;
-    for (size_t n = 0; n < people && !anyObserved; ++n) anyObserved = !missing[n * loci + l];
+    for (std::size_t n = 0; n < people && !anyObserved; ++n) anyObserved = !missing[n * loci + l];
     if (!anyObserved) missing[l] = 0;
   }
-  for (size_t n = 0; n < people; ++n) {
-    for (size_t l = 0; l < loci; ++l) {
+  for (std::size_t n = 0; n < people; ++n) {
+    for (std::size_t l = 0; l < loci; ++l) {
       if (!missing[n * loci + l]) continue;
       cohort.alleles[(n * 2) * loci + l] = kMissingCode;
       cohort.alleles[(n * 2 + 1) * loci + l] = kMissingCode;
@@ -219,7 +219,7 @@ void ApplyMissing(std::vector<char>& missing, int locusCount, Cohort& cohort) {
 Layout MakeLayout(const SimOptions& o, const MarkerMap& map) {
   Layout layout;
   for (int l = 0; l < static_cast<int>(map.chromosome.size()); ++l) {
-    if (l == 0 || map.chromosome[static_cast<size_t>(l)] != map.chromosome[static_cast<size_t>(l - 1)]) {
+    if (l == 0 || map.chromosome[static_cast<std::size_t>(l)] != map.chromosome[static_cast<std::size_t>(l - 1)]) {
       layout.begin.push_back(l);
       if (l > 0) layout.end.push_back(l);
     }
@@ -249,7 +249,7 @@ double DrawAdmixedStates(const SimOptions& options, const MarkerMap& map, const 
     }
     for (int copy = 0; copy < 2; ++copy) {
       DrawCopyAncestry(map, layout, q, options.generations, atLocus[copy], random,
-                       &states[static_cast<size_t>(copy) * map.chromosome.size()]);
+                       &states[static_cast<std::size_t>(copy) * map.chromosome.size()]);
     }
     return q;
   }
@@ -259,8 +259,8 @@ int NearestMarker(const MarkerMap& map, const Layout& layout) {
   int best = -1;
   long long bestGap = 0;
   const int c = layout.diseaseChromosome;
-  for (int l = layout.begin[static_cast<size_t>(c)]; l < layout.end[static_cast<size_t>(c)]; ++l) {
-    const long long gap = std::llabs(map.position[static_cast<size_t>(l)] - layout.diseasePosition);
+  for (int l = layout.begin[static_cast<std::size_t>(c)]; l < layout.end[static_cast<std::size_t>(c)]; ++l) {
+    const long long gap = std::llabs(map.position[static_cast<std::size_t>(l)] - layout.diseasePosition);
     if (best < 0 || gap < bestGap) {
       best = l;
       bestGap = gap;
@@ -270,7 +270,7 @@ int NearestMarker(const MarkerMap& map, const Layout& layout) {
 }
 
 double Frequency(const AlleleFrequencies& f, int locus, int allele, int population) {
-  return f.freq[static_cast<size_t>((f.offset[static_cast<size_t>(locus)] + allele) * 2 + population)];
+  return f.freq[static_cast<std::size_t>((f.offset[static_cast<std::size_t>(locus)] + allele) * 2 + population)];
 }
 
 int LocusCount(const Cohort& cohort) { return static_cast<int>(cohort.map.chromosome.size()); }

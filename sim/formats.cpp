@@ -13,9 +13,9 @@ std::string CentiMorgans(long long micro) {
   return text;
 }
 
-int Allele(const Cohort& cohort, size_t individual, int copy, int locus) {
-  const size_t loci = static_cast<size_t>(LocusCount(cohort));
-  return cohort.alleles[(2 * individual + static_cast<size_t>(copy)) * loci + static_cast<size_t>(locus)];
+int Allele(const Cohort& cohort, std::size_t individual, int copy, int locus) {
+  const std::size_t loci = static_cast<std::size_t>(LocusCount(cohort));
+  return cohort.alleles[(2 * individual + static_cast<std::size_t>(copy)) * loci + static_cast<std::size_t>(locus)];
 }
 
 std::string FamText(const Cohort& cohort) {
@@ -30,7 +30,7 @@ std::string FamText(const Cohort& cohort) {
 std::string BimText(const Cohort& cohort) {
   std::string text;
   for (int l = 0; l < LocusCount(cohort); ++l) {
-    const size_t i = static_cast<size_t>(l);
+    const std::size_t i = static_cast<std::size_t>(l);
     text += std::to_string(cohort.map.chromosome[i]) + "\t" + cohort.map.name[i] + "\t" +
             CentiMorgans(cohort.map.position[i]) + "\t" + std::to_string(BasePairs(cohort.map, l)) + "\tG\tA\n";
   }
@@ -45,12 +45,12 @@ unsigned BedCode(int copy0, int copy1) {
 }
 
 std::string BedText(const Cohort& cohort) {
-  const size_t people = cohort.individuals.size();
-  const size_t bytes = (people + 3) / 4;
+  const std::size_t people = cohort.individuals.size();
+  const std::size_t bytes = (people + 3) / 4;
   std::string text = {'\x6c', '\x1b', '\x01'};
   for (int l = 0; l < LocusCount(cohort); ++l) {
     std::string block(bytes, '\0');
-    for (size_t n = 0; n < people; ++n) {
+    for (std::size_t n = 0; n < people; ++n) {
       const unsigned code = BedCode(Allele(cohort, n, 0, l), Allele(cohort, n, 1, l));
       block[n / 4] = static_cast<char>(static_cast<unsigned char>(block[n / 4]) | (code << (2 * (n % 4))));
     }
@@ -63,12 +63,12 @@ std::string BedText(const Cohort& cohort) {
 // 100 bp per micro-Morgan of its length plus the locus count.
 long long ContigLength(const SimOptions& o, const Cohort& cohort, int c) {
   if (cohort.map.basePairs.empty()) {
-    const long long micro = std::llround(o.chromosomeLength[static_cast<size_t>(c)] * kMicro);
+    const long long micro = std::llround(o.chromosomeLength[static_cast<std::size_t>(c)] * kMicro);
     return 100 * micro + LocusCount(cohort) + 1;
   }
   long long last = 0;
   for (int l = 0; l < LocusCount(cohort); ++l) {
-    if (cohort.map.chromosome[static_cast<size_t>(l)] == c + 1) last = BasePairs(cohort.map, l);
+    if (cohort.map.chromosome[static_cast<std::size_t>(l)] == c + 1) last = BasePairs(cohort.map, l);
   }
   return last + 1;
 }
@@ -84,10 +84,10 @@ std::string VcfText(const SimOptions& o, const Cohort& cohort) {
   text += "\n";
   const char separator = o.phased ? '|' : '/';
   for (int l = 0; l < LocusCount(cohort); ++l) {
-    const size_t i = static_cast<size_t>(l);
+    const std::size_t i = static_cast<std::size_t>(l);
     text += std::to_string(cohort.map.chromosome[i]) + "\t" + std::to_string(BasePairs(cohort.map, l)) + "\t" +
             cohort.map.name[i] + "\tA\tG\t.\tPASS\t.\tGT";
-    for (size_t n = 0; n < cohort.individuals.size(); ++n) {
+    for (std::size_t n = 0; n < cohort.individuals.size(); ++n) {
       text += '\t';
       for (int copy = 0; copy < 2; ++copy) {
         const int code = Allele(cohort, n, copy, l);
@@ -119,10 +119,10 @@ std::string QText(const Estimates& e) {
 std::string PText(const Cohort& cohort, const Estimates& e) {
   std::string text;
   for (int l = 0; l < LocusCount(cohort); ++l) {
-    const size_t begin = static_cast<size_t>(e.offset[static_cast<size_t>(l)]);
-    const size_t end = l + 1 < LocusCount(cohort) ? static_cast<size_t>(e.offset[static_cast<size_t>(l + 1)]) : e.code.size();
+    const std::size_t begin = static_cast<std::size_t>(e.offset[static_cast<std::size_t>(l)]);
+    const std::size_t end = l + 1 < LocusCount(cohort) ? static_cast<std::size_t>(e.offset[static_cast<std::size_t>(l + 1)]) : e.code.size();
     long long freq[2] = {0, 0};
-    for (size_t k = begin; k < end; ++k) {
+    for (std::size_t k = begin; k < end; ++k) {
       if (e.code[k] != 2) continue;
       freq[0] = e.freq[2 * k];
       freq[1] = e.freq[2 * k + 1];
@@ -141,7 +141,7 @@ std::string GroupsText(const Cohort& cohort) {
 std::string MapText(const Cohort& cohort) {
   std::string text = "chromosome bp cM\n";
   for (int l = 0; l < LocusCount(cohort); ++l) {
-    const size_t i = static_cast<size_t>(l);
+    const std::size_t i = static_cast<std::size_t>(l);
     text += std::to_string(cohort.map.chromosome[i]) + " " + std::to_string(BasePairs(cohort.map, l)) + " " +
             CentiMorgans(cohort.map.position[i]) + "\n";
   }
@@ -151,7 +151,7 @@ std::string MapText(const Cohort& cohort) {
 }  // namespace
 
 long long BasePairs(const MarkerMap& map, int locus) {
-  const size_t l = static_cast<size_t>(locus);
+  const std::size_t l = static_cast<std::size_t>(locus);
   return map.basePairs.empty() ? 100 * map.position[l] + locus + 1 : map.basePairs[l];
 }
 

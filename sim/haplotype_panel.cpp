@@ -172,11 +172,11 @@ bool ReadHaplotypePanel(const std::string& vcfPath, const std::string& mapPath, 
   }
   std::vector<MapPoint> points;
   if (!ReadMap(mapPath, panel.chromosome, points, error)) return false;
-  const size_t markers = columns.size();
-  panel.alleles.assign(markers * static_cast<size_t>(panel.Haplotypes()), 0);
-  for (size_t m = 0; m < markers; ++m) {
+  const std::size_t markers = columns.size();
+  panel.alleles.assign(markers * static_cast<std::size_t>(panel.Haplotypes()), 0);
+  for (std::size_t m = 0; m < markers; ++m) {
     panel.cm.push_back(Interpolate(points, panel.bp[m]));
-    for (size_t h = 0; h < columns[m].size(); ++h) panel.alleles[h * markers + m] = columns[m][h];
+    for (std::size_t h = 0; h < columns[m].size(); ++h) panel.alleles[h * markers + m] = columns[m][h];
   }
   return true;
 }

@@ -31,7 +31,7 @@ struct HaplotypePanel {
   int Markers() const { return static_cast<int>(bp.size()); }
   int Haplotypes() const { return static_cast<int>(2 * samples.size()); }
   std::uint8_t Allele(int haplotype, int marker) const {
-    return alleles[static_cast<size_t>(haplotype) * bp.size() + static_cast<size_t>(marker)];
+    return alleles[static_cast<std::size_t>(haplotype) * bp.size() + static_cast<std::size_t>(marker)];
   }
 };
 

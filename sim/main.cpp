@@ -29,7 +29,7 @@ void Summarise(const veltro::sim::SimOptions& o, const veltro::sim::Cohort& coho
     std::printf("No disease locus (risk ratio 1).\n");
     return;
   }
-  const size_t l = static_cast<size_t>(cohort.diseaseLocus);
+  const std::size_t l = static_cast<std::size_t>(cohort.diseaseLocus);
   std::printf("Disease locus: chromosome %d at %s Morgans, risk ratio %g; nearest marker %zu (%s).\n",
               o.diseaseChromosome, veltro::sim::Millionths(std::llround(o.diseasePosition * veltro::sim::kMicro)).c_str(),
               o.riskRatio, l + 1, cohort.map.name[l].c_str());

@@ -140,8 +140,8 @@ bool CheckProportion(const char* name, double value, std::string& error) {
 // One value for every chromosome, or exactly one per chromosome.
 template <typename T>
 bool ExpandPerChromosome(const char* name, std::vector<T>& values, int chromosomes, std::string& error) {
-  if (values.size() == 1) values.assign(static_cast<size_t>(chromosomes), values[0]);
-  if (values.size() == static_cast<size_t>(chromosomes)) return true;
+  if (values.size() == 1) values.assign(static_cast<std::size_t>(chromosomes), values[0]);
+  if (values.size() == static_cast<std::size_t>(chromosomes)) return true;
   error = std::string("--") + name + " lists " + std::to_string(values.size()) + " values for " +
           std::to_string(chromosomes) + " chromosomes";
   return false;
@@ -157,14 +157,14 @@ bool CheckMap(SimOptions& o, std::string& error) {
   if (!ExpandPerChromosome("markers", o.markers, o.chromosomes, error)) return false;
   long long loci = 0;
   for (int c = 0; c < o.chromosomes; ++c) {
-    const double length = o.chromosomeLength[static_cast<size_t>(c)];
+    const double length = o.chromosomeLength[static_cast<std::size_t>(c)];
     // Below 10 Morgans every distance prints in the 9 characters the data reader keeps.
     if (!(length > 0.0 && length < 10.0)) {
       error = "--chromosome-length must lie above 0 and below 10 Morgans (got " + RealText(length) + ")";
       return false;
     }
-    if (!CheckCount("markers", o.markers[static_cast<size_t>(c)], 1, 100000, error)) return false;
-    loci += o.markers[static_cast<size_t>(c)];
+    if (!CheckCount("markers", o.markers[static_cast<std::size_t>(c)], 1, 100000, error)) return false;
+    loci += o.markers[static_cast<std::size_t>(c)];
   }
   if (loci > 2147483647LL) {
     error = "--markers: too many markers in all";
@@ -179,7 +179,7 @@ bool CheckDisease(SimOptions& o, std::string& error) {
             std::to_string(o.diseaseChromosome) + ")";
     return false;
   }
-  const double length = o.chromosomeLength[static_cast<size_t>(o.diseaseChromosome - 1)];
+  const double length = o.chromosomeLength[static_cast<std::size_t>(o.diseaseChromosome - 1)];
   if (!o.diseasePositionGiven) o.diseasePosition = length / 2.0;
   if (!(o.diseasePosition >= 0.0 && o.diseasePosition <= length)) {
     error = "--disease-position " + RealText(o.diseasePosition) + " is off the map: chromosome " +
@@ -265,7 +265,7 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::s
     }
     std::string name = word.substr(2);
     std::string value;
-    const size_t equals = name.find('=');
+    const std::size_t equals = name.find('=');
     const bool inlineValue = equals != std::string::npos;
     if (inlineValue) {
       value = name.substr(equals + 1);

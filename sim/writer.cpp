@@ -25,7 +25,7 @@ std::string RealText(double value) {
 template <typename T>
 std::string ListText(const std::vector<T>& values) {
   std::string text;
-  for (size_t i = 0; i < values.size(); ++i) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
     if (i > 0) text += ',';
     if constexpr (std::is_same_v<T, double>) text += RealText(values[i]);
     else text += std::to_string(values[i]);
@@ -48,13 +48,13 @@ std::string Percent(long long part, long long whole) {
 // The distance row of the data file: -1 (unlinked) at the first marker of a
 // chromosome, else the distance from the previous marker in Morgans.
 std::string MapDistanceText(const MarkerMap& map, int locus) {
-  const size_t l = static_cast<size_t>(locus);
+  const std::size_t l = static_cast<std::size_t>(locus);
   if (locus == 0 || map.chromosome[l] != map.chromosome[l - 1]) return "-1";
   return Millionths(map.position[l] - map.position[l - 1]);
 }
 
 void AppendRow(std::string& text, const std::vector<std::string>& words) {
-  for (size_t i = 0; i < words.size(); ++i) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
     if (i > 0) text += ' ';
     text += words[i];
   }
@@ -62,11 +62,11 @@ void AppendRow(std::string& text, const std::vector<std::string>& words) {
 }
 
 void AppendAncestryTable(std::string& text, const Cohort& cohort, const Estimates& e) {
-  const size_t loci = static_cast<size_t>(LocusCount(cohort));
+  const std::size_t loci = static_cast<std::size_t>(LocusCount(cohort));
   text += "Inferred ancestry (Ind (%Miss) Pop : first, second population):\n";
-  for (size_t n = 0; n < cohort.individuals.size(); ++n) {
+  for (std::size_t n = 0; n < cohort.individuals.size(); ++n) {
     long long missing = 0;
-    for (size_t j = 0; j < 2 * loci; ++j) missing += cohort.alleles[2 * n * loci + j] == kMissingCode;
+    for (std::size_t j = 0; j < 2 * loci; ++j) missing += cohort.alleles[2 * n * loci + j] == kMissingCode;
     const long long percent = (200 * missing + 2 * loci) / (4 * loci);  // rounded
     text += std::to_string(n + 1) + " (" + std::to_string(percent) + ") " +
             std::to_string(cohort.individuals[n].pop) + " : " + Millionths(e.q[n]) + " " +
@@ -80,12 +80,13 @@ void AppendFrequencyTables(std::string& text, const Cohort& cohort, const Estima
   const long long copies = 2 * static_cast<long long>(cohort.individuals.size());
   text += "Estimated frequencies per locus (code, first population, second population):\n\n";
   for (int l = 0; l < loci; ++l) {
-    const size_t begin = static_cast<size_t>(e.offset[static_cast<size_t>(l)]);
-    const size_t end = l + 1 < loci ? static_cast<size_t>(e.offset[static_cast<size_t>(l + 1)]) : e.code.size();
-    text += "Locus " + std::to_string(l + 1) + " : " + cohort.map.name[static_cast<size_t>(l)] + "\n";
+    const std::size_t begin = static_cast<std::size_t>(e.offset[static_cast<std::size_t>(l)]);
+    const std::size_t end =
+        l + 1 < loci ? static_cast<std::size_t>(e.offset[static_cast<std::size_t>(l + 1)]) : e.code.size();
+    text += "Locus " + std::to_string(l + 1) + " : " + cohort.map.name[static_cast<std::size_t>(l)] + "\n";
     text += std::to_string(end - begin) + " alleles\n";
-    text += Percent(e.missingCopies[static_cast<size_t>(l)], copies) + "% missing data\n";
-    for (size_t k = begin; k < end; ++k) {
+    text += Percent(e.missingCopies[static_cast<std::size_t>(l)], copies) + "% missing data\n";
+    for (std::size_t k = begin; k < end; ++k) {
       text += std::to_string(e.code[k]) + " " + Millionths(e.freq[2 * k]) + " " + Millionths(e.freq[2 * k + 1]) + "\n";
     }
     text += "\n";
@@ -94,7 +95,7 @@ void AppendFrequencyTables(std::string& text, const Cohort& cohort, const Estima
 
 double MeanDifference(const AlleleFrequencies& f) {
   double total = 0.0;
-  for (size_t l = 0; l < f.count.size(); ++l) {
+  for (std::size_t l = 0; l < f.count.size(); ++l) {
     double distance = 0.0;
     for (int a = 0; a < f.count[l]; ++a) {
       distance += std::fabs(Frequency(f, static_cast<int>(l), a, 0) - Frequency(f, static_cast<int>(l), a, 1));
@@ -109,7 +110,7 @@ void AppendDiseaseTruth(std::string& text, const SimOptions& o, const Cohort& co
     text += "disease_locus none\n";
     return;
   }
-  const size_t l = static_cast<size_t>(cohort.diseaseLocus);
+  const std::size_t l = static_cast<std::size_t>(cohort.diseaseLocus);
   text += "disease_locus yes\n";
   text += "disease_chromosome " + std::to_string(o.diseaseChromosome) + "\n";
   text += "disease_position " + Millionths(std::llround(o.diseasePosition * kMicro)) + "\n";
@@ -174,11 +175,11 @@ std::string DataFileText(const Cohort& cohort) {
   std::vector<std::string> words;
   for (int l = 0; l < loci; ++l) words.push_back(MapDistanceText(cohort.map, l));
   AppendRow(text, words);
-  for (size_t n = 0; n < cohort.individuals.size(); ++n) {
+  for (std::size_t n = 0; n < cohort.individuals.size(); ++n) {
     const Individual& person = cohort.individuals[n];
-    for (size_t copy = 0; copy < 2; ++copy) {
+    for (std::size_t copy = 0; copy < 2; ++copy) {
       text += person.label + " " + std::to_string(person.pop) + " " + std::to_string(person.phenotype);
-      const int* alleles = &cohort.alleles[(2 * n + copy) * static_cast<size_t>(loci)];
+      const int* alleles = &cohort.alleles[(2 * n + copy) * static_cast<std::size_t>(loci)];
       for (int l = 0; l < loci; ++l) text += " " + std::to_string(alleles[l]);
       text += "\n";
     }

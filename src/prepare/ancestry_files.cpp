@@ -21,8 +21,8 @@ ColumnPair ReadPair(const TextTable& table, const std::vector<std::string>& fiel
   }
   double values[2];
   for (int k = 0; k < 2; ++k) {
-    if (!ParseReal(fields[static_cast<size_t>(k)], values[k]) || values[k] < 0.0 || values[k] > 1.0) {
-      throw PrepareError(table.Where() + what + " " + Quoted(fields[static_cast<size_t>(k)]) +
+    if (!ParseReal(fields[static_cast<std::size_t>(k)], values[k]) || values[k] < 0.0 || values[k] > 1.0) {
+      throw PrepareError(table.Where() + what + " " + Quoted(fields[static_cast<std::size_t>(k)]) +
                          " is not a number in [0, 1]");
     }
   }

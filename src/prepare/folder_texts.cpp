@@ -68,7 +68,7 @@ std::string ExtraParamsText(const PreparedRun& run) {
 
 std::string SamplesTableText(const PreparedRun& run) {
   std::string text = "label\tfamily_id\tsample_id\tphenotype\n";
-  for (size_t n = 0; n < run.data.samples.size(); ++n) {
+  for (std::size_t n = 0; n < run.data.samples.size(); ++n) {
     const Sample& s = run.data.samples[n];
     text += run.labels[n] + "\t" + s.familyId + "\t" + s.sampleId + "\t" + std::to_string(s.phenotype) + "\n";
   }
@@ -79,7 +79,7 @@ std::string MarkersTableText(const PreparedRun& run) {
   const bool thinned = run.selection.Thinned();
   std::string text = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\tunique_id";
   text += thinned ? "\tf_difference\tgap_cM\n" : "\n";
-  for (size_t l = 0; l < run.data.markers.size(); ++l) {
+  for (std::size_t l = 0; l < run.data.markers.size(); ++l) {
     const Marker& m = run.data.markers[l];
     char cm[64];
     std::snprintf(cm, sizeof cm, "%.6f", m.cm);

@@ -16,19 +16,19 @@ namespace veltro::prepare {
 namespace {
 
 // Lines of a file without a header read before its layout is chosen.
-constexpr size_t kLayoutLines = 1000;
+constexpr std::size_t kLayoutLines = 1000;
 
 // Names listed in a log line before "...".
-constexpr size_t kListed = 5;
+constexpr std::size_t kListed = 5;
 
 enum class Role { kOther, kChromosome, kBp, kCm };
 
 // Where the chromosome, bp and cM of a line are (from 0).
 struct Columns {
-  size_t count = 0;
-  size_t chromosome = 0;
-  size_t bp = 0;
-  size_t cm = 0;
+  std::size_t count = 0;
+  std::size_t chromosome = 0;
+  std::size_t bp = 0;
+  std::size_t cm = 0;
 };
 
 // How a file's lines are read.
@@ -146,8 +146,8 @@ std::string LayoutText(const Layout& layout) {
 std::string ChromosomeOfFileName(const std::string& path) {
   const std::string name = Lowered(std::filesystem::path(path).filename().string());
   std::string found;
-  for (size_t at = name.find("chr"); at != std::string::npos; at = name.find("chr", at + 1)) {
-    size_t end = at + 3;
+  for (std::size_t at = name.find("chr"); at != std::string::npos; at = name.find("chr", at + 1)) {
+    std::size_t end = at + 3;
     while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
     if (end == at + 3 && end < name.size() && (name[end] == 'x' || name[end] == 'y')) ++end;
     if (end == at + 3 || (end < name.size() && std::isalnum(static_cast<unsigned char>(name[end])))) continue;
@@ -166,8 +166,8 @@ Layout LayoutOfHeader(const TextTable& table, const std::string& name, const std
   Layout layout;
   Columns& columns = layout.columns;
   columns.count = fields.size();
-  std::map<Role, size_t> found;
-  for (size_t i = 0; i < fields.size(); ++i) {
+  std::map<Role, std::size_t> found;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
     const Role role = RoleOfName(fields[i]);
     if (role == Role::kOther) continue;
     const auto [at, fresh] = found.emplace(role, i);

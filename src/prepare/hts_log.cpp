@@ -6,7 +6,7 @@
 namespace veltro::prepare {
 namespace {
 
-constexpr size_t kLongest = 500;  // characters of messages kept; htslib may quote a whole line
+constexpr std::size_t kLongest = 500;  // characters of messages kept; htslib may quote a whole line
 
 }  // namespace
 
@@ -39,7 +39,7 @@ std::string HtsLogCapture::Messages() {
   std::string text, line;
   std::rewind(file_);
   const auto add = [&] {
-    const size_t prefix = line.find("] ");
+    const std::size_t prefix = line.find("] ");
     if (line.rfind("[", 0) == 0 && prefix != std::string::npos) line.erase(0, prefix + 2);
     if (!line.empty() && text.size() < kLongest) text += (text.empty() ? "" : "; ") + line;
     line.clear();

@@ -15,8 +15,8 @@ constexpr double kLongestChromosomeCm = 500.0;
 
 std::string Describe(const Marker& m) { return m.id + " (chromosome " + m.chromosome + ", bp " + std::to_string(m.bp) + ")"; }
 
-bool Observed(const std::uint8_t* genotypes, size_t samples) {
-  for (size_t n = 0; n < samples; ++n) {
+bool Observed(const std::uint8_t* genotypes, std::size_t samples) {
+  for (std::size_t n = 0; n < samples; ++n) {
     if (CopyOf(genotypes[n], 0) != kNoAllele || CopyOf(genotypes[n], 1) != kNoAllele) return true;
   }
   return false;
@@ -26,9 +26,9 @@ bool Observed(const std::uint8_t* genotypes, size_t samples) {
 // returns how many.
 template <typename Drop>
 long long DropMarkersWhere(InputData& data, std::vector<ColumnPair>& p, Drop drop) {
-  const size_t samples = data.samples.size();
+  const std::size_t samples = data.samples.size();
   std::vector<char> keep(data.markers.size());
-  for (size_t l = 0; l < keep.size(); ++l) keep[l] = !drop(&data.genotypes[l * samples]);
+  for (std::size_t l = 0; l < keep.size(); ++l) keep[l] = !drop(&data.genotypes[l * samples]);
   KeepMarkers(keep, data, p);
   return static_cast<long long>(std::count(keep.begin(), keep.end(), 0));
 }
@@ -37,7 +37,7 @@ long long DropMarkersWhere(InputData& data, std::vector<ColumnPair>& p, Drop dro
 
 void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::string& file) {
   std::set<std::pair<std::string, std::string>> seen;
-  for (size_t n = 0; n < samples.size(); ++n) {
+  for (std::size_t n = 0; n < samples.size(); ++n) {
     if (!seen.insert({samples[n].familyId, samples[n].sampleId}).second) {
       throw PrepareError(file + ": sample " + std::to_string(n + 1) + " (" + samples[n].familyId + " " +
                          samples[n].sampleId + ") has the ID of an earlier sample");
@@ -46,7 +46,7 @@ void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::strin
 }
 
 void RefuseUnsortedMarkers(const std::vector<Marker>& markers, const std::string& file) {
-  for (size_t l = 1; l < markers.size(); ++l) {
+  for (std::size_t l = 1; l < markers.size(); ++l) {
     const Marker& m = markers[l];
     const Marker& before = markers[l - 1];
     if (m.autosome < before.autosome || (m.autosome == before.autosome && m.bp < before.bp)) {
@@ -60,7 +60,7 @@ void RefuseUnsortedMarkers(const std::vector<Marker>& markers, const std::string
 }
 
 void RefuseDecreasingPositions(const std::vector<Marker>& markers, const std::string& source) {
-  for (size_t l = 1; l < markers.size(); ++l) {
+  for (std::size_t l = 1; l < markers.size(); ++l) {
     if (markers[l].autosome == markers[l - 1].autosome && markers[l].cm < markers[l - 1].cm) {
       char text[128];
       std::snprintf(text, sizeof text, " at %g cM comes after %g cM", markers[l].cm, markers[l - 1].cm);
@@ -72,7 +72,7 @@ void RefuseDecreasingPositions(const std::vector<Marker>& markers, const std::st
 
 std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& markers, const std::string& source) {
   std::vector<std::string> warnings;
-  for (size_t first = 0, end = 0; first < markers.size(); first = end) {
+  for (std::size_t first = 0, end = 0; first < markers.size(); first = end) {
     while (end < markers.size() && markers[end].autosome == markers[first].autosome) ++end;
     const double span = markers[end - 1].cm - markers[first].cm;
     if (span >= kShortestChromosomeCm && span <= kLongestChromosomeCm) continue;
@@ -87,9 +87,9 @@ std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& marke
 }
 
 void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<ColumnPair>& p) {
-  const size_t samples = data.samples.size();
-  size_t kept = 0;
-  for (size_t l = 0; l < data.markers.size(); ++l) {
+  const std::size_t samples = data.samples.size();
+  std::size_t kept = 0;
+  for (std::size_t l = 0; l < data.markers.size(); ++l) {
     if (!keep[l]) continue;
     if (kept != l) {
       data.markers[kept] = data.markers[l];
@@ -104,12 +104,12 @@ void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<Col
 }
 
 long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
-  const size_t samples = data.samples.size();
+  const std::size_t samples = data.samples.size();
   return DropMarkersWhere(data, p, [samples](const std::uint8_t* genotypes) { return !Observed(genotypes, samples); });
 }
 
 long long DropMissingMarkers(InputData& data, std::vector<ColumnPair>& p, double maxMissing) {
-  const size_t samples = data.samples.size();
+  const std::size_t samples = data.samples.size();
   return DropMarkersWhere(data, p, [samples, maxMissing](const std::uint8_t* genotypes) {
     const auto missing = std::count(genotypes, genotypes + samples, GenotypeByte(kNoAllele, kNoAllele));
     return static_cast<double>(missing) > maxMissing * static_cast<double>(samples);

@@ -10,8 +10,8 @@ long long AssignUniqueIds(std::vector<Marker>& markers, const std::string& file)
   std::map<std::string, int> uses;
   for (const Marker& m : markers) ++uses[m.id];
   long long renamed = 0;
-  std::map<std::string, size_t> owner;
-  for (size_t l = 0; l < markers.size(); ++l) {
+  std::map<std::string, std::size_t> owner;
+  for (std::size_t l = 0; l < markers.size(); ++l) {
     Marker& m = markers[l];
     const bool rename = m.id == "." || uses[m.id] > 1;
     m.uniqueId = rename ? m.chromosome + ":" + std::to_string(m.bp) + ":" + m.allele1 + ":" + m.allele2 : m.id;

@@ -33,15 +33,15 @@ std::string Number(double value) {
 
 std::vector<char> ChooseMarkers(const std::vector<Marker>& markers, const std::vector<ColumnPair>& p,
                                 const SelectionRule& rule) {
-  std::vector<size_t> order;
-  for (size_t l = 0; l < markers.size(); ++l) {
+  std::vector<std::size_t> order;
+  for (std::size_t l = 0; l < markers.size(); ++l) {
     if (Difference(p[l]) >= rule.minDifference) order.push_back(l);
   }
   std::stable_sort(order.begin(), order.end(),
-                   [&p](size_t a, size_t b) { return Difference(p[a]) > Difference(p[b]); });
+                   [&p](std::size_t a, std::size_t b) { return Difference(p[a]) > Difference(p[b]); });
   std::map<int, std::set<double>> keptCm;  // per autosome
   std::vector<char> keep(markers.size(), 0);
-  for (size_t l : order) {
+  for (std::size_t l : order) {
     std::set<double>& kept = keptCm[markers[l].autosome];
     if (CrowdedAt(kept, markers[l].cm, rule.minGapCm)) continue;
     kept.insert(markers[l].cm);
@@ -56,7 +56,7 @@ MarkerSelection SelectMarkers(const SelectionRule& rule, InputData& data, std::v
   selection.applied = true;
   selection.input = static_cast<long long>(data.markers.size());
   const std::vector<char> keep = ChooseMarkers(data.markers, p, rule);
-  for (size_t l = 0; l < keep.size(); ++l) {
+  for (std::size_t l = 0; l < keep.size(); ++l) {
     if (keep[l]) continue;
     ++(Difference(p[l]) < rule.minDifference ? selection.uninformative : selection.tooClose);
   }
@@ -66,7 +66,7 @@ MarkerSelection SelectMarkers(const SelectionRule& rule, InputData& data, std::v
                        " (|f1 - f2|); check the .P, lower --min-difference, or give --all-markers");
   }
   KeepMarkers(keep, data, p);
-  for (size_t l = 0; l < data.markers.size(); ++l) {
+  for (std::size_t l = 0; l < data.markers.size(); ++l) {
     selection.difference.push_back(Difference(p[l]));
     const bool first = l == 0 || data.markers[l].autosome != data.markers[l - 1].autosome;
     selection.gapCm.push_back(first ? -1.0 : data.markers[l].cm - data.markers[l - 1].cm);

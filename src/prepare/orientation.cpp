@@ -30,12 +30,12 @@ OrientationCheck CheckOrientation(const InputData& data, const std::vector<Colum
                                   const std::vector<ColumnPair>& p) {
   OrientationCheck check;
   const long long loci = static_cast<long long>(data.markers.size());
-  const size_t samples = data.samples.size();
+  const std::size_t samples = data.samples.size();
   check.markers = std::min(loci, kCheckedMarkers);
   for (long long k = 0; k < check.markers; ++k) {
-    const size_t l = static_cast<size_t>(k * loci / check.markers);
+    const std::size_t l = static_cast<std::size_t>(k * loci / check.markers);
     const std::uint8_t* genotypes = &data.genotypes[l * samples];
-    for (size_t n = 0; n < samples; ++n) {
+    for (std::size_t n = 0; n < samples; ++n) {
       const int copies = Allele2Copies(genotypes[n]);
       if (copies < 0) continue;
       const double given = q[n].first * p[l].first + q[n].second * p[l].second;

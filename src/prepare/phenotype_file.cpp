@@ -18,7 +18,7 @@ PhenotypeMatch ApplyPhenotypes(std::istream& in, const std::string& name, const 
                                std::vector<Sample>& samples) {
   const std::vector<std::string> columns = column.empty() ? std::vector<std::string>{} : std::vector{column};
   const SampleColumns read = ReadSampleColumns(in, name, columns, UnnamedColumns::kFirst, familyIds, samples);
-  for (size_t n = 0; n < samples.size(); ++n) {
+  for (std::size_t n = 0; n < samples.size(); ++n) {
     samples[n].phenotype = read.places[n].empty() ? kNeither : PhenotypeField(read.places[n], read.texts[n][0]);
   }
   return {read.unlisted, read.mismatch};

@@ -23,12 +23,12 @@ constexpr std::array<std::uint8_t, 4> kBedGenotype = {
 };
 
 void ReadBed(const std::string& path, InputData& data, const std::vector<bool>& keep) {
-  const size_t samples = data.samples.size();
-  const size_t bytesPerMarker = (samples + 3) / 4;
+  const std::size_t samples = data.samples.size();
+  const std::size_t bytesPerMarker = (samples + 3) / 4;
   FileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file || std::filesystem::is_directory(path)) throw PrepareError("cannot open " + path);
   unsigned char magic[3] = {0, 0, 0};
-  const size_t got = std::fread(magic, 1, 3, file.get());
+  const std::size_t got = std::fread(magic, 1, 3, file.get());
   if (got < 2 || magic[0] != 0x6c || magic[1] != 0x1b) {
     throw PrepareError(path + ": not a PLINK .bed file (its first two bytes are not 0x6c 0x1b)");
   }
@@ -46,8 +46,8 @@ void ReadBed(const std::string& path, InputData& data, const std::vector<bool>& 
   // for them must be refused without first asking for their product.
   data.genotypes.resize(data.markers.size() * samples);
   std::vector<unsigned char> packed(bytesPerMarker);
-  size_t kept = 0;
-  for (size_t m = 0; m < keep.size(); ++m) {
+  std::size_t kept = 0;
+  for (std::size_t m = 0; m < keep.size(); ++m) {
     if (std::fread(packed.data(), 1, bytesPerMarker, file.get()) != bytesPerMarker) {
       throw PrepareError(path + ": cannot read marker " + std::to_string(m + 1));
     }
@@ -98,8 +98,8 @@ std::vector<Marker> ReadBim(std::istream& in, const std::string& name) {
   return markers;
 }
 
-void UnpackBedMarker(const unsigned char* packed, size_t samples, std::uint8_t* genotypes) {
-  for (size_t n = 0; n < samples; ++n) genotypes[n] = kBedGenotype[(packed[n / 4] >> (2 * (n % 4))) & 3];
+void UnpackBedMarker(const unsigned char* packed, std::size_t samples, std::uint8_t* genotypes) {
+  for (std::size_t n = 0; n < samples; ++n) genotypes[n] = kBedGenotype[(packed[n / 4] >> (2 * (n % 4))) & 3];
 }
 
 InputData ReadPlinkFileset(const std::string& prefix, const GenomeRegion& region) {
@@ -116,7 +116,7 @@ InputData ReadPlinkFileset(const std::string& prefix, const GenomeRegion& region
   }
   data.inputMarkers = static_cast<long long>(all.size());
   std::vector<bool> keep(all.size());
-  for (size_t m = 0; m < all.size(); ++m) {
+  for (std::size_t m = 0; m < all.size(); ++m) {
     if (all[m].autosome == 0) {
       ++data.skipped[all[m].chromosome];
       continue;

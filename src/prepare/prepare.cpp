@@ -116,7 +116,7 @@ void SelectSamples(const PrepareOptions& o, InputData& data, std::vector<ColumnP
     if (file.empty()) continue;
     std::ifstream in = OpenTextFile(file);
     const SampleList list = ReadSampleList(in, file, data.samples, o.vcf.empty());
-    for (size_t n = 0; n < keep.size(); ++n) keep[n] = keep[n] && list.listed[n] == keeping;
+    for (std::size_t n = 0; n < keep.size(); ++n) keep[n] = keep[n] && list.listed[n] == keeping;
     log.Line(std::string(keeping ? "Keep: " : "Remove: ") + file + "; " + Count(list.unmatchedLines, "line", "lines") +
              " naming no sample of " + data.genotypeFile);
     if (keeping && !list.mismatch.empty()) log.Say("Warning: " + list.mismatch);
@@ -173,7 +173,7 @@ std::vector<ColumnPair> ReadFrequencies(const PrepareOptions& o, const InputData
                                " on other chromosomes have no row)"));
   std::vector<ColumnPair> p;
   for (const Marker& m : data.markers) {
-    ColumnPair pair = rows[static_cast<size_t>(everyMarker ? m.inputRow : m.autosomeRow)];
+    ColumnPair pair = rows[static_cast<std::size_t>(everyMarker ? m.inputRow : m.autosomeRow)];
     if (o.flipP) pair = {1.0 - pair.first, 1.0 - pair.second};
     if (o.firstPopulation == 2) std::swap(pair.first, pair.second);
     p.push_back(pair);

@@ -55,22 +55,23 @@ double AsReadBack(const std::string& text) {
 // The data file's genotypes as allele indices in order of first appearance,
 // and the map distances as written.
 void FillData(const Settings& s, const PreparedRun& run, veltro::InputData& data, GenotypeTable& genotypes) {
-  const size_t samples = run.data.samples.size();
+  const std::size_t samples = run.data.samples.size();
   if (!genotypes.TryAssignMissing(CountOf({s.NUMINDS, 2, s.NUMLOCI}))) throw std::bad_alloc();
   for (int l = 0; l < s.NUMLOCI; ++l) {
-    const LocusTally& tally = run.tallies.loci[static_cast<size_t>(l)];
+    const LocusTally& tally = run.tallies.loci[static_cast<std::size_t>(l)];
     for (int n = 0; n < s.NUMINDS; ++n) {
-      const std::uint8_t genotype = run.data.genotypes[static_cast<size_t>(l) * samples + static_cast<size_t>(n)];
+      const std::uint8_t genotype =
+          run.data.genotypes[static_cast<std::size_t>(l) * samples + static_cast<std::size_t>(n)];
       for (int copy = 0; copy < 2; ++copy) {
         const std::uint8_t allele = CopyOf(genotype, copy);
         if (allele == kNoAllele) continue;
         genotypes.SetAllele(GenotypeIndex(s, n, copy, l), allele == tally.order[0] ? 0 : 1);
       }
     }
-    data.MapDistances.push_back(std::strtod(MapDistanceText(run.data.markers, static_cast<size_t>(l)).c_str(), nullptr));
+    data.MapDistances.push_back(std::strtod(MapDistanceText(run.data.markers, static_cast<std::size_t>(l)).c_str(), nullptr));
   }
   data.Individuals.resize(samples);
-  for (size_t n = 0; n < samples; ++n) {
+  for (std::size_t n = 0; n < samples; ++n) {
     data.Individuals[n].pop = 3;
     data.Individuals[n].phenotype = run.data.samples[n].phenotype;
   }
@@ -78,33 +79,33 @@ void FillData(const Settings& s, const PreparedRun& run, veltro::InputData& data
     // The unphased linkage model takes no phase from the file (one row for
     // all, base/phase_rows.h), and the folder asks for the per-locus phase
     // mixture.
-    data.PhaseInfo.assign(static_cast<size_t>(PhaseInfoCount(s)), 0.5);
+    data.PhaseInfo.assign(static_cast<std::size_t>(PhaseInfoCount(s)), 0.5);
     data.PhaseMixture.assign(samples, 1);
   }
 }
 
 void FillEstimates(const Settings& s, const PreparedRun& run, Estimates& estimates) {
-  estimates.R.assign(static_cast<size_t>(s.NUMINDS), 0.0);
+  estimates.R.assign(static_cast<std::size_t>(s.NUMINDS), 0.0);
   for (const ColumnPair& q : run.q) {
     const float first = static_cast<float>(AsReadBack(MillionthsText(std::llround(q.first * kMillion))));
     estimates.Q.push_back(first);
     estimates.Q.push_back(static_cast<float>(1.0f - first));
   }
-  estimates.P.assign(static_cast<size_t>(s.NUMLOCI) * 2 * static_cast<size_t>(AlleleSlots(s)), 0.0);
+  estimates.P.assign(static_cast<std::size_t>(s.NUMLOCI) * 2 * static_cast<std::size_t>(AlleleSlots(s)), 0.0);
   for (int l = 0; l < s.NUMLOCI; ++l) {
-    const LocusTally& tally = run.tallies.loci[static_cast<size_t>(l)];
+    const LocusTally& tally = run.tallies.loci[static_cast<std::size_t>(l)];
     if (tally.observed == 1) {
       for (int k = 0; k < 2; ++k) estimates.P[FrequencyIndex(s, l, k, 0)] = 1.0;
       continue;
     }
     if (tally.observed != 2) continue;
-    const ColumnPair& p = run.p[static_cast<size_t>(l)];
+    const ColumnPair& p = run.p[static_cast<std::size_t>(l)];
     const bool allele2First = tally.order[0] == kAllele2;
     const std::array<long long, 2> columns[2] = {PrintableMillionths(p.first, allele2First),
                                                  PrintableMillionths(p.second, allele2First)};
     for (int k = 0; k < 2; ++k) {
       for (int a = 0; a < 2; ++a) {
-        const long long millionths = columns[k][tally.order[static_cast<size_t>(a)]];
+        const long long millionths = columns[k][tally.order[static_cast<std::size_t>(a)]];
         estimates.P[FrequencyIndex(s, l, k, a)] = AsReadBack(MillionthsText(millionths));
       }
     }
@@ -120,7 +121,7 @@ RateEstimate EstimatePreparedRate(const PreparedRun& run, int threads) {
   FillData(s, run, data, genotypes);
   Estimates estimates;
   FillEstimates(s, run, estimates);
-  std::vector<HmmWork> workers(static_cast<size_t>(std::max(threads, 1)));
+  std::vector<HmmWork> workers(static_cast<std::size_t>(std::max(threads, 1)));
   for (HmmWork& work : workers) AllocateHmmWork(s, work);
   return EstimateRate(s, RateMembers(s, data), data, estimates, genotypes, workers);
 }

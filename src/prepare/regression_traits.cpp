@@ -48,7 +48,7 @@ TraitCoding ChosenCoding(const RegressionInputs& inputs, const SampleColumns& co
   for (const std::vector<std::string>& row : column.texts) texts.push_back(row[0]);
   const TraitCoding detected = DetectTraitCoding(texts);
   if (detected == TraitCoding::kNotNumbers || (inputs.trait == "binary" && detected == TraitCoding::kQuantitative)) {
-    for (size_t n = 0; n < texts.size(); ++n) {
+    for (std::size_t n = 0; n < texts.size(); ++n) {
       double value = 0.0;
       const std::string& text = texts[n];
       if (text == "NA" || (IsNumber(text, value) && (inputs.trait != "binary" || value == 0.0 || value == 1.0 ||
@@ -92,7 +92,7 @@ TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sam
   table.kind = coding == TraitCoding::kQuantitative ? TraitKind::kQuantitative : TraitKind::kBinary;
   table.traitName = trait.names[0];
   long long missingTrait = 0;
-  for (size_t n = 0; n < samples.size(); ++n) {
+  for (std::size_t n = 0; n < samples.size(); ++n) {
     const double value = TraitValue(coding, trait.texts[n][0]);
     missingTrait += std::isnan(value);
     table.sampleIds.push_back(samples[n].sampleId);
@@ -117,9 +117,9 @@ TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sam
         ReadColumns(inputs.covarFile, inputs.covarNames, UnnamedColumns::kEvery, inputs.familyIds, samples, warnings);
     table.covariateNames = covariates.names;
     long long missingCovariate = 0;
-    for (size_t n = 0; n < samples.size(); ++n) {
+    for (std::size_t n = 0; n < samples.size(); ++n) {
       bool missing = false;
-      for (size_t c = 0; c < covariates.names.size(); ++c) {
+      for (std::size_t c = 0; c < covariates.names.size(); ++c) {
         const std::string& text = covariates.texts[n][c];
         double value = kMissing;
         if (text != "NA" && !IsNumber(text, value)) {
@@ -137,7 +137,7 @@ TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sam
                   Count(missingCovariate, "samples with a covariate missing (or not listed)"));
   }
   long long complete = 0;
-  for (size_t n = 0; n < samples.size(); ++n) {
+  for (std::size_t n = 0; n < samples.size(); ++n) {
     bool known = !std::isnan(table.trait[n]);
     for (double value : table.covariates[n]) known = known && !std::isnan(value);
     complete += known;

@@ -41,7 +41,7 @@ class Writer {
 void WriteAncestryTable(Writer& w, const PreparedRun& run, const Tallies& tallies) {
   const long long copies = 2 * static_cast<long long>(run.data.markers.size());
   w.Line("Inferred ancestry (Ind (%Miss) Pop : first, second population):");
-  for (size_t n = 0; n < run.q.size(); ++n) {
+  for (std::size_t n = 0; n < run.q.size(); ++n) {
     const long long first = std::llround(run.q[n].first * kMillion);
     w.Line(std::to_string(n + 1) + " (" + std::to_string(Percent(tallies.sampleMissingCopies[n], copies)) + ") 3 : " +
            MillionthsText(first) + " " + MillionthsText(kMillion - first));
@@ -49,7 +49,7 @@ void WriteAncestryTable(Writer& w, const PreparedRun& run, const Tallies& tallie
   w.Line("");
 }
 
-void WriteFrequencyTable(Writer& w, const PreparedRun& run, const LocusTally& tally, size_t l) {
+void WriteFrequencyTable(Writer& w, const PreparedRun& run, const LocusTally& tally, std::size_t l) {
   const long long copies = 2 * static_cast<long long>(run.data.samples.size());
   w.Line("Locus " + std::to_string(l + 1));
   w.Line(std::to_string(tally.observed) + " alleles");
@@ -61,8 +61,8 @@ void WriteFrequencyTable(Writer& w, const PreparedRun& run, const LocusTally& ta
     const auto first = PrintableMillionths(run.p[l].first, allele2First);
     const auto second = PrintableMillionths(run.p[l].second, allele2First);
     for (int k = 0; k < 2; ++k) {
-      const int code = tally.order[static_cast<size_t>(k)] == kAllele1 ? 1 : 2;
-      const size_t index = static_cast<size_t>(code - 1);
+      const int code = tally.order[static_cast<std::size_t>(k)] == kAllele1 ? 1 : 2;
+      const std::size_t index = static_cast<std::size_t>(code - 1);
       w.Line(std::to_string(code) + " " + MillionthsText(first[index]) + " " + MillionthsText(second[index]));
     }
   }
@@ -72,24 +72,24 @@ void WriteFrequencyTable(Writer& w, const PreparedRun& run, const LocusTally& ta
 }  // namespace
 
 Tallies TallyAlleles(const InputData& data) {
-  const size_t samples = data.samples.size();
+  const std::size_t samples = data.samples.size();
   Tallies tallies;
   tallies.loci.resize(data.markers.size());
   tallies.sampleMissingCopies.assign(samples, 0);
-  for (size_t l = 0; l < data.markers.size(); ++l) {
+  for (std::size_t l = 0; l < data.markers.size(); ++l) {
     LocusTally& tally = tallies.loci[l];
     const std::uint8_t* genotypes = &data.genotypes[l * samples];
-    for (size_t n = 0; n < samples; ++n) {
+    for (std::size_t n = 0; n < samples; ++n) {
       const int missing = (CopyOf(genotypes[n], 0) == kNoAllele) + (CopyOf(genotypes[n], 1) == kNoAllele);
       tally.missingCopies += missing;
       tallies.sampleMissingCopies[n] += missing;
     }
     // Both alleles are usually met within the first few samples.
-    for (size_t n = 0; n < samples && tally.observed < 2; ++n) {
+    for (std::size_t n = 0; n < samples && tally.observed < 2; ++n) {
       for (int copy = 0; copy < 2; ++copy) {
         const std::uint8_t allele = CopyOf(genotypes[n], copy);
         if (allele != kNoAllele && (tally.observed == 0 || (tally.observed == 1 && tally.order[0] != allele))) {
-          tally.order[static_cast<size_t>(tally.observed++)] = allele;
+          tally.order[static_cast<std::size_t>(tally.observed++)] = allele;
         }
       }
     }
@@ -119,8 +119,8 @@ std::array<long long, 2> PrintableMillionths(double allele2Frequency, bool allel
 }
 
 std::string RateText(double generations) {
-  std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, "%f", generations)) + 1, '\0');
-  text.resize(static_cast<size_t>(std::snprintf(text.data(), text.size(), "%f", generations)));
+  std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%f", generations)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(std::snprintf(text.data(), text.size(), "%f", generations)));
   return text;
 }
 
@@ -145,7 +145,7 @@ bool WriteResultsFile(std::FILE* out, const PreparedRun& run) {
   WriteAncestryTable(w, run, tallies);
   w.Line("Estimated frequencies per locus (code, first population, second population):");
   w.Line("");
-  for (size_t l = 0; l < tallies.loci.size(); ++l) WriteFrequencyTable(w, run, tallies.loci[l], l);
+  for (std::size_t l = 0; l < tallies.loci.size(); ++l) WriteFrequencyTable(w, run, tallies.loci[l], l);
   w.Line("Here ends the table of frequencies.");
   return w.ok();
 }

@@ -21,7 +21,7 @@ namespace veltro::prepare {
 
 // The ID columns of a header line: 2 for "FID IID" or "#FID IID", 1 for
 // "#IID"; 0 for any other line.
-size_t SampleIdColumns(const std::vector<std::string>& header);
+std::size_t SampleIdColumns(const std::vector<std::string>& header);
 
 // Finds the samples of the genotype file that the lines of a table name, and
 // keeps what a message about lines that name none needs.
@@ -34,7 +34,8 @@ class SampleMatcher {
   // The sample that the ID fields of a line name (idColumns of them, 1 or
   // 2, at the start of fields), or none. Throws PrepareError naming the line
   // when an IID alone names several samples.
-  std::optional<size_t> Find(const TextTable& table, const std::vector<std::string>& fields, size_t idColumns);
+  std::optional<std::size_t> Find(const TextTable& table, const std::vector<std::string>& fields,
+                                  std::size_t idColumns);
 
   // When more than half of the samples were not named, a sentence that says
   // which IDs the genotype file has and which the table named (the first
@@ -44,8 +45,8 @@ class SampleMatcher {
  private:
   const std::vector<Sample>& samples_;
   bool familyIds_;
-  std::map<std::string, size_t> byFamily_;  // "FID\tIID"
-  std::map<std::string, size_t> byIid_;      // the first sample of each IID
+  std::map<std::string, std::size_t> byFamily_;  // "FID\tIID"
+  std::map<std::string, std::size_t> byIid_;      // the first sample of each IID
   std::map<std::string, int> iidUses_;
   std::vector<std::string> unmatched_;       // the first few unmatched lines' IDs
   long long unmatchedLines_ = 0;

@@ -13,7 +13,7 @@ SampleList ReadSampleList(std::istream& in, const std::string& name, const std::
   SampleMatcher matcher(samples, familyIds);
   SampleList list;
   list.listed.assign(samples.size(), false);
-  size_t idColumns = 2;
+  std::size_t idColumns = 2;
   for (std::vector<std::string> fields; table.Next(fields);) {
     const bool first = table.Lines().lines - table.Lines().blank == 1;
     if (first && SampleIdColumns(fields) != 0) {
@@ -21,7 +21,7 @@ SampleList ReadSampleList(std::istream& in, const std::string& name, const std::
       continue;
     }
     if (first && fields[0][0] == '#') continue;
-    const std::optional<size_t> found = matcher.Find(table, fields, std::min(fields.size(), idColumns));
+    const std::optional<std::size_t> found = matcher.Find(table, fields, std::min(fields.size(), idColumns));
     if (found) list.listed[*found] = true;
     list.unmatchedLines += !found;
   }
@@ -31,21 +31,21 @@ SampleList ReadSampleList(std::istream& in, const std::string& name, const std::
 }
 
 long long KeepSamples(const std::vector<bool>& keep, InputData& data, std::vector<ColumnPair>& q) {
-  const size_t samples = data.samples.size();
-  std::vector<size_t> kept;
-  for (size_t n = 0; n < samples; ++n) {
+  const std::size_t samples = data.samples.size();
+  std::vector<std::size_t> kept;
+  for (std::size_t n = 0; n < samples; ++n) {
     if (keep[n]) kept.push_back(n);
   }
   if (kept.size() == samples) return 0;
-  for (size_t k = 0; k < kept.size(); ++k) {
+  for (std::size_t k = 0; k < kept.size(); ++k) {
     data.samples[k] = data.samples[kept[k]];
     q[k] = q[kept[k]];
   }
   data.samples.resize(kept.size());
   q.resize(kept.size());
   // Marker-major: each marker's row shrinks to the kept columns, in place.
-  for (size_t l = 0; l < data.markers.size(); ++l) {
-    for (size_t k = 0; k < kept.size(); ++k) data.genotypes[l * kept.size() + k] = data.genotypes[l * samples + kept[k]];
+  for (std::size_t l = 0; l < data.markers.size(); ++l) {
+    for (std::size_t k = 0; k < kept.size(); ++k) data.genotypes[l * kept.size() + k] = data.genotypes[l * samples + kept[k]];
   }
   data.genotypes.resize(data.markers.size() * kept.size());
   return static_cast<long long>(samples - kept.size());

@@ -30,10 +30,10 @@ bool TextTable::Next(std::vector<std::string>& fields) {
     if (tally_.lines == 1 && text_.compare(0, 3, kByteOrderMark) == 0) text_.erase(0, 3);
     if (!text_.empty() && text_.back() == '\r') text_.pop_back();
     fields.clear();
-    size_t at = 0;
+    std::size_t at = 0;
     while (at < text_.size()) {
       while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
-      const size_t begin = at;
+      const std::size_t begin = at;
       while (at < text_.size() && text_[at] != ' ' && text_[at] != '\t') ++at;
       if (at > begin) fields.emplace_back(text_, begin, at - begin);
     }
@@ -79,12 +79,12 @@ bool ParseReal(const std::string& text, double& value) {
 }
 
 int Decimals(const std::string& text) {
-  const size_t point = text.find('.');
+  const std::size_t point = text.find('.');
   long long places = 0;
   if (point != std::string::npos) {
-    for (size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++places;
+    for (std::size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++places;
   }
-  const size_t exponentMark = text.find_first_of("eE");
+  const std::size_t exponentMark = text.find_first_of("eE");
   if (exponentMark != std::string::npos) {
     // strtoll saturates: an exponent beyond its range still counts as huge.
     const long long exponent = std::strtoll(text.c_str() + exponentMark + 1, nullptr, 10);

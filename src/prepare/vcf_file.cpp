@@ -153,12 +153,12 @@ constexpr unsigned long long kLargestHeaderIndex = 1000000;
 // lies beyond kLargestHeaderIndex, naming the line.
 void RefuseOutlandishIndices(const std::string& text, const std::string& path) {
   long long number = 0;
-  for (size_t start = 0; start < text.size(); ++number) {
-    const size_t end = std::min(text.find('\n', start), text.size());
+  for (std::size_t start = 0; start < text.size(); ++number) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line(text.data() + start, end - start);
-    for (size_t at = line.find("IDX="); at != std::string_view::npos; at = line.find("IDX=", at + 4)) {
+    for (std::size_t at = line.find("IDX="); at != std::string_view::npos; at = line.find("IDX=", at + 4)) {
       if (at == 0 || (line[at - 1] != ',' && line[at - 1] != '<')) continue;
-      size_t digit = at + 4;
+      std::size_t digit = at + 4;
       unsigned long long index = 0;
       while (digit < line.size() && line[digit] >= '0' && line[digit] <= '9' && index <= kLargestHeaderIndex) {
         index = index * 10 + static_cast<unsigned long long>(line[digit++] - '0');
@@ -185,7 +185,7 @@ std::string BcfHeaderText(const std::string& path) {
   const std::uint64_t length = static_cast<std::uint64_t>(start[5]) | static_cast<std::uint64_t>(start[6]) << 8 |
                                static_cast<std::uint64_t>(start[7]) << 16 | static_cast<std::uint64_t>(start[8]) << 24;
   if (length > MostBytes(opened.size)) return "";
-  std::string text(static_cast<size_t>(length), '\0');
+  std::string text(static_cast<std::size_t>(length), '\0');
   if (bgzf_read(stream, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
   return text;
 }
@@ -225,7 +225,7 @@ class RecordReader {
         header_(header),
         reading_(reading),
         data_(data),
-        samples_(static_cast<size_t>(bcf_hdr_nsamples(header))),
+        samples_(static_cast<std::size_t>(bcf_hdr_nsamples(header))),
         phase_(samples_, Phase::kUnknown),
         firstPhaseRecord_(samples_, 0) {}
   ~RecordReader() { std::free(gt_); }
@@ -364,7 +364,7 @@ class RecordReader {
     }
   }
 
-  void NotePhase(size_t sample, bool phased, const Place& place) {
+  void NotePhase(std::size_t sample, bool phased, const Place& place) {
     const Phase now = phased ? Phase::kPhased : Phase::kUnphased;
     if (phase_[sample] == Phase::kUnknown) {
       phase_[sample] = now;
@@ -379,7 +379,7 @@ class RecordReader {
   }
 
   // The allele copy value of one GT entry; refuses an allele the record lacks.
-  std::uint8_t Copy(int32_t entry, size_t sample, const Place& place) const {
+  std::uint8_t Copy(int32_t entry, std::size_t sample, const Place& place) const {
     if (entry == bcf_int32_missing || bcf_gt_is_missing(entry)) return kNoAllele;
     const int allele = bcf_gt_allele(entry);
     if (allele < 0 || allele >= record_->n_allele) {
@@ -402,10 +402,10 @@ class RecordReader {
     }
     const int values = bcf_get_genotypes(header_, record_.get(), &gt_, &gtCapacity_);
     if (values <= 0) throw PrepareError(place.Text() + "no GT field");
-    const size_t width = static_cast<size_t>(values) / samples_;  // the largest call's copies
-    for (size_t n = 0; n < samples_; ++n) {
+    const std::size_t width = static_cast<std::size_t>(values) / samples_;  // the largest call's copies
+    for (std::size_t n = 0; n < samples_; ++n) {
       const int32_t* call = gt_ + n * width;
-      size_t copies = 0;
+      std::size_t copies = 0;
       while (copies < width && call[copies] != bcf_int32_vector_end) ++copies;
       if (copies <= 1 && (copies == 0 || Copy(call[0], n, place) == kNoAllele)) {
         out[n] = GenotypeByte(kNoAllele, kNoAllele);
@@ -433,7 +433,7 @@ class RecordReader {
   bcf_hdr_t* header_;
   const VcfReading& reading_;
   InputData& data_;
-  size_t samples_;
+  std::size_t samples_;
   std::unique_ptr<bcf1_t, HtsCloser> record_{bcf_init()};
   std::vector<Phase> phase_;
   std::vector<long long> firstPhaseRecord_;  // where each sample's phase was first seen

@@ -76,7 +76,7 @@ Outcome ReadMaps(const ScratchDir& dir, const std::vector<std::string>& argument
   } catch (const PrepareError& error) {
     outcome.refusal = error.what();
     const std::string folder = dir.path().string();
-    for (size_t at; (at = outcome.refusal.find(folder)) != std::string::npos;) outcome.refusal.replace(at, folder.size(), "DIR");
+    for (std::size_t at; (at = outcome.refusal.find(folder)) != std::string::npos;) outcome.refusal.replace(at, folder.size(), "DIR");
   }
   return outcome;
 }

@@ -26,7 +26,7 @@ struct SelectionCase {
 
 std::vector<Marker> Markers(const std::vector<Place>& places) {
   std::vector<Marker> markers;
-  for (size_t l = 0; l < places.size(); ++l) {
+  for (std::size_t l = 0; l < places.size(); ++l) {
     Marker m;
     m.autosome = places[l].autosome;
     m.chromosome = std::to_string(m.autosome);

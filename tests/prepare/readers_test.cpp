@@ -64,7 +64,7 @@ TEST(PrepareReaders, BimAllelesAndFamPhenotypes) {
   const std::vector<Sample> samples = ReadFam(fam, "x.fam");
   ASSERT_EQ(samples.size(), 4u);
   const int expected[] = {kCase, kControl, kNeither, kNeither};
-  for (size_t n = 0; n < 4; ++n) EXPECT_EQ(samples[n].phenotype, expected[n]) << n;
+  for (std::size_t n = 0; n < 4; ++n) EXPECT_EQ(samples[n].phenotype, expected[n]) << n;
   std::istringstream bad("f a 0 0 1\n");
   EXPECT_EQ(Refusal([&] { ReadFam(bad, "x.fam"); }),
             "x.fam line 1: expected 6 columns (FID IID father mother sex phenotype), found 5");
@@ -176,7 +176,7 @@ TEST(PrepareReaders, MapLayoutsAndInterpolation) {
     const GeneticMap map = ReadGeneticMap(in, "x.map");
     std::vector<Marker> markers(4);
     const long long bp[] = {500, 1000, 2500, 4000};
-    for (size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       markers[i].chromosome = "1";
       markers[i].autosome = 1;
       markers[i].bp = bp[i];
@@ -267,7 +267,7 @@ TEST(SampleMatching, FidsOfZeroOrNoneFallBackToTheIid) {
     std::vector<Sample> samples;
     bool familyIds;
     std::vector<std::string> line;  // the ID fields
-    std::optional<size_t> expected;
+    std::optional<std::size_t> expected;
   };
   const std::vector<Sample> two = {{"f1", "a", kNeither}, {"f2", "b", kNeither}};
   const std::vector<Sample> unfamilied = {{"0", "a", kNeither}, {"0", "b", kNeither}};
@@ -339,12 +339,12 @@ TEST(MarkerIds, MissingAndSharedIdsBecomeTheSiteAndAlleles) {
   std::vector<Marker> markers(4);
   const char* ids[] = {"rs1", ".", "rs7", "rs7"};
   const char* alts[] = {"G", "T", "TA", "TAA"};
-  for (size_t l = 0; l < markers.size(); ++l) {
+  for (std::size_t l = 0; l < markers.size(); ++l) {
     markers[l] = Marker{"20", 20, ids[l], "", 100 + static_cast<long long>(l / 2), 0.0, "T", alts[l], static_cast<long long>(l), 0};
   }
   EXPECT_EQ(AssignUniqueIds(markers, "x.vcf"), 3);
   const char* expected[] = {"rs1", "20:100:T:T", "20:101:T:TA", "20:101:T:TAA"};
-  for (size_t l = 0; l < markers.size(); ++l) EXPECT_EQ(markers[l].uniqueId, expected[l]);
+  for (std::size_t l = 0; l < markers.size(); ++l) EXPECT_EQ(markers[l].uniqueId, expected[l]);
   // An input ID in the made-up form of another marker.
   markers[0].id = "20:100:T:T";
   EXPECT_EQ(Refusal([&] { AssignUniqueIds(markers, "x.vcf"); }),

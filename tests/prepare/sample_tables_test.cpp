@@ -51,7 +51,7 @@ Reading AsRegression(const std::string& path, bool familyIds, std::vector<Sample
   return Read([&](Reading& reading) {
     std::vector<std::string> log, warnings;
     const TraitsTable table = ReadRegressionTraits({path, "", "", path, {"v"}, familyIds}, samples, log, warnings);
-    for (size_t n = 0; n < samples.size(); ++n) {
+    for (std::size_t n = 0; n < samples.size(); ++n) {
       reading.named.push_back(!std::isnan(covariate ? table.covariates[n][0] : table.trait[n]));
     }
     if (!warnings.empty()) {

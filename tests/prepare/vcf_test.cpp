@@ -95,7 +95,7 @@ TEST(PrepareVcf, PlainBgzippedAndBcfReadAlike) {
 TEST(PrepareVcf, UnphasedCallsListAllele1FirstAndUnphaseTheData) {
   ScratchFolder dir;
   std::string text = kVcf;
-  for (size_t at; (at = text.find('|')) != std::string::npos;) text[at] = '/';
+  for (std::size_t at; (at = text.find('|')) != std::string::npos;) text[at] = '/';
   const InputData data = ReadVcf(dir.File("x.vcf", text));
   EXPECT_FALSE(data.phased);
   EXPECT_EQ(data.genotypes[3], GenotypeByte(kAllele1, kAllele2));  // "1/0" means the same as "0/1"
@@ -197,17 +197,18 @@ TEST(PrepareVcf, DamagedBcfRecordsAreRefusedWithTheReason) {
   }
   // Magic (5 bytes), header length (4), header text, then the first record's shared length.
   ASSERT_EQ(bytes.compare(0, 3, "BCF"), 0);
-  const size_t text = static_cast<unsigned char>(bytes[5]) | static_cast<unsigned char>(bytes[6]) << 8 |
-                      static_cast<unsigned char>(bytes[7]) << 16 | static_cast<size_t>(static_cast<unsigned char>(bytes[8])) << 24;
-  const auto word = [&](size_t at) {
-    return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  const std::size_t text = static_cast<unsigned char>(bytes[5]) | static_cast<unsigned char>(bytes[6]) << 8 |
+                      static_cast<unsigned char>(bytes[7]) << 16 | static_cast<std::size_t>(static_cast<unsigned char>(bytes[8])) << 24;
+  const auto word = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                 << 8;
   };
   std::string oversized = bytes;
   oversized.replace(9 + text, 4, "\xf0\xff\xff\xff");
   // The per-sample part opens with GT's key (a typed int8 and its value),
   // then its type: two int8 values per sample (0x21), made two characters (0x27).
   std::string characters = bytes;
-  const size_t type = 9 + text + 8 + word(9 + text) + 2;
+  const std::size_t type = 9 + text + 8 + word(9 + text) + 2;
   ASSERT_EQ(characters[type], '\x21');
   characters[type] = '\x27';
   const std::pair<std::string, const char*> damaged[] = {
