@@ -18,20 +18,20 @@ namespace {
 
 using veltro::prepare::InputData;
 
-char input_path[] = "/tmp/fuzz_vcf-XXXXXX";
+char inputPath[] = "/tmp/fuzz_vcf-XXXXXX";
 
-void RemoveInput() { std::remove(input_path); }
+void RemoveInput() { std::remove(inputPath); }
 
 // A file of this process for the input, made once and removed at exit.
 const char* InputPath() {
   static const bool made = [] {
-    const int fd = mkstemp(input_path);
+    const int fd = mkstemp(inputPath);
     if (fd < 0) std::abort();
     close(fd);
     std::atexit(RemoveInput);
     return true;
   }();
-  return made ? input_path : nullptr;
+  return made ? inputPath : nullptr;
 }
 
 void WriteInput(const std::uint8_t* data, std::size_t size) {

@@ -202,8 +202,8 @@ TEST(PrepareReaders, PhenotypeFileMatchesFamilyAndSampleIds) {
   EXPECT_EQ(samples[0].phenotype, kControl);
   EXPECT_EQ(samples[1].phenotype, kCase);
   EXPECT_EQ(samples[2].phenotype, kNeither);  // f3 c is not listed
-  std::istringstream by_iid("FID IID status\n0 c 2\n");
-  EXPECT_EQ(ApplyPhenotypes(by_iid, "x.pheno", "", false, samples).unlisted, 2);
+  std::istringstream byIid("FID IID status\n0 c 2\n");
+  EXPECT_EQ(ApplyPhenotypes(byIid, "x.pheno", "", false, samples).unlisted, 2);
   EXPECT_EQ(samples[2].phenotype, kCase);
   std::istringstream bad("FID IID status\nf1 a 3\n");
   EXPECT_EQ(Refusal([&] { ApplyPhenotypes(bad, "x.pheno", "", true, samples); }),
