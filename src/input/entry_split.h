@@ -1,7 +1,8 @@
 // Bytes of a data file held in memory, split into entries as every reader
 // of the file splits them (separators and widths: data_format.h). The block
 // reader (block_reader.h) and check's scan split their buffers with these;
-// the token reader (ReadField, reader.h) splits the stream by the same test.
+// the token reader (ReadField, reader.h) splits the stream by the same
+// IsSeparator.
 // An entry may run on past the end of the bytes at hand: a caller that
 // reads a file in pieces cuts them at a separator (AfterLastSeparator) or
 // carries the entry over to the next piece.
