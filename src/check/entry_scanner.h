@@ -10,10 +10,10 @@
 
 #include "base/settings.h"
 #include "check/data_scan.h"
-#include "check/field_cursor.h"
 #include "config/prepared_folder.h"
 #include "input/allele_numbering.h"
 #include "input/entry_split.h"
+#include "input/field_cursor.h"
 #include "input/known_codes.h"
 #include "input/reader.h"
 

@@ -1,5 +1,6 @@
-// The field at each entry of a data file, as its settings lay it out. Used
-// by the data-file scan of `veltro check` (data_scan.cpp) only.
+// The field at each entry of a data file, as its settings lay it out: the
+// header rows, the individuals' rows as the row layout places them, and
+// what comes after them. Check's scan walks a file with it.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include "base/settings.h"
 #include "input/row_layout.h"
 
-namespace veltro::check {
+namespace veltro {
 
 enum class Field { kName, kDistance, kLabel, kPop, kPopflag, kPhenotype, kExtra, kGenotype, kPhase, kOther };
 
@@ -137,4 +138,4 @@ class FieldCursor {
   Field field_ = Field::kOther;
 };
 
-}  // namespace veltro::check
+}  // namespace veltro
