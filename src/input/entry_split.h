@@ -8,6 +8,7 @@
 // carries the entry over to the next piece.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "input/data_format.h"
