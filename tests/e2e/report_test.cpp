@@ -378,9 +378,13 @@ TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
                                 " -X 100000000 >console 2>/dev/null </dev/null";
     const pid_t pid = testing_support::StartShell(command);
     ASSERT_GT(pid, 0);
-    for (int waited = 0; waited < 600 && !dir.Exists("small_test2"); ++waited) {
+    // The spread statistic is the last file before the null data sets; the
+    // phase begins a moment after it is renamed into place (longer under the
+    // sanitizers on a loaded machine).
+    for (int waited = 0; waited < 600 && !dir.Exists("small_test2_spread"); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);
