@@ -233,7 +233,9 @@ std::int64_t MergeBytes(const Settings& s) {
   constexpr std::int64_t kSeriesTextBytes = 3 * 12;
   const std::int64_t perLocus = SumOfBytes(CountOf({kGenomeDoubles, static_cast<std::int64_t>(sizeof(double))}),
                                            kSeriesTextBytes);
-  return SumOfBytes(SumOfBytes(window, CountOf({s.NUMLOCI, perLocus})), ReportBytes(s));
+  // The run log's recorder digests the inputs on a thread of its own.
+  const std::int64_t report = SumOfBytes(ReportBytes(s), ThreadStackBytes());
+  return SumOfBytes(SumOfBytes(window, CountOf({s.NUMLOCI, perLocus})), report);
 }
 
 int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept, const std::vector<LocusSpan>& heldLoci) {

@@ -90,7 +90,8 @@ inline constexpr std::int64_t kMergeWindowBytes = std::int64_t{64} << 20;
 // The bytes `veltro merge` of such a run needs at most: one window of the
 // partial files (the whole of them when smaller), the genome's series and
 // the spread statistic's sums held at once with the text of a series file,
-// and the report. The mapping itself takes address space, not memory: it
+// and the report (formed on this thread: the merge logs one) with the
+// stack of the thread that digests the inputs for its log. The mapping itself takes address space, not memory: it
 // is made before the merge measures what it still needs.
 std::int64_t MergeBytes(const Settings& settings);
 

@@ -199,7 +199,7 @@ TEST(ShardMemory, ThePartialFileIsCountedFromItsSeries) {
     std::int64_t bytes;
   };
   const Case cases[] = {
-      {0, 0, 2 * 8},                         // cases only: the settings of the test above
+      {0, 0, 2 * 8},                        // cases only: the settings of the test above
       {1, 5, 2 * 8 + 5 * 4},                // cases only, five null data sets
       {2, 3, 2 * 2 * 8 + (10 + 2 * 3) * 4},  // ten members' rows, three data sets of two groups
   };
