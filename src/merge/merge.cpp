@@ -258,7 +258,8 @@ const char* MergeUsage() {
          "the plots and OUTFILE_report.html, each as the whole run with --stream\n"
          "counter writes it. Refused, with exit status 1 and the shard folder named:\n"
          "shards of another run (settings, seed or inputs), overlapping chromosomes,\n"
-         "and a shard set that leaves a chromosome of the map out.\n"
+         "and a shard set that leaves a chromosome of the map out; also with status 1,\n"
+         "too little memory for the merge (veltro check --plan --shards N gives it).\n"
          "\n"
          "  --help, -h this text    --version  the version\n";
 }
