@@ -204,9 +204,11 @@ int Merge(const MergeOptions& options, OutputRegistry& outputs, RunRecorder& rec
                          InputsOfTheRun(settings, InputName(identity, 0), InputName(identity, 1)));
   // The partial files are mapped: what the merge still needs is measured
   // beside them, before anything of the genome is formed.
-  if (!FitsInMemory(0, MergeBytes(settings))) {
-    std::printf("veltro merge: not enough memory to merge the shards (%lld MB needed).\n",
-                static_cast<long long>((MergeBytes(settings) + 999999) / 1000000));
+  const std::int64_t needed = MergeBytes(settings);
+  if (!FitsInMemory(0, needed)) {
+    std::printf("veltro merge: not enough memory to merge the shards (%lld MB needed beside the mapped partial "
+                "files, %lld MB left to this process).\n",
+                static_cast<long long>((needed + 999999) / 1000000), static_cast<long long>(MemoryLeft(0) / 1000000));
     return 1;
   }
   const std::string held = lock.Take(OutputLockName(settings));
