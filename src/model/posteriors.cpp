@@ -53,6 +53,14 @@ void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus) {
             "frequency 0 in both populations at that locus?).\n");
 }
 
+ChainLanes FastestChainLanes() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ChainLanes::kAvx2;
+#endif
+  return ChainLanes::kPlain;
+}
+
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                const int* copies, HmmWork& work) {
   if (settings.PHASED != 0) {
@@ -73,9 +81,9 @@ void MyHMMSets(const Settings& settings, int n, const InputData& data, const Est
     return;
   }
   if (settings.PHASED != 0) {
-    PhasedSets(settings, n, estimates, sets.data(), count, work.data());
+    PhasedSets(settings, n, estimates, sets.data(), count, work.data(), FastestChainLanes());
   } else {
-    UnphasedSets(settings, n, data, estimates, sets.data(), count, work.data());
+    UnphasedSets(settings, n, data, estimates, sets.data(), count, work.data(), FastestChainLanes());
   }
 }
 
@@ -86,9 +94,9 @@ void MyHMM(const Settings& settings, int n, const InputData& data, const Estimat
     return;
   }
   if (settings.PHASED != 0) {
-    PhasedSets(settings, n, estimates, &copies, 1, &work);
+    PhasedSets(settings, n, estimates, &copies, 1, &work, FastestChainLanes());
   } else {
-    UnphasedSets(settings, n, data, estimates, &copies, 1, &work);
+    UnphasedSets(settings, n, data, estimates, &copies, 1, &work, FastestChainLanes());
   }
 }
 

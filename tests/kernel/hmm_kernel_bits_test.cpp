@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/kill.h"
 #include "hmm_fixture.h"
 #include "model/hmm.h"
+#include "model/kernel.h"
 
 namespace veltro {
 namespace {
@@ -288,6 +290,71 @@ TEST_P(KernelBits, SetsSideBySideEqualLoneRuns) {
     EXPECT_EQ(together[set].ForwardProbs, alone[set].ForwardProbs) << "set " << set;
     EXPECT_EQ(together[set].ScaleFactors, alone[set].ScaleFactors) << "set " << set;
     EXPECT_EQ(together[set].Posteriors, alone[set].Posteriors) << "set " << set;
+  }
+}
+
+// The sets of individual n (their copies one after another, as MyHMMSets
+// takes them) analysed with the chains carried as `lanes` says; the message
+// of a zero likelihood, or "".
+std::string AnalyseSets(HmmCase& c, int n, const std::vector<std::vector<int>>& sets, ChainLanes lanes,
+                        std::vector<HmmWork>& work) {
+  c.TabulateRetention(n);
+  std::vector<const int*> copies;
+  for (const std::vector<int>& set : sets) copies.push_back(set.data());
+  work.assign(sets.size(), c.work);
+  try {
+    if (c.Phased()) {
+      PhasedSets(c.s, n, c.est, copies.data(), static_cast<int>(sets.size()), work.data(), lanes);
+    } else {
+      UnphasedSets(c.s, n, c.data, c.est, copies.data(), static_cast<int>(sets.size()), work.data(), lanes);
+    }
+  } catch (const DeferredFailure& failure) {
+    return failure.message;
+  }
+  return "";
+}
+
+// Four chains to an AVX2 vector against the plain code, bit for bit: every
+// count of sets from 1 to 17, so that flights of four, two and one vectors
+// and vectors partly filled all occur (a set holds LINES chains when
+// phased), for an individual with proportions strictly between 0 and 1 and
+// one with a proportion of exactly 0; then a set whose likelihood vanishes,
+// reported alike.
+TEST_P(KernelBits, VectorLanesEqualThePlainLanes) {
+  if (FastestChainLanes() != ChainLanes::kAvx2) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937 engine(17);
+  HmmCase c = RandomCase(GetParam(), engine);
+  c.SetQ(1, {0.0, 1.0});
+  const std::size_t setSize = static_cast<std::size_t>(c.s.LINES * kLoci);
+  for (int n = 0; n < kIndividuals; ++n) {
+    std::vector<std::vector<int>> sets;
+    for (int count = 1; count <= 17; ++count) {
+      DrawGenotypes(c, n, engine);
+      const int* copies = c.CopiesOf(n);
+      sets.emplace_back(copies, copies + setSize);
+      std::vector<HmmWork> plain, vector;
+      ASSERT_EQ(AnalyseSets(c, n, sets, ChainLanes::kPlain, plain), "");
+      ASSERT_EQ(AnalyseSets(c, n, sets, ChainLanes::kAvx2, vector), "");
+      for (std::size_t set = 0; set < sets.size(); ++set) {
+        const std::string where = "individual " + std::to_string(n) + ", " + std::to_string(count) + " sets, set " +
+                                  std::to_string(set);
+        EXPECT_EQ(vector[set].ForwardProbs, plain[set].ForwardProbs) << where;
+        EXPECT_EQ(vector[set].ScaleFactors, plain[set].ScaleFactors) << where;
+        EXPECT_EQ(vector[set].Posteriors, plain[set].Posteriors) << where;
+      }
+    }
+    // An allele of frequency 0 in both populations at locus 30 of set 6's
+    // last copy: the first set and locus where the likelihood vanishes.
+    for (int k = 0; k < 2; ++k) c.SetP(30, k, 0, 0.0);
+    sets[6][setSize - kLoci + 30] = 0;
+    std::vector<HmmWork> plain, vector;
+    const std::string failure = AnalyseSets(c, n, sets, ChainLanes::kPlain, plain);
+    EXPECT_NE(failure.find("Zero likelihood! \n\nIndividual " + std::to_string(n + 1) + ", locus 31:"),
+              std::string::npos)
+        << failure;
+    EXPECT_EQ(AnalyseSets(c, n, sets, ChainLanes::kAvx2, vector), failure);
+    c = RandomCase(GetParam(), engine);
+    c.SetQ(1, {0.0, 1.0});
   }
 }
 
