@@ -73,7 +73,7 @@ void InFlights(int count, ChainAt chainAt, Analyse analyse) {
 // The backward value, or 0 for a state that cannot be reached (Reachable in
 // model/kernel.h).
 template <class P>
-inline P HeldBackward(bool reachable, const P& value) {
+VELTRO_LANES_INLINE P HeldBackward(bool reachable, const P& value) {
   return reachable ? value : P{};
 }
 
@@ -82,7 +82,7 @@ inline P HeldBackward(bool reachable, const P& value) {
 // their total. Returns, per lane (LaneTrue), whether the total is positive;
 // a lane where it is not keeps its posteriors as they were.
 template <int States, class P>
-inline auto NormaliseProducts(const P (&product)[States], P (&posterior)[States]) {
+VELTRO_LANES_INLINE auto NormaliseProducts(const P (&product)[States], P (&posterior)[States]) {
   P sum{};
   for (int s = 0; s < States; ++s) sum += product[s];
   const auto tiny = sum < kTinySum;
@@ -101,7 +101,7 @@ inline auto NormaliseProducts(const P (&product)[States], P (&posterior)[States]
 // A lane that failed keeps its posteriors, so the caller then stores lane
 // by lane.
 template <class Mask>
-inline bool AllPositive(int lanes, const Mask& positive, int* failed, int l) {
+VELTRO_LANES_INLINE bool AllPositive(int lanes, const Mask& positive, int* failed, int l) {
   bool all = true;
   for (int c = 0; c < lanes; ++c) {
     if (LaneTrue(positive, c)) continue;

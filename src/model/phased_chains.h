@@ -60,16 +60,16 @@ CopyArrays CopyArraysOf(const Settings& s, const int* copies, int line, HmmWork&
 // Emissions e_l(0), e_l(1) of pack p: the frequency of each chain's allele,
 // 1 when missing.
 template <class P>
-inline void Emissions(const CopyModel& m, const CopyFlight<P>& flight, int p, int l, P& e0, P& e1) {
+VELTRO_LANES_INLINE void Emissions(const CopyModel& m, const CopyFlight<P>& flight, int p, int l, P& e0, P& e1) {
   const auto codes = CodesAt(P{}, [&](int c) { return flight.At(p, c).genotypes[l]; });
   const double* row = m.P + static_cast<std::int64_t>(2 * l) * m.slots;
-  e0 = FrequencyOf(row, codes, m.missing);
-  e1 = FrequencyOf(row + m.slots, codes, m.missing);
+  e0 = FrequencyOf(row, codes, m.missing, m.slots == 2);
+  e1 = FrequencyOf(row + m.slots, codes, m.missing, m.slots == 2);
 }
 
 // Scales two unscaled values by the reciprocal of their double sum.
 template <class P>
-inline void ScalePair(P& f0, P& f1, P& scale) {
+VELTRO_LANES_INLINE void ScalePair(P& f0, P& f1, P& scale) {
   P sum{};
   sum += f0;
   sum += f1;
@@ -80,18 +80,18 @@ inline void ScalePair(P& f0, P& f1, P& scale) {
 
 // The scale factors of locus l of pack p; stores them.
 template <class P>
-inline P ScaleAt(const CopyFlight<P>& flight, int p, int l) {
+VELTRO_LANES_INLINE P ScaleAt(const CopyFlight<P>& flight, int p, int l) {
   return PackOf<P>([&](int c) { return flight.At(p, c).scale[l]; });
 }
 
 template <class P>
-inline void StoreScale(const CopyFlight<P>& flight, int p, int l, const P& scale) {
+VELTRO_LANES_INLINE void StoreScale(const CopyFlight<P>& flight, int p, int l, const P& scale) {
   for (int c = 0; c < flight.Stored(p); ++c) flight.At(p, c).scale[l] = LaneOf(scale, c);
 }
 
 // The forward values and scale factors of a flight of copies.
 template <class P, int Packs>
-inline void ForwardCopies(const CopyModel& m, const CopyFlight<P>& flight) {
+VELTRO_LANES_INLINE void ForwardCopies(const CopyModel& m, const CopyFlight<P>& flight) {
   P f0[Packs], f1[Packs];
   for (int p = 0; p < Packs; ++p) {
     P e0, e1, scale;
@@ -123,7 +123,7 @@ inline void ForwardCopies(const CopyModel& m, const CopyFlight<P>& flight) {
 // failure records the locus in failed[chain] (the pass runs downwards, so
 // the lowest one remains).
 template <class P>
-inline void PosteriorAt(const CopyFlight<P>& flight, int p, int l, const P& b0, const P& b1, int* failed) {
+VELTRO_LANES_INLINE void PosteriorAt(const CopyFlight<P>& flight, int p, int l, const P& b0, const P& b1, int* failed) {
   P f0, f1;
   LoadPairs([&](int c) { return flight.At(p, c).F + 2 * l; }, f0, f1);
   const P product[2] = {f0 * b0, f1 * b1};
@@ -145,7 +145,7 @@ inline void PosteriorAt(const CopyFlight<P>& flight, int p, int l, const P& b0, 
 // becomes the first locus of chain i whose posteriors could not be
 // normalised, or -1.
 template <class P, int Packs>
-inline void BackwardCopies(const CopyModel& m, const CopyFlight<P>& flight, int* failed) {
+VELTRO_LANES_INLINE void BackwardCopies(const CopyModel& m, const CopyFlight<P>& flight, int* failed) {
   const int last = m.loci - 1;
   P b0[Packs], b1[Packs];
   for (int c = 0; c < Packs * LaneCount<P>; ++c) failed[c] = -1;
@@ -176,7 +176,7 @@ inline void BackwardCopies(const CopyModel& m, const CopyFlight<P>& flight, int*
 // Both passes for a flight of copies; a zero likelihood is reported for the
 // first of them that has one.
 template <class P, int Packs>
-inline void AnalyseCopies(int n, const CopyModel& m, const CopyFlight<P>& flight) {
+VELTRO_LANES_INLINE void AnalyseCopies(int n, const CopyModel& m, const CopyFlight<P>& flight) {
   ForwardCopies<P, Packs>(m, flight);
   int failed[Packs * LaneCount<P>];
   BackwardCopies<P, Packs>(m, flight, failed);

@@ -70,13 +70,13 @@ struct PairFactors {
 // f(k, a0) and f(k, a1) of pack p's chains at locus l, from the double
 // frequencies rounded to single precision (1 stays 1).
 template <class P>
-inline PairFactors<P> FactorsAt(const PairModel& m, const PairFlight<P>& flight, int p, int l) {
+VELTRO_LANES_INLINE PairFactors<P> FactorsAt(const PairModel& m, const PairFlight<P>& flight, int p, int l) {
   const auto codes0 = CodesAt(P{}, [&](int c) { return flight.At(p, c).alleles0[l]; });
   const auto codes1 = CodesAt(P{}, [&](int c) { return flight.At(p, c).alleles1[l]; });
   const double* row0 = m.P + static_cast<std::int64_t>(2 * l) * m.slots;
   const double* row1 = row0 + m.slots;
   const auto factor = [&](const double* row, const auto& codes) {
-    return ToDouble(ToSingle(FrequencyOf(row, codes, m.missing)));
+    return ToDouble(ToSingle(FrequencyOf(row, codes, m.missing, m.slots == 2)));
   };
   return PairFactors<P>{{factor(row0, codes0), factor(row1, codes0)}, {factor(row0, codes1), factor(row1, codes1)}};
 }
@@ -87,7 +87,7 @@ struct PairTransitions {
   double from[kPairs][kPairs];
 };
 
-inline PairTransitions MarkovTransitions(const CopyKernel& K, double phi) {
+VELTRO_LANES_INLINE PairTransitions MarkovTransitions(const CopyKernel& K, double phi) {
   PairTransitions T;
   for (int from = 0; from < kPairs; ++from) {
     const int ip = FirstOf(from), jp = SecondOf(from);
@@ -103,7 +103,7 @@ inline PairTransitions MarkovTransitions(const CopyKernel& K, double phi) {
 
 // Scales four unscaled values by the reciprocal of their double sum.
 template <class P>
-inline void ScalePairs(P (&f)[kPairs], P& scale) {
+VELTRO_LANES_INLINE void ScalePairs(P (&f)[kPairs], P& scale) {
   P sum{};
   for (const P& value : f) sum += value;
   scale = 1.0 / sum;
@@ -113,14 +113,14 @@ inline void ScalePairs(P (&f)[kPairs], P& scale) {
 // Holds the backward values of the pairs that cannot be reached at 0
 // (model/kernel.h).
 template <class P>
-inline void HoldUnreachable(const PairModel& m, P (&b)[kPairs]) {
+VELTRO_LANES_INLINE void HoldUnreachable(const PairModel& m, P (&b)[kPairs]) {
   for (int pair = 0; pair < kPairs; ++pair) b[pair] = HeldBackward(m.reachable[pair], b[pair]);
 }
 
 // Locus 0: (Q_i * Q_j) * e_0(i, j), the listed term alone under the Markov
 // phase model.
 template <class P>
-inline void FirstLocus(const PairModel& m, const PairFlight<P>& flight, int p, P (&f)[kPairs]) {
+VELTRO_LANES_INLINE void FirstLocus(const PairModel& m, const PairFlight<P>& flight, int p, P (&f)[kPairs]) {
   const PairFactors<P> factors = FactorsAt(m, flight, p, 0);
   for (int pair = 0; pair < kPairs; ++pair) {
     const P emission = m.mixture ? factors.Mixture(m.phase[0], pair) : factors.Listed(pair);
@@ -131,7 +131,7 @@ inline void FirstLocus(const PairModel& m, const PairFlight<P>& flight, int p, P
 // Mixture model, locus l >= 1: a single-precision sum of F * (K * K), then
 // times the mixture emission.
 template <class P>
-inline void MixtureStep(const CopyKernel& K, const PairFactors<P>& factors, double phi,
+VELTRO_LANES_INLINE void MixtureStep(const CopyKernel& K, const PairFactors<P>& factors, double phi,
                                      P (&f)[kPairs]) {
   P next[kPairs];
   for (int to = 0; to < kPairs; ++to) {
@@ -146,7 +146,7 @@ inline void MixtureStep(const CopyKernel& K, const PairFactors<P>& factors, doub
 
 // Markov phase model, locus l >= 1: a double sum of (F * listed) * T.
 template <class P>
-inline void MarkovStep(const PairTransitions& T, const PairFactors<P>& factors, P (&f)[kPairs]) {
+VELTRO_LANES_INLINE void MarkovStep(const PairTransitions& T, const PairFactors<P>& factors, P (&f)[kPairs]) {
   P next[kPairs];
   for (int to = 0; to < kPairs; ++to) {
     const P listed = factors.Listed(to);
@@ -159,14 +159,14 @@ inline void MarkovStep(const PairTransitions& T, const PairFactors<P>& factors, 
 
 // Stores the forward values and the scale factor of locus l of pack p.
 template <class P>
-inline void StoreForward(const PairFlight<P>& flight, int p, int l, const P (&f)[kPairs], const P& scale) {
+VELTRO_LANES_INLINE void StoreForward(const PairFlight<P>& flight, int p, int l, const P (&f)[kPairs], const P& scale) {
   for (int c = 0; c < flight.Stored(p); ++c) flight.At(p, c).scale[l] = LaneOf(scale, c);
   StoreFours(f, flight.Stored(p), [&](int c) { return flight.At(p, c).F + kPairs * l; });
 }
 
 // F and the scale factors of a flight of genotype sets.
 template <class P, int Packs>
-inline void ForwardPairs(const PairModel& m, const PairFlight<P>& flight) {
+VELTRO_LANES_INLINE void ForwardPairs(const PairModel& m, const PairFlight<P>& flight) {
   P f[Packs][kPairs];
   for (int p = 0; p < Packs; ++p) FirstLocus(m, flight, p, f[p]);
   for (int l = 0;; ++l) {
@@ -190,7 +190,7 @@ inline void ForwardPairs(const PairModel& m, const PairFlight<P>& flight) {
 // Mixture model, from locus l + 1 back to l: terms ((B * K) * K) times the
 // mixture emission at l + 1, summed in single precision.
 template <class P>
-inline void MixtureBack(const CopyKernel& K, const PairFactors<P>& factors, double phi, const P& scale,
+VELTRO_LANES_INLINE void MixtureBack(const CopyKernel& K, const PairFactors<P>& factors, double phi, const P& scale,
                                      P (&b)[kPairs]) {
   P emission[kPairs];
   for (int pair = 0; pair < kPairs; ++pair) emission[pair] = factors.Mixture(phi, pair);
@@ -210,7 +210,7 @@ inline void MixtureBack(const CopyKernel& K, const PairFactors<P>& factors, doub
 // Markov phase model, from locus l + 1 back to l: terms (B * listed) * T,
 // summed in single precision.
 template <class P>
-inline void MarkovBack(const PairTransitions& T, const PairFactors<P>& factors, const P& scale,
+VELTRO_LANES_INLINE void MarkovBack(const PairTransitions& T, const PairFactors<P>& factors, const P& scale,
                                     P (&b)[kPairs]) {
   P weighted[kPairs];
   for (int pair = 0; pair < kPairs; ++pair) weighted[pair] = b[pair] * factors.Listed(pair);
@@ -226,7 +226,7 @@ inline void MarkovBack(const PairTransitions& T, const PairFactors<P>& factors, 
 // records the locus in failed[chain] (the pass runs downwards, so the lowest
 // remains).
 template <class P>
-inline void PosteriorAt(const PairFlight<P>& flight, int p, int l, const P (&b)[kPairs], int* failed) {
+VELTRO_LANES_INLINE void PosteriorAt(const PairFlight<P>& flight, int p, int l, const P (&b)[kPairs], int* failed) {
   P f[kPairs];
   LoadFours([&](int c) { return flight.At(p, c).F + kPairs * l; }, f);
   P product[kPairs];
@@ -249,7 +249,7 @@ inline void PosteriorAt(const PairFlight<P>& flight, int p, int l, const P (&b)[
 
 // The scale factors of locus l of pack p.
 template <class P>
-inline P ScaleAt(const PairFlight<P>& flight, int p, int l) {
+VELTRO_LANES_INLINE P ScaleAt(const PairFlight<P>& flight, int p, int l) {
   return PackOf<P>([&](int c) { return flight.At(p, c).scale[l]; });
 }
 
@@ -257,7 +257,7 @@ inline P ScaleAt(const PairFlight<P>& flight, int p, int l) {
 // failed[i] becomes the first locus of chain i whose posteriors could not be
 // normalised, or -1.
 template <class P, int Packs>
-inline void BackwardPairs(const PairModel& m, const PairFlight<P>& flight, int* failed) {
+VELTRO_LANES_INLINE void BackwardPairs(const PairModel& m, const PairFlight<P>& flight, int* failed) {
   const int last = m.loci - 1;
   P b[Packs][kPairs];
   for (int c = 0; c < Packs * LaneCount<P>; ++c) failed[c] = -1;
@@ -314,7 +314,7 @@ PairArrays PairArraysOf(const Settings& s, const int* copies, HmmWork& work) {
 // Both passes for a flight of genotype sets; a zero likelihood is reported
 // for the first of them that has one.
 template <class P, int Packs>
-inline void AnalysePairs(int n, const PairModel& m, const PairFlight<P>& flight) {
+VELTRO_LANES_INLINE void AnalysePairs(int n, const PairModel& m, const PairFlight<P>& flight) {
   ForwardPairs<P, Packs>(m, flight);
   int failed[Packs * LaneCount<P>];
   BackwardPairs<P, Packs>(m, flight, failed);
