@@ -54,8 +54,7 @@ VELTRO_LANES_INLINE double FrequencyOf(const double* row, int code, int missing,
   return code == missing ? 1.0 : row[code];
 }
 
-// The pack of one value per lane, lane c being lane(c); the allele codes of
-// the lanes likewise.
+// The pack of one value per lane, lane c being lane(c).
 template <class P, class Lane>
 VELTRO_LANES_INLINE P PackOf(Lane lane) {
   if constexpr (std::is_same_v<P, double>) {
@@ -118,8 +117,8 @@ VELTRO_LANES_INLINE __m128i CodesAt(const __m256d&, Code code) {
   return _mm_setr_epi32(code(0), code(1), code(2), code(3));
 }
 
-// A gather is slow, so that a row of two slots is read whole and each lane
-// picks its slot.
+// A row of two slots is read whole and each lane picks its slot: a gather is
+// slower.
 VELTRO_LANES_INLINE __m256d FrequencyOf(const double* row, __m128i codes, int missing, bool pair) {
   const __m128i isMissing = _mm_cmpeq_epi32(codes, _mm_set1_epi32(missing));
   const __m256d one = _mm256_set1_pd(1.0);
