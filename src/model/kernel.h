@@ -46,6 +46,10 @@ constexpr double kTinySum = 1e-50;
 // finite number, else failedLocus, where normalising failed first.
 [[noreturn]] void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus);
 
+// The locus where a copy's likelihood vanished: the first of `loci` whose
+// scale factor is not a positive finite number, else failedLocus.
+int OriginOfZeroLikelihood(const double* scale, int loci, int failedLocus);
+
 // Row n of Q.
 inline const double* ProportionsOf(const Settings& s, const Estimates& e, int n) {
   return e.Q.data() + static_cast<std::size_t>(static_cast<std::int64_t>(n) * s.MAXPOPS);

@@ -31,8 +31,6 @@ void AllocateHmmWork(const Settings& s, HmmWork& work) {
   Allocate(work.Copies, HmmCopyCount(s));
 }
 
-namespace {
-
 // A zero forward sum at one locus makes every later value, and every
 // backward value, not a number, so the locus where normalising fails is not
 // where the likelihood vanished. The first scale factor that is not a
@@ -43,8 +41,6 @@ int OriginOfZeroLikelihood(const double* scale, int loci, int failedLocus) {
   }
   return failedLocus;
 }
-
-}  // namespace
 
 void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus) {
   FailLater("Zero likelihood! \n\nIndividual " + std::to_string(n + 1) + ", locus " +

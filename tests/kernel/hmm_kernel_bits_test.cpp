@@ -19,6 +19,7 @@
 #include "hmm_fixture.h"
 #include "model/hmm.h"
 #include "model/kernel.h"
+#include "multiway/multiway_hmm.h"
 
 namespace veltro {
 namespace {
@@ -357,6 +358,57 @@ TEST_P(KernelBits, VectorLanesEqualThePlainLanes) {
               std::string::npos)
         << failure;
     EXPECT_EQ(AnalyseSets(c, n, sets, ChainLanes::kAvx2, vector), failure);
+  }
+}
+
+// The K-population kernels with K = 2 against MyHMM: the same bits in every
+// array and in the ancestry read from the posteriors, on random cohorts, with
+// proportions of 0 and 1, with evidence against the proportions of 0 and 1
+// (where the backward values of the population never entered are held at 0),
+// and with one phase row shared by all members (a run without phase rows).
+TEST_P(KernelBits, MultiwayKernelsWithTwoPopulationsGiveMyHmmBits) {
+  std::mt19937 engine(17);
+  for (int replicate = 0; replicate < 24; ++replicate) {
+    HmmCase c = RandomCase(GetParam(), engine);
+    const int variant = replicate % 4;
+    if (variant == 1 || variant == 2) {
+      c.SetQ(0, {1.0, 0.0});
+      c.SetQ(1, {0.0, 1.0});
+    }
+    if (variant == 2) {
+      for (int l = 0; l < kLoci; ++l) {
+        // Allele k is rare in population k and common in the other.
+        for (int k = 0; k < 2; ++k) {
+          c.SetP(l, k, k, 1e-6);
+          c.SetP(l, k, 1 - k, 0.9);
+          c.SetP(l, k, 2, 0.1 - 1e-6);
+        }
+        for (int line = 0; line < c.s.LINES; ++line) {
+          c.SetGenotype(0, line, l, 0);
+          c.SetGenotype(1, line, l, 1);
+        }
+      }
+    }
+    if (variant == 3) c.s.PHASEINFO = 0;
+    for (int n = 0; n < kIndividuals; ++n) {
+      const std::string where = "replicate " + std::to_string(replicate) + " individual " + std::to_string(n);
+      c.Run(n);
+      const MultiwayModel model = MultiwayModelOf(c.s, c.data, c.est);
+      MultiwayWork work;
+      AllocateMultiwayWork(model, work);
+      MultiwayHmm(model, n, c.CopiesOf(n), work);
+      EXPECT_EQ(work.ForwardProbs, c.work.ForwardProbs) << where;
+      EXPECT_EQ(work.ScaleFactors, c.work.ScaleFactors) << where;
+      EXPECT_EQ(work.Posteriors, c.work.Posteriors) << where;
+      for (int line = 0; line < c.s.LINES; ++line) {
+        for (int l = 0; l < kLoci; ++l) {
+          const int read = c.Phased() ? line : 1;  // unphased runs read copy 1
+          ASSERT_EQ(CopyAncestry(model, work, read, l, 0),
+                    AncestryFromFirstPopulation(c.s, c.work.Posteriors, line, l))
+              << where << " copy " << line << " locus " << l;
+        }
+      }
+    }
   }
 }
 
