@@ -51,6 +51,16 @@ Flight<Arrays, P> FlightAt(int first, int count, int packs, ChainAt chainAt) {
   return flight;
 }
 
+// Ends the run for the first chain of the flight, in order, whose
+// posteriors could not be normalised (failed[c], a locus, or -1), through
+// ZeroLikelihood with that chain's scale factors (Arrays::scale).
+template <class Arrays, class P>
+void ReportFirstZeroLikelihood(int n, const Flight<Arrays, P>& flight, const int* failed, int loci) {
+  for (int c = 0; c < flight.active; ++c) {
+    if (failed[c] >= 0) ZeroLikelihood(n, flight.chain[c].scale, loci, failed[c]);
+  }
+}
+
 // Runs analyse(flight, packs) over chains 0 .. count - 1 in order, in
 // flights of PacksInFlight packs (packs a std::integral_constant), chain i's
 // arrays from chainAt(i).

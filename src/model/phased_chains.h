@@ -180,9 +180,7 @@ VELTRO_LANES_INLINE void AnalyseCopies(int n, const CopyModel& m, const CopyFlig
   ForwardCopies<P, Packs>(m, flight);
   int failed[Packs * LaneCount<P>];
   BackwardCopies<P, Packs>(m, flight, failed);
-  for (int c = 0; c < flight.active; ++c) {
-    if (failed[c] >= 0) ZeroLikelihood(n, flight.chain[c].scale, m.loci, failed[c]);
-  }
+  ReportFirstZeroLikelihood(n, flight, failed, m.loci);
 }
 
 // Every copy of every set, in the order a zero likelihood is looked for:

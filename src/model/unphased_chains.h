@@ -318,9 +318,7 @@ VELTRO_LANES_INLINE void AnalysePairs(int n, const PairModel& m, const PairFligh
   ForwardPairs<P, Packs>(m, flight);
   int failed[Packs * LaneCount<P>];
   BackwardPairs<P, Packs>(m, flight, failed);
-  for (int c = 0; c < flight.active; ++c) {
-    if (failed[c] >= 0) ZeroLikelihood(n, flight.chain[c].scale, m.loci, failed[c]);
-  }
+  ReportFirstZeroLikelihood(n, flight, failed, m.loci);
 }
 
 // Every set, in order, in flights of P packs.
