@@ -52,12 +52,14 @@ Flight<Arrays, P> FlightAt(int first, int count, int packs, ChainAt chainAt) {
 }
 
 // Ends the run for the first chain of the flight, in order, whose
-// posteriors could not be normalised (failed[c], a locus, or -1), through
-// ZeroLikelihood with that chain's scale factors (Arrays::scale).
+// posteriors could not be normalised (failed[c], a locus of the chain, or
+// -1), through ZeroLikelihood with that chain's scale factors
+// (Arrays::scale) over its `loci`, the chain starting at locus `first` of
+// the genome.
 template <class Arrays, class P>
-void ReportFirstZeroLikelihood(int n, const Flight<Arrays, P>& flight, const int* failed, int loci) {
+void ReportFirstZeroLikelihood(int n, const Flight<Arrays, P>& flight, const int* failed, int loci, int first) {
   for (int c = 0; c < flight.active; ++c) {
-    if (failed[c] >= 0) ZeroLikelihood(n, flight.chain[c].scale, loci, failed[c]);
+    if (failed[c] >= 0) ZeroLikelihood(n, flight.chain[c].scale, loci, failed[c], first);
   }
 }
 

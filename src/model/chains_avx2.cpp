@@ -36,13 +36,13 @@ using ChainPack = double;
 #endif
 
 void PhasedSetsAvx2(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
-                    HmmWork* work) {
-  AnalyseCopySets<ChainPack>(s, n, e, copies, sets, work);
+                    HmmWork* work, LocusSpan span) {
+  AnalyseCopySets<ChainPack>(s, n, e, copies, sets, work, span);
 }
 
 void UnphasedSetsAvx2(const Settings& s, int n, const InputData& data, const Estimates& e,
-                      const int* const* copies, int sets, HmmWork* work) {
-  AnalysePairSets<ChainPack>(s, n, data, e, copies, sets, work);
+                      const int* const* copies, int sets, HmmWork* work, LocusSpan span) {
+  AnalysePairSets<ChainPack>(s, n, data, e, copies, sets, work, span);
 }
 
 }  // namespace veltro

@@ -42,9 +42,10 @@ constexpr double kTinySum = 1e-50;
 
 // Ends the run with a DeferredFailure: "Zero likelihood! \n\n" and a line
 // naming individual n and the locus where the copy's likelihood vanished: the
-// first locus whose scale factor (of the `loci` in `scale`) is not a positive
-// finite number, else failedLocus, where normalising failed first.
-[[noreturn]] void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus);
+// first locus whose scale factor (of the chain's `loci` in `scale`) is not a
+// positive finite number, else failedLocus, where normalising failed first;
+// both counted from the chain's first locus `first` in the genome.
+[[noreturn]] void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus, int first);
 
 // The locus where a copy's likelihood vanished: the first of `loci` whose
 // scale factor is not a positive finite number, else failedLocus.
@@ -69,21 +70,22 @@ constexpr int kVectorLanes = 4;  // chains per AVX2 vector
 // kAvx2 where the processor has AVX2, else kPlain.
 ChainLanes FastestChainLanes();
 
-// The two passes and the posteriors of `sets` genotype sets of individual n
-// (MyHMMSets), set r read from copies[r] and written to work[r].Posteriors
-// (layouts in model/hmm.h), carried as `lanes` says (kAvx2 requires a
-// processor with AVX2; fewer chains than fill one vector run plain, which
-// is faster for them); a zero likelihood ends the run.
+// The two passes and the posteriors over span of `sets` genotype sets of
+// individual n (MyHMMSets), set r read from copies[r] and written to
+// work[r].Posteriors (layouts in model/hmm.h), carried as `lanes` says
+// (kAvx2 requires a processor with AVX2; fewer chains than fill one vector
+// run plain, which is faster for them); a zero likelihood ends the run,
+// naming the locus of the genome.
 void PhasedSets(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
-                HmmWork* work, ChainLanes lanes);
+                HmmWork* work, LocusSpan span, ChainLanes lanes);
 void UnphasedSets(const Settings& s, int n, const InputData& data, const Estimates& e, const int* const* copies,
-                  int sets, HmmWork* work, ChainLanes lanes);
+                  int sets, HmmWork* work, LocusSpan span, ChainLanes lanes);
 
 // The same with four chains per AVX2 vector (model/chains_avx2.cpp); these
 // require a processor with AVX2.
 void PhasedSetsAvx2(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
-                    HmmWork* work);
+                    HmmWork* work, LocusSpan span);
 void UnphasedSetsAvx2(const Settings& s, int n, const InputData& data, const Estimates& e,
-                      const int* const* copies, int sets, HmmWork* work);
+                      const int* const* copies, int sets, HmmWork* work, LocusSpan span);
 
 }  // namespace veltro

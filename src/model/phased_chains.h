@@ -28,7 +28,8 @@ struct CopyModel {
   const double* retention;  // estimates.Retention
   double q0, q1;
   bool reachable[2];        // population k's proportion is not 0
-  int loci;
+  int loci;                 // of the chain
+  int first;                // the chain's first locus in the genome
 };
 
 // Where one copy's values are: its allele codes (locus by locus), its forward
@@ -43,16 +44,20 @@ struct CopyArrays {
 template <class P>
 using CopyFlight = Flight<CopyArrays, P>;
 
-CopyModel CopyModelOf(const Settings& s, int n, const Estimates& e) {
+// The model of the chain over span, its locus 0 the span's first.
+CopyModel CopyModelOf(const Settings& s, int n, const Estimates& e, LocusSpan span) {
   const double* q = ProportionsOf(s, e, n);
-  return CopyModel{e.P.data(), AlleleSlots(s), s.MISSING, e.Retention.data(), q[0], q[1],
-                   {Reachable(q[0]), Reachable(q[1])}, s.NUMLOCI};
+  const std::size_t first = static_cast<std::size_t>(span.first);
+  return CopyModel{e.P.data() + 2 * first * static_cast<std::size_t>(AlleleSlots(s)), AlleleSlots(s), s.MISSING,
+                   e.Retention.data() + first, q[0], q[1], {Reachable(q[0]), Reachable(q[1])}, span.loci,
+                   span.first};
 }
 
 // The arrays of copy `line` of a genotype set whose copies start at `copies`
-// (NUMLOCI codes each), analysed into work.
-CopyArrays CopyArraysOf(const Settings& s, const int* copies, int line, HmmWork& work) {
-  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI) * static_cast<std::size_t>(line);
+// (NUMLOCI codes each), analysed into work, from the locus `first` on.
+CopyArrays CopyArraysOf(const Settings& s, const int* copies, int line, HmmWork& work, int first) {
+  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI) * static_cast<std::size_t>(line) +
+                           static_cast<std::size_t>(first);
   return CopyArrays{copies + loci, work.ForwardProbs.data() + 2 * loci, work.ScaleFactors.data() + loci,
                     work.Posteriors.data() + 2 * loci};
 }
@@ -180,17 +185,19 @@ VELTRO_LANES_INLINE void AnalyseCopies(int n, const CopyModel& m, const CopyFlig
   ForwardCopies<P, Packs>(m, flight);
   int failed[Packs * LaneCount<P>];
   BackwardCopies<P, Packs>(m, flight, failed);
-  ReportFirstZeroLikelihood(n, flight, failed, m.loci);
+  ReportFirstZeroLikelihood(n, flight, failed, m.loci, m.first);
 }
 
-// Every copy of every set, in the order a zero likelihood is looked for:
-// set by set and copy by copy, in flights of packs P.
+// Every copy of every set over span, in the order a zero likelihood is
+// looked for: set by set and copy by copy, in flights of packs P.
 template <class P>
 void AnalyseCopySets(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
-                     HmmWork* work) {
-  const CopyModel m = CopyModelOf(s, n, e);
+                     HmmWork* work, LocusSpan span) {
+  const CopyModel m = CopyModelOf(s, n, e, span);
   const int chains = sets * s.LINES;
-  const auto chainAt = [&](int i) { return CopyArraysOf(s, copies[i / s.LINES], i % s.LINES, work[i / s.LINES]); };
+  const auto chainAt = [&](int i) {
+    return CopyArraysOf(s, copies[i / s.LINES], i % s.LINES, work[i / s.LINES], span.first);
+  };
   InFlights<CopyArrays, P>(chains, chainAt, [&](const CopyFlight<P>& flight, auto packs) {
     AnalyseCopies<P, decltype(packs)::value>(n, m, flight);
   });

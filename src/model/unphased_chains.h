@@ -36,7 +36,8 @@ struct PairModel {
   const double* phase;      // the individual's row of PhaseInfo
   double q[2];
   bool reachable[kPairs];  // both populations of the pair have proportions not 0
-  int loci;
+  int loci;                // of the chain
+  int first;               // the chain's first locus in the genome
   bool mixture;  // per-locus phase mixture; else the Markov phase model
 };
 
@@ -284,16 +285,19 @@ VELTRO_LANES_INLINE void BackwardPairs(const PairModel& m, const PairFlight<P>& 
   }
 }
 
-PairModel PairModelOf(const Settings& s, int n, const InputData& data, const Estimates& e) {
+// The model of the chain over span, its locus 0 the span's first.
+PairModel PairModelOf(const Settings& s, int n, const InputData& data, const Estimates& e, LocusSpan span) {
   const double* q = ProportionsOf(s, e, n);
-  PairModel m{e.P.data(),
+  const std::size_t first = static_cast<std::size_t>(span.first);
+  PairModel m{e.P.data() + 2 * first * static_cast<std::size_t>(AlleleSlots(s)),
               AlleleSlots(s),
               s.MISSING,
-              e.Retention.data(),
-              PhaseRow(s, data, n),
+              e.Retention.data() + first,
+              PhaseRow(s, data, n) + first,
               {q[0], q[1]},
               {},
-              s.NUMLOCI,
+              span.loci,
+              span.first,
               data.PhaseMixture[static_cast<std::size_t>(n)] == 1};
   for (int pair = 0; pair < kPairs; ++pair)
     m.reachable[pair] = Reachable(q[FirstOf(pair)]) && Reachable(q[SecondOf(pair)]);
@@ -301,14 +305,14 @@ PairModel PairModelOf(const Settings& s, int n, const InputData& data, const Est
 }
 
 // The arrays of a genotype set whose copies start at `copies` (copy 1 one
-// NUMLOCI further), analysed into work.
-PairArrays PairArraysOf(const Settings& s, const int* copies, HmmWork& work) {
-  return PairArrays{copies,
-                    copies + s.NUMLOCI,
-                    work.ForwardProbs.data(),
-                    work.ScaleFactors.data(),
-                    {work.Posteriors.data() + PairPosterior(s, 0, 0, 0),
-                     work.Posteriors.data() + PairPosterior(s, 0, 1, 0)}};
+// NUMLOCI further), analysed into work, from the locus `first` on.
+PairArrays PairArraysOf(const Settings& s, const int* copies, HmmWork& work, int first) {
+  return PairArrays{copies + first,
+                    copies + s.NUMLOCI + first,
+                    work.ForwardProbs.data() + std::size_t{kPairs} * static_cast<std::size_t>(first),
+                    work.ScaleFactors.data() + first,
+                    {work.Posteriors.data() + PairPosterior(s, 0, 0, first),
+                     work.Posteriors.data() + PairPosterior(s, 0, 1, first)}};
 }
 
 // Both passes for a flight of genotype sets; a zero likelihood is reported
@@ -318,15 +322,15 @@ VELTRO_LANES_INLINE void AnalysePairs(int n, const PairModel& m, const PairFligh
   ForwardPairs<P, Packs>(m, flight);
   int failed[Packs * LaneCount<P>];
   BackwardPairs<P, Packs>(m, flight, failed);
-  ReportFirstZeroLikelihood(n, flight, failed, m.loci);
+  ReportFirstZeroLikelihood(n, flight, failed, m.loci, m.first);
 }
 
-// Every set, in order, in flights of P packs.
+// Every set over span, in order, in flights of P packs.
 template <class P>
 void AnalysePairSets(const Settings& s, int n, const InputData& data, const Estimates& e, const int* const* copies,
-                     int sets, HmmWork* work) {
-  const PairModel m = PairModelOf(s, n, data, e);
-  const auto setAt = [&](int i) { return PairArraysOf(s, copies[i], work[i]); };
+                     int sets, HmmWork* work, LocusSpan span) {
+  const PairModel m = PairModelOf(s, n, data, e, span);
+  const auto setAt = [&](int i) { return PairArraysOf(s, copies[i], work[i], span.first); };
   InFlights<PairArrays, P>(sets, setAt, [&](const PairFlight<P>& flight, auto packs) {
     AnalysePairs<P, decltype(packs)::value>(n, m, flight);
   });

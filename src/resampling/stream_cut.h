@@ -37,11 +37,12 @@ class StreamCut {
       : random_(random), counter_(counter), purpose_(purpose), direct_(threads <= 1) {}
 
   // In claim order: the unit's start into unitStart, and the generator past
-  // the unit's rnd() calls.
-  void Claim(RandomSource& unitStart, std::int64_t rndCalls) {
+  // the unit's rnd() calls, rndCalls(): called only where the stream is cut.
+  template <class Count>
+  void Claim(RandomSource& unitStart, Count&& rndCalls) {
     if (direct_ || counter_ != nullptr) return;
     unitStart = random_;
-    SkipRnd(random_, rndCalls);
+    SkipRnd(random_, rndCalls());
   }
 
   // Calls simulate(sets) with the sets (SequentialSets or CounterSets) of
@@ -54,6 +55,11 @@ class StreamCut {
       simulate(SequentialSets{direct_ ? random_ : unitStart});
     }
   }
+
+  // The generator of the unit that claimed into unitStart, for a cut made
+  // without the counter stream (a unit of the counter stream has no one
+  // generator).
+  RandomSource& SequentialUnit(RandomSource& unitStart) { return direct_ ? random_ : unitStart; }
 
  private:
   RandomSource& random_;

@@ -65,17 +65,38 @@ KeptAncestry WhatTheScanKeeps(const RunOptions& options);
 // most, with MAXALLELES not yet known taken as its least: its arrays, the
 // reader's buffers (for settings.DATAFILE as it is on disk) and numbering,
 // the bootstrap's work, what the scan keeps of each member, the threads'
-// stacks (and those the C library keeps for reuse) and the report.
-std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept);
+// stacks (and those the C library keeps for reuse) and the report. With
+// heldLoci, a shard's (GenotypeTable::KeepLoci): its genotype table at those
+// loci only, and its partial file in place of the report.
+std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept,
+                      const std::vector<LocusSpan>& heldLoci = {});
 
-// The most threads, up to threads, whose run (RunBytes) fits in the memory
-// this process has left now; 0 when not even one thread's does.
-int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept);
+// The bytes per locus of a shard's partial file (shard/shard_file.h): the
+// group series, with controls each member's ancestry, and each null data
+// set's sums.
+std::int64_t PartBytesPerLocus(const Settings& settings);
 
-// Group 1, before the data file is read; fills PhaseMixture. Sizes the work
-// of as many of the given threads as fit (ThreadsThatFit; the run's threads
-// are arrays.hmm.size() from then on), and refuses a whole run that cannot
-// fit on one.
+// The bytes one shard of such a run (--chromosomes) of shardLoci loci needs
+// at most: RunBytes at those loci (the other arrays stay the map's; its
+// partial file, the members' ancestry and the null data sets' sums at its
+// loci, is held while it runs and written from them).
+std::int64_t ShardBytes(const Settings& settings, std::int64_t shardLoci, int threads, const KeptAncestry& kept);
+
+// The bytes `veltro merge` of such a run needs at most: every shard's
+// partial file (mapped, its series viewed in place), the series of the
+// genome and the report.
+std::int64_t MergeBytes(const Settings& settings);
+
+// The most threads, up to threads, whose run (RunBytes, at heldLoci) fits
+// in the memory this process has left now; 0 when not even one thread's does.
+int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept,
+                   const std::vector<LocusSpan>& heldLoci = {});
+
+// Group 1, before the data file is read, the genotype table sized for the
+// loci it holds (a shard's); fills PhaseMixture. Sizes the work of as many
+// of the given threads as fit (ThreadsThatFit, at those loci; the run's
+// threads are arrays.hmm.size() from then on), and refuses a whole run that
+// cannot fit on one.
 void AllocateInputArrays(const Settings& settings, int threads, const KeptAncestry& kept, RunArrays& arrays);
 
 // Group 2, after MAXALLELES is known: tries every array of the group and

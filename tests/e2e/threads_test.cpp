@@ -106,8 +106,8 @@ TEST(Threads, EveryFileAndTheConsoleAreThoseOfOneThread) {
 }
 
 // With --stream counter as well, every file and the console are those of
-// one thread; the log records the mode, and the null data sets are other
-// draws than the default stream's.
+// one thread; the log and the summary name the mode, and the null data sets
+// are other draws than the default stream's.
 TEST(Threads, TheCounterStreamGivesTheFilesOfOneThread) {
   const std::vector<std::string> counter = {"--stream", "counter"};
   const std::vector<std::pair<std::string, Folder>> folders = {
@@ -125,17 +125,21 @@ TEST(Threads, TheCounterStreamGivesTheFilesOfOneThread) {
     }
   }
 
-  std::map<std::string, std::string> logs, extremes;
+  std::map<std::string, std::string> logs, extremes, summaries;
   for (const char* mode : {"mt", "counter"}) {
     ScratchDir dir;
     Prepare(dir, folders[0].second);
     ASSERT_EQ(RunProgram(dir.path(), VELTRO_BINARY, {"--stream", mode, "-R", "6", "-X", "4"}).status, 0) << mode;
     logs[mode] = dir.Read("small.log");
     extremes[mode] = dir.Read("small_extrs2");
+    summaries[mode] = dir.Read("small_summary.txt");
   }
   EXPECT_NE(logs["mt"].find("\nstream\tmt\n"), std::string::npos) << logs["mt"];
   EXPECT_NE(logs["counter"].find("\nstream\tcounter\n"), std::string::npos) << logs["counter"];
   EXPECT_NE(extremes["mt"], extremes["counter"]);
+  EXPECT_EQ(summaries["mt"].find("--stream"), std::string::npos) << summaries["mt"];
+  const std::string seed = "Seed: 5489 (the default seed, RANDOMIZE 0), counter stream (--stream counter)\n";
+  EXPECT_NE(summaries["counter"].find(seed), std::string::npos) << summaries["counter"];
 }
 
 // Under an address-space limit only a few of 64 threads' stacks can be had:

@@ -296,19 +296,20 @@ TEST_P(KernelBits, SetsSideBySideEqualLoneRuns) {
 }
 
 // The sets of individual n (their copies one after another, as MyHMMSets
-// takes them) analysed with the chains carried as `lanes` says; the message
-// of a zero likelihood, or "".
-std::string AnalyseSets(HmmCase& c, int n, const std::vector<std::vector<int>>& sets, ChainLanes lanes,
-                        std::vector<HmmWork>& work) {
+// takes them) analysed over span with the chains carried as `lanes` says;
+// the message of a zero likelihood, or "".
+std::string AnalyseSets(HmmCase& c, int n, const std::vector<std::vector<int>>& sets, LocusSpan span,
+                        ChainLanes lanes, std::vector<HmmWork>& work) {
   c.TabulateRetention(n);
   std::vector<const int*> copies;
   for (const std::vector<int>& set : sets) copies.push_back(set.data());
   work.assign(sets.size(), c.work);
   try {
     if (c.Phased()) {
-      PhasedSets(c.s, n, c.est, copies.data(), static_cast<int>(sets.size()), work.data(), lanes);
+      PhasedSets(c.s, n, c.est, copies.data(), static_cast<int>(sets.size()), work.data(), span, lanes);
     } else {
-      UnphasedSets(c.s, n, c.data, c.est, copies.data(), static_cast<int>(sets.size()), work.data(), lanes);
+      UnphasedSets(c.s, n, c.data, c.est, copies.data(), static_cast<int>(sets.size()), work.data(), span,
+                   lanes);
     }
   } catch (const DeferredFailure& failure) {
     return failure.message;
@@ -321,11 +322,13 @@ std::string AnalyseSets(HmmCase& c, int n, const std::vector<std::vector<int>>& 
 // and vectors partly filled all occur (a set holds LINES chains when
 // phased), for an individual with proportions strictly between 0 and 1 and
 // one with a proportion of exactly 0, with three alleles per locus and with
-// two (whose frequencies the vectors read otherwise); then a set whose
-// likelihood vanishes, reported alike.
+// two (whose frequencies the vectors read otherwise), over the genome and
+// over a chain of its own inside it (from an odd locus); then a set whose
+// likelihood vanishes, reported alike, at the genome's locus.
 TEST_P(KernelBits, VectorLanesEqualThePlainLanes) {
   if (FastestChainLanes() != ChainLanes::kAvx2) GTEST_SKIP() << "this processor has no AVX2";
   std::mt19937 engine(17);
+  const LocusSpan spans[] = {{0, kLoci}, {13, 21}};
   for (int cohort = 0; cohort < 4; ++cohort) {
     HmmCase c = RandomCase(GetParam(), engine, cohort < 2 ? 3 : 2);
     c.SetQ(1, {0.0, 1.0});
@@ -336,28 +339,34 @@ TEST_P(KernelBits, VectorLanesEqualThePlainLanes) {
       DrawGenotypes(c, n, engine);
       const int* copies = c.CopiesOf(n);
       sets.emplace_back(copies, copies + setSize);
-      std::vector<HmmWork> plain, vector;
-      ASSERT_EQ(AnalyseSets(c, n, sets, ChainLanes::kPlain, plain), "");
-      ASSERT_EQ(AnalyseSets(c, n, sets, ChainLanes::kAvx2, vector), "");
-      for (std::size_t set = 0; set < sets.size(); ++set) {
-        const std::string where = "cohort " + std::to_string(cohort) + ", " + std::to_string(count) +
-                                  " sets, set " + std::to_string(set);
-        EXPECT_EQ(vector[set].ForwardProbs, plain[set].ForwardProbs) << where;
-        EXPECT_EQ(vector[set].ScaleFactors, plain[set].ScaleFactors) << where;
-        EXPECT_EQ(vector[set].Posteriors, plain[set].Posteriors) << where;
+      for (const LocusSpan span : spans) {
+        std::vector<HmmWork> plain, vector;
+        ASSERT_EQ(AnalyseSets(c, n, sets, span, ChainLanes::kPlain, plain), "");
+        ASSERT_EQ(AnalyseSets(c, n, sets, span, ChainLanes::kAvx2, vector), "");
+        for (std::size_t set = 0; set < sets.size(); ++set) {
+          const std::string where = "cohort " + std::to_string(cohort) + ", " + std::to_string(count) +
+                                    " sets, set " + std::to_string(set) + ", chain from locus " +
+                                    std::to_string(span.first);
+          EXPECT_EQ(vector[set].ForwardProbs, plain[set].ForwardProbs) << where;
+          EXPECT_EQ(vector[set].ScaleFactors, plain[set].ScaleFactors) << where;
+          EXPECT_EQ(vector[set].Posteriors, plain[set].Posteriors) << where;
+        }
       }
     }
     // Allele 0 made of frequency 0 in both populations at locus 30, and given
     // to set 6's last copy there: the likelihood of every set with it
-    // vanishes at that locus, and both carriers name the same first one.
+    // vanishes at that locus, and both carriers name the same first one, the
+    // genome's locus 31 whichever chain holds it.
     for (int k = 0; k < 2; ++k) c.SetP(30, k, 0, 0.0);
     sets[6][setSize - kLoci + 30] = 0;
-    std::vector<HmmWork> plain, vector;
-    const std::string failure = AnalyseSets(c, n, sets, ChainLanes::kPlain, plain);
-    EXPECT_NE(failure.find("Zero likelihood! \n\nIndividual " + std::to_string(n + 1) + ", locus 31:"),
-              std::string::npos)
-        << failure;
-    EXPECT_EQ(AnalyseSets(c, n, sets, ChainLanes::kAvx2, vector), failure);
+    for (const LocusSpan span : spans) {
+      std::vector<HmmWork> plain, vector;
+      const std::string failure = AnalyseSets(c, n, sets, span, ChainLanes::kPlain, plain);
+      EXPECT_NE(failure.find("Zero likelihood! \n\nIndividual " + std::to_string(n + 1) + ", locus 31:"),
+                std::string::npos)
+          << failure;
+      EXPECT_EQ(AnalyseSets(c, n, sets, span, ChainLanes::kAvx2, vector), failure);
+    }
   }
 }
 
