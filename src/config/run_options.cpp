@@ -17,7 +17,8 @@ namespace {
                    "\"");
 }
 
-// A whole decimal integer in [low, high], or the refusal.
+}  // namespace
+
 long long WholeNumber(const char* name, const char* value, long long low, long long high) {
   if (value == nullptr || *value == '\0') RefuseValue(name, "a whole number", value);
   char* end = nullptr;
@@ -29,6 +30,8 @@ long long WholeNumber(const char* name, const char* value, long long low, long l
   }
   return number;
 }
+
+namespace {
 
 struct LongOption {
   const char* name;

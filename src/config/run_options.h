@@ -54,6 +54,12 @@ inline bool RunsShard(const RunOptions& options) { return !options.chromosomes.e
 // each with a UsageError that says why.
 RunOptions TakeRunOptions(CommandWords& words);
 
+// The value of the long option --name as a whole decimal number from low to
+// high. Throws UsageError for anything else: "option --NAME needs a whole
+// number from LOW to HIGH, not \"VALUE\"", or for a missing (nullptr) or
+// empty value "option --NAME needs a whole number, not \"\"".
+long long WholeNumber(const char* name, const char* value, long long low, long long high);
+
 // The number of threads the analysis runs on: options.threads, or every core
 // the process may use when it is 0.
 int WorkerThreads(const RunOptions& options);

@@ -18,7 +18,7 @@
 #include "driver/pipeline.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
-#include "merge/merge.h"
+#include "driver/merge.h"
 #include "multiway_cmd/multiway.h"
 #include "prepare/prepare.h"
 #include "report/report.h"
@@ -44,7 +44,7 @@ int EnterPrepare(const std::vector<std::string>&, const CommandWords& words) {
 }
 
 int EnterCheck(const std::vector<std::string>&, const CommandWords& words) {
-  return check::RunCheck(ParseAnalysisOptions(words));
+  return check::RunCheck(check::ParseCheckOptions(words));
 }
 
 int EnterMultiway(const std::vector<std::string>&, const CommandWords& words) {

@@ -2,10 +2,12 @@
 // shard's partial file read back.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "config/params.h"
+#include "report/report_memory.h"
 #include "run/run_arrays.h"
 #include "scratch.h"
 #include "shard/chromosomes.h"
@@ -182,7 +184,33 @@ TEST(ShardMemory, TheGenotypeTableIsMeasuredAtTheLociItHolds) {
   s.DATAFILE = (dir.path() / "data").string();
   const std::int64_t whole = RunBytes(s, 1, KeptAncestry{});
   const std::int64_t shard = RunBytes(s, 1, KeptAncestry{}, {{10, 30}, {70, 10}});
-  EXPECT_EQ(whole - shard, 10 * 2 * (100 - 40));
+  // Beside its genotypes the shard keeps the place of each locus of the map,
+  // and forms its partial file (of its 40 loci) in place of the report.
+  const auto places = static_cast<std::int64_t>(100 * sizeof(std::ptrdiff_t));
+  EXPECT_EQ(whole - shard, 10 * 2 * (100 - 40) - places + ReportBytes(s) - 40 * PartBytesPerLocus(s));
+}
+
+// The partial file's bytes per locus, counted by hand from its format: two
+// doubles per group (its ancestry and null variance), with controls a float
+// per member, and a float per group and null data set.
+TEST(ShardMemory, ThePartialFileIsCountedFromItsSeries) {
+  struct Case {
+    int whichTest, extremes;
+    std::int64_t bytes;
+  };
+  const Case cases[] = {
+      {0, 0, 2 * 8},                        // cases only: the settings of the test above
+      {1, 5, 2 * 8 + 5 * 4},                // cases only, five null data sets
+      {2, 3, 2 * 2 * 8 + (10 + 2 * 3) * 4},  // ten members' rows, three data sets of two groups
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    PresetValues(s);
+    s.NUMINDS = 10;
+    s.WHICHTEST = c.whichTest;
+    s.EXTREMES = c.extremes;
+    EXPECT_EQ(PartBytesPerLocus(s), c.bytes) << "WHICHTEST " << c.whichTest << ", EXTREMES " << c.extremes;
+  }
 }
 
 }  // namespace
