@@ -5,18 +5,22 @@ Each cohort is drawn by `veltro-sim --ancestries 3` (mean proportions
 0.6/0.3/0.1, Dirichlet concentration 20, rate r 8), its .Q and .P written with
 estimation noise of the given sd (the errors of real global-ancestry and
 frequency estimates), prepared with `veltro prepare --ancestries 3` and
-analysed with `veltro multiway` (MCREPS 20, EXTREMES 99). Null cohorts
+analysed with `veltro multiway` (MCREPS 20, EXTREMES 99, --permutations
+499). Null cohorts
 (--risk-ratio 1) have no disease locus, so every genome-wide rejection is a
 false one; with --risk-ratio above 1 the locus is planted for population 3,
 the minor ancestry, and a rejection counts as found when population 3's
 strongest locus lies within 5 markers of it.
 
-Per cohort and statistic (cases-only, case-control) the family rejects at
-0.05 by two rules: the summary's, when the largest |z| over the three
-populations has a genome-wide p-value (1 + #{null data sets whose largest
-|z| over the populations is at least as large}) / (1 + 99) of at most 0.05;
-and a Bonferroni split, when some population's own genome-wide p-value,
-times 3, is at most 0.05. It prints, per statistic and rule, the rejection
+Per cohort and bootstrap statistic (cases-only, case-control) the family
+rejects at 0.05 by two rules: the summary's, when the largest |z| over the
+three populations has a genome-wide p-value (1 + #{null data sets whose
+largest |z| over the populations is at least as large}) / (1 + 99) of at
+most 0.05; and a Bonferroni split, when some population's own genome-wide
+p-value, times 3, is at most 0.05. The permutation statistic rejects when
+its genome-wide p-value (from each labelling's largest |z| over the three
+populations, permutation_gw) is at most 0.05 at some locus of some
+population: the joint rule. It prints, per statistic and rule, the rejection
 rate with its binomial standard error, and the mean of each population's
 largest |z| (a shift of the groups' average ancestry at many loci, which
 estimate errors cause, shows there first).
@@ -41,7 +45,9 @@ POPULATIONS = 3
 EXTREMES = 99
 COHORT = ["--ancestries", "3", "--ancestry-means", "0.6,0.3,0.1", "--risk-population", "3", "--generations", "8",
           "--cases", "300", "--controls", "300", "--chromosomes", "5", "--markers", "60"]
-STATISTICS = {"cases-only": ("cases_z", "cases_"), "case-control": ("casecontrol_z", "casecontrol_")}
+PERMUTATIONS = 499
+STATISTICS = {"cases-only": ("cases_z", "cases_"), "case-control": ("casecontrol_z", "casecontrol_"),
+              "permutation": ("permutation_z", None)}
 
 
 def run(args, folder):
@@ -75,18 +81,23 @@ def one_cohort(build, seed, noise, risk_ratio):
              "--map", "sim/cohort.map", "--q", "sim/cohort.Q", "--p", "sim/cohort.P", "--ancestries", "3",
              "--generations", "8", "--mcreps", "20", "--extremes", str(EXTREMES), "--all-markers", "--out", "run"],
             work)
-        run([os.path.join(build, "veltro"), "multiway", "--threads", "1"], os.path.join(work, "run"))
+        run([os.path.join(build, "veltro"), "multiway", "--threads", "1", "--permutations", str(PERMUTATIONS),
+             "--permutation-seed", str(seed)], os.path.join(work, "run"))
         results = table(os.path.join(work, "run", "multiway_results.tsv"))
         extremes = table(os.path.join(work, "run", "multiway_extremes.tsv"))
         planted = planted_marker(os.path.join(work, "sim"))
     outcome = {}
     for name, (column, prefix) in STATISTICS.items():
-        joint = [max(abs(float(e[prefix + str(k)])) for k in range(1, POPULATIONS + 1)) for e in extremes]
         best = []
         for k in range(1, POPULATIONS + 1):
             rows = [r for r in results if r["population"] == str(k) and r[column] != "NA"]
             top = max(rows, key=lambda r: abs(float(r[column])))
             z = float(top[column])
+            if prefix is None:  # the permutation's genome-wide p is already joint; no split of its own
+                p = float(top["permutation_gw"])
+                best.append((p, p, abs(z), int(top["locus"])))
+                continue
+            joint = [max(abs(float(e[prefix + str(j)])) for j in range(1, POPULATIONS + 1)) for e in extremes]
             own = [float(e[prefix + str(k)]) for e in extremes]
             best.append((genome_p(z, joint), genome_p(z, own) * POPULATIONS, abs(z), int(top["locus"])))
         minor = best[POPULATIONS - 1]
@@ -114,8 +125,8 @@ def main():
         share = sum(values) / len(values)
         return f"{share:.3f} (se {math.sqrt(share * (1 - share) / len(values)):.3f})"
 
-    for name in STATISTICS:
-        for rule in ("joint", "bonferroni"):
+    for name, (_, prefix) in STATISTICS.items():
+        for rule in ("joint", "bonferroni") if prefix is not None else ("joint",):
             line = f"  {name:13s} {rule:10s} rejected {rate([out[name][rule][0] for out in outcomes])}"
             if o.risk_ratio != 1.0:
                 line += f"; planted locus found {rate([out[name][rule][1] for out in outcomes])}"

@@ -9,6 +9,7 @@
 #include "multiway_cmd/multiway_folder.h"
 #include "multiway_cmd/multiway_tables.h"
 #include "multiway_cmd/population_scan.h"
+#include "resampling/permutation.h"
 
 namespace veltro::multiway {
 namespace {
@@ -36,10 +37,36 @@ int GroupSize(const MultiwayFolder& f, int phenotype) {
   return size;
 }
 
+// A permutation test compares the two groups: it needs WHICHTEST 2.
+void CheckPermutations(const MultiwayOptions& options, const Settings& s) {
+  if (options.permutations <= 0 || s.WHICHTEST == 2) return;
+  std::printf("Option --permutations needs cases and controls (WHICHTEST 2), but WHICHTEST is %d: the permutation "
+              "test compares the two groups.\n",
+              s.WHICHTEST);
+  Kill();
+}
+
+// The permutation test of every population on the same labellings, from the
+// members' ancestry the observed scans kept.
+void PermutePopulations(const MultiwayOptions& options, const Settings& s, const InputData& data,
+                        const std::vector<std::vector<float>>& caseKept,
+                        const std::vector<std::vector<float>>& controlKept, int threads,
+                        std::vector<PermutationResult>& results) {
+  std::printf("Permuting case and control labels (%d permutations) ... \n", options.permutations);
+  std::vector<MemberAncestry> members;
+  for (std::size_t k = 0; k < caseKept.size(); ++k) {
+    members.push_back(KeepMemberAncestry(s, data, caseKept[k], controlKept[k]));
+  }
+  std::vector<const MemberAncestry*> populations;
+  for (const MemberAncestry& population : members) populations.push_back(&population);
+  results = PermuteCaseControlJointly(populations, options.permutations, options.permutationSeed, threads);
+}
+
 void Analyse(const MultiwayOptions& options, RandomSource& random, OutputRegistry& outputs) {
   MultiwayFolder folder;
   ReadMultiwayFolder(options, random, outputs, folder);
   const Settings& s = folder.settings;
+  CheckPermutations(options, s);
   const MultiwayModel model = MultiwayModelOf(s, folder.arrays.data, folder.arrays.estimates);
   const PopulationModel pm{s, model, folder.arrays.data, folder.arrays.Genotypes, folder.arrays.coding.NumAlleles};
   std::vector<PopulationWork> workers(static_cast<std::size_t>(folder.threads));
@@ -53,11 +80,13 @@ void Analyse(const MultiwayOptions& options, RandomSource& random, OutputRegistr
   for (const auto& name : folder.arrays.data.MarkerNames) r.markers.emplace_back(name.data());
   r.caseProportion = GroupProportions(folder, kCases);
   r.controlProportion = GroupProportions(folder, kControls);
+  const bool permute = options.permutations > 0;
+  std::vector<std::vector<float>> caseKept(static_cast<std::size_t>(s.MAXPOPS)), controlKept(caseKept.size());
   std::printf("Estimating ancestry from %d populations in cases ... \n", r.populations);
-  ScanGroup(pm, kCases, workers, r.caseAncestry);
+  ScanGroup(pm, kCases, workers, r.caseAncestry, permute ? &caseKept : nullptr);
   if (r.both) {
     std::printf("Estimating ancestry from %d populations in controls ... \n", r.populations);
-    ScanGroup(pm, kControls, workers, r.controlAncestry);
+    ScanGroup(pm, kControls, workers, r.controlAncestry, permute ? &controlKept : nullptr);
   }
   PopulationSeries caseVariance, controlVariance;
   std::printf("Running parametric bootstrap in cases (%d reps) ... \n", s.MCREPS);
@@ -71,6 +100,10 @@ void Analyse(const MultiwayOptions& options, RandomSource& random, OutputRegistr
   if (r.extremeSets > 0) {
     std::printf("Generating distribution of extreme values (%d null data sets) ... \n", r.extremeSets);
     NullExtremes(pm, random, caseVariance, controlVariance, workers, r.extremes);
+  }
+  if (permute) {
+    PermutePopulations(options, s, folder.arrays.data, caseKept, controlKept, folder.threads, r.permutation);
+    r.permutations = options.permutations;
   }
   SaveWholeFile(options.out + "_results.tsv", ResultsTableText(r), outputs);
   SaveWholeFile(options.out + "_extremes.tsv", ExtremesTableText(r), outputs);

@@ -12,6 +12,7 @@
 #include "estimates/parser.h"
 #include "input/datain.h"
 #include "model/retention.h"
+#include "multiway_cmd/population_scan.h"
 #include "resampling/init.h"
 
 namespace veltro::multiway {
@@ -44,7 +45,11 @@ void ReadMultiwayFolder(const MultiwayOptions& options, RandomSource& random, Ou
   RunArrays& a = folder.arrays;
   ReadSettings(s);
   const ResultsLayout results = parseKinfoldOut(s, s.DATAFILE, outputs);
-  AllocateInputArrays(s, options.threads > 0 ? options.threads : UsableCores(), KeptAncestry{}, a);
+  KeptAncestry scans;
+  const ScanBytes held = PopulationScanBytes(s, options.permutations > 0);
+  scans.commandBytes = held.run;
+  scans.commandBytesPerThread = held.perThread;
+  AllocateInputArrays(s, options.threads > 0 ? options.threads : UsableCores(), scans, a);
   folder.threads = static_cast<int>(a.hmm.size());
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   BlockPlan plan;

@@ -21,8 +21,11 @@ struct MultiwayFolder {
 // Reads the folder in the working directory into folder, printing the
 // analysis's messages of the reading. Seeds random with --seed, else as
 // RANDOMIZE asks, and takes the draws of the initial ancestry states, so
-// that every later draw is where the analysis's would be. Writes the
-// estimates file (DATAFILE_ests) through outputs. A problem with any file
+// that every later draw is where the analysis's would be. The memory check
+// before the data file is read counts, beside the run's arrays, what the
+// scans of every population and (with --permutations) the permutation test
+// hold (PopulationScanBytes), and takes as many of the threads as fit.
+// Writes the estimates file (DATAFILE_ests) through outputs. A problem with any file
 // ends the run through Kill (or EndRun), as in the analysis.
 void ReadMultiwayFolder(const MultiwayOptions& options, RandomSource& random, OutputRegistry& outputs,
                         MultiwayFolder& folder);

@@ -1,5 +1,6 @@
 #include "multiway_cmd/multiway_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -25,12 +26,18 @@ void SetOption(const std::string& name, const std::string& value, MultiwayOption
   } else if (name == "seed") {
     o.hasSeed = true;
     o.seed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
+  } else if (name == "permutations") {
+    o.permutations = static_cast<int>(WholeNumber(name, value, 1, 100000000));
+  } else if (name == "permutation-seed") {
+    o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
   } else {
     o.threads = static_cast<int>(WholeNumber(name, value, 1, 4096));
   }
 }
 
-const std::vector<std::string> kNames = {"out", "seed", "threads", "help", "version"};
+const std::vector<std::string> kNames = {"out", "seed", "threads", "permutations", "permutation-seed", "help",
+                                         "version"};
+const std::vector<std::string> kValued = {"out", "seed", "threads", "permutations", "permutation-seed"};
 
 }  // namespace
 
@@ -44,7 +51,7 @@ MultiwayOptions ParseMultiwayOptions(const CommandWords& words) {
     if (word.compare(0, 2, "--") != 0) throw UsageError("unexpected argument \"" + word + "\"");
     const std::size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    if (name != "out" && name != "seed" && name != "threads") RefuseUnknownOption(word, kNames);
+    if (std::find(kValued.begin(), kValued.end(), name) == kValued.end()) RefuseUnknownOption(word, kNames);
     if (equals != std::string::npos) {
       SetOption(name, word.substr(equals + 1), options);
     } else if (i + 1 < words.size()) {
@@ -58,6 +65,7 @@ MultiwayOptions ParseMultiwayOptions(const CommandWords& words) {
 
 const char* MultiwayUsage() {
   return "Usage: veltro multiway [--out PREFIX] [--seed N] [--threads N]\n"
+         "                       [--permutations N [--permutation-seed N]]\n"
          "\n"
          "Analyses the run folder in the working directory for each of its K ancestral\n"
          "populations (a folder of veltro prepare --ancestries K, K from 2 to 8, or any\n"
@@ -68,24 +76,33 @@ const char* MultiwayUsage() {
          "cases-only, control-only and case-control statistics of k against the other\n"
          "populations with their parametric-bootstrap null variance (MCREPS\n"
          "replicates per member), and the genome-wide largest statistics of EXTREMES\n"
-         "null data sets simulated from the estimates.\n"
+         "null data sets simulated from the estimates. With --permutations N (cases\n"
+         "and controls needed), also the permutation test of each population: the\n"
+         "case and control labels shuffled N times within strata of similar global\n"
+         "ancestry, every population tested on the same labellings.\n"
          "\n"
          "Files written (PREFIX default multiway):\n"
          "  PREFIX_results.tsv  one row per locus and population: the locus, its marker,\n"
          "                      the population, the mean ancestry of cases and controls,\n"
-         "                      the three statistics\n"
+         "                      the three statistics (with --permutations also the\n"
+         "                      permutation z, locus p and genome-wide p)\n"
          "  PREFIX_extremes.tsv one row per null data set: the largest cases-only and\n"
          "                      case-control statistic of each population\n"
          "  PREFIX_summary.txt  per population: the strongest locus of each statistic\n"
          "                      with its genome-wide p-value, and the threshold at 5 %\n"
          "                      for testing K populations: both from the largest |z|\n"
-         "                      over all K populations in each null data set\n"
+         "                      over all K populations in each null data set (or\n"
+         "                      labelling); the statistics it headlines are those\n"
+         "                      whose family-wise error holds for the run's inputs\n"
          "\n"
          "Options:\n"
          "  --out PREFIX        prefix of the files written (default multiway)\n"
          "  --seed N            seed of the generator (default: RANDOMIZE of\n"
          "                      extraparams; 0 there keeps the fixed default seed)\n"
          "  --threads N         worker threads (default VELTRO_THREADS, else every core)\n"
+         "  --permutations N    case-control labellings of the permutation test\n"
+         "                      (default 0: none)\n"
+         "  --permutation-seed N  seed of the labellings' own generator (default 1)\n"
          "  --help              this text; --version the version\n"
          "\n"
          "The manual, for every command: man veltro\n";

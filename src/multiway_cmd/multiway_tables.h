@@ -20,7 +20,15 @@
 //    any population of a null cohort passes is the level (GenomeWideP,
 //    GenomeWideThreshold). Tested on the same null data sets, the
 //    populations' dependence is kept: for K = 2, whose two statistics are
-//    one with the sign turned, the threshold is the analysis's.
+//    one with the sign turned, the threshold is the analysis's. Before the
+//    populations, the headline: the statistics of the run whose measured
+//    family-wise error holds with estimated inputs (multiway_calibration.h),
+//    each at its strongest population, and the others with the error
+//    measured and the reason they are not headlined.
+//  - With --permutations, the results table's last columns permutation_z,
+//    permutation_p and permutation_gw (PermuteCaseControlJointly: the
+//    genome-wide p from each labelling's largest |z| over every
+//    population), and a permutation line per population in the summary.
 // Tab-separated tables.
 #pragma once
 
@@ -29,6 +37,7 @@
 
 #include "config/params.h"
 #include "multiway_cmd/population_scan.h"
+#include "resampling/permutation.h"
 
 namespace veltro::multiway {
 
@@ -45,6 +54,8 @@ struct MultiwayResults {
   PopulationTests tests;
   PopulationExtremes extremes;
   int extremeSets = 0;
+  std::vector<PermutationResult> permutation;  // per population; empty without --permutations
+  int permutations = 0;                        // the labellings behind it
 };
 
 std::string ResultsTableText(const MultiwayResults& results);

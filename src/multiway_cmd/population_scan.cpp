@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 
+#include "base/arrays.h"
 #include "base/ordered_run.h"
 #include "model/lanes.h"
 #include "multiway/multiway_simulate.h"
@@ -84,10 +85,24 @@ std::vector<double> Slice(const PopulationSeries& series, int k, int loci) {
   return std::vector<double>(begin, begin + loci);
 }
 
+// The member's ancestry from each population per locus, k * L + l.
+void MemberAncestryValues(const MultiwayModel& m, const MultiwayWork& work, std::vector<float>& values) {
+  const int copies = ValuesPerLocus(m);
+  values.clear();
+  for (int k = 0; k < m.populations; ++k) {
+    for (int l = 0; l < m.loci; ++l) {
+      double sum = 0.0;
+      for (int h = 0; h < copies; ++h) sum += CopyAncestry(m, work, m.phased ? h : 1, l, k);
+      values.push_back(static_cast<float>(sum / copies));
+    }
+  }
+}
+
 struct MemberSlot {
   int member = 0;
   RandomSource random;
   std::vector<double> terms;      // ScanGroup, NullExtremes
+  std::vector<float> ancestry;    // ScanGroup: the member's kept ancestry, k * L + l
   std::vector<double> variances;  // BootstrapGroup: (k * L + l) * H + h
 };
 
@@ -96,7 +111,7 @@ struct MemberSlot {
 int TermsPerLocus(const MultiwayModel& m) { return m.phased ? m.lines : m.populations; }
 
 void ScanGroup(const PopulationModel& pm, int phenotype, std::vector<PopulationWork>& workers,
-               PopulationSeries& ancestry) {
+               PopulationSeries& ancestry, std::vector<std::vector<float>>* memberAncestry) {
   const std::vector<int> members = Members(pm.data, phenotype);
   std::vector<float> sums(At(SeriesLength(pm.model)), 0.0f);
   std::vector<MemberSlot> slots(4 * workers.size());
@@ -108,10 +123,17 @@ void ScanGroup(const PopulationModel& pm, int phenotype, std::vector<PopulationW
         ExpandCopies(pm.settings, pm.Genotypes, slot.member, work.copies);
         Analyse(pm, slot.member, work);
         MemberTerms(pm.model, work.hmm, slot.terms);
+        if (memberAncestry != nullptr) MemberAncestryValues(pm.model, work.hmm, slot.ancestry);
       },
       [&](std::int64_t, MemberSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
         AddTerms(pm.model, slot.terms, sums);
+        if (memberAncestry == nullptr) return;
+        memberAncestry->resize(At(pm.model.populations));
+        for (int k = 0; k < pm.model.populations; ++k) {
+          const auto begin = slot.ancestry.begin() + static_cast<std::ptrdiff_t>(std::int64_t{k} * pm.model.loci);
+          (*memberAncestry)[At(k)].insert((*memberAncestry)[At(k)].end(), begin, begin + pm.model.loci);
+        }
       });
   GroupMeans(pm.model, sums, static_cast<std::int64_t>(members.size()), ancestry);
 }
@@ -162,6 +184,32 @@ void BootstrapGroup(const PopulationModel& pm, RandomSource& random, int phenoty
   const double divisor = std::pow(static_cast<double>(members.size()) * H, 2.0);
   nullVariance.resize(At(SeriesLength(m)));
   for (std::int64_t i = 0; i < SeriesLength(m); ++i) nullVariance[At(i)] = sums[At(i)] / divisor;
+}
+
+ScanBytes PopulationScanBytes(const Settings& s, bool permutations) {
+  const MultiwayModel m = MultiwayModelOf(s, InputData{}, Estimates{});
+  constexpr std::int64_t kDouble = sizeof(double), kFloat = sizeof(float), kSlotsPerThread = 4;
+  constexpr std::int64_t kTextPerRow = 256;  // a results row's numbers in their shortest text, and more
+  const std::int64_t series = SeriesLength(m), H = ValuesPerLocus(m);
+  const std::int64_t slot = SumOfBytes(SumOfBytes(CountOf({series, TermsPerLocus(m), kDouble}),
+                                                  CountOf({series, H, kDouble})),
+                                       CountOf({series, kFloat}));
+  ScanBytes bytes;
+  bytes.perThread = SumOfBytes(MultiwayWorkBytes(m), CountOf({m.lines, m.loci, static_cast<std::int64_t>(sizeof(int))}));
+  bytes.perThread = SumOfBytes(bytes.perThread, CountOf({std::max(s.MCREPS, 0), series, H, kDouble}));
+  bytes.perThread = SumOfBytes(bytes.perThread, CountOf({kSlotsPerThread, slot}));
+  // Two groups' means, null variances and sums, three tests and a null data
+  // set's, beside the extremes and the table's text.
+  bytes.run = SumOfBytes(CountOf({12, series, kDouble}), CountOf({2, std::max(s.EXTREMES, 0), m.populations, kDouble}));
+  bytes.run = SumOfBytes(bytes.run, CountOf({series, kTextPerRow}));
+  if (!permutations) return bytes;
+  bytes.perThread = SumOfBytes(bytes.perThread, CountOf({kSlotsPerThread, SumOfBytes(s.NUMINDS, CountOf({series, kDouble}))}));
+  bytes.run = SumOfBytes(bytes.run, CountOf({2, s.NUMINDS, series, kFloat}));
+  // Per population and locus: the observed statistic, its mean, spread and
+  // sums, the exceedances and the results; per member its genome means.
+  bytes.run = SumOfBytes(bytes.run, CountOf({10, series, kDouble}));
+  bytes.run = SumOfBytes(bytes.run, CountOf({s.NUMINDS, m.populations + 2, kDouble}));
+  return bytes;
 }
 
 void TestPopulations(const Settings& s, int populations, const PopulationSeries& caseAncestry,

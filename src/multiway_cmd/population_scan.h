@@ -52,9 +52,13 @@ int TermsPerLocus(const MultiwayModel& model);
 // the sums in file order; then ancestry[k * L + l] = the sum divided in
 // single precision by the member count (times LINES when phased). NaN
 // everywhere without members. The first zero likelihood in file order ends
-// the run.
+// the run. When memberAncestry is not null (one vector per population), each
+// member's ancestry from k per locus, the mean over its copies (copy 1's
+// alone for unphased data, as the analysis keeps it) of CopyAncestry summed
+// in double and kept as a float, is appended to memberAncestry[k], member by
+// member in file order.
 void ScanGroup(const PopulationModel& pm, int phenotype, std::vector<PopulationWork>& workers,
-               PopulationSeries& ancestry);
+               PopulationSeries& ancestry, std::vector<std::vector<float>>* memberAncestry = nullptr);
 
 // For every member whose phenotype is `phenotype`, in file order: MCREPS
 // times its genotypes drawn under the null model (SimulateMultiway, the
@@ -80,6 +84,20 @@ struct PopulationExtremes {
 void NullExtremes(const PopulationModel& pm, RandomSource& random, const PopulationSeries& caseNullVariance,
                   const PopulationSeries& controlNullVariance, std::vector<PopulationWork>& workers,
                   PopulationExtremes& extremes);
+
+// The most the scans, tests and permutation test of every population hold
+// beside the run's arrays, for these settings (K = MAXPOPS): per worker
+// thread its HMM work, a member's MCREPS replicates of every population and
+// the slots in flight of each scan and of the labellings; for the run the
+// series and extremes of every population, the results table's text and,
+// with permutations, each member's ancestry from every population (held
+// twice while it is put in file order) and the test's per-locus sums.
+struct ScanBytes {
+  std::int64_t run = 0;
+  std::int64_t perThread = 0;
+};
+
+ScanBytes PopulationScanBytes(const Settings& settings, bool permutations);
 
 // The tests of every population: per k, GetTest1 of the cases against their
 // genome mean of k (and of the controls), and GetTest2; the last two only

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "base/ordered_run.h"
 #include "model/group_spread.h"
@@ -38,18 +39,19 @@ void ShuffleWithin(MersenneTwister32& engine, const std::vector<std::vector<std:
 
 struct PermutationSlot {
   std::vector<char> labels;
-  std::vector<double> z;
+  std::vector<std::vector<double>> z;  // per population, per locus
 };
 
-// What every labelling reads: the members' ancestry, centres and strata.
+// What every labelling reads: each population's members' ancestry and
+// centres, and the strata the labels are shuffled within.
 struct PermutationPlan {
-  const MemberAncestry& ancestry;
-  std::vector<double> centre;
+  std::vector<const MemberAncestry*> populations;
+  std::vector<std::vector<double>> centres;  // per population, per member
   std::vector<std::vector<std::size_t>> strata;
 };
 
-// Runs `visit(z)` for each of the permutations in order, the statistics
-// computed on `threads` threads.
+// Runs `visit(z)` for each of the permutations in order, the statistics of
+// every population computed on `threads` threads.
 template <class Visit>
 void ForEachPermutation(const PermutationPlan& plan, int permutations, std::uint32_t seed, int threads,
                         Visit&& visit) {
@@ -58,27 +60,69 @@ void ForEachPermutation(const PermutationPlan& plan, int permutations, std::uint
   RunInOrder(
       threads, permutations, slots,
       [&](std::int64_t, PermutationSlot& slot) {
-        slot.labels = plan.ancestry.isCase;
+        slot.labels = plan.populations.front()->isCase;
         ShuffleWithin(engine, plan.strata, slot.labels);
       },
-      [&](std::int64_t, PermutationSlot& slot, int) { LabellingZ(plan.ancestry, plan.centre, slot.labels, slot.z); },
+      [&](std::int64_t, PermutationSlot& slot, int) {
+        slot.z.resize(plan.populations.size());
+        for (std::size_t k = 0; k < plan.populations.size(); ++k) {
+          LabellingZ(*plan.populations[k], plan.centres[k], slot.labels, slot.z[k]);
+        }
+      },
       [&](std::int64_t, PermutationSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
         visit(slot.z);
       });
 }
 
-PermutationPlan PlanPermutations(const MemberAncestry& ancestry) {
-  PermutationPlan plan{ancestry, {}, {}};
-  const std::size_t members = ancestry.isCase.size();
-  for (std::size_t m = 0; m < members; ++m) {
-    plan.centre.push_back(MemberCentre(ancestry.values.data() + m * static_cast<std::size_t>(ancestry.loci),
-                                       ancestry.loci));
+double SquaredDeviations(const std::vector<double>& values) {
+  double sum = 0.0, squares = 0.0;
+  for (double value : values) sum += value;
+  const double mean = sum / static_cast<double>(values.size());
+  for (double value : values) squares += (value - mean) * (value - mean);
+  return squares;
+}
+
+// The strata follow the population whose genome means vary most between
+// members (the first of equals): the main axis of the cohort's admixture,
+// so that one labelling serves every population and their maxima can be
+// taken together. With one population, its own genome means.
+PermutationPlan PlanPermutations(const std::vector<const MemberAncestry*>& populations) {
+  PermutationPlan plan{populations, {}, {}};
+  const std::size_t members = populations.front()->isCase.size();
+  std::size_t widest = 0;
+  for (const MemberAncestry* ancestry : populations) {
+    std::vector<double> centre;
+    for (std::size_t m = 0; m < members; ++m) {
+      centre.push_back(MemberCentre(ancestry->values.data() + m * static_cast<std::size_t>(ancestry->loci),
+                                    ancestry->loci));
+    }
+    plan.centres.push_back(std::move(centre));
+    const std::size_t k = plan.centres.size() - 1;
+    if (SquaredDeviations(plan.centres[k]) > SquaredDeviations(plan.centres[widest])) widest = k;
   }
   const std::size_t strata = std::clamp<std::size_t>(members / kMembersPerStratum, 1, kMostStrata);
-  plan.strata = AncestryStrata(plan.centre, static_cast<int>(strata));
+  plan.strata = AncestryStrata(plan.centres[widest], static_cast<int>(strata));
   return plan;
 }
+
+// Each locus's mean and spread over a set of labellings, Welford's running
+// sums, so that labellings that all agree leave a spread of 0.
+struct LocusMoments {
+  std::vector<double> mean, squares;
+  double seen = 0.0;
+
+  void Include(const std::vector<double>& z) {
+    mean.resize(z.size(), 0.0);
+    squares.resize(z.size(), 0.0);
+    seen += 1.0;
+    for (std::size_t l = 0; l < z.size(); ++l) {
+      const double step = z[l] - mean[l];
+      mean[l] += step / seen;
+      squares[l] += step * (z[l] - mean[l]);
+    }
+  }
+};
 
 }  // namespace
 
@@ -124,65 +168,73 @@ void LabellingZ(const MemberAncestry& ancestry, const std::vector<double>& centr
 
 PermutationResult PermuteCaseControl(const MemberAncestry& ancestry, int permutations, std::uint32_t seed,
                                      int threads) {
-  const std::size_t loci = static_cast<std::size_t>(ancestry.loci);
+  return std::move(PermuteCaseControlJointly({&ancestry}, permutations, seed, threads).front());
+}
+
+std::vector<PermutationResult> PermuteCaseControlJointly(const std::vector<const MemberAncestry*>& populations,
+                                                         int permutations, std::uint32_t seed, int threads) {
+  const std::size_t K = populations.size();
   const double count = permutations;
-  const PermutationPlan plan = PlanPermutations(ancestry);
-  std::vector<double> observed;
-  LabellingZ(ancestry, plan.centre, ancestry.isCase, observed);
+  const PermutationPlan plan = PlanPermutations(populations);
 
   // First pass: each locus's mean and spread over the observed labelling
   // and the B others (a function of the whole set, so that the observed one
   // is ranked among its equals and the test stays exact for small B). The
   // strata need not leave the mean at 0, and they keep the labels of
-  // members in strata of one group, which narrows the spread. Welford's
-  // running sums, so that labellings that all agree leave a spread of 0.
-  std::vector<double> mean(loci, 0.0), squares(loci, 0.0);
-  double seen = 0.0;
-  auto include = [&](const std::vector<double>& z) {
-    seen += 1.0;
-    for (std::size_t l = 0; l < loci; ++l) {
-      const double step = z[l] - mean[l];
-      mean[l] += step / seen;
-      squares[l] += step * (z[l] - mean[l]);
+  // members in strata of one group, which narrows the spread.
+  std::vector<LocusMoments> moments(K);
+  std::vector<std::vector<double>> observed(K);
+  for (std::size_t k = 0; k < K; ++k) {
+    LabellingZ(*populations[k], plan.centres[k], populations[k]->isCase, observed[k]);
+    moments[k].Include(observed[k]);
+  }
+  ForEachPermutation(plan, permutations, seed, threads, [&](const std::vector<std::vector<double>>& z) {
+    for (std::size_t k = 0; k < K; ++k) moments[k].Include(z[k]);
+  });
+  std::vector<std::vector<double>> spread(K);
+  std::vector<PermutationResult> results(K);
+  for (std::size_t k = 0; k < K; ++k) {
+    for (std::size_t l = 0; l < observed[k].size(); ++l) {
+      spread[k].push_back(std::sqrt(moments[k].squares[l] / moments[k].seen));
+      const double z = (observed[k][l] - moments[k].mean[l]) / spread[k][l];
+      results[k].z.push_back(std::isfinite(z) ? z : kNotANumber);
     }
-  };
-  include(observed);
-  ForEachPermutation(plan, permutations, seed, threads, include);
-  std::vector<double> spread(loci);
-  PermutationResult result;
-  for (std::size_t l = 0; l < loci; ++l) {
-    spread[l] = std::sqrt(squares[l] / seen);
-    const double z = (observed[l] - mean[l]) / spread[l];
-    result.z.push_back(std::isfinite(z) ? z : kNotANumber);
   }
 
-  // Second pass, the same shuffles again: each locus's exceedances and the
-  // genome-wide largest standardised departure of each labelling.
-  std::vector<int> exceeding(loci, 0);
+  // Second pass, the same shuffles again: each locus's exceedances and each
+  // labelling's largest standardised departure over every locus of every
+  // population.
+  std::vector<std::vector<int>> exceeding(K);
+  for (std::size_t k = 0; k < K; ++k) exceeding[k].assign(observed[k].size(), 0);
   std::vector<double> maxima;
-  ForEachPermutation(plan, permutations, seed, threads, [&](const std::vector<double>& z) {
+  ForEachPermutation(plan, permutations, seed, threads, [&](const std::vector<std::vector<double>>& z) {
     double largest = 0.0;
-    for (std::size_t l = 0; l < loci; ++l) {
-      const double departure = std::abs(z[l] - mean[l]) / spread[l];
-      if (!std::isfinite(departure) || std::isnan(result.z[l])) continue;
-      exceeding[l] += departure >= std::abs(result.z[l]);
-      largest = std::max(largest, departure);
+    for (std::size_t k = 0; k < K; ++k) {
+      for (std::size_t l = 0; l < z[k].size(); ++l) {
+        const double departure = std::abs(z[k][l] - moments[k].mean[l]) / spread[k][l];
+        if (!std::isfinite(departure) || std::isnan(results[k].z[l])) continue;
+        exceeding[k][l] += departure >= std::abs(results[k].z[l]);
+        largest = std::max(largest, departure);
+      }
     }
     maxima.push_back(largest);
   });
   std::sort(maxima.begin(), maxima.end());
-  for (std::size_t l = 0; l < loci; ++l) {
-    const double z = result.z[l];
-    if (std::isnan(z)) {
-      result.locusP.push_back(kNotANumber);
-      result.genomeP.push_back(kNotANumber);
-      continue;
+  for (std::size_t k = 0; k < K; ++k) {
+    PermutationResult& result = results[k];
+    for (std::size_t l = 0; l < result.z.size(); ++l) {
+      const double z = result.z[l];
+      if (std::isnan(z)) {
+        result.locusP.push_back(kNotANumber);
+        result.genomeP.push_back(kNotANumber);
+        continue;
+      }
+      result.locusP.push_back((1.0 + exceeding[k][l]) / (count + 1.0));
+      const auto reached = maxima.end() - std::lower_bound(maxima.begin(), maxima.end(), std::abs(z));
+      result.genomeP.push_back((1.0 + static_cast<double>(reached)) / (count + 1.0));
     }
-    result.locusP.push_back((1.0 + exceeding[l]) / (count + 1.0));
-    const auto reached = maxima.end() - std::lower_bound(maxima.begin(), maxima.end(), std::abs(z));
-    result.genomeP.push_back((1.0 + static_cast<double>(reached)) / (count + 1.0));
   }
-  return result;
+  return results;
 }
 
 }  // namespace veltro

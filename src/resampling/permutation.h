@@ -70,4 +70,17 @@ struct PermutationResult {
 PermutationResult PermuteCaseControl(const MemberAncestry& ancestry, int permutations, std::uint32_t seed,
                                      int threads);
 
+// The same test of several ancestral populations of one cohort at once
+// (each population's MemberAncestry: the same members, labels and loci),
+// every labelling shuffled once and applied to all of them, so that the
+// populations' dependence is kept: per population z and locusP as above,
+// and genomeP from each labelling's largest standardised departure over
+// every locus of every population (the chance that any population of a
+// null cohort passes is the level). The strata are those of the population
+// whose members' genome means vary most (the first of equals); for one
+// population this is PermuteCaseControl bit for bit. Requires at least one
+// population.
+std::vector<PermutationResult> PermuteCaseControlJointly(const std::vector<const MemberAncestry*>& populations,
+                                                         int permutations, std::uint32_t seed, int threads);
+
 }  // namespace veltro

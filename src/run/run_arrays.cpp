@@ -123,7 +123,8 @@ std::int64_t KeptBytes(const Settings& s, int threads, const KeptAncestry& kept)
     bytes = SumOfBytes(bytes, CountOf({2, threads, members, std::min<std::int64_t>(kRegressionBlock, s.NUMLOCI), doubles}));
     bytes = SumOfBytes(bytes, CountOf({members, kept.regressionPermutations, doubles}));
   }
-  return bytes;
+  bytes = SumOfBytes(bytes, kept.commandBytes);
+  return SumOfBytes(bytes, CountOf({std::max(threads, 1), kept.commandBytesPerThread}));
 }
 
 template <class Action>

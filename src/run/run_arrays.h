@@ -36,11 +36,16 @@ struct RunArrays {
 // members: a dosage per member and locus for the observed data and one for
 // the null data set at hand, each thread's blocks of them in doubles, and
 // the permuted residuals (members x permutations doubles).
+// A command beside the analysis that runs its own scans on the same arrays
+// (veltro multiway) adds what they hold: bytes for the run and for each
+// worker thread.
 struct KeptAncestry {
   bool memberAncestry = false;
   bool copyAncestry = false;
   std::int64_t regressionMembers = 0;  // 0: no regression
   int regressionPermutations = 0;
+  std::int64_t commandBytes = 0;
+  std::int64_t commandBytesPerThread = 0;
 };
 
 // True when the locus regression runs on the scan's own posteriors (no

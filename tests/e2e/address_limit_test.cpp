@@ -24,21 +24,24 @@ using testing_support::ShellQuote;
 
 const std::vector<std::string> kOptions = {"--threads", "2", "-R", "2"};
 
-std::string LimitedCommand(const ScratchDir& dir, long long megabytes) {
-  std::string command = "cd " + ShellQuote(dir.path().string()) + " && exec prlimit --as=" +
+std::string LimitedCommand(const std::filesystem::path& folder, long long megabytes,
+                           const std::vector<std::string>& options = kOptions) {
+  std::string command = "cd " + ShellQuote(folder.string()) + " && exec prlimit --as=" +
                         std::to_string(megabytes * 1000000) + " " + ShellQuote(VELTRO_BINARY);
-  for (const std::string& option : kOptions) command += " " + option;
+  for (const std::string& option : options) command += " " + option;
   return command + " 2>/dev/null </dev/null";
 }
 
-ProgramResult RunLimited(const ScratchDir& dir, long long megabytes) {
-  return RunProgram(dir.path(), "/bin/sh", {"-c", LimitedCommand(dir, megabytes)});
+ProgramResult RunLimited(const std::filesystem::path& folder, long long megabytes,
+                         const std::vector<std::string>& options = kOptions) {
+  return RunProgram(folder, "/bin/sh", {"-c", LimitedCommand(folder, megabytes, options)});
 }
 
 // Whether the run gets past the memory check at this limit: it is stopped
 // (as by a batch system) once it starts reading the data file.
-bool PassesTheCheck(const ScratchDir& probe, long long megabytes) {
-  FILE* pipe = popen(("echo $$; " + LimitedCommand(probe, megabytes)).c_str(), "r");
+bool PassesTheCheck(const std::filesystem::path& probe, long long megabytes,
+                    const std::vector<std::string>& options = kOptions) {
+  FILE* pipe = popen(("echo $$; " + LimitedCommand(probe, megabytes, options)).c_str(), "r");
   if (pipe == nullptr) return false;
   char line[4096];
   const pid_t pid = std::fgets(line, sizeof line, pipe) != nullptr ? static_cast<pid_t>(std::atol(line)) : 0;
@@ -83,18 +86,18 @@ TEST(AddressLimit, ARunTheCheckLetsThroughFinishes) {
 
     // Below the address space of a process that has started, no run fits.
     long long refused = 32, passed = 544;
-    ASSERT_TRUE(PassesTheCheck(probe, passed));
+    ASSERT_TRUE(PassesTheCheck(probe.path(), passed));
     while (passed - refused > 1) {
       const long long middle = (refused + passed) / 2;
-      (PassesTheCheck(probe, middle) ? passed : refused) = middle;
+      (PassesTheCheck(probe.path(), middle) ? passed : refused) = middle;
     }
     // What the process has mapped when it checks varies by a few pages (a
     // thread of its own may have grown the heap first), so a run at the very
     // limit found may be refused at once; that is no fault. The fault is a
     // run let through that then fails.
-    ProgramResult run = RunLimited(dir, passed);
+    ProgramResult run = RunLimited(dir.path(), passed);
     for (int more = 1; more <= 4 && run.output.find("Reading data file") == std::string::npos; ++more) {
-      run = RunLimited(dir, passed + more);
+      run = RunLimited(dir.path(), passed + more);
     }
     EXPECT_EQ(run.status, 0) << passed << " MB\n" << run.output;
     const std::string end = "\n All done. \n";
@@ -105,6 +108,47 @@ TEST(AddressLimit, ARunTheCheckLetsThroughFinishes) {
     EXPECT_EQ(log.find("report-error"), std::string::npos) << log;
     EXPECT_TRUE(dir.Exists("output_report.html"));
   }
+}
+
+// veltro multiway holds per thread a member's MCREPS replicates of every
+// population (here 3,000 x 6 populations x 300 loci in doubles, 43.2 MB a
+// thread, several times what the analysis holds for its one), beside the
+// populations' series and the permutation test's copies of each member's
+// ancestry: a check that counted the analysis's arrays alone would let
+// through runs that then fail. At the least limit the check lets through,
+// the run must end "All done".
+TEST(AddressLimit, AMultiwayRunTheCheckLetsThroughFinishes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  ScratchDir dir;
+  const ProgramResult simulated =
+      RunProgram(dir.path(), VELTRO_SIM_BINARY,
+                 {"--ancestries", "6", "--cases", "3", "--controls", "3", "--chromosomes", "1", "--markers", "300",
+                  "--vcf", "--ancestry-files", "--genetic-map", "--out", "sim"});
+  ASSERT_EQ(simulated.status, 0) << simulated.output;
+  const ProgramResult prepared = RunProgram(
+      dir.path(), VELTRO_BINARY,
+      {"prepare", "--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map", "sim/cohort.map", "--q",
+       "sim/cohort.Q", "--p", "sim/cohort.P", "--ancestries", "6", "--generations", "8", "--mcreps", "3000",
+       "--extremes", "2", "--all-markers", "--out", "run"});
+  ASSERT_EQ(prepared.status, 0) << prepared.output;
+  const std::filesystem::path run = dir.path() / "run";
+  const std::vector<std::string> options = {"multiway", "--threads", "2", "--permutations", "20"};
+  long long refused = 32, passed = 544;
+  ASSERT_TRUE(PassesTheCheck(run, passed, options));
+  while (passed - refused > 1) {
+    const long long middle = (refused + passed) / 2;
+    (PassesTheCheck(run, middle, options) ? passed : refused) = middle;
+  }
+  ProgramResult result = RunLimited(run, passed, options);
+  for (int more = 1; more <= 4 && result.output.find("Reading data file") == std::string::npos; ++more) {
+    result = RunLimited(run, passed + more, options);
+  }
+  EXPECT_EQ(result.status, 0) << passed << " MB\n" << result.output;
+  const std::string end = "\n All done. \n";
+  ASSERT_GE(result.output.size(), end.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - end.size()), end) << result.output;
 }
 
 }  // namespace

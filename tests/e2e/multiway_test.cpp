@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -62,8 +63,20 @@ std::string SeriesText(const std::vector<double>& values) {
   return text + "\n";
 }
 
-ProgramResult Multiway(const ScratchDir& dir, const std::string& folder, const std::string& threads) {
-  return RunProgram(dir.path() / folder, VELTRO_BINARY, {"multiway", "--threads", threads});
+ProgramResult Multiway(const ScratchDir& dir, const std::string& folder, const std::string& threads,
+                       std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"multiway", "--threads", threads};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunProgram(dir.path() / folder, VELTRO_BINARY, args);
+}
+
+// veltro prepare of the three-population cohort veltro-sim wrote into sim/.
+ProgramResult PrepareThreeWay(const ScratchDir& dir, const std::string& mcreps, const std::string& extremes,
+                              const std::string& out) {
+  return RunProgram(dir.path(), VELTRO_BINARY,
+                    {"prepare", "--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map", "sim/cohort.map",
+                     "--q", "sim/cohort.Q", "--p", "sim/cohort.P", "--ancestries", "3", "--generations", "8",
+                     "--mcreps", mcreps, "--extremes", extremes, "--all-markers", "--out", out});
 }
 
 TEST(Multiway, TwoPopulationsGiveTheAnalysisAndItsMirrorImage) {
@@ -103,6 +116,14 @@ TEST(Multiway, TwoPopulationsGiveTheAnalysisAndItsMirrorImage) {
     const std::vector<double> second = PopulationColumn(table, column, "2");
     for (size_t l = 0; l < first.size(); ++l) EXPECT_NEAR(first[l], -second[l], 1e-3) << column << l;
   }
+  // Without the permutation test no statistic holds its level on estimated
+  // inputs: the summary headlines none and says what would bring one in.
+  const std::string summary = dir.Read("two/multiway_summary.txt");
+  EXPECT_NE(summary.find(":\n  none\nNot headlined:\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("  permutation   not in this run: it needs controls (WHICHTEST 2) and\n"
+                         "                --permutations N"),
+            std::string::npos)
+      << summary;
 }
 
 TEST(Multiway, FindsALocusPlantedForTheMinorAncestryOfThree) {
@@ -113,13 +134,10 @@ TEST(Multiway, FindsALocusPlantedForTheMinorAncestryOfThree) {
        "--generations", "8", "--cases", "300", "--controls", "300", "--markers", "60", "--vcf", "--ancestry-files",
        "--genetic-map", "--out", "sim"});
   ASSERT_EQ(sim.status, 0) << sim.output;
-  const ProgramResult prepared = RunProgram(
-      dir.path(), VELTRO_BINARY,
-      {"prepare", "--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map", "sim/cohort.map", "--q",
-       "sim/cohort.Q", "--p", "sim/cohort.P", "--ancestries", "3", "--generations", "8", "--mcreps", "20",
-       "--extremes", "60", "--all-markers", "--out", "run"});
+  const ProgramResult prepared = PrepareThreeWay(dir, "20", "60", "run");
   ASSERT_EQ(prepared.status, 0) << prepared.output;
-  const ProgramResult run = Multiway(dir, "run", "4");
+  const std::vector<std::string> permute = {"--permutations", "199", "--permutation-seed", "7"};
+  const ProgramResult run = Multiway(dir, "run", "4", permute);
   ASSERT_EQ(run.status, 0) << run.output;
   // The planted locus: its marker's index, from the truth file.
   std::istringstream truth(dir.Read("sim/truth"));
@@ -129,7 +147,7 @@ TEST(Multiway, FindsALocusPlantedForTheMinorAncestryOfThree) {
   }
   ASSERT_GT(planted, 0);
   const auto table = Columns(dir.Read("run/multiway_results.tsv"));
-  for (const char* column : {"cases_z", "casecontrol_z"}) {
+  for (const char* column : {"cases_z", "casecontrol_z", "permutation_z"}) {
     const std::vector<double> z = PopulationColumn(table, column, "3");
     size_t strongest = 0;
     for (size_t l = 0; l < z.size(); ++l) strongest = std::fabs(z[l]) > std::fabs(z[strongest]) ? l : strongest;
@@ -141,13 +159,47 @@ TEST(Multiway, FindsALocusPlantedForTheMinorAncestryOfThree) {
   const size_t begin = third.find("cases-only");
   const std::string cases_line = third.substr(begin, third.find('\n', begin) - begin);
   EXPECT_NE(cases_line.find(": significant"), std::string::npos) << summary;
+  // The headline is the permutation statistic alone, at the minor
+  // population and the planted locus (whether it passes the genome-wide
+  // threshold at this size is the power the statistics page measures); the
+  // bootstrap ones are listed with the reason.
+  const std::string headline = summary.substr(summary.find("Headline:"), summary.find("Not headlined:") -
+                                                                              summary.find("Headline:"));
+  const std::string lead = "permutation   strongest population 3, locus ";
+  ASSERT_NE(headline.find(lead), std::string::npos) << summary;
+  const int headlined = std::atoi(headline.c_str() + headline.find(lead) + lead.size());
+  EXPECT_LE(std::abs(headlined - planted), 3) << summary;
+  EXPECT_EQ(headline.find("cases-only"), std::string::npos) << summary;
+  const std::string others = summary.substr(summary.find("Not headlined:"));
+  for (const char* statistic : {"\n  cases-only    family-wise error", "\n  case-control  family-wise error"}) {
+    EXPECT_NE(others.find(statistic), std::string::npos) << statistic;
+  }
   // Any number of threads writes the same files.
   const std::string results = dir.Read("run/multiway_results.tsv");
   const std::string extremes = dir.Read("run/multiway_extremes.tsv");
-  ASSERT_EQ(Multiway(dir, "run", "1").status, 0);
+  ASSERT_EQ(Multiway(dir, "run", "1", permute).status, 0);
   EXPECT_EQ(dir.Read("run/multiway_results.tsv"), results);
   EXPECT_EQ(dir.Read("run/multiway_extremes.tsv"), extremes);
   EXPECT_EQ(dir.Read("run/multiway_summary.txt"), summary);
+}
+
+TEST(Multiway, PermutationsWithoutControlsAreRefused) {
+  // The permutation test shuffles case and control labels: a folder of
+  // cases alone (WHICHTEST 1) has none to shuffle, and nothing is written.
+  ScratchDir dir;
+  const ProgramResult sim = RunProgram(dir.path(), VELTRO_SIM_BINARY,
+                                       {"--ancestries", "3", "--cases", "30", "--controls", "0", "--markers", "10",
+                                        "--vcf", "--ancestry-files", "--genetic-map", "--out", "sim"});
+  ASSERT_EQ(sim.status, 0) << sim.output;
+  const ProgramResult prepared = PrepareThreeWay(dir, "2", "0", "cases");
+  ASSERT_EQ(prepared.status, 0) << prepared.output;
+  const ProgramResult run = Multiway(dir, "cases", "1", {"--permutations", "10"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Option --permutations needs cases and controls (WHICHTEST 2), but WHICHTEST is 1: the "
+                            "permutation test compares the two groups.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "cases" / "multiway_results.tsv"));
 }
 
 }  // namespace

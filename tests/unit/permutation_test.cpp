@@ -178,5 +178,77 @@ TEST(PermuteCaseControl, SameSeedSameResultOnAnyNumberOfThreads) {
   for (size_t l = 0; l < one.z.size(); ++l) EXPECT_GE(one.genomeP[l], one.locusP[l]) << "locus " << l;
 }
 
+TEST(PermuteCaseControlJointly, PopulationsTestedTogetherHoldTheFamilyWiseLevel) {
+  // Three populations of 150 cases of mean ancestry 0.6, 0.3, 0.1 and 50
+  // controls of 0.5, 0.35, 0.15, no association. Each labelling's largest
+  // departure over every locus of all three makes the chance that any
+  // population passes 5 %; taken over one population's loci alone it would
+  // be about 1 - 0.95^3 = 14 %. Over 100 null cohorts the rejections are
+  // binomial(100, 0.05): mean 5, sd 2.2; the bound is three sd above.
+  std::mt19937 engine(23);
+  int rejections = 0;
+  for (int cohort = 0; cohort < 100; ++cohort) {
+    std::vector<MemberAncestry> populations(3);
+    const double caseMeans[] = {0.6, 0.3, 0.1}, controlMeans[] = {0.5, 0.35, 0.15};
+    for (size_t k = 0; k < 3; ++k) {
+      populations[k].loci = 50;
+      AddMembers(engine, 150, caseMeans[k], 1, 50, populations[k]);
+      AddMembers(engine, 50, controlMeans[k], 0, 50, populations[k]);
+    }
+    const std::vector<PermutationResult> results = PermuteCaseControlJointly(
+        {&populations[0], &populations[1], &populations[2]}, 99, static_cast<std::uint32_t>(cohort + 1), 4);
+    double smallest = 1.0;
+    for (const PermutationResult& result : results) {
+      smallest = std::min(smallest, *std::min_element(result.genomeP.begin(), result.genomeP.end()));
+    }
+    rejections += smallest <= 0.05;
+  }
+  EXPECT_LE(rejections, 12);
+  EXPECT_GE(rejections, 1);  // 0 of 100 at 5 % has chance 0.006: the maxima would be too large
+}
+
+TEST(PermuteCaseControlJointly, OneLabellingForAllInStrataOfTheWidestPopulation) {
+  // Population 1's ancestry is about 0.5 in everyone; population 2's is
+  // about 0.3 in the 40 controls and 0.8 in the 40 cases. The strata follow
+  // population 2, whose genome means vary most, though it is listed second:
+  // two strata, one of cases and one of controls, so no shuffle moves a
+  // label and neither population has a spread to test against.
+  std::mt19937 engine(4);
+  std::uniform_real_distribution<float> jitter(-0.05f, 0.05f);
+  MemberAncestry even, separating;
+  even.loci = separating.loci = 5;
+  for (int n = 0; n < 80; ++n) {
+    even.isCase.push_back(n >= 40 ? 1 : 0);
+    separating.isCase.push_back(n >= 40 ? 1 : 0);
+    for (int l = 0; l < 5; ++l) {
+      even.values.push_back(0.5f + jitter(engine));
+      separating.values.push_back((n >= 40 ? 0.8f : 0.3f) + jitter(engine));
+    }
+  }
+  for (const PermutationResult& result : PermuteCaseControlJointly({&even, &separating}, 50, 1, 2)) {
+    for (double z : result.z) EXPECT_TRUE(std::isnan(z));
+  }
+  // Alone, population 1 sorts its own members into strata of mixed labels.
+  const PermutationResult alone = PermuteCaseControl(even, 50, 1, 2);
+  EXPECT_TRUE(std::all_of(alone.z.begin(), alone.z.end(), [](double z) { return std::isfinite(z); }));
+}
+
+TEST(PermuteCaseControlJointly, ACopiedPopulationChangesNothing) {
+  // Two identical populations share strata and labellings, and a
+  // labelling's largest departure over both is that over one: each result
+  // is the one-population test's, bit for bit.
+  std::mt19937 engine(8);
+  MemberAncestry m;
+  m.loci = 20;
+  AddMembers(engine, 60, 0.4, 1, m.loci, m);
+  AddMembers(engine, 50, 0.5, 0, m.loci, m);
+  const PermutationResult alone = PermuteCaseControl(m, 200, 9, 3);
+  for (const PermutationResult& result : PermuteCaseControlJointly({&m, &m}, 200, 9, 1)) {
+    EXPECT_EQ(result.z, alone.z);
+    EXPECT_EQ(result.locusP, alone.locusP);
+    EXPECT_EQ(result.genomeP, alone.genomeP);
+  }
+}
+
 }  // namespace
 }  // namespace veltro
