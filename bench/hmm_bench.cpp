@@ -1,5 +1,7 @@
 // Cost of the per-individual work that dominates a run: one HMM analysis
-// under each ancestry model, and one null simulation, on 1000 loci.
+// under each ancestry model, one null simulation, and the bootstrap of one
+// member, on 1000 loci; the simulation and the bootstrap from the run's
+// generator and from the counter stream, on one thread.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +10,8 @@
 #include "base/arrays.h"
 #include "model/hmm.h"
 #include "model/retention.h"
+#include "resampling/bootstrap.h"
+#include "resampling/counter_stream.h"
 #include "resampling/ran.h"
 #include "resampling/simulate.h"
 
@@ -93,6 +97,48 @@ void BM_SimulateData(benchmark::State& state) {
   }
 }
 
+CounterStream StreamOver(int loci) {
+  CounterStream stream;
+  for (int l = 0; l < loci; ++l) stream.mapLoci.push_back(static_cast<std::uint32_t>(l));
+  return stream;
+}
+
+// Each simulation a replicate of its own.
+void BM_SimulateDataCounter(benchmark::State& state) {
+  Fixture f(1, 0);
+  const CounterStream stream = StreamOver(kLoci);
+  CounterPlace place{&stream, DrawPurpose::kBootstrap, 0};
+  for (auto _ : state) {
+    SimulateData(f.s, place, 0, f.estimates, f.data, f.NumAlleles, f.Genotypes.data());
+    benchmark::DoNotOptimize(f.Genotypes.data());
+    ++place.set;
+  }
+}
+
+// One member's bootstrap of 20 replicates on one thread; counter, when not
+// null, is the stream it draws from.
+void RunBootstrap(benchmark::State& state, const CounterStream* counter) {
+  Fixture f(1, 0);
+  f.s.MCREPS = 20;
+  GenotypeTable table;
+  table.TryAssignMissing(static_cast<std::int64_t>(f.Genotypes.size()));
+  for (std::size_t at = 0; at < f.Genotypes.size(); ++at) table.SetAllele(at, f.Genotypes[at]);
+  std::vector<BootstrapWork> work(1);
+  std::vector<double> nullVariance(kLoci);
+  RandomSource random;
+  for (auto _ : state) {
+    GetGenomeMoments(f.s, random, 1, nullVariance, BootstrapModel{f.data, f.estimates, f.NumAlleles, table, counter},
+                     BootstrapRun{work});
+    benchmark::DoNotOptimize(nullVariance.data());
+  }
+}
+
+void BM_BootstrapMember(benchmark::State& state) { RunBootstrap(state, nullptr); }
+void BM_BootstrapMemberCounter(benchmark::State& state) {
+  const CounterStream stream = StreamOver(kLoci);
+  RunBootstrap(state, &stream);
+}
+
 BENCHMARK(BM_HmmPhased);
 BENCHMARK(BM_HmmUnphasedMixture);
 BENCHMARK(BM_HmmUnphasedMarkov);
@@ -100,6 +146,9 @@ BENCHMARK(BM_HmmPhasedFourSets);
 BENCHMARK(BM_HmmUnphasedMixtureFourSets);
 BENCHMARK(BM_HmmUnphasedMarkovFourSets);
 BENCHMARK(BM_SimulateData);
+BENCHMARK(BM_SimulateDataCounter);
+BENCHMARK(BM_BootstrapMember);
+BENCHMARK(BM_BootstrapMemberCounter);
 
 }  // namespace
 }  // namespace veltro

@@ -1,10 +1,12 @@
 // The generator against the standard engine of the same sequence, in one
 // run: a base draw, and a skipped rnd() call (how a unit of simulation is
-// handed to another thread).
+// handed to another thread); and the counter stream's base draws, two per
+// copy and locus as the simulation takes them.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include "resampling/counter_stream.h"
 #include "resampling/ran.h"
 
 namespace veltro {
@@ -51,7 +53,31 @@ void BM_SkipRndOneCallAtATime(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDraws);
 }
 
+// Two draws per locus, each locus from its own counter: items are draws, as
+// for BM_BaseDraw.
+void BM_CounterBaseDraw(benchmark::State& state) {
+  constexpr int kLoci = kDraws / 2;
+  CounterStream stream;
+  for (int l = 0; l < kLoci; ++l) stream.mapLoci.push_back(static_cast<std::uint32_t>(l));
+  CounterPlace place{&stream, DrawPurpose::kBootstrap, 0};
+  for (auto _ : state) {
+    CounterDraws draws(place, 0);
+    draws.StartCopy(0);
+    int sum = 0;
+    for (int l = 0, end = 0; l < kLoci; ++l) {
+      if (l == end) end = draws.StartChunk(l, kLoci);
+      draws.StartLocus(l);
+      sum += draws.BaseDraw();
+      sum += draws.BaseDraw();
+    }
+    benchmark::DoNotOptimize(sum);
+    ++place.set;
+  }
+  state.SetItemsProcessed(state.iterations() * kDraws);
+}
+
 BENCHMARK(BM_BaseDraw);
+BENCHMARK(BM_CounterBaseDraw);
 BENCHMARK(BM_BaseDrawStandardEngine);
 BENCHMARK(BM_SkipRnd);
 BENCHMARK(BM_SkipRndOneCallAtATime);

@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, whatever the build and the tests need and
 # the machine lacks: a compiler, CMake, Ninja, GoogleTest, Python 3, htslib
 # (VCF/BCF input of `veltro prepare` and the local-ancestry files, found with
-# pkg-config), Eigen (the locus regression), plink2 (its conversion and
+# pkg-config), Eigen (the locus regression), Random123 (the counter stream), plink2 (its conversion and
 # regression tests), bcftools (reading the local-ancestry export in the
 # tests), shapeit4-example (real haplotypes for veltro-sim and the tests of
 # real-file quirks) and groff (the
@@ -23,6 +23,7 @@ command -v bcftools >/dev/null || missing+=(bcftools)
 command -v groff >/dev/null || missing+=(groff-base)
 # Real phased haplotypes and genetic maps for the haplotype cohorts of veltro-sim.
 [ -e /usr/share/doc/shapeit4/examples/test/reference.vcf.gz ] || missing+=(shapeit4-example)
+[ -e /usr/include/Random123/philox.h ] || dpkg -s librandom123-dev >/dev/null 2>&1 || missing+=(librandom123-dev)
 [ -e /usr/include/eigen3/Eigen/Dense ] || dpkg -s libeigen3-dev >/dev/null 2>&1 || missing+=(libeigen3-dev)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)

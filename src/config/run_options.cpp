@@ -46,6 +46,16 @@ const LongOption kLongOptions[] = {
        o.seed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
        o.hasSeed = true;
      }},
+    {"stream",
+     [](const char* name, const char* value, RunOptions& o) {
+       for (const StreamMode mode : {StreamMode::kMersenneTwister, StreamMode::kCounter}) {
+         if (value != nullptr && std::string(value) == StreamModeName(mode)) {
+           o.stream = mode;
+           return;
+         }
+       }
+       RefuseValue(name, "mt or counter", value);
+     }},
     {"permutations",
      [](const char* name, const char* value, RunOptions& o) {
        o.permutations = static_cast<int>(WholeNumber(name, value, 1, 100000000));
@@ -117,6 +127,8 @@ std::size_t TakeLongOption(const CommandWords& words, std::size_t at, RunOptions
 }
 
 }  // namespace
+
+const char* StreamModeName(StreamMode mode) { return mode == StreamMode::kCounter ? "counter" : "mt"; }
 
 RunOptions TakeRunOptions(CommandWords& words) {
   RunOptions options;

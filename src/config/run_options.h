@@ -11,10 +11,19 @@
 
 namespace veltro {
 
+// Where the draws of the bootstrap and of the null data sets come from: the
+// run's generator in sequence, or each from its place in the counter stream
+// (resampling/counter_stream.h).
+enum class StreamMode { kMersenneTwister, kCounter };
+
+// The word of --stream and of the run log for mode: "mt" or "counter".
+const char* StreamModeName(StreamMode mode);
+
 struct RunOptions {
   int threads = 0;  // --threads N or VELTRO_THREADS; 0: every core the process may use
   bool hasSeed = false;     // --seed N given: it seeds the generator, whatever RANDOMIZE says
   std::uint32_t seed = 0;   // 0 .. 4294967295
+  StreamMode stream = StreamMode::kMersenneTwister;  // --stream mt|counter
   int permutations = 0;               // --permutations N: case-control labellings; 0: no permutation test
   std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator
   bool estimateRate = false;          // --estimate-rate: the rate r from the data, not the results file

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "report/significance.h"
 #include "report/text_file.h"
 #include "resampling/bootstrap.h"
+#include "resampling/counter_stream.h"
 #include "resampling/extremes.h"
 #include "resampling/freedman_lane.h"
 #include "resampling/init.h"
@@ -58,6 +61,14 @@ int GroupSize(const InputData& data, int phenotype) {
   return size;
 }
 
+// The run's draws: its generator, and with --stream counter the counter
+// stream that the bootstrap and the null data sets draw from instead.
+struct RunDraws {
+  RandomSource random;
+  std::optional<CounterStream> counter;
+  const CounterStream* Counter() const { return counter ? &*counter : nullptr; }
+};
+
 // --seed wins over RANDOMIZE; with neither the generator keeps its default.
 void SeedGenerator(const Settings& s, const RunOptions& options, RandomSource& random, RunRecorder& recorder) {
   if (options.hasSeed) {
@@ -74,12 +85,11 @@ void ScanGroup(const Settings& s, int phenotype, std::vector<double>& ancestry, 
                   copyAncestry);
 }
 
-void Bootstrap(const Settings& s, RandomSource& random, int phenotype, std::vector<double>& nullVariance,
-               RunArrays& a) {
+void Bootstrap(const Settings& s, RunDraws& draws, int phenotype, std::vector<double>& nullVariance, RunArrays& a) {
   Progress meter(ProgressTerminal(), phenotype == kCases ? "Bootstrap of the cases" : "Bootstrap of the controls",
                  GroupSize(a.data, phenotype));
-  GetGenomeMoments(s, random, phenotype, nullVariance,
-                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes},
+  GetGenomeMoments(s, draws.random, phenotype, nullVariance,
+                   BootstrapModel{a.data, a.estimates, a.coding.NumAlleles, a.Genotypes, draws.Counter()},
                    BootstrapRun{a.bootstrap, &meter});
 }
 
@@ -110,6 +120,16 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   recorder.FinalSettings(s);
 }
 
+// With --stream counter, the counter stream keyed by the seed the generator
+// took, over the loci of the map in order.
+void ChooseStream(const Settings& s, const RunOptions& options, RunRecorder& recorder, RunDraws& draws) {
+  if (options.stream != StreamMode::kCounter) return;
+  CounterStream& counter = draws.counter.emplace();
+  counter.seed = recorder.Seed().first;
+  counter.mapLoci.resize(static_cast<std::size_t>(std::max(s.NUMLOCI, 0)));
+  std::iota(counter.mapLoci.begin(), counter.mapLoci.end(), 0u);
+}
+
 // The rate that fits the data best replaces the results file's for the
 // whole run.
 void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRegistry& outputs,
@@ -127,7 +147,7 @@ void EstimateTheRate(const Settings& s, const OptionOutputNames& names, OutputRe
 
 // observed (for the permutation test) and copies (for the export and the
 // regression), when not null, receive what the scan keeps of each member.
-void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, const OptionOutputNames& optionNames,
+void Analyse(const Settings& s, RunDraws& draws, const OutputNames& names, const OptionOutputNames& optionNames,
              OutputRegistry& outputs, RunArrays& a, MemberAncestry* observed, std::vector<float>* copies,
              RunRecorder& recorder) {
   recorder.Phase("genome scan");
@@ -151,7 +171,7 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
 
   recorder.Phase("bootstrap and tests");
   std::printf("Running parametric bootstrap in cases (%d reps) ... \n", s.MCREPS);
-  Bootstrap(s, random, kCases, a.CaseNullVariance, a);
+  Bootstrap(s, draws, kCases, a.CaseNullVariance, a);
   std::printf("Computing cases-only tests ... \n");
   GetTest1(a.CaseTest, caseMean, a.CaseAncestry, a.CaseNullVariance);
   SaveSeries(names.caseTest, a.CaseTest, s.NUMLOCI, outputs);
@@ -159,7 +179,7 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
 
   if (BothGroups(s)) {
     std::printf("Running parametric bootstrap in controls (%d reps) ... \n", s.MCREPS);
-    Bootstrap(s, random, kControls, a.ControlNullVariance, a);
+    Bootstrap(s, draws, kControls, a.ControlNullVariance, a);
     std::printf("Computing control-only tests ... \n");
     GetTest1(a.ControlTest, controlMean, a.ControlAncestry, a.ControlNullVariance);
     SaveSeries(names.controlTest, a.ControlTest, s.NUMLOCI, outputs);
@@ -179,18 +199,19 @@ void Analyse(const Settings& s, RandomSource& random, const OutputNames& names, 
 }
 
 // regression, when not null, is also run on every null data set.
-void ExtremeValues(const Settings& s, RandomSource& random, const OutputNames& names,
+void ExtremeValues(const Settings& s, RunDraws& draws, const OutputNames& names,
                    const OptionOutputNames& optionNames, const GenomeRegression* regression, OutputRegistry& outputs,
                    RunArrays& a, RunRecorder& recorder) {
   if (s.EXTREMES <= 0) return;
   recorder.Phase("null data sets");
   std::printf("Generating distribution of extreme values ... \n");
-  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance, regression};
+  const NullModel model{a.data, a.estimates, a.coding.NumAlleles, a.CaseNullVariance, a.ControlNullVariance, regression,
+                        draws.Counter()};
   std::vector<double> regressionExtremes(static_cast<std::size_t>(s.EXTREMES), 0.0);
   {
     const long members = static_cast<long>(SimulatedIndividuals(s, a.data).size());
     Progress meter(ProgressTerminal(), "Null data sets", s.EXTREMES * members);
-    GetExtremes(s, random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter,
+    GetExtremes(s, draws.random, model, a.Genotypes, a.hmm, a.CaseExtremes, a.CaseControlExtremes, &meter,
                 &regressionExtremes);
   }
   SaveSeries(names.caseExtremes, a.CaseExtremes, s.EXTREMES, outputs);
@@ -267,6 +288,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   GetParams(command, settings);
   const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
   ClaimTheOutputs(settings, inputs, WorkerThreads(options), lock, recorder);
+  recorder.DrawsFrom(StreamModeName(options.stream));
   recorder.ReadFiles(command.mainParams, command.extraParams, settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
@@ -277,9 +299,10 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   recorder.Phase("results file");
   const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
 
-  RandomSource random;
+  RunDraws draws;
   RunArrays arrays;
-  ReadAndPrepare(settings, options, random, names, results, outputs, arrays, recorder);
+  ReadAndPrepare(settings, options, draws.random, names, results, outputs, arrays, recorder);
+  ChooseStream(settings, options, recorder, draws);
   if (options.estimateRate) {
     recorder.Phase("rate estimate");
     EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
@@ -292,7 +315,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   MemberAncestry observed;
   std::vector<float> copies;
   const bool keepCopies = options.writeLocalAncestry || OwnRegressionDosages(options);
-  Analyse(settings, random, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
+  Analyse(settings, draws, names, optionNames, outputs, arrays, options.permutations > 0 ? &observed : nullptr,
           keepCopies ? &copies : nullptr, recorder);
   if (OwnRegressionDosages(options)) dosage = ScannedDosages(settings, arrays.data, copies);
   if (options.writeLocalAncestry) {
@@ -306,7 +329,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     RegressionTest(settings, options, optionNames, regression, dosage, outputs);
   }
   const bool nullRegression = regress && OwnRegressionDosages(options);
-  ExtremeValues(settings, random, names, optionNames, nullRegression ? &regression : nullptr, outputs, arrays,
+  ExtremeValues(settings, draws, names, optionNames, nullRegression ? &regression : nullptr, outputs, arrays,
                 recorder);
   if (options.permutations > 0) {
     recorder.Phase("permutations");

@@ -101,6 +101,11 @@ void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   log_.seedSource = source;
 }
 
+void RunRecorder::DrawsFrom(const char* stream) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.stream = stream;
+}
+
 void RunRecorder::RateUsed(double rate, const char* source) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.rate = rate;

@@ -39,6 +39,8 @@ class RunRecorder {
   // its memory.
   void UsesThreads(int threads);
   void Seeded(std::uint32_t seed, const char* source);
+  // Where the bootstrap and the null data sets draw from (StreamModeName).
+  void DrawsFrom(const char* stream);
   // The rate of ancestry switches the run uses; source as run_log.h names it.
   void RateUsed(double rate, const char* source);
   // The seed the run's generator took and where it came from (as Seeded).

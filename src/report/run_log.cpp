@@ -117,6 +117,7 @@ bool ParseRecord(const std::vector<std::string>& f, RunLog& log) {
   if (kind == "ended") return text(log.ended);
   if (kind == "report-error") return text(log.reportError);
   if (kind == "ending") return text(log.ending);
+  if (kind == "stream") return text(log.stream);
   if (kind == "message") return text(log.message);
   if (kind == "command") {
     log.command.assign(f.begin() + 1, f.end());
@@ -233,6 +234,7 @@ std::string FormatRunLog(const RunLog& log) {
     Record(text, {"input", file.name, std::to_string(file.bytes), Hex8(file.crc32)});
   }
   Record(text, {"seed", std::to_string(log.seed), log.seedSource});
+  if (!log.stream.empty()) Record(text, {"stream", log.stream});
   if (!log.rateSource.empty()) Record(text, {"rate", ShortestDouble(log.rate), log.rateSource});
   Record(text, {"threads", std::to_string(log.threads)});
   if (log.cases >= 0) Record(text, {"cases", std::to_string(log.cases)});

@@ -9,6 +9,8 @@
 //   setting KEY VALUE       every parameter key, its final value
 //   input NAME BYTES CRC    a file the run read
 //   seed N SOURCE           SOURCE: default, clock (RANDOMIZE) or option (--seed)
+//   stream MODE             where the bootstrap and null data sets draw from:
+//                           mt (the run's generator) or counter (--stream)
 //   rate R SOURCE           the rate of ancestry switches per Morgan the run used;
 //                           SOURCE: results-file, or estimated (--estimate-rate)
 //   threads N               cases N                controls N
@@ -54,6 +56,7 @@ struct RunLog {
   std::vector<FileRecord> inputs;
   std::uint32_t seed = 0;
   std::string seedSource;  // "default", "clock" or "option"
+  std::string stream;      // "mt" or "counter"; "": the log has no stream record
   double rate = 0.0;
   std::string rateSource;  // "results-file" or "estimated"; "": the run read no rate
   int threads = 0;

@@ -126,11 +126,13 @@ void SizeBootstrapWork(const Settings& s, const UnitPlan& plan, BootstrapWork& w
   }
 }
 
-// Replicates first .. first + count - 1 of member n, drawn from random in
-// replicate order, into their rows of table. They are simulated a batch at a
-// time and the batch analysed side by side. Each replicate set starts as the
-// member's observed copies, whose missing pattern every draw keeps.
-void SimulateReplicates(const Settings& s, RandomSource& random, int n, const BootstrapModel& model,
+// Replicates first .. first + count - 1 of member n, replicate r drawn from
+// source.ForSet(r) in replicate order, into their rows of table. They are
+// simulated a batch at a time and the batch analysed side by side. Each
+// replicate set starts as the member's observed copies, whose missing
+// pattern every draw keeps.
+template <class Sets>
+void SimulateReplicates(const Settings& s, const Sets& source, int n, const BootstrapModel& model,
                         BootstrapWork& work, std::int64_t first, std::int64_t count, double* table) {
   const int copies = ValuesPerLocus(s);
   const std::int64_t row = ValuesPerReplicate(s);
@@ -146,7 +148,7 @@ void SimulateReplicates(const Settings& s, RandomSource& random, int n, const Bo
     batchSets.clear();
     for (int set = 0; set < batch; ++set) {
       int* const copy = batchCopies + set * setSize;
-      SimulateData(s, random, n, model.estimates, model.data, model.NumAlleles, copy);
+      SimulateData(s, source.ForSet(at + set), n, model.estimates, model.data, model.NumAlleles, copy);
       batchSets.push_back(copy);
     }
     MyHMMSets(s, n, model.data, model.estimates, batchSets, work.ReplicateHmm);
@@ -214,7 +216,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
   std::vector<double> sums(static_cast<size_t>(s.NUMLOCI), 0.0);
   std::vector<BootstrapSlot> slots(static_cast<size_t>(plan.window));
   int progress = 0;
-  StreamCut stream(random, threads);
+  StreamCut stream(random, model.counter, DrawPurpose::kBootstrap, threads);
   RunInOrder(
       threads, CountOf({static_cast<std::int64_t>(members.size()), units}), slots,
       [&](std::int64_t i, BootstrapSlot& slot) {
@@ -222,31 +224,26 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
         slot.member = members[static_cast<size_t>(slot.position)];
         slot.first = (i % units) * plan.unitReplicates;
         slot.count = std::min(plan.unitReplicates, replicates - slot.first);
-        std::int64_t draws = 0;
-        if (plan.cut) {
+        if (plan.cut && slot.first == 0) stateOf(slot).unitsLeft.store(units, std::memory_order_relaxed);
+        stream.Claim(slot.random, [&] {
+          if (!plan.cut) return slot.count * SimulationDraws(s, slot.member, model.Genotypes);
           MemberState& state = stateOf(slot);
-          if (slot.first == 0) {
-            state.draws = SimulationDraws(s, slot.member, model.Genotypes);
-            state.unitsLeft.store(units, std::memory_order_relaxed);
-          }
-          draws = state.draws;
-        } else {
-          draws = SimulationDraws(s, slot.member, model.Genotypes);
-        }
-        stream.Claim(slot.random, slot.count * draws);
+          if (slot.first == 0) state.draws = SimulationDraws(s, slot.member, model.Genotypes);
+          return slot.count * state.draws;
+        });
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
         BootstrapWork& work = run.workers[static_cast<size_t>(worker)];
         SizeBootstrapWork(s, plan, work);
-        RandomSource& unitRandom = stream.ForUnit(slot.random);
+        double* const table = plan.cut ? stateOf(slot).values.data() : work.ReplicateValues.data();
+        stream.ForUnit(slot.random, [&](const auto& source) {
+          SimulateReplicates(s, source, slot.member, model, work, slot.first, slot.count, table);
+        });
         if (!plan.cut) {
-          SimulateReplicates(s, unitRandom, slot.member, model, work, slot.first, slot.count,
-                             work.ReplicateValues.data());
           MemberMoments(s, work.ReplicateValues.data(), slot.variances);
           return;
         }
         MemberState& state = stateOf(slot);
-        SimulateReplicates(s, unitRandom, slot.member, model, work, slot.first, slot.count, state.values.data());
         // The last unit to finish sees every other unit's rows.
         if (state.unitsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
           MemberMoments(s, state.values.data(), state.variances);

@@ -9,6 +9,7 @@
 #include "base/arrays.h"
 #include "base/genotype_table.h"
 #include "model/group_scan.h"
+#include "resampling/counter_stream.h"
 #include "resampling/ran.h"
 
 namespace veltro {
@@ -64,6 +65,7 @@ struct BootstrapModel {
   const Estimates& estimates;
   const std::vector<int>& NumAlleles;
   const GenotypeTable& Genotypes;  // the observed table: each replicate keeps its missing pattern
+  const CounterStream* counter = nullptr;  // when given, every draw from its place; else from the run's generator
 };
 
 // How the members are run: on as many threads as there are buffers in
@@ -86,7 +88,8 @@ struct BootstrapRun {
 // kReplicateBatch replicates, run on the threads of run; each takes its draws
 // from where the previous one's end (SimulationDraws), so the generator, the
 // sums, the console text and the first failure in file order are those of
-// one thread.
+// one thread. With model.counter, replicate r of member n draws from its
+// place (bootstrap, r, n) and random is not drawn from.
 void GetGenomeMoments(const Settings& settings, RandomSource& random, int v, std::vector<double>& nullVariance,
                       const BootstrapModel& model, const BootstrapRun& run);
 

@@ -97,7 +97,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
 
   std::vector<ExtremeSlot> slots(4 * workers.size());
   const int threads = static_cast<int>(workers.size());
-  StreamCut stream(random, threads);
+  StreamCut stream(random, model.counter, DrawPurpose::kNullDataSet, threads);
   RunInOrder(
       threads, perDataSet * std::max(s.EXTREMES, 0), slots,
       [&](std::int64_t i, ExtremeSlot& slot) {
@@ -105,13 +105,15 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         slot.copies.members = 1;
         slot.copies.loci = s.NUMLOCI;
         slot.copies.copies = s.LINES;
-        stream.Claim(slot.random, SimulationDraws(s, slot.individual, Genotypes));
+        stream.Claim(slot.random, [&] { return SimulationDraws(s, slot.individual, Genotypes); });
       },
-      [&](std::int64_t, ExtremeSlot& slot, int worker) {
+      [&](std::int64_t i, ExtremeSlot& slot, int worker) {
         const int n = slot.individual;
         HmmWork& work = workers[static_cast<std::size_t>(worker)];
         int* const copies = ExpandCopies(s, Genotypes, n, work.Copies);
-        SimulateData(s, stream.ForUnit(slot.random), n, model.estimates, model.data, model.NumAlleles, copies);
+        stream.ForUnit(slot.random, [&](const auto& source) {
+          SimulateData(s, source.ForSet(i / perDataSet), n, model.estimates, model.data, model.NumAlleles, copies);
+        });
         MyHMM(s, n, model.data, model.estimates, copies, work);
         MemberAncestryTerms(s, work.Posteriors, slot.terms);
         if (model.regression == nullptr) return;

@@ -10,6 +10,7 @@
 #include "config/params.h"
 #include "model/group_scan.h"
 #include "regression/genome_regression.h"
+#include "resampling/counter_stream.h"
 #include "resampling/ran.h"
 
 namespace veltro {
@@ -22,6 +23,7 @@ struct NullModel {
   const std::vector<double>& CaseNullVariance;
   const std::vector<double>& ControlNullVariance;  // read when WHICHTEST is 2
   const GenomeRegression* regression = nullptr;      // the locus regression of the run, when it has one
+  const CounterStream* counter = nullptr;  // when given, every draw from its place; else from the run's generator
 };
 
 // The individuals simulated for each null data set, in file order: the cases,
@@ -40,7 +42,9 @@ std::vector<int> SimulatedIndividuals(const Settings& settings, const InputData&
 // (an individual that cannot be simulated before any zero likelihood; in a
 // data set, cases before controls) are those of one thread. Genotypes, the
 // observed table, gives only the missing pattern: each individual is drawn
-// into its worker's Copies. meter, when given, advances one step per
+// into its worker's Copies. With model.counter, individual n of data set k
+// draws from its place (null data set, k, n) and random is not drawn from.
+// meter, when given, advances one step per
 // individual simulated, EXTREMES times SimulatedIndividuals in all, as the
 // bootstrap's advances per member.
 // With model.regression, the dosages of each data set's members go through

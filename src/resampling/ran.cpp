@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "base/vector_clones.h"
+
 namespace veltro {
 
 namespace {
@@ -26,15 +28,7 @@ inline std::uint16_t TemperedDraw(std::uint32_t y) {
   return static_cast<std::uint16_t>(y >> 17);
 }
 
-// The block loops are also built for AVX-512 and AVX2, chosen at run time
-// where the processor has them: two to three times as fast, and the same
-// bits (integer work only).
-// Sanitized builds keep the one plain version.
-#if defined(__x86_64__) && !defined(VELTRO_SANITIZED)
-#define VELTRO_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define VELTRO_VECTOR_CLONES
-#endif
+// The block loops in AVX-512 or AVX2 are two to three times as fast.
 
 VELTRO_VECTOR_CLONES int ZerosIn(const std::uint16_t* draws, int count) {
   int zeros = 0;

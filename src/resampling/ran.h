@@ -67,8 +67,10 @@ inline int RandomInteger(RandomSource& random, int low, int high) {
 
 // RandomReal(0, 1), drawn again while it is 0.0 or 1.0. RandomReal(0, 1) of
 // a base draw k is exactly k / 32768: 0.0 when k is 0 and never 1.0, so the
-// test is made on k.
-inline double rnd(RandomSource& random) {
+// test is made on k. Source is the run's generator or any other source of
+// base draws (the counter stream's).
+template <class Source>
+inline double rnd(Source& random) {
   int draw;
   do {
     draw = random.BaseDraw();

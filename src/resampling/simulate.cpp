@@ -49,19 +49,51 @@ inline double StateOneProbability(const SimulationInputs& in, int l, int previou
   return previous == 0 ? redrawn : c + redrawn;
 }
 
+// The run's generator, every draw in sequence: a copy or a locus starts
+// nothing.
+struct SequentialDraws {
+  RandomSource& random;
+  void StartCopy(int) {}
+  int StartChunk(int, int loci) { return loci; }
+  void StartLocus(int) {}
+  int BaseDraw() { return random.BaseDraw(); }
+};
+
 // One copy: its states and alleles locus by locus, the allele skipped where
-// the copy is missing (and left missing).
-void SimulateCopy(const SimulationInputs& in, RandomSource& random, int* genotypes) {
+// the copy is missing (and left missing). Draws is SequentialDraws or
+// CounterDraws, which serves the loci in chunks.
+template <class Draws>
+void SimulateCopy(const SimulationInputs& in, Draws& draws, int* genotypes) {
   int state = 0;
-  for (int l = 0; l < in.loci; ++l) {
-    state = rnd(random) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
+  for (int l = 0, end = 0; l < in.loci; ++l) {
+    if (l == end) end = draws.StartChunk(l, in.loci);
+    draws.StartLocus(l);
+    state = rnd(draws) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
     if (genotypes[l] == in.missing) continue;
     const double* frequencies = in.P + (std::int64_t{l} * 2 + state) * in.slots;
-    const double u = rnd(random);
+    const double u = rnd(draws);
     // A biallelic locus, AlleleFromDraw's first two steps, without a branch
     // on the draw that the processor could not predict.
     const int alleles = in.numAlleles[l];
     genotypes[l] = alleles <= 2 ? (u < 1 - frequencies[0] ? 1 : 0) : AlleleFromDraw(u, frequencies, alleles);
+  }
+}
+
+template <class Draws>
+void SimulateWith(const Settings& settings, Draws& draws, int n, const Estimates& estimates, const InputData& data,
+                  const std::vector<int>& NumAlleles, int* copies) {
+  CheckSimulationPopulation(data, n);
+  const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
+                            estimates.Q[static_cast<std::size_t>(std::int64_t{n} * settings.MAXPOPS + 1)],
+                            estimates.Retention.data(),
+                            estimates.P.data(),
+                            AlleleSlots(settings),
+                            NumAlleles.data(),
+                            settings.MISSING,
+                            settings.NUMLOCI};
+  for (int line = 0; line < settings.LINES; ++line) {
+    draws.StartCopy(line);
+    SimulateCopy(in, draws, copies + static_cast<std::ptrdiff_t>(std::int64_t{line} * settings.NUMLOCI));
   }
 }
 
@@ -92,18 +124,14 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles) {
 
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles, int* copies) {
-  CheckSimulationPopulation(data, n);
-  const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
-                            estimates.Q[static_cast<std::size_t>(std::int64_t{n} * settings.MAXPOPS + 1)],
-                            estimates.Retention.data(),
-                            estimates.P.data(),
-                            AlleleSlots(settings),
-                            NumAlleles.data(),
-                            settings.MISSING,
-                            settings.NUMLOCI};
-  for (int line = 0; line < settings.LINES; ++line) {
-    SimulateCopy(in, random, copies + static_cast<std::ptrdiff_t>(std::int64_t{line} * settings.NUMLOCI));
-  }
+  SequentialDraws draws{random};
+  SimulateWith(settings, draws, n, estimates, data, NumAlleles, copies);
+}
+
+void SimulateData(const Settings& settings, const CounterPlace& place, int n, const Estimates& estimates,
+                  const InputData& data, const std::vector<int>& NumAlleles, int* copies) {
+  CounterDraws draws(place, n);
+  SimulateWith(settings, draws, n, estimates, data, NumAlleles, copies);
 }
 
 }  // namespace veltro

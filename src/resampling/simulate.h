@@ -7,6 +7,7 @@
 #include "config/params.h"
 #include "base/arrays.h"
 #include "base/genotype_table.h"
+#include "resampling/counter_stream.h"
 #include "resampling/ran.h"
 
 namespace veltro {
@@ -31,6 +32,12 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles);
 // between calls. An individual whose pop is not 1, 2 or 3 ends the run with a
 // DeferredFailure naming it, before anything is drawn or written.
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
+                  const InputData& data, const std::vector<int>& NumAlleles, int* copies);
+
+// The same draw from the counter stream: the rnd() calls of each copy and
+// locus, in the order above, from that copy's and locus's own counter at
+// place for member n (counter_stream.h). place.stream numbers every locus.
+void SimulateData(const Settings& settings, const CounterPlace& place, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles, int* copies);
 
 // Ends the run with SimulateData's DeferredFailure when individual n's pop is

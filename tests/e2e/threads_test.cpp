@@ -71,13 +71,15 @@ void ExpectSameOutcome(const std::map<std::string, std::string>& expected,
   }
 }
 
-TEST(Threads, EveryFileAndTheConsoleAreThoseOfOneThread) {
+// The veltro-sim options of a small cohort, then more.
+std::vector<std::string> Cohort(std::vector<std::string> more) {
   const std::vector<std::string> cohort = {"--cases", "23", "--controls", "17", "--chromosomes", "2",
                                            "--markers", "150", "--mcreps", "6", "--extremes", "3"};
-  auto with = [&cohort](std::vector<std::string> more) {
-    more.insert(more.begin(), cohort.begin(), cohort.end());
-    return more;
-  };
+  more.insert(more.begin(), cohort.begin(), cohort.end());
+  return more;
+}
+
+TEST(Threads, EveryFileAndTheConsoleAreThoseOfOneThread) {
   const std::vector<std::pair<std::string, Folder>> folders = {
       {"small fixture with extremes", {{}, "", "", "", {"-R", "6", "-X", "4"}}},
       {"small fixture, cases only", {{}, "", "", "", {"-T", "1", "-X", "3"}}},
@@ -86,12 +88,12 @@ TEST(Threads, EveryFileAndTheConsoleAreThoseOfOneThread) {
        {{}, "   1   0.200 0.700\n   2   0.800 0.300", "   1   0.000 0.000\n   2   1.000 1.000", "smalldata_f", {}}},
       {"an individual that cannot be simulated", {{}, "ind2 3 1", "ind2 5 1", "smalldata", {}}},
       {"the same, met by the first null data set", {{}, "ind2 3 1", "ind2 5 1", "smalldata", {"-R", "0", "-X", "2"}}},
-      {"unphased, phase mixture", {with({}), "", "", "", {}}},
-      {"unphased, Markov phase model", {with({}), "MARKOVPHASE 0", "MARKOVPHASE 1", "mainparams", {}}},
-      {"phased, missing copies", {with({"--phased", "--missing-rate", "0.15"}), "", "", "", {}}},
-      {"cases only", {with({"--controls", "0"}), "", "", "", {}}},
+      {"unphased, phase mixture", {Cohort({}), "", "", "", {}}},
+      {"unphased, Markov phase model", {Cohort({}), "MARKOVPHASE 0", "MARKOVPHASE 1", "mainparams", {}}},
+      {"phased, missing copies", {Cohort({"--phased", "--missing-rate", "0.15"}), "", "", "", {}}},
+      {"cases only", {Cohort({"--controls", "0"}), "", "", "", {}}},
       {"multi-allelic, parental samples, noisy estimates",
-       {with({"--multiallelic-share", "0.4", "--missing-rate", "0.1", "--parental", "3", "--estimation-noise",
+       {Cohort({"--multiallelic-share", "0.4", "--missing-rate", "0.1", "--parental", "3", "--estimation-noise",
               "0.05"}),
         "", "", "", {}}},
   };
@@ -101,6 +103,43 @@ TEST(Threads, EveryFileAndTheConsoleAreThoseOfOneThread) {
       ExpectSameOutcome(one, RunWith(folder, {"--threads", threads}), name + ", " + threads + " threads");
     }
   }
+}
+
+// With --stream counter as well, every file and the console are those of
+// one thread; the log and the summary name the mode, and the null data sets
+// are other draws than the default stream's.
+TEST(Threads, TheCounterStreamGivesTheFilesOfOneThread) {
+  const std::vector<std::string> counter = {"--stream", "counter"};
+  const std::vector<std::pair<std::string, Folder>> folders = {
+      {"small fixture with extremes", {{}, "", "", "", {"--stream", "counter", "-R", "6", "-X", "4"}}},
+      {"an individual that cannot be simulated", {{}, "ind2 3 1", "ind2 5 1", "smalldata", counter}},
+      {"unphased, Markov phase model", {Cohort({}), "MARKOVPHASE 0", "MARKOVPHASE 1", "mainparams", counter}},
+      {"phased, missing copies", {Cohort({"--phased", "--missing-rate", "0.15"}), "", "", "", counter}},
+      {"multi-allelic, parental samples",
+       {Cohort({"--multiallelic-share", "0.4", "--parental", "3"}), "", "", "", counter}},
+  };
+  for (const auto& [name, folder] : folders) {
+    const std::map<std::string, std::string> one = RunWith(folder, {"--threads", "1"});
+    for (const char* threads : {"3", "8"}) {
+      ExpectSameOutcome(one, RunWith(folder, {"--threads", threads}), name + ", " + threads + " threads");
+    }
+  }
+
+  std::map<std::string, std::string> logs, extremes, summaries;
+  for (const char* mode : {"mt", "counter"}) {
+    ScratchDir dir;
+    Prepare(dir, folders[0].second);
+    ASSERT_EQ(RunProgram(dir.path(), VELTRO_BINARY, {"--stream", mode, "-R", "6", "-X", "4"}).status, 0) << mode;
+    logs[mode] = dir.Read("small.log");
+    extremes[mode] = dir.Read("small_extrs2");
+    summaries[mode] = dir.Read("small_summary.txt");
+  }
+  EXPECT_NE(logs["mt"].find("\nstream\tmt\n"), std::string::npos) << logs["mt"];
+  EXPECT_NE(logs["counter"].find("\nstream\tcounter\n"), std::string::npos) << logs["counter"];
+  EXPECT_NE(extremes["mt"], extremes["counter"]);
+  EXPECT_EQ(summaries["mt"].find("--stream"), std::string::npos) << summaries["mt"];
+  const std::string seed = "Seed: 5489 (the default seed, RANDOMIZE 0), counter stream (--stream counter)\n";
+  EXPECT_NE(summaries["counter"].find(seed), std::string::npos) << summaries["counter"];
 }
 
 // Under an address-space limit only a few of 64 threads' stacks can be had:

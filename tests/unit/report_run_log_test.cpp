@@ -25,6 +25,7 @@ RunLog SampleLog() {
   log.inputs = {{"mainparams", 383, 0xCBF43926U}};
   log.seed = 4294967295U;
   log.seedSource = "option";
+  log.stream = "counter";
   log.rate = 0.1 + 0.2;  // needs all 17 digits
   log.rateSource = "estimated";
   log.threads = 4;
@@ -53,6 +54,7 @@ TEST(RunLog, TextReadsBackToTheSameRecords) {
   EXPECT_EQ(read.inputs[0].crc32, 0xCBF43926U);
   EXPECT_EQ(read.seed, 4294967295U);
   EXPECT_EQ(read.seedSource, "option");
+  EXPECT_EQ(read.stream, "counter");
   EXPECT_EQ(read.rate, log.rate);
   EXPECT_EQ(read.rateSource, "estimated");
   EXPECT_EQ(read.peakMemoryKib, 4164);

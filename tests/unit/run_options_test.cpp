@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/analysis_options.h"
@@ -64,6 +65,19 @@ TEST(RunOptions, SeedIsTakenOverItsWholeRange) {
   }
 }
 
+TEST(RunOptions, StreamIsTheSpecifiedSequenceUnlessCounterIsNamed) {
+  unsetenv("VELTRO_THREADS");
+  Words plain;
+  EXPECT_EQ(TakeRunOptions(plain).stream, StreamMode::kMersenneTwister);
+  for (const auto& [word, mode] : {std::pair<const char*, StreamMode>{"counter", StreamMode::kCounter},
+                                   std::pair<const char*, StreamMode>{"mt", StreamMode::kMersenneTwister}}) {
+    Words words = {"--stream", word, "-X", "3"};
+    EXPECT_EQ(TakeRunOptions(words).stream, mode) << word;
+    EXPECT_EQ(words, (Words{"-X", "3"}));
+    EXPECT_STREQ(StreamModeName(mode), word);
+  }
+}
+
 TEST(RunOptions, EnvironmentGivesTheThreadsAndTheOptionWins) {
   setenv("VELTRO_THREADS", "2", 1);
   Words plain;
@@ -113,6 +127,8 @@ TEST(RunOptions, BadValuesAndUnknownOptionsAreRefusedByName) {
       {{"--permutation-seed", "-1"}, "option --permutation-seed needs a whole number from 0 to 4294967295, not \"-1\""},
       {{"--seed", "4294967296"}, "option --seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
       {{"--estimate-rate=yes"}, "option --estimate-rate takes no value"},
+      {{"--stream", "Counter"}, "option --stream needs mt or counter, not \"Counter\""},
+      {{"--stream"}, "option --stream needs mt or counter, not \"\""},
       {{"--out"}, "option --out needs a prefix of the output file names, not \"\""},
       // One edit from --out; two from --seed; one from --threads.
       {{"--outt", "foo"}, "unknown option --outt (the closest known option is --out)"},
