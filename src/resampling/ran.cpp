@@ -77,10 +77,9 @@ std::int64_t RandomSource::SkipDrawsCountingZeros(std::int64_t draws) {
 
 void RandomSource::CopyBlockEnd(std::uint32_t* words) const { std::copy(state_, state_ + kBlock, words); }
 
-RandomSource RandomSource::FromBlockEnd(const std::uint32_t* words) {
-  RandomSource random;
-  std::copy(words, words + kBlock, random.state_);
-  return random;
+void RandomSource::SetBlockEnd(const std::uint32_t* words) {
+  std::copy(words, words + kBlock, state_);
+  next_ = kBlock;
 }
 
 void RandomSource::Jump(const MtJump& jump) { jump.Apply(state_); }

@@ -52,14 +52,14 @@ class RandomSource {
   std::int64_t SkipDrawsCountingZeros(std::int64_t draws);
 
   // At the end of a block, every draw of it used, the generator is its 624
-  // state words (oldest first) alone; one is made from them, and jumps.
-  bool AtBlockEnd() const { return next_ == kBlock; }
+  // state words (oldest first) alone; it is set from them, and jumps.
   int DrawsLeftInBlock() const { return kBlock - next_; }
-  // Requires AtBlockEnd(); writes kBlock words.
+  // Requires DrawsLeftInBlock() == 0; writes kBlock words.
   void CopyBlockEnd(std::uint32_t* words) const;
-  static RandomSource FromBlockEnd(const std::uint32_t* words);
-  // Requires AtBlockEnd(): advances past jump's number of base draws, and
-  // is again at a block end.
+  // Reads kBlock words; the generator is then at a block end.
+  void SetBlockEnd(const std::uint32_t* words);
+  // Requires DrawsLeftInBlock() == 0: advances past jump's number of base
+  // draws, and is again at a block end.
   void Jump(const MtJump& jump);
 
  private:
