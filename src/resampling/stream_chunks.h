@@ -4,52 +4,72 @@
 //
 // The stream after the starting point's block is laid out in stretches of
 // kStretchDraws draws, each of kChunksPerStretch chunks. The stretches are
-// made a round at a time: the first round is stretch 0 alone, walked where
-// the caller is; each later round is `parts` stretches side by side, one per
-// thread, each thread reaching its stretch by jump-ahead (MtJump) from the
-// one it walked before and walking it, keeping each chunk's start and
-// counting its zero draws. The prefix sum of the chunks' nonzero draws then
-// places every rnd() call: rnd() draws again only after a 0, so the
-// generator after c calls is just past the c-th nonzero draw.
+// made a round at a time on threads of their own, the next round while the
+// caller uses the last: the first round is stretch 0 alone; each later
+// round is `parts` stretches side by side, one per thread, each thread
+// reaching its stretch by jump-ahead (MtJump) from the one it walked before
+// and walking it, keeping each chunk's start and counting its zero draws.
+// The prefix sum of the chunks' nonzero draws then places every rnd() call:
+// rnd() draws again only after a 0, so the generator after c calls is just
+// past the c-th nonzero draw. A round that no thread can take is made where
+// the caller is, with the same result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <vector>
 
+#include "base/part_threads.h"
 #include "resampling/ran.h"
 
 namespace veltro {
 
 class StreamChunks {
  public:
-  static constexpr std::int64_t kChunkDraws = 64 * RandomSource::kBlock;
+  static constexpr std::int64_t kChunkDraws = 128 * RandomSource::kBlock;
   static constexpr std::int64_t kChunksPerStretch = 128;
   static constexpr std::int64_t kStretchDraws = kChunkDraws * kChunksPerStretch;
 
-  // The stream from origin on (where rnd() call 0 starts), made on up to
-  // `parts` threads (base/part_threads.h: fewer if fewer start).
+  // The stream from origin on (where rnd() call 0 starts), made `parts`
+  // stretches a round. Starts the first round.
   StreamChunks(const RandomSource& origin, int parts);
+  StreamChunks(const StreamChunks&) = delete;
+  StreamChunks& operator=(const StreamChunks&) = delete;
 
   // The generator after `calls` rnd() calls from the origin, as a start
   // (the origin or a chunk's start) and the calls still to make or skip
   // from there, fewer than a chunk's draws. calls must be at least those of
-  // the previous call: the rounds before it are dropped.
+  // the previous call: the rounds before it are dropped. Waits for the
+  // round that holds them; an exception of its making ends up here.
   void Locate(std::int64_t calls, RandomSource& start, std::int64_t& callsLeft);
 
  private:
-  void NextRound();
+  // A round's chunks in stream order: their starts (kBlock state words
+  // each) and their nonzero draws.
+  struct Round {
+    std::vector<std::uint32_t> starts;
+    std::vector<std::int64_t> nonzero;
+  };
+
+  void StartRound();  // starts making round made_ into next_
+  void TakeRound();   // waits for next_, makes it current, starts the one after
+  void MakeStretch(std::size_t part);
 
   RandomSource origin_;
   std::int64_t originNonzero_ = 0;  // nonzero draws left in the origin's block
   int parts_;
-  int round_ = 0;                   // the next round to make
-  std::vector<RandomSource> lanes_;  // each thread's generator at the end of its last stretch
-  // The current round's chunks, in stream order: their starts (kBlock state
-  // words each) and the nonzero draws from the origin before each, with the
-  // round's end last.
-  std::vector<std::uint32_t> starts_;
+  int made_ = 0;                     // the round being made
+  std::vector<RandomSource> lanes_;  // each part's generator at the end of its last stretch
+  Round current_, next_;
+  // Nonzero draws from the origin before each of the current round's
+  // chunks, and its end last.
   std::vector<std::int64_t> before_;
-  std::size_t cursor_ = 0;  // the chunk of the last Locate
+  std::size_t cursor_ = 0;                    // the chunk of the last Locate
+  std::vector<std::exception_ptr> failures_;  // of the round being made, per part
+  std::function<void(std::size_t)> makeStretch_;
+  PartThreads making_;  // last: its threads are joined before what they use goes
 };
 
 }  // namespace veltro
