@@ -39,7 +39,7 @@ const char* AnalysisUsage() {
          "  --seed N   seed of the random generator (0 to 4294967295), over RANDOMIZE\n"
          "  --stream MODE  where the bootstrap and the null data sets draw from: mt (the\n"
          "             default, one Mersenne Twister sequence) or counter (each draw from\n"
-         "             its place, keyed by the seed: other numbers, the same distributions)\n"
+         "             its place, keyed by the seed: other numbers, same distributions)\n"
          "  --permutations N  also a case-control permutation test with N labellings,\n"
          "             shuffled within strata of similar ancestry: OUTFILE_perm_z,\n"
          "             _perm_p and _perm_gw (WHICHTEST 2)\n"

@@ -17,19 +17,19 @@ constexpr double kLongestChromosomeCm = 500.0;  // no human chromosome reaches 3
 constexpr double kLowSpread = 0.67, kHighSpread = 1.5;
 constexpr std::size_t kFewestLociForSpread = 50;  // below this the spread says little
 
-bool CounterStream(const RunLog& log) { return log.stream == "counter"; }
+bool DrawsFromCounter(const RunLog& log) { return log.stream == "counter"; }
 
 std::string SeedSourceText(const RunLog& log) {
   const std::string seed = std::to_string(log.seed);
   if (log.seedSource == "clock") return seed + " (from the clock, RANDOMIZE 1; repeat with --seed " + seed + ")";
   if (log.seedSource == "option") return seed + " (--seed)";
-  if (CounterStream(log)) return seed + " (the default seed, RANDOMIZE 0)";
+  if (DrawsFromCounter(log)) return seed + " (the default seed, RANDOMIZE 0)";
   return seed + " (the fixed default sequence, RANDOMIZE 0)";
 }
 
 // A run of the counter stream is repeated only with it.
 std::string SeedText(const RunLog& log) {
-  return SeedSourceText(log) + (CounterStream(log) ? ", counter stream (--stream counter)" : "");
+  return SeedSourceText(log) + (DrawsFromCounter(log) ? ", counter stream (--stream counter)" : "");
 }
 
 std::string CountsText(const RunResults& results) {

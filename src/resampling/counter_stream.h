@@ -24,9 +24,9 @@
 // The other draws of a run keep the run's generator in either mode: the
 // initial states (resampling/init.h) decide no output and are drawn once, on
 // the calling thread, before anything is simulated; the permutations
-// (resampling/permutation.h) shuffle from a generator of their own, seeded
-// by --permutation-seed, in a cheap ordered step ahead of the costly part
-// that the threads share.
+// (resampling/permutation.h, freedman_lane.h) shuffle from a generator of
+// their own, seeded by --permutation-seed, in a cheap ordered step ahead of
+// the costly part that the threads share.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +35,8 @@
 
 namespace veltro {
 
-// What a draw is for: the first word of its key beside the seed.
+// What a draw is for: the low byte of its key's second word (the first word
+// is the seed).
 enum class DrawPurpose : std::uint32_t { kBootstrap = 1, kNullDataSet = 2 };
 
 // The stream of a run: its seed and the numbering of its loci in the map.
@@ -91,8 +92,10 @@ class CounterDraws {
   // simulation's stores could alias, so that its loop keeps it in a register.
   std::size_t chunkStart_ = 0;
   const std::uint16_t* next_ = nullptr;
-  std::uint16_t* draws_ = words_;       // two per locus of the chunk, in words_
-  std::uint16_t words_[2 * kChunk + 2];  // the chunk's pairs, a first odd locus after its partner
+  std::uint16_t* draws_ = words_;  // two per locus of the chunk, in words_
+  // The draws of the chunk's pairs of map loci: one pair more than half its
+  // loci when the first is odd (its partner's words come first).
+  std::uint16_t words_[4 * ((kChunk + 1) / 2 + 1)];
 };
 
 }  // namespace veltro

@@ -44,9 +44,8 @@ std::vector<int> SimulatedIndividuals(const Settings& settings, const InputData&
 // observed table, gives only the missing pattern: each individual is drawn
 // into its worker's Copies. With model.counter, individual n of data set k
 // draws from its place (null data set, k, n) and random is not drawn from.
-// meter, when given, advances one step per
-// individual simulated, EXTREMES times SimulatedIndividuals in all, as the
-// bootstrap's advances per member.
+// meter, when given, advances one step per individual simulated, EXTREMES
+// times SimulatedIndividuals in all, as the bootstrap's advances per member.
 // With model.regression, the dosages of each data set's members go through
 // the same locus regression (trait and covariates held fixed) and
 // RegressionExtremes[k] keeps its largest |score| (LocusScore,

@@ -2,8 +2,9 @@
 // and passed to whatever draws: the 32-bit Mersenne Twister (the sequence of
 // std::mt19937, default seed 5489 when not seeded), reduced to a base draw
 // 0..32767 by keeping its top 15 bits, so a run with RANDOMIZE 0 gives the
-// same files on every platform. The draw helpers are inline: the simulation
-// makes several per allele copy, locus and replicate.
+// same files on every platform. (With --stream counter the bootstrap and the
+// null data sets draw from counter_stream.h instead.) The draw helpers are
+// inline: the simulation makes several per allele copy, locus and replicate.
 #pragma once
 
 #include <cstdint>

@@ -65,7 +65,7 @@ TEST(RunOptions, SeedIsTakenOverItsWholeRange) {
   }
 }
 
-TEST(RunOptions, StreamIsTheSpecifiedSequenceUnlessCounterIsNamed) {
+TEST(RunOptions, StreamIsTheMersenneTwisterUnlessCounterIsNamed) {
   unsetenv("VELTRO_THREADS");
   Words plain;
   EXPECT_EQ(TakeRunOptions(plain).stream, StreamMode::kMersenneTwister);
