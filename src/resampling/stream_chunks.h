@@ -5,14 +5,15 @@
 // The stream after the starting point's block is laid out in stretches of
 // kStretchDraws draws, each of kChunksPerStretch chunks. The stretches are
 // made a round at a time on threads of their own, the next round while the
-// caller uses the last: the first round is stretch 0 alone; each later
-// round is `parts` stretches side by side, one per thread, each thread
-// reaching its stretch by jump-ahead (MtJump) from the one it walked before
-// and walking it, keeping each chunk's start and counting its zero draws.
-// The prefix sum of the chunks' nonzero draws then places every rnd() call:
-// rnd() draws again only after a 0, so the generator after c calls is just
-// past the c-th nonzero draw. A round that no thread can take is made where
-// the caller is, with the same result.
+// caller uses the second half of the last: the first round is stretch 0
+// alone; each later round is `parts` stretches side by side, one per
+// thread, each thread reaching its stretch by jump-ahead (MtJump) from the
+// one it walked before and walking it, keeping each chunk's start and
+// counting its zero draws. The prefix sum of the chunks' nonzero draws then
+// places every rnd() call: rnd() draws again only after a 0, so the
+// generator after c calls is just past the c-th nonzero draw. A round that
+// no thread can take is made where the caller is, with the same result.
+// Memory: two rounds of chunk starts, 2 x 128 x 2.5 KB per part.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +34,7 @@ class StreamChunks {
   static constexpr std::int64_t kStretchDraws = kChunkDraws * kChunksPerStretch;
 
   // The stream from origin on (where rnd() call 0 starts), made `parts`
-  // stretches a round. Starts the first round.
+  // stretches a round. Starts making the first round.
   StreamChunks(const RandomSource& origin, int parts);
   StreamChunks(const StreamChunks&) = delete;
   StreamChunks& operator=(const StreamChunks&) = delete;
@@ -54,13 +55,14 @@ class StreamChunks {
   };
 
   void StartRound();  // starts making round made_ into next_
-  void TakeRound();   // waits for next_, makes it current, starts the one after
+  void TakeRound();   // makes next_ current once it is made
   void MakeStretch(std::size_t part);
 
   RandomSource origin_;
   std::int64_t originNonzero_ = 0;  // nonzero draws left in the origin's block
   int parts_;
-  int made_ = 0;                     // the round being made
+  int made_ = 0;                     // the round next_ holds, once made
+  bool nextStarted_ = false;         // whether its making has started
   std::vector<RandomSource> lanes_;  // each part's generator at the end of its last stretch
   Round current_, next_;
   // Nonzero draws from the origin before each of the current round's
