@@ -1,5 +1,6 @@
 #include "resampling/mt_jump.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -26,15 +27,6 @@ void AddShifted(Polynomial& target, const Polynomial& source, std::int64_t shift
   }
 }
 
-// 64 bits of a bit string from bit `at` on (zeros past its end).
-std::uint64_t BitsFrom(const Polynomial& bits, std::int64_t at) {
-  const std::size_t word = static_cast<std::size_t>(at >> 6);
-  const int shift = static_cast<int>(at & 63);
-  std::uint64_t value = word < bits.size() ? bits[word] >> shift : 0;
-  if (shift != 0 && word + 1 < bits.size()) value |= bits[word + 1] << (64 - shift);
-  return value;
-}
-
 // The Berlekamp-Massey algorithm: the shortest connection polynomial
 // C = 1 + c1 x + .. + cL x^L with s[n] = c1 s[n-1] + .. + cL s[n-L] for
 // every n >= L, and its length L.
@@ -42,20 +34,29 @@ Polynomial ConnectionPolynomial(const std::vector<std::uint8_t>& sequence, int& 
   const std::int64_t count = static_cast<std::int64_t>(sequence.size());
   const std::size_t words = static_cast<std::size_t>(count / 64 + 2);
   // The sequence backwards, so that s[n - i] for i = 0, 1, .. is one run of
-  // bits from bit count - 1 - n on.
+  // bits from bit count - 1 - n on; shifted by each of 0 .. 63 bits, so that
+  // the run is read in whole words.
   Polynomial reversed(words, 0);
   for (std::int64_t j = 0; j < count; ++j) {
     if (sequence[static_cast<std::size_t>(count - 1 - j)] != 0) reversed[static_cast<std::size_t>(j >> 6)] |= std::uint64_t{1} << (j & 63);
+  }
+  std::vector<Polynomial> shifted(64, Polynomial(words, 0));
+  for (int bits = 0; bits < 64; ++bits) {
+    for (std::size_t w = 0; w < words; ++w) {
+      shifted[static_cast<std::size_t>(bits)][w] =
+          bits == 0 ? reversed[w] : (reversed[w] >> bits) | (w + 1 < words ? reversed[w + 1] << (64 - bits) : 0);
+    }
   }
   Polynomial connection(words, 0), previous(words, 0);
   connection[0] = previous[0] = 1;
   length = 0;
   std::int64_t sincePrevious = 1;
   for (std::int64_t n = 0; n < count; ++n) {
+    const std::int64_t from = count - 1 - n;
+    const std::uint64_t* const run = shifted[static_cast<std::size_t>(from & 63)].data() + (from >> 6);
+    const std::size_t used = std::min(static_cast<std::size_t>(length / 64 + 1), words - static_cast<std::size_t>(from >> 6));
     std::uint64_t discrepancy = 0;
-    for (std::int64_t w = 0; w <= length / 64; ++w) {
-      discrepancy ^= connection[static_cast<std::size_t>(w)] & BitsFrom(reversed, count - 1 - n + 64 * w);
-    }
+    for (std::size_t w = 0; w < used; ++w) discrepancy ^= connection[w] & run[w];
     if (__builtin_parityll(discrepancy) == 0) {
       ++sincePrevious;
     } else if (2 * length <= n) {
@@ -116,7 +117,9 @@ void Reduce(const Modulus& m, Polynomial& a) {
       const std::int64_t shift = power - m.degree;
       const Polynomial& term = m.shifted[static_cast<std::size_t>(shift & 63)];
       const std::size_t at = static_cast<std::size_t>(shift >> 6);
-      for (std::size_t k = 0; k < term.size() && at + k < a.size(); ++k) a[at + k] ^= term[k];
+      const std::size_t words = std::min(term.size(), a.size() - at);
+      std::uint64_t* const target = a.data() + at;
+      for (std::size_t k = 0; k < words; ++k) target[k] ^= term[k];
     }
   }
 }

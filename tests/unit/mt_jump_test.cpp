@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -40,14 +41,17 @@ std::mt19937 EngineAt(const std::vector<std::uint32_t>& words) {
 // the bits no output reads included.
 TEST(MtJump, JumpedStateIsTheSteppedState) {
   const std::uint64_t steps[] = {0, 1, 2, 396, 397, 623, 624, 625, 624 * 32, 19937, 19938, 100003, 624 * 8192 + 5};
+  std::vector<MtJump> jumps;
+  for (std::uint64_t jump : steps) jumps.emplace_back(jump);
   for (std::uint32_t seed : {5489u, 1u, 0xffffffffu}) {
     for (unsigned long long before : {0ull, 624ull * 3}) {
       std::mt19937 engine(seed);
       engine.discard(before);
       const std::vector<std::uint32_t> start = BlockEndState(engine);
-      for (std::uint64_t jump : steps) {
+      for (std::size_t j = 0; j < jumps.size(); ++j) {
+        const std::uint64_t jump = steps[j];
         std::vector<std::uint32_t> jumped = start;
-        MtJump(jump).Apply(jumped.data());
+        jumps[j].Apply(jumped.data());
         std::mt19937 stepped = engine;
         stepped.discard(jump);
         std::mt19937 fromJump = EngineAt(jumped);
