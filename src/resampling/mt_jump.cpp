@@ -15,7 +15,9 @@ using Polynomial = std::vector<std::uint64_t>;
 
 constexpr int kStateBits = 19937;  // the degree of the characteristic polynomial
 
-bool Coefficient(const Polynomial& a, std::int64_t i) { return ((a[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1u) != 0; }
+bool Coefficient(const Polynomial& a, std::int64_t i) {
+  return ((a[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1u) != 0;
+}
 
 // target += x^shift * source, target long enough.
 void AddShifted(Polynomial& target, const Polynomial& source, std::int64_t shift) {
@@ -38,7 +40,9 @@ Polynomial ConnectionPolynomial(const std::vector<std::uint8_t>& sequence, int& 
   // the run is read in whole words.
   Polynomial reversed(words, 0);
   for (std::int64_t j = 0; j < count; ++j) {
-    if (sequence[static_cast<std::size_t>(count - 1 - j)] != 0) reversed[static_cast<std::size_t>(j >> 6)] |= std::uint64_t{1} << (j & 63);
+    if (sequence[static_cast<std::size_t>(count - 1 - j)] != 0) {
+      reversed[static_cast<std::size_t>(j >> 6)] |= std::uint64_t{1} << (j & 63);
+    }
   }
   std::vector<Polynomial> shifted(64, Polynomial(words, 0));
   for (int bits = 0; bits < 64; ++bits) {
@@ -54,7 +58,8 @@ Polynomial ConnectionPolynomial(const std::vector<std::uint8_t>& sequence, int& 
   for (std::int64_t n = 0; n < count; ++n) {
     const std::int64_t from = count - 1 - n;
     const std::uint64_t* const run = shifted[static_cast<std::size_t>(from & 63)].data() + (from >> 6);
-    const std::size_t used = std::min(static_cast<std::size_t>(length / 64 + 1), words - static_cast<std::size_t>(from >> 6));
+    const std::size_t used =
+        std::min(static_cast<std::size_t>(length / 64 + 1), words - static_cast<std::size_t>(from >> 6));
     std::uint64_t discrepancy = 0;
     for (std::size_t w = 0; w < used; ++w) discrepancy ^= connection[w] & run[w];
     if (__builtin_parityll(discrepancy) == 0) {
@@ -175,9 +180,11 @@ void MtJump::Apply(std::uint32_t* state) const {
   int oldest = 0;
   for (int i = 0; i <= degree_; ++i) {
     if (Coefficient(coefficients_, i)) {
-      const int tail = kWords - oldest;
-      for (int j = 0; j < tail; ++j) sum[static_cast<std::size_t>(j)] ^= ring[static_cast<std::size_t>(oldest + j)];
-      for (int j = tail; j < kWords; ++j) sum[static_cast<std::size_t>(j)] ^= ring[static_cast<std::size_t>(j - tail)];
+      const int tail = kWords - oldest;  // ring's words from the oldest to its end, then from its start
+      const std::uint32_t* const words = ring.data();
+      std::uint32_t* const total = sum.data();
+      for (int j = 0; j < tail; ++j) total[j] ^= words[oldest + j];
+      for (int j = tail; j < kWords; ++j) total[j] ^= words[j - tail];
     }
     const auto at = [oldest](int offset) { return static_cast<std::size_t>((oldest + offset) % kWords); };
     ring[at(0)] = MtTwist(ring[at(0)], ring[at(1)], ring[at(kMtShift)]);

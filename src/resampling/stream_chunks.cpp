@@ -26,7 +26,9 @@ const MtJump& CachedJump(std::uint64_t steps) {
 }  // namespace
 
 StreamChunks::StreamChunks(const RandomSource& origin, int parts)
-    : origin_(origin), parts_(std::max(parts, 1)), makeStretch_([this](std::size_t part) { MakeStretch(part); }) {
+    : origin_(origin),
+      parts_(std::clamp(parts, 1, kMostParts)),
+      makeStretch_([this](std::size_t part) { MakeStretch(part); }) {
   RandomSource blockEnd = origin;
   const int left = blockEnd.DrawsLeftInBlock();
   originNonzero_ = left - blockEnd.SkipDrawsCountingZeros(left);

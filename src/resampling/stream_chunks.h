@@ -32,9 +32,12 @@ class StreamChunks {
   static constexpr std::int64_t kChunkDraws = 128 * RandomSource::kBlock;
   static constexpr std::int64_t kChunksPerStretch = 128;
   static constexpr std::int64_t kStretchDraws = kChunkDraws * kChunksPerStretch;
+  // A thread makes a stretch tens of times as fast as a unit's thread uses
+  // it: a few threads keep ahead of many.
+  static constexpr int kMostParts = 8;
 
   // The stream from origin on (where rnd() call 0 starts), made `parts`
-  // stretches a round. Starts making the first round.
+  // stretches a round (at most kMostParts). Starts making the first round.
   StreamChunks(const RandomSource& origin, int parts);
   StreamChunks(const StreamChunks&) = delete;
   StreamChunks& operator=(const StreamChunks&) = delete;

@@ -59,7 +59,8 @@ TEST(MtJump, JumpedStateIsTheSteppedState) {
           EXPECT_EQ(jumped, BlockEndState(stepped)) << seed << ", " << jump;
         }
         for (int i = 0; i < 2 * MtJump::kWords; ++i) {
-          ASSERT_EQ(fromJump(), stepped()) << "seed " << seed << ", from " << before << ", jump " << jump << ", output " << i;
+          ASSERT_EQ(fromJump(), stepped())
+              << "seed " << seed << ", from " << before << ", jump " << jump << ", output " << i;
         }
       }
     }
