@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "base/vector_clones.h"
+#include "resampling/mt_jump.h"
 
 namespace veltro {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <random>
 
-#include "resampling/mt_jump.h"
-
 namespace veltro {
+
+class MtJump;  // resampling/mt_jump.h
 
 // The engine of std::mt19937 with its state held in 32-bit words: the same
 // sequence, without the 64-bit words some standard libraries store it in.
