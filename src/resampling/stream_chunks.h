@@ -13,7 +13,7 @@
 // places every rnd() call: rnd() draws again only after a 0, so the
 // generator after c calls is just past the c-th nonzero draw. A round that
 // no thread can take is made where the caller is, with the same result.
-// Memory: two rounds of chunk starts, 2 x 128 x 2.5 KB per part.
+// Memory: two rounds of chunk starts, 2 x 512 x 2.5 KB per part.
 #pragma once
 
 #include <cstddef>
@@ -29,12 +29,14 @@ namespace veltro {
 
 class StreamChunks {
  public:
-  static constexpr std::int64_t kChunkDraws = 128 * RandomSource::kBlock;
-  static constexpr std::int64_t kChunksPerStretch = 128;
+  // A unit skips half a chunk on average: a small share of a replicate's
+  // draws.
+  static constexpr std::int64_t kChunkDraws = 32 * RandomSource::kBlock;
+  static constexpr std::int64_t kChunksPerStretch = 512;
   static constexpr std::int64_t kStretchDraws = kChunkDraws * kChunksPerStretch;
   // A thread makes a stretch tens of times as fast as a unit's thread uses
   // it: a few threads keep ahead of many.
-  static constexpr int kMostParts = 8;
+  static constexpr int kMostParts = 4;
 
   // The stream from origin on (where rnd() call 0 starts), made `parts`
   // stretches a round (at most kMostParts). Starts making the first round.
