@@ -194,11 +194,13 @@ std::int64_t BootstrapBytes(const Settings& settings, int threads) {
   const std::int64_t threadBytes = SumOfBytes(CountOf({threadDoubles, kDoubleBytes}),
                                               CountOf({kReplicateBatch, settings.LINES, settings.NUMLOCI, kIntBytes}));
   // Beside them: the member states of a cut run, or each slot's variances of
-  // a whole member; and the per-locus sums.
+  // a whole member; the per-locus sums; and on several threads the stream's
+  // chunks.
   const std::int64_t states = std::min<std::int64_t>(plan.states, settings.NUMINDS);
   const std::int64_t groupDoubles =
       SumOfBytes(plan.cut ? CountOf({states, row, replicates + 1}) : CountOf({plan.window, row}), settings.NUMLOCI);
-  return SumOfBytes(CountOf({std::max(threads, 1), threadBytes}), CountOf({groupDoubles, kDoubleBytes}));
+  return SumOfBytes(SumOfBytes(CountOf({std::max(threads, 1), threadBytes}), CountOf({groupDoubles, kDoubleBytes})),
+                    threads > 1 ? StreamChunks::Bytes(threads) : 0);
 }
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,

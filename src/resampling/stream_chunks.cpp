@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/arrays.h"
 #include "resampling/mt_jump.h"
 
 namespace veltro {
@@ -35,6 +36,12 @@ StreamChunks::StreamChunks(const RandomSource& origin, int parts)
   lanes_.assign(1, blockEnd);
   before_.assign(1, originNonzero_);
   StartRound();
+}
+
+std::int64_t StreamChunks::Bytes(int parts) {
+  const std::int64_t chunks = CountOf({std::clamp(parts, 1, kMostParts), kChunksPerStretch});
+  const std::int64_t chunkBytes = RandomSource::kBlock * sizeof(std::uint32_t) + 2 * sizeof(std::int64_t);
+  return SumOfBytes(CountOf({2, chunks, chunkBytes}), CountOf({kMostParts, sizeof(RandomSource)}));
 }
 
 void StreamChunks::Locate(std::int64_t calls, RandomSource& start, std::int64_t& callsLeft) {

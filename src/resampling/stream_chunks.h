@@ -51,6 +51,10 @@ class StreamChunks {
   // round that holds them; an exception of its making ends up here.
   void Locate(std::int64_t calls, RandomSource& start, std::int64_t& callsLeft);
 
+  // The most a StreamChunks of `parts` parts holds: two rounds of chunk
+  // starts and counts, and a generator per part.
+  static std::int64_t Bytes(int parts);
+
  private:
   // A round's chunks in stream order: their starts (kBlock state words
   // each) and their nonzero draws.
