@@ -46,7 +46,7 @@ class StreamChunks {
 
   // The generator after `calls` rnd() calls from the origin, as a start
   // (the origin or a chunk's start) and the calls still to make or skip
-  // from there, fewer than a chunk's draws. calls must be at least those of
+  // from there, no more than a chunk's draws. calls must be at least those of
   // the previous call: the rounds before it are dropped. Waits for the
   // round that holds them; an exception of its making ends up here.
   void Locate(std::int64_t calls, RandomSource& start, std::int64_t& callsLeft);
