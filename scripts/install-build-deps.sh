@@ -8,8 +8,11 @@
 # real-file quirks) and groff (the
 # test of the manual pages); with --bench also Google Benchmark, with --clang also
 # clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
-# also Chromium (for the test that opens the HTML report in a headless browser).
+# also Chromium (for the test that opens the HTML report in a headless browser),
+# with --workflow also Snakemake (the workflow in workflow/ and its test).
+# Several flags may be given.
 set -euo pipefail
+flags=" $* "
 
 missing=()
 command -v c++ >/dev/null || missing+=(g++)
@@ -27,20 +30,23 @@ command -v groff >/dev/null || missing+=(groff-base)
 [ -e /usr/include/eigen3/Eigen/Dense ] || dpkg -s libeigen3-dev >/dev/null 2>&1 || missing+=(libeigen3-dev)
 [ -e /usr/lib/x86_64-linux-gnu/cmake/GTest ] || [ -e /usr/lib/cmake/GTest ] || [ -e /usr/share/cmake/GTest ] ||
   dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
-if [ "${1:-}" = --clang ]; then
+if [[ $flags == *" --clang "* ]]; then
   command -v clang++ >/dev/null || missing+=(clang)
 fi
-if [ "${1:-}" = --bench ]; then
+if [[ $flags == *" --bench "* ]]; then
   [ -e /usr/lib/x86_64-linux-gnu/cmake/benchmark ] || [ -e /usr/lib/cmake/benchmark ] ||
     dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)
 fi
-if [ "${1:-}" = --fuzz ]; then
+if [[ $flags == *" --fuzz "* ]]; then
   command -v clang++ >/dev/null || missing+=(clang)
   [ -n "$(find /usr/lib/llvm-*/lib/clang -name 'libclang_rt.fuzzer-x86_64.a' 2>/dev/null | head -1)" ] ||
     dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
 fi
-if [ "${1:-}" = --browser ]; then
+if [[ $flags == *" --browser "* ]]; then
   command -v chromium >/dev/null || missing+=(chromium)
+fi
+if [[ $flags == *" --workflow "* ]]; then
+  command -v snakemake >/dev/null || missing+=(snakemake)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -31,8 +31,17 @@ namespace veltro::sim {
 // Base-pair position of a locus: the real one of a haplotype cohort.
 long long BasePairs(const MarkerMap& map, int locus);
 
+// The texts of cohort.Q and cohort.P.
+struct AncestryTexts {
+  std::string q;
+  std::string p;
+};
+
+// Those of a two-population cohort, from its written estimates.
+AncestryTexts TwoPopulationTexts(const Cohort& cohort, const Estimates& estimates);
+
 // The files that the format options ask for, and their names.
 std::vector<std::string> FormatNames(const SimOptions& options);
-std::vector<OutputFile> FormatFiles(const SimOptions& options, const Cohort& cohort, const Estimates& estimates);
+std::vector<OutputFile> FormatFiles(const SimOptions& options, const Cohort& cohort, const AncestryTexts& ancestry);
 
 }  // namespace veltro::sim

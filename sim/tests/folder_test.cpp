@@ -1,6 +1,10 @@
 // End-to-end runs of the veltro-sim binary in scratch folders.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,6 +105,66 @@ TEST(SimFolder, DefaultsAloneWriteEveryFile) {
   for (const std::string& name : kFiles) EXPECT_TRUE(dir.Exists("nested/example/" + name)) << name;
   EXPECT_NE(result.output.find("400 individuals (200 cases, 200 controls"), std::string::npos) << result.output;
   EXPECT_NE(result.output.find("300 markers"), std::string::npos);
+}
+
+// Three ancestries: only prepare's inputs are written; the proportions are
+// Dirichlet around the means asked for (each mean's standard error is
+// sqrt(m (1 - m) / (C + 1) / N), under 0.006 here), and each marker's
+// allele frequency in the cohort is the proportions' mix of the .P's
+// (standard error sqrt(f (1 - f) / 2N), under 0.02 here).
+TEST(SimFolder, ThreeAncestriesWriteThePrepareInputsOfTheirModel) {
+  ScratchDir dir;
+  const std::vector<std::string> args = {"--ancestries", "3", "--ancestry-means", "0.6,0.3,0.1", "--cases", "200",
+                                         "--controls", "200", "--markers", "50", "--risk-ratio", "1", "--vcf",
+                                         "--ancestry-files", "--genetic-map"};
+  ASSERT_EQ(Sim(dir, With(args, {"--out", "a"})).status, 0);
+  ASSERT_EQ(Sim(dir, With(args, {"--out", "b"})).status, 0);
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "a")) {
+    written.insert(entry.path().filename().string());
+    EXPECT_EQ(dir.Read("a/" + entry.path().filename().string()), dir.Read("b/" + entry.path().filename().string()));
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"cohort.P", "cohort.Q", "cohort.map", "cohort.pheno", "cohort.vcf",
+                                            "truth"}));
+  std::istringstream q(dir.Read("a/cohort.Q"));
+  std::vector<double> mean(3, 0.0);
+  int rows = 0;
+  for (std::string line; std::getline(q, line); ++rows) {
+    std::istringstream values(line);
+    double sum = 0.0;
+    for (double& m : mean) {
+      double value = 0.0;
+      values >> value;
+      m += value;
+      sum += value;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-9) << line;
+  }
+  ASSERT_EQ(rows, 400);
+  const double expected[3] = {0.6, 0.3, 0.1};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean[static_cast<size_t>(k)] / rows, expected[k], 0.025) << k;
+  std::istringstream p(dir.Read("a/cohort.P"));
+  std::istringstream vcf(dir.Read("a/cohort.vcf"));
+  std::string record;
+  while (std::getline(vcf, record) && record.rfind("#CHROM", 0) != 0) {
+  }
+  int markers = 0;
+  for (std::string frequencies; std::getline(p, frequencies) && std::getline(vcf, record); ++markers) {
+    std::istringstream f(frequencies);
+    double mixed = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      double value = 0.0;
+      f >> value;
+      mixed += mean[static_cast<size_t>(k)] / rows * value;
+    }
+    long long alt = 0, copies = 0;
+    for (size_t at = record.find("\t", record.find("GT")); at != std::string::npos; at = record.find('\t', at + 1)) {
+      alt += (record[at + 1] == '1') + (record[at + 3] == '1');
+      copies += 2;
+    }
+    EXPECT_NEAR(static_cast<double>(alt) / static_cast<double>(copies), mixed, 0.08) << record.substr(0, 30);
+  }
+  EXPECT_EQ(markers, 150);
 }
 
 }  // namespace

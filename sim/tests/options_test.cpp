@@ -58,6 +58,17 @@ TEST(SimOptions, BadValuesAreNamedInTheMessage) {
       {{"--out", "d", "--haplotypes", "p.vcf", "--haplotype-map", "m.gz", "--min-maf", "0.5"},
        "--min-maf must lie in [0, 0.5) (got 0.5)"},
       {{}, "--out DIR is required"},
+      {{"--out", "d", "--ancestries", "9"}, "--ancestries must lie in 2..8 (got 9)"},
+      {{"--out", "d", "--risk-population", "2"}, "--ancestry-means and --risk-population are for --ancestries 3 to 8"},
+      {{"--out", "d", "--ancestries", "3"}, "give --vcf or --plink"},
+      {{"--out", "d", "--ancestries", "3", "--vcf", "--parental", "5"}, "leave out --haplotypes, --parental"},
+      {{"--out", "d", "--ancestries", "3", "--vcf", "--ancestry-means", "0.5,0.5"},
+       "--ancestry-means needs 3 shares above 0 that sum to 1 (got 2 summing to 1)"},
+      {{"--out", "d", "--ancestries", "3", "--vcf", "--ancestry-means", "0.6,0.3,0.2"},
+       "(got 3 summing to 1.1)"},
+      {{"--out", "d", "--ancestries", "3", "--vcf", "--ancestry-means", "0.6,0.4,0"}, "shares above 0"},
+      {{"--out", "d", "--ancestries", "3", "--vcf", "--risk-population", "4"}, "--risk-population must lie in 1..3"},
+      {{"--out", "d", "--ancestries", "3", "--vcf", "--concentration", "0"}, "--concentration must lie above 0"},
   };
   for (const Case& c : cases) {
     const std::string error = Problem(c.args);
@@ -69,16 +80,16 @@ TEST(SimOptions, DefaultsAndListsComplete) {
   SimOptions o;
   ASSERT_EQ(Problem({"--out", "d"}, &o), "");
   EXPECT_EQ(o.chromosomes, 3);
-  EXPECT_EQ(o.chromosome_length, std::vector<double>(3, 1.0));
+  EXPECT_EQ(o.chromosomeLength, std::vector<double>(3, 1.0));
   EXPECT_EQ(o.markers, std::vector<int>(3, 100));
-  EXPECT_DOUBLE_EQ(o.disease_position, 0.5);  // middle of chromosome 1
+  EXPECT_DOUBLE_EQ(o.diseasePosition, 0.5);  // middle of chromosome 1
 
   // A list sets the chromosome count; the default disease position follows the disease chromosome.
   ASSERT_EQ(Problem({"--out=d", "--chromosome-length=0.5,1.5", "--markers", "10,20", "--disease-chromosome", "2"}, &o),
             "");
   EXPECT_EQ(o.chromosomes, 2);
   EXPECT_EQ(o.markers, (std::vector<int>{10, 20}));
-  EXPECT_DOUBLE_EQ(o.disease_position, 0.75);
+  EXPECT_DOUBLE_EQ(o.diseasePosition, 0.75);
   // Both ends of the map are on it.
   EXPECT_EQ(Problem({"--out", "d", "--disease-position", "0"}), "");
   EXPECT_EQ(Problem({"--out", "d", "--disease-position", "1"}), "");

@@ -49,6 +49,26 @@ struct AlleleCoding {
   std::vector<int> NumAlleles;   // per locus: distinct non-missing codes
 };
 
+// Consecutive loci analysed as one chain of the HMM: its forward pass starts
+// from the prior at `first`, its backward pass from its last locus. The
+// arrays keep the genome's layout; only the chain's loci are read and
+// written.
+struct LocusSpan {
+  int first = 0;
+  int loci = 0;
+};
+
+// Appends row's values at the loci of chains, chain by chain; every value
+// when chains is empty.
+template <class T>
+void AppendChainLoci(const T* row, std::size_t loci, const std::vector<LocusSpan>& chains, std::vector<T>& out) {
+  if (chains.empty()) {
+    out.insert(out.end(), row, row + loci);
+    return;
+  }
+  for (const LocusSpan& chain : chains) out.insert(out.end(), row + chain.first, row + chain.first + chain.loci);
+}
+
 // The imported estimates (group 2).
 struct Estimates {
   std::vector<double> R;  // per individual, the same rate for all
@@ -58,6 +78,11 @@ struct Estimates {
   // before, exp(-R * distance), 0 where unlinked. Derived from R and the map
   // once per run (model/retention.h), read by the HMM and the simulation.
   std::vector<double> Retention;
+  // The chains the HMM analyses, in map order (model/hmm.h). Empty: the
+  // genome is one chain, its unlinked loci joined with c = 0. The counter
+  // stream gives each chromosome a chain of its own, and a shard only those
+  // of its chromosomes: loci outside every chain are not analysed.
+  std::vector<LocusSpan> Chains;
 };
 
 // Position of (individual, line, locus) in the per-copy arrays.

@@ -59,9 +59,26 @@ int WidthFor(int index) {
 
 }  // namespace
 
+void GenotypeTable::KeepLoci(int loci, const std::vector<LocusSpan>& spans) {
+  spans_ = spans;
+  offsets_.clear();
+  rowLength_ = loci;
+  if (spans.empty()) return;
+  offsets_.assign(static_cast<std::size_t>(std::max(loci, 0)), -1);
+  rowLength_ = 0;
+  for (const LocusSpan& span : spans) {
+    for (int l = span.first; l < span.first + span.loci; ++l) offsets_[static_cast<std::size_t>(l)] = rowLength_++;
+  }
+}
+
+std::int64_t GenotypeTable::HeldCopies(std::int64_t count) const {
+  const std::int64_t loci = static_cast<std::int64_t>(offsets_.size());
+  return spans_.empty() || loci == 0 ? count : count / loci * rowLength_;
+}
+
 bool GenotypeTable::TryAssignMissing(std::int64_t count) {
   Release();
-  if (!TryAllocate(narrow_, count, kMissingEntry<std::uint8_t>)) return false;
+  if (!TryAllocate(narrow_, HeldCopies(count), kMissingEntry<std::uint8_t>)) return false;
   size_ = narrow_.size();
   return true;
 }
@@ -140,13 +157,25 @@ std::int64_t GenotypeTable::CountPresent(std::size_t first, std::size_t count) c
 int* ExpandCopies(const Settings& settings, const GenotypeTable& table, int n, std::vector<int>& buffer) {
   const std::size_t copies = static_cast<std::size_t>(CountOf({settings.LINES, settings.NUMLOCI}));
   if (buffer.size() < copies) buffer.resize(copies);
-  table.Expand(GenotypeIndex(settings, n, 0, 0), copies, settings.MISSING, buffer.data());
+  if (table.HeldSpans().empty()) {
+    table.Expand(GenotypeIndex(settings, n, 0, 0), copies, settings.MISSING, buffer.data());
+    return buffer.data();
+  }
+  std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(copies), settings.MISSING);
+  for (int line = 0; line < settings.LINES; ++line) {
+    const std::int64_t row = std::int64_t{n} * settings.LINES + line;
+    int* const out = buffer.data() + static_cast<std::ptrdiff_t>(std::int64_t{line} * settings.NUMLOCI);
+    for (const LocusSpan& span : table.HeldSpans()) {
+      table.Expand(table.Entry(settings, row, table.LocusOffset(span.first)), static_cast<std::size_t>(span.loci),
+                   settings.MISSING, out + span.first);
+    }
+  }
   return buffer.data();
 }
 
 std::int64_t PresentCopies(const Settings& settings, const GenotypeTable& table, int n) {
-  const std::size_t copies = static_cast<std::size_t>(CountOf({settings.LINES, settings.NUMLOCI}));
-  return table.CountPresent(GenotypeIndex(settings, n, 0, 0), copies);
+  const std::size_t first = table.Entry(settings, std::int64_t{n} * settings.LINES, 0);
+  return table.CountPresent(first, static_cast<std::size_t>(CountOf({settings.LINES, table.RowLength(settings)})));
 }
 
 }  // namespace veltro

@@ -8,21 +8,47 @@
 // table is filled once, while the data file is read, and only read afterwards:
 // consumers expand one individual's copies at a time into an int buffer of
 // their own (ExpandCopies), where missing becomes the run's MISSING code.
+//
+// A shard's table holds only its own loci (KeepLoci): each row of one
+// individual's copy keeps those loci in map order, and the copies of every
+// other locus read as missing. Without that every locus is held, at
+// GenotypeIndex.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "base/arrays.h"
 #include "base/settings.h"
 
 namespace veltro {
 
 class GenotypeTable {
  public:
-  // Sizes the table for count copies, every one missing, at one byte a copy.
+  // From the next TryAssignMissing on, holds only the loci of spans (in map
+  // order, not overlapping) of a map of `loci` loci; no spans: every locus.
+  void KeepLoci(int loci, const std::vector<LocusSpan>& spans);
+  // The spans KeepLoci was given; empty when every locus is held.
+  const std::vector<LocusSpan>& HeldSpans() const { return spans_; }
+
+  // Of count copies of the map (rows of every locus), those the table holds.
+  std::int64_t HeldCopies(std::int64_t count) const;
+
+  // Sizes the table for count copies of the map (rows of every locus), every
+  // one missing, at one byte a copy: of the loci held only (HeldCopies).
   // Returns false, the table left empty, when the memory cannot be had.
   bool TryAssignMissing(std::int64_t count);
+
+  // Where copy `row` (individual n's copy `line` is row n * LINES + line) of
+  // locus l is, for the entry functions below: Entry(s, row, LocusOffset(l)),
+  // GenotypeIndex when every locus is held. A locus is held when its
+  // LocusOffset is not negative.
+  std::ptrdiff_t LocusOffset(int l) const { return offsets_.empty() ? l : offsets_[static_cast<std::size_t>(l)]; }
+  std::int64_t RowLength(const Settings& s) const { return offsets_.empty() ? s.NUMLOCI : rowLength_; }
+  std::size_t Entry(const Settings& s, std::int64_t row, std::ptrdiff_t offset) const {
+    return static_cast<std::size_t>(row * RowLength(s) + offset);
+  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -73,6 +99,9 @@ class GenotypeTable {
   void Widen(int width);
 
   std::size_t size_ = 0;
+  std::int64_t rowLength_ = 0;         // entries a row: the loci held
+  std::vector<LocusSpan> spans_;       // the loci held; empty: all
+  std::vector<std::ptrdiff_t> offsets_;  // per locus of the map, its place in a row or -1; empty: all held
   int width_ = 1;  // bytes per copy; only the vector of that width is in use
   std::vector<std::uint8_t> narrow_;
   std::vector<std::uint16_t> middle_;
@@ -80,11 +109,12 @@ class GenotypeTable {
 };
 
 // Expands individual n's LINES * NUMLOCI copies (copy by copy, loci in map
-// order) into buffer, with settings.MISSING for a missing copy; returns
-// buffer.data(). Sizes buffer only when it is smaller than that.
+// order) into buffer, with settings.MISSING for a missing copy and for a
+// locus the table does not hold; returns buffer.data(). Sizes buffer only
+// when it is smaller than that.
 int* ExpandCopies(const Settings& settings, const GenotypeTable& table, int n, std::vector<int>& buffer);
 
-// The copies of individual n that are not missing.
+// The copies of individual n that are not missing, at the loci held.
 std::int64_t PresentCopies(const Settings& settings, const GenotypeTable& table, int n);
 
 }  // namespace veltro

@@ -188,12 +188,16 @@ bool OutputFile::Commit() {
 }
 
 void SaveWholeFile(const std::string& name, const std::string& text, OutputRegistry& registry) {
+  SaveWholeFile(name, std::vector<std::string_view>{text}, registry);
+}
+
+void SaveWholeFile(const std::string& name, const std::vector<std::string_view>& pieces, OutputRegistry& registry) {
   OutputFile file(name, registry);
   if (file.stream() == nullptr) {
     std::printf("Unable to create the output file \"%s\".\n", name.c_str());
     Kill();
   }
-  std::fwrite(text.data(), 1, text.size(), file.stream());
+  for (const std::string_view piece : pieces) std::fwrite(piece.data(), 1, piece.size(), file.stream());
   if (!file.Commit()) {
     std::printf("Unable to write the output file \"%s\".\n", name.c_str());
     Kill();

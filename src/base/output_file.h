@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltro {
@@ -109,5 +110,7 @@ class OutputFile {
 // fails "Unable to write the output file \"NAME\".\n"; either ends the run
 // through Kill, the final name untouched.
 void SaveWholeFile(const std::string& name, const std::string& text, OutputRegistry& registry);
+// The same for a file written from pieces in turn, none of them copied.
+void SaveWholeFile(const std::string& name, const std::vector<std::string_view>& pieces, OutputRegistry& registry);
 
 }  // namespace veltro

@@ -8,10 +8,12 @@
 #include "base/memory_limit.h"
 #include "check/data_findings.h"
 #include "check/output_findings.h"
+#include "check/plan_output.h"
 #include "check/regression_findings.h"
 #include "check/results_findings.h"
 #include "config/params.h"
 #include "config/prepared_folder.h"
+#include "report/text_file.h"
 #include "run/run_arrays.h"
 
 namespace veltro::check {
@@ -44,9 +46,39 @@ void CheckMemory(const Settings& s, int threads, const KeptAncestry& kept, const
                  "check NUMINDS and NUMLOCI against the data file, or run where more memory is available");
 }
 
+// The plan the request asks for, printed, and written as a table when asked;
+// a request the folder cannot meet is an error instead.
+void Plan(const Settings& s, const DataScan& data, bool dataRead, const AnalysisOptions& options,
+          const PlanRequest& request, Findings& findings) {
+  const std::vector<Chromosome> chromosomes =
+      FolderChromosomes(dataRead ? data.distances : std::vector<double>(), s.NUMLOCI);
+  const auto count = static_cast<std::int64_t>(chromosomes.size());
+  const std::string where = dataRead ? "the data file holds " : "the data file could not be read: planned as ";
+  if (request.shards > count) {
+    findings.Error(s.DATAFILE,
+                   "--shards " + std::to_string(request.shards) + ": " + where + Count(count, "chromosome", "chromosomes"),
+                   "ask for at most " + std::to_string(count) + " shards");
+    return;
+  }
+  if (request.loci > 0 && request.loci < count) {
+    findings.Error(s.DATAFILE,
+                   "--plan-loci " + std::to_string(request.loci) + ": " + where + Count(count, "chromosome", "chromosomes"),
+                   "plan at least one locus per chromosome");
+    return;
+  }
+  const std::int64_t members = dataRead ? data.cases + (s.WHICHTEST == 2 ? data.controls : 0) : s.NUMINDS;
+  const RunPlan plan = PlanRun(s, members, chromosomes, request, WorkerThreads(options.run), WhatTheScanKeeps(options.run));
+  PrintPlan(plan, stdout);
+  OutputRegistry written;
+  if (!request.table.empty() && !ReplaceFile(request.table, PlanTable(plan), written)) {
+    findings.Error(request.table, "the plan table could not be written", "name a file in a folder that may be written");
+  }
+}
+
 }  // namespace
 
-int RunCheck(const AnalysisOptions& options) {
+int RunCheck(const CheckOptions& checkOptions) {
+  const AnalysisOptions& options = checkOptions.analysis;
   Findings findings;
   Settings settings;
   if (!ReadSettings(options, settings)) {
@@ -65,6 +97,7 @@ int RunCheck(const AnalysisOptions& options) {
     CheckRegressionTraits(settings, options.run.regressionFile, data, dataRead, findings);
   }
   CheckOutputs(settings, options.run, options.mainParams, options.extraParams, findings);
+  if (checkOptions.plan.asked) Plan(settings, data, dataRead, options, checkOptions.plan, findings);
   return PrintFindings(findings, stdout);
 }
 
@@ -78,7 +111,17 @@ const char* CheckUsage() {
          "that), 1 otherwise.\n"
          "\n"
          "Options: every option of the analysis (veltro --help), read as the analysis\n"
-         "reads it; --help this text, --version the version.\n"
+         "reads it; --help this text, --version the version. The plan of the run,\n"
+         "printed before the problems (memory as the run's own check requires it, time\n"
+         "from measured costs per unit of work):\n"
+         "  --plan              the whole run's memory and time\n"
+         "  --shards N          also each of N shards, chromosome groups consecutive in\n"
+         "                      map order with the fewest loci in the largest\n"
+         "  --cores C           the run and each shard on C threads (default: the run's)\n"
+         "  --plan-individuals N, --plan-loci L  plan N individuals and L loci in place\n"
+         "                      of NUMINDS and NUMLOCI, the folder's chromosomes scaled\n"
+         "                      to L loci (the data file is still checked as it is)\n"
+         "  --plan-table FILE   also write the plan as a table (the one file check writes)\n"
          "\n"
          "The manual, for every command: man veltro\n";
 }

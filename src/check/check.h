@@ -4,13 +4,14 @@
 // and a fix.
 #pragma once
 
-#include "config/analysis_options.h"
+#include "check/check_options.h"
 
 namespace veltro::check {
 
-// options: the command line of the analysis to check. Returns the exit
-// status: 0 when the run would start cleanly, 1 otherwise.
-int RunCheck(const AnalysisOptions& options);
+// options: the command line of the analysis to check, and the plan asked
+// for, printed before the findings. Returns the exit status: 0 when the run
+// would start cleanly (and the plan could be made), 1 otherwise.
+int RunCheck(const CheckOptions& options);
 
 // The --help text.
 const char* CheckUsage();

@@ -36,7 +36,7 @@ void CheckIfMissing(const Settings& s) {
   if (missing) Kill();
 }
 
-void CheckParamCombinations(Settings& s) {
+void CheckParamCombinations(Settings& s, PopulationRange range) {
   if (s.LINES > 2 && s.USEPOPINFO == 1) Refuse(" USEPOPINFO does not work for ploidy >2\n");
   if (s.PHASEINFO != 0 && s.LINES != 2) Refuse("phase info is only applicable to diploid data!! \n");
   if (s.LINES == 2 && s.PHASEINFO == 1 && s.PHASED == 0 && s.MARKOVPHASE == -1 && s.LINKAGE != 0) {
@@ -67,8 +67,17 @@ void CheckParamCombinations(Settings& s) {
     std::printf("PLOIDY must be at least 1 (allele copies per individual and locus), not %d\n", s.LINES);
     Kill();
   }
-  if (s.MAXPOPS != 2) {
+  if (range == PopulationRange::kMultiway && (s.MAXPOPS < 2 || s.MAXPOPS > kMostMultiwayPopulations)) {
+    std::printf("veltro multiway handles 2 to %d ancestral populations: MAXPOPS must lie in that range, not %d\n",
+                kMostMultiwayPopulations, s.MAXPOPS);
+    Kill();
+  }
+  if (range == PopulationRange::kTwo && s.MAXPOPS != 2) {
     std::printf("Veltro handles exactly two ancestral populations: MAXPOPS must be 2, not %d\n", s.MAXPOPS);
+    if (s.MAXPOPS >= 3 && s.MAXPOPS <= kMostMultiwayPopulations) {
+      std::printf("For %d ancestral populations (a folder of veltro prepare --ancestries %d) run veltro multiway.\n",
+                  s.MAXPOPS, s.MAXPOPS);
+    }
     Kill();
   }
   // A negative count of replicates leaves the null variances at zero, so

@@ -56,10 +56,18 @@ void GetParams(const AnalysisOptions& options, Settings& settings);
 // Kill if there was one.
 void CheckIfMissing(const Settings& settings);
 
+// The most ancestral populations `veltro multiway` analyses (from 2).
+constexpr int kMostMultiwayPopulations = 8;
+
+// The MAXPOPS a command analyses: the analysis 2 alone, `veltro multiway`
+// 2 to kMostMultiwayPopulations.
+enum class PopulationRange { kTwo, kMultiway };
+
 // Refuses unsupported combinations (first fatal rule only, through Kill),
 // prints the two warnings and resets SITEBYSITE without LINKAGE. Last, refuses
-// PLOIDY below 1 and MAXPOPS other than 2, which would size the arrays wrongly,
-// and a negative MCREPS.
-void CheckParamCombinations(Settings& settings);
+// PLOIDY below 1 and a MAXPOPS outside range, which would size the arrays
+// wrongly (for the analysis, a MAXPOPS the multiway analysis takes is told
+// to run that), and a negative MCREPS.
+void CheckParamCombinations(Settings& settings, PopulationRange range = PopulationRange::kTwo);
 
 }  // namespace veltro

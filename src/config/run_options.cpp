@@ -17,7 +17,8 @@ namespace {
                    "\"");
 }
 
-// A whole decimal integer in [low, high], or the refusal.
+}  // namespace
+
 long long WholeNumber(const char* name, const char* value, long long low, long long high) {
   if (value == nullptr || *value == '\0') RefuseValue(name, "a whole number", value);
   char* end = nullptr;
@@ -29,6 +30,8 @@ long long WholeNumber(const char* name, const char* value, long long low, long l
   }
   return number;
 }
+
+namespace {
 
 struct LongOption {
   const char* name;
@@ -78,6 +81,16 @@ const LongOption kLongOptions[] = {
        if (value == nullptr || *value == '\0') RefuseValue(name, "a local-ancestry file", value);
        o.localAncestry = value;
      }},
+    {"chromosomes",
+     [](const char* name, const char* value, RunOptions& o) {
+       if (value == nullptr || *value == '\0') RefuseValue(name, "a list of chromosomes", value);
+       o.chromosomes = value;
+     }},
+    {"shard-out",
+     [](const char* name, const char* value, RunOptions& o) {
+       if (value == nullptr || *value == '\0') RefuseValue(name, "a folder", value);
+       o.shardOut = value;
+     }},
     {"regression-permutations",
      [](const char* name, const char* value, RunOptions& o) {
        o.regressionPermutations = static_cast<int>(WholeNumber(name, value, 0, 100000000));
@@ -126,6 +139,29 @@ std::size_t TakeLongOption(const CommandWords& words, std::size_t at, RunOptions
   return joined ? 0 : 1;
 }
 
+// The options a shard cannot honour on its own chromosomes: each needs the
+// whole genome at once.
+void RefuseShardConflicts(const RunOptions& o) {
+  if (!RunsShard(o)) {
+    if (!o.shardOut.empty()) throw UsageError("option --shard-out needs --chromosomes: it names the folder of one shard");
+    return;
+  }
+  if (o.stream != StreamMode::kCounter) {
+    throw UsageError("option --chromosomes needs --stream counter: the default stream is one sequence of draws "
+                     "over the whole genome, which cannot be cut by chromosome");
+  }
+  if (o.shardOut.empty()) throw UsageError("option --chromosomes needs --shard-out DIR, the folder of the shard's files");
+  const std::pair<bool, const char*> conflicts[] = {
+      {o.estimateRate, "--estimate-rate (the rate is fitted to the whole genome)"},
+      {o.permutations > 0, "--permutations (each labelling is tested over the whole genome)"},
+      {!o.regressionFile.empty(), "--regression (its fit and thresholds take the whole genome)"},
+      {!o.localAncestry.empty(), "--local-ancestry (read only by --regression)"},
+      {o.writeLocalAncestry, "--write-local-ancestry (one file of the whole genome)"}};
+  for (const auto& [given, option] : conflicts) {
+    if (given) throw UsageError(std::string("a shard (--chromosomes) cannot run option ") + option);
+  }
+}
+
 }  // namespace
 
 const char* StreamModeName(StreamMode mode) { return mode == StreamMode::kCounter ? "counter" : "mt"; }
@@ -145,6 +181,7 @@ RunOptions TakeRunOptions(CommandWords& words) {
     }
   }
   words = std::move(kept);
+  RefuseShardConflicts(options);
   return options;
 }
 

@@ -31,7 +31,12 @@ struct RunOptions {
   std::string regressionFile;         // --regression FILE: traits.tsv of the locus regression; "": none
   int regressionPermutations = 1000;  // --regression-permutations N: residual permutations; 0: none
   std::string localAncestry;          // --local-ancestry FILE: the regression's dosages from FILE; "": the scan's
+  std::string chromosomes;            // --chromosomes LIST: run one shard, those chromosomes; "": the whole genome
+  std::string shardOut;               // --shard-out DIR: the shard's folder (with --chromosomes)
 };
+
+// Whether the options ask for one shard of a run (--chromosomes).
+inline bool RunsShard(const RunOptions& options) { return !options.chromosomes.empty(); }
 
 // Removes each long option of the analysis, with its value, from words and
 // returns their values; the other words keep their order. "--out PREFIX"
@@ -43,7 +48,17 @@ struct RunOptions {
 // closest option), for a known option without a value, and for a value that
 // is not a number in range ("option --NAME needs VALUES, not \"TEXT\"");
 // VELTRO_THREADS, when set, is read as --threads before the words.
+// A shard (--chromosomes) needs --stream counter and --shard-out, and refuses
+// the options it cannot honour on its chromosomes alone (--estimate-rate,
+// --permutations, --regression, --local-ancestry, --write-local-ancestry),
+// each with a UsageError that says why.
 RunOptions TakeRunOptions(CommandWords& words);
+
+// The value of the long option --name as a whole decimal number from low to
+// high. Throws UsageError for anything else: "option --NAME needs a whole
+// number from LOW to HIGH, not \"VALUE\"", or for a missing (nullptr) or
+// empty value "option --NAME needs a whole number, not \"\"".
+long long WholeNumber(const char* name, const char* value, long long low, long long high);
 
 // The number of threads the analysis runs on: options.threads, or every core
 // the process may use when it is 0.

@@ -18,6 +18,8 @@
 #include "driver/pipeline.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
+#include "merge/merge.h"
+#include "multiway_cmd/multiway.h"
 #include "prepare/prepare.h"
 #include "report/report.h"
 
@@ -42,7 +44,14 @@ int EnterPrepare(const std::vector<std::string>&, const CommandWords& words) {
 }
 
 int EnterCheck(const std::vector<std::string>&, const CommandWords& words) {
-  return check::RunCheck(ParseAnalysisOptions(words));
+  return check::RunCheck(check::ParseCheckOptions(words));
+}
+
+int EnterMultiway(const std::vector<std::string>&, const CommandWords& words) {
+  const multiway::MultiwayOptions options = multiway::ParseMultiwayOptions(words);
+  OutputRegistry outputs;
+  const InterruptionWatch watch(outputs, nullptr);
+  return multiway::RunMultiway(options, outputs);
 }
 
 int EnterReport(const std::vector<std::string>&, const CommandWords& words) {
@@ -50,6 +59,14 @@ int EnterReport(const std::vector<std::string>&, const CommandWords& words) {
   OutputRegistry report;
   const InterruptionWatch watch(report, nullptr);
   return RunReport(options, report);
+}
+
+int EnterMerge(const std::vector<std::string>& typed, const CommandWords& words) {
+  const MergeOptions options = ParseMergeOptions(words);
+  OutputRegistry outputs;
+  RunRecorder recorder(typed, outputs);
+  const InterruptionWatch watch(outputs, &recorder);
+  return RunMerge(options, outputs, recorder);
 }
 
 struct Command {
@@ -63,6 +80,8 @@ const Command kCommands[] = {
     {"prepare", "veltro prepare", prepare::PrepareUsage, EnterPrepare},
     {"check", "veltro check", check::CheckUsage, EnterCheck},
     {"report", "veltro report", ReportUsage, EnterReport},
+    {"merge", "veltro merge", MergeUsage, EnterMerge},
+    {"multiway", "veltro multiway", multiway::MultiwayUsage, EnterMultiway},
     {nullptr, "veltro", AnalysisUsage, EnterAnalysis},
 };
 

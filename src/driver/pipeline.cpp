@@ -21,7 +21,9 @@
 #include "base/kill.h"
 #include "driver/local_ancestry_export.h"
 #include "driver/regression_dosages.h"
+#include "driver/run_chromosomes.h"
 #include "driver/run_recorder.h"
+#include "driver/shard_run.h"
 #include "driver/veltro.h"
 #include "estimates/allele_match.h"
 #include "estimates/parser.h"
@@ -45,6 +47,7 @@
 #include "resampling/ran.h"
 #include "resampling/statistics.h"
 #include "run/run_arrays.h"
+#include "shard/chromosomes.h"
 
 namespace veltro {
 
@@ -114,7 +117,8 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   AllocateAnalysisArrays(s, WhatTheScanKeeps(options), a);
   const std::vector<int> rowOfAllele =
       MatchResultsToData(s, results, a.coding, a.data.MarkerNames, s.DATAFILE, s.DATAFILE + "_f");
-  ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs);
+  ReadParameters(s, names.estimates, a.coding, rowOfAllele, a.data.Individuals, a.estimates, outputs,
+                 names.debugDump);
   a.estimates.Retention = RetentionTable(a.estimates.R[0], a.data.MapDistances);  // one rate for all
   recorder.RateUsed(a.estimates.R[0], "results-file");
   recorder.FinalSettings(s);
@@ -270,15 +274,27 @@ void PermutationTest(const Settings& s, const RunOptions& options, const OptionO
 // it later: neither may fall on an input (the output check refuses the run
 // then, and it keeps no log), and from the lock on the outputs are this
 // run's alone. A run refused for another run's lock writes nothing.
-void ClaimTheOutputs(const Settings& s, const std::vector<InputFile>& inputs, int threads, OutputLock& lock,
-                     RunRecorder& recorder) {
-  if (!OutputCollisions({RunLogName(s), OutputLockName(s)}, inputs).empty()) return;
-  const std::string held = lock.Take(OutputLockName(s));
+// A shard's log and lock are in its folder.
+void ClaimTheOutputs(const Settings& s, const RunOptions& options, const std::vector<InputFile>& inputs,
+                     OutputLock& lock, RunRecorder& recorder) {
+  const bool shard = RunsShard(options);
+  const ShardFileNames shardNames = BuildShardFileNames(s, options.shardOut);
+  const std::string log = shard ? shardNames.log : RunLogName(s);
+  const std::string lockName = shard ? shardNames.lock : OutputLockName(s);
+  if (!OutputCollisions({log, lockName}, inputs).empty()) return;
+  const std::string held = lock.Take(lockName);
   if (!held.empty()) {
     std::printf("%s\n", held.c_str());
     Kill();
   }
-  recorder.Configured(s, threads);
+  recorder.Configured(s, WorkerThreads(options), shard ? options.shardOut : "");
+}
+
+// Every file the run writes: a shard's are in its folder.
+std::vector<std::string> FilesWritten(const Settings& s, const RunOptions& options) {
+  if (!RunsShard(options)) return EveryFileTheRunWrites(s, options);
+  const ShardFileNames names = BuildShardFileNames(s, options.shardOut);
+  return {names.estimates, names.debugDump, names.part, names.log, names.lock};
 }
 
 int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLock& lock, RunRecorder& recorder) {
@@ -287,22 +303,37 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
   Settings settings;
   GetParams(command, settings);
   const std::vector<InputFile> inputs = InputsOfTheRun(settings, command.mainParams, command.extraParams);
-  ClaimTheOutputs(settings, inputs, WorkerThreads(options), lock, recorder);
+  // A shard knows its chromosomes before it makes its folder: a list that
+  // does not read leaves nothing behind.
+  const std::vector<Chromosome> chains = RunChromosomes(settings, options);
+  if (RunsShard(options)) PrepareShardFolder(settings, options, chains);
+  ClaimTheOutputs(settings, options, inputs, lock, recorder);
   recorder.DrawsFrom(StreamModeName(options.stream));
   recorder.ReadFiles(command.mainParams, command.extraParams, settings);
   CheckParamCombinations(settings);
   CheckRunOptions(options, settings);
   const PreparedTables exportTables = ReadExportTables(settings, options);
-  const OutputNames names = BuildOutputNames(settings);
+  OutputNames names = BuildOutputNames(settings);
+  if (RunsShard(options)) {
+    const ShardFileNames shardNames = BuildShardFileNames(settings, options.shardOut);
+    names.estimates = shardNames.estimates;
+    names.debugDump = shardNames.debugDump;
+  }
   const OptionOutputNames optionNames = BuildOptionOutputNames(settings);
-  RefuseOutputCollisions(EveryFileTheRunWrites(settings, options), inputs);
+  RefuseOutputCollisions(FilesWritten(settings, options), inputs);
   recorder.Phase("results file");
-  const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs);
+  const ResultsLayout results = parseKinfoldOut(settings, settings.DATAFILE, outputs, names.estimates);
 
   RunDraws draws;
   RunArrays arrays;
+  if (RunsShard(options)) arrays.Genotypes.KeepLoci(settings.NUMLOCI, ChainsOf(chains));
   ReadAndPrepare(settings, options, draws.random, names, results, outputs, arrays, recorder);
+  arrays.estimates.Chains = ChainsOf(chains);
   ChooseStream(settings, options, recorder, draws);
+  if (RunsShard(options)) {
+    AnalyseShard(settings, options, ShardDraws{draws.random, draws.Counter()}, chains, arrays, outputs, recorder);
+    return FinishRun(recorder);
+  }
   if (options.estimateRate) {
     recorder.Phase("rate estimate");
     EstimateTheRate(settings, optionNames, outputs, arrays, recorder);
@@ -340,12 +371,7 @@ int RunPhases(const AnalysisOptions& command, OutputRegistry& outputs, OutputLoc
     recorder.Phase("residual permutations");
     ResidualPermutations(settings, options, optionNames, regression, dosage, outputs);
   }
-  std::printf("\n All done. \n");
-  std::fflush(stdout);
-  const std::string unwritten = recorder.Complete();
-  if (unwritten.empty()) return 0;
-  std::printf("%s\n", unwritten.c_str());
-  return kReportIncompleteStatus;
+  return FinishRun(recorder);
 }
 
 // The phases with the log told how they ended; the end itself is left to

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -18,6 +19,7 @@
 #include "report/file_digest.h"
 #include "report/report.h"
 #include "report/text_file.h"
+#include "shard/shard_file.h"
 
 namespace veltro {
 namespace {
@@ -49,12 +51,15 @@ RunRecorder::RunRecorder(const std::vector<std::string>& command, OutputRegistry
   log_.seed = 5489;  // the generator's own default seed
 }
 
-void RunRecorder::Configured(const Settings& settings, int threads) {
+void RunRecorder::Configured(const Settings& settings, int threads, const std::string& shardFolder) {
   const std::lock_guard<std::mutex> lock(mutex_);
   configured_ = true;
-  logName_ = RunLogName(settings);
-  reportNames_ = ReportFileNames(settings);
-  reportNames_.erase(reportNames_.begin());
+  writesReport_ = shardFolder.empty();
+  logName_ = writesReport_ ? RunLogName(settings) : InFolder(shardFolder, RunLogName(settings));
+  if (writesReport_) {
+    reportNames_ = ReportFileNames(settings);
+    reportNames_.erase(reportNames_.begin());
+  }
   log_.threads = threads;
   log_.settings = SettingRecords(settings);
 }
@@ -88,6 +93,24 @@ void RunRecorder::ReadFiles(const std::string& mainParams, const std::string& ex
 std::pair<std::uint32_t, std::string> RunRecorder::Seed() {
   const std::lock_guard<std::mutex> lock(mutex_);
   return {log_.seed, log_.seedSource};
+}
+
+RunLog RunRecorder::ShardIdentity() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (inputDigests_.valid()) log_.inputs = inputDigests_.get();
+  RunLog identity;
+  identity.version = log_.version;
+  identity.settings = log_.settings;
+  identity.inputs = log_.inputs;
+  identity.seed = log_.seed;
+  identity.seedSource = log_.seedSource;
+  identity.stream = log_.stream;
+  identity.rate = log_.rate;
+  identity.rateSource = log_.rateSource;
+  identity.cases = log_.cases;
+  identity.controls = log_.controls;
+  identity.ending = kShardIdentityEnding;
+  return identity;
 }
 
 void RunRecorder::UsesThreads(int threads) {
@@ -137,6 +160,11 @@ void RunRecorder::Inflation(const std::string& key, double value) {
   log_.inflation.emplace_back(key, value);
 }
 
+void RunRecorder::Shard(const std::string& folder, const std::string& chromosomes) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.shards.emplace_back(folder, chromosomes);
+}
+
 void RunRecorder::FinalSettings(const Settings& settings) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.settings = SettingRecords(settings);
@@ -169,6 +197,7 @@ std::string RunRecorder::Complete() {
   log_.status = 0;
   log_.ending = "complete";
   log_.message = "All done.";
+  if (!writesReport_) return WriteLog() ? "" : "Unable to write the run log \"" + logName_ + "\".";
   // The report is built from the log on disk: without it there is none.
   if (!WriteLog()) {
     RemoveEarlierReport({});
@@ -207,6 +236,15 @@ void RunRecorder::Ended(int status, const std::string& message) {
   log_.message = message + during;
   if (!outputs_.Written().empty()) RemoveEarlierReport({});
   WriteLog();
+}
+
+int FinishRun(RunRecorder& recorder) {
+  std::printf("\n All done. \n");
+  std::fflush(stdout);
+  const std::string unwritten = recorder.Complete();
+  if (unwritten.empty()) return 0;
+  std::printf("%s\n", unwritten.c_str());
+  return kReportIncompleteStatus;
 }
 
 }  // namespace veltro

@@ -30,8 +30,9 @@ class RunRecorder {
   RunRecorder(const std::vector<std::string>& command, OutputRegistry& outputs);
 
   // The settings and the number of worker threads are known: from now on
-  // an end of the run is logged.
-  void Configured(const Settings& settings, int threads);
+  // an end of the run is logged. A shard (shardFolder not "") keeps its log
+  // in its folder and writes no report.
+  void Configured(const Settings& settings, int threads, const std::string& shardFolder = "");
   // The files read: the two parameter files, the data file, its results
   // file, and the marker and sample tables when there are.
   void ReadFiles(const std::string& mainParams, const std::string& extraParams, const Settings& settings);
@@ -45,11 +46,17 @@ class RunRecorder {
   void RateUsed(double rate, const char* source);
   // The seed the run's generator took and where it came from (as Seeded).
   std::pair<std::uint32_t, std::string> Seed();
+  // What every shard of a run shares, as logged so far: the version, the
+  // settings, the inputs (waiting for their digests), the seed, the stream,
+  // the rate and the group counts; ending kShardIdentityEnding, nothing else.
+  RunLog ShardIdentity();
   void Groups(int cases, int controls);
   // Ends the phase before and starts timing name.
   void Phase(const char* name);
   // The genomic inflation of the statistic named key (its file-name word).
   void Inflation(const std::string& key, double value);
+  // A shard whose partial file a merge read: its folder and its chromosomes.
+  void Shard(const std::string& folder, const std::string& chromosomes);
   // The settings as they end (MISSING and MAXALLELES move after configuration).
   void FinalSettings(const Settings& settings);
 
@@ -77,6 +84,7 @@ class RunRecorder {
   OutputRegistry& outputs_;
   RunLog log_;
   bool configured_ = false;
+  bool writesReport_ = true;
   bool ended_ = false;
   std::string logName_;
   std::vector<std::string> reportNames_;  // the report's files after the log
@@ -84,5 +92,10 @@ class RunRecorder {
   std::chrono::steady_clock::time_point phaseStart_;
   std::future<std::vector<FileRecord>> inputDigests_;  // the input files' digests, taken beside the run
 };
+
+// The end of a run that completed: prints " All done. ", then Complete;
+// returns 0, or kReportIncompleteStatus after printing the line Complete
+// returned.
+int FinishRun(RunRecorder& recorder);
 
 }  // namespace veltro

@@ -4,12 +4,13 @@
 // which only these lines matter, in this order; every other line is skipped:
 //   "<n> individuals"                       -> individual count (printed)
 //   "<n> loci"                              -> locus count (printed)
-//   "<n> populations assumed" (optional)    -> must be 2
+//   "<n> populations assumed" (optional)    -> must be MAXPOPS
 //   "... Mean value of r = <rate> ..."      -> the rate
 //   a line holding "Miss" and "Pop"         -> heading of the ancestry table
 //   "<i> <miss> <pop> : <q1> <q2> ..."      -> one line per individual, up to
 //                                              an empty line
 //   "<n> alleles", then "<a> <p1> <p2>" rows up to an empty line, per locus
+//                                              (<p1> to <pK> for K = MAXPOPS)
 //   "Locus <n> : <name>" before a table     -> the marker name (optional)
 //   a line holding "Here"                   -> end
 // Lines are read in pieces of at most 255 characters; a carriage return
@@ -22,6 +23,9 @@
 // Estimates file (dataFile + "_ests"), one number per line: the rate; per
 // ancestry line "0" (population 1), "1" (population 2) or the proportion;
 // then per locus the first population's frequencies, then the second's.
+// With more than two populations (MAXPOPS above 2, `veltro multiway`) an
+// ancestry line gives its K proportions, the words after its colon, and a
+// locus the frequencies of each population in turn.
 
 #include <algorithm>
 #include <climits>
@@ -61,10 +65,15 @@ enum Stage {
 // The locus whose frequency table is being read.
 struct LocusInProgress {
   bool active = false;
-  long long alleles = 0;      // rows the locus declares
-  std::vector<float> first;   // first population, one per row read (at most alleles)
-  std::vector<float> second;  // second population
+  long long alleles = 0;                     // rows the locus declares
+  long long rows = 0;                        // rows read (at most alleles)
+  std::vector<std::vector<float>> columns;   // per population, one per row read
 };
+
+// A results file of more than two populations, for `veltro multiway`; any
+// other MAXPOPS reads the two of the analysis.
+bool Multiway(const Settings& settings) { return settings.MAXPOPS > 2; }
+int PopulationColumns(const Settings& settings) { return Multiway(settings) ? settings.MAXPOPS : 2; }
 
 bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
@@ -148,13 +157,13 @@ std::string MarkerNameOf(const std::string& line) {
   return colon == std::string::npos ? std::string() : FirstWord(line.substr(colon + 1));
 }
 
-// Writes the locus's frequencies, first population then second; rows the
-// table did not give are written as 0.
+// Writes the locus's frequencies, population by population; rows the table
+// did not give are written as 0.
 void FlushLocus(LocusInProgress& locus, std::FILE* estimates) {
   if (!locus.active) return;
-  for (const std::vector<float>* column : {&locus.first, &locus.second}) {
+  for (const std::vector<float>& column : locus.columns) {
     for (long long a = 0; a < locus.alleles; ++a) {
-      const float value = a < static_cast<long long>(column->size()) ? (*column)[static_cast<std::size_t>(a)] : 0.0f;
+      const float value = a < static_cast<long long>(column.size()) ? column[static_cast<std::size_t>(a)] : 0.0f;
       std::fprintf(estimates, "%f\n", static_cast<double>(value));
     }
   }
@@ -180,6 +189,7 @@ struct Converter {
   void Line(const std::string& line);
   void StartLocus(const std::string& line);
   void WriteAncestryLine(const std::string& line, const std::vector<Span>& fields);
+  void WriteProportions(const std::string& line);
   void ReadFrequencyRow(const std::string& line);
   template <class Describe>
   double Number(const std::string& word, Describe what) const;
@@ -211,7 +221,9 @@ double Converter::Number(const std::string& word, Describe what) const {
 void Converter::WriteAncestryLine(const std::string& line, const std::vector<Span>& fields) {
   ++ancestryLines;
   const int population = IntegerFromText(FieldText(line, fields, 2).c_str());
-  if (population == 1) {
+  if (Multiway(settings)) {
+    WriteProportions(line);
+  } else if (population == 1) {
     std::fprintf(estimates, "0\n");
   } else if (population == 2) {
     std::fprintf(estimates, "1\n");
@@ -225,22 +237,38 @@ void Converter::WriteAncestryLine(const std::string& line, const std::vector<Spa
   }
 }
 
+// The K proportions of an ancestry line of more than two populations: the
+// words after its colon; a missing one reads as 0.
+void Converter::WriteProportions(const std::string& line) {
+  const std::size_t colon = line.find(':');
+  const std::string rest = colon == std::string::npos ? std::string() : line.substr(colon + 1);
+  const std::vector<Span> words = BlankFields(rest);
+  for (int k = 0; k < settings.MAXPOPS; ++k) {
+    const std::string word = FirstWord(FieldText(rest, words, static_cast<std::size_t>(k)));
+    const double proportion = Number(word, [this, k] {
+      return "the ancestry proportion of individual " + std::to_string(ancestryLines) + " in population " +
+             std::to_string(k + 1);
+    });
+    std::fprintf(estimates, "%f\n", proportion);
+  }
+}
+
 // One row of a frequency table: its allele code and the two frequencies. A
 // missing frequency reads as 0, and rows beyond the allele count are ignored.
 void Converter::ReadFrequencyRow(const std::string& line) {
-  if (static_cast<long long>(locus.first.size()) >= locus.alleles) return;
+  if (locus.rows >= locus.alleles) return;
   const std::vector<Span> fields = BlankFields(line);
   const std::string code = FirstWord(FieldText(line, fields, 0));
-  const std::size_t rowNumber = locus.first.size() + 1;
+  const long long rowNumber = ++locus.rows;
   const auto row = [this, rowNumber] {
     return "row " + std::to_string(rowNumber) + " of locus " + std::to_string(loci);
   };
   if (!IsWholeNumber(code)) RefuseWord(code, "the allele code of " + row(), "not a whole number");
-  for (int k = 1; k <= 2; ++k) {
+  for (int k = 1; k <= PopulationColumns(settings); ++k) {
     const double frequency = Number(FirstWord(FieldText(line, fields, static_cast<std::size_t>(k))), [&] {
       return "the frequency in population " + std::to_string(k) + " of allele " + code + " (" + row() + ")";
     });
-    (k == 1 ? locus.first : locus.second).push_back(static_cast<float>(frequency));
+    locus.columns[static_cast<std::size_t>(k - 1)].push_back(static_cast<float>(frequency));
   }
   layout.loci.back().codes.push_back(code);
 }
@@ -262,6 +290,7 @@ void Converter::StartLocus(const std::string& line) {
   locus = LocusInProgress();
   locus.active = true;
   locus.alleles = alleles;
+  locus.columns.resize(static_cast<std::size_t>(PopulationColumns(settings)));
   layout.loci.push_back(ResultsLocus{pendingName, alleles, {}});
   pendingName.clear();
 }
@@ -276,8 +305,13 @@ void Converter::Line(const std::string& line) {
   } else if (stage == kBeforeRate && Contains(line, "populations assumed")) {
     const int populations = IntegerFromText(Before(line, "populations assumed").c_str());
     std::printf("Populations    %d\n", populations);
-    if (populations != 2) {
+    if (populations != 2 && !Multiway(settings)) {
       std::printf("\n\nThis version of Veltro could only handle MAXPOPS=2 case\n\n");
+      EndRun(1);
+    }
+    if (Multiway(settings) && populations != settings.MAXPOPS) {
+      std::printf("The kinfold output file %s assumes %d populations, but MAXPOPS is %d; it does not match the "
+                  "parameter files.\n", name.c_str(), populations, settings.MAXPOPS);
       EndRun(1);
     }
   } else if (stage == kBeforeRate && Contains(line, "Mean value of r")) {
@@ -357,14 +391,15 @@ ResultsLayout ConvertResults(const Settings& settings, std::FILE* results, const
   return converter.layout;
 }
 
-ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry) {
+ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry,
+                              const std::string& estimatesFile) {
   const std::string resultsName = dataFile + "_f";
   FileHandle results(std::fopen(resultsName.c_str(), "r"));
   if (!results) {
     std::printf("Cannot open kinfold output file %s\n", resultsName.c_str());
     EndRun(1);
   }
-  const std::string estimatesName = dataFile + "_ests";
+  const std::string estimatesName = estimatesFile.empty() ? dataFile + "_ests" : estimatesFile;
   OutputFile estimates(estimatesName, registry);
   if (estimates.stream() == nullptr) {
     std::printf("Cannot open file for writing\n");

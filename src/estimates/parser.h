@@ -31,14 +31,19 @@ struct ResultsLayout {
 // message: the results file cannot be opened, the estimates file cannot be
 // created or written ("Unable to write the estimates file"), and the errors
 // of ConvertResults.
-ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry);
+// The estimates file is estimatesName, dataFile + "_ests" unless given.
+ResultsLayout parseKinfoldOut(const Settings& settings, const std::string& dataFile, OutputRegistry& registry,
+                              const std::string& estimatesName = "");
 
 // The converter's core: reads the results file from results (in pieces of at
 // most 255 characters, as a line-based reader with a 256-byte buffer does),
 // writes the estimates to estimates and prints the counts and the rate it
 // finds. Neither stream is closed; name is used in messages only. A locus
 // still in progress at the end of the results file is written before
-// returning. A population count other than 2, or an allele count above the
+// returning. With MAXPOPS above 2 (`veltro multiway`) an ancestry line
+// gives all its MAXPOPS proportions and a frequency row as many columns, and
+// a population count other than MAXPOPS ends the run; otherwise a population
+// count other than 2, or an allele count above the
 // allele copies per locus of the data (NUMINDS x LINES), or a value that is
 // not a number where one is expected (the rate, a proportion, a frequency, an
 // allele code), prints its message and ends the run through EndRun(1).
@@ -52,11 +57,12 @@ ResultsLayout ConvertResults(const Settings& settings, std::FILE* results, const
 
 // Reads R, Q and P (allocated by the caller) from the estimates file at path,
 // its frequency rows in the order given (see estimates/allele_match.h),
-// prints the summary and the frequency-sum warnings, and writes "debugdatain"
-// whole through a temporary (registry).
+// prints the summary and the frequency-sum warnings, and writes the dump
+// (dumpName, "debugdatain" in the working folder by default) whole through a
+// temporary (registry).
 void ReadParameters(const Settings& settings, const std::string& path, const AlleleCoding& coding,
                     const std::vector<int>& rowOfAllele, const std::vector<IndividualInfo>& Individuals,
-                    Estimates& estimates, OutputRegistry& registry);
+                    Estimates& estimates, OutputRegistry& registry, const std::string& dumpName = "debugdatain");
 
 // The reader's core, on an open stream; name is used in messages only.
 // Requires: estimates.R sized NUMINDS, estimates.Q NUMINDS * MAXPOPS,
@@ -65,8 +71,8 @@ void ReadParameters(const Settings& settings, const std::string& path, const All
 // MAXALLELES (its codes name alleles in messages), Individuals with NUMINDS
 // records.
 // Reads every value first and refuses, through Kill, a file whose values are
-// not all numbers or are not exactly 1 + NUMINDS + MAXPOPS * (sum of
-// NumAlleles) in count; the arrays are then left untouched and nothing but
+// not all numbers or are not exactly 1 + NUMINDS * ProportionsPerIndividual
+// + MAXPOPS * (sum of NumAlleles) in count (estimates/ranges.h); the arrays are then left untouched and nothing but
 // the refusal is printed. Refuses likewise, naming the value, what it is and
 // its valid range, a rate that is negative or not finite at single precision,
 // a proportion outside [0, 1] and a frequency outside [0, 1]. Otherwise fills

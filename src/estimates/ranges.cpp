@@ -22,9 +22,13 @@ std::vector<OutOfRange> EstimatesOutOfRange(const Settings& settings, const Alle
   std::vector<OutOfRange> found;
   if (!RateInRange(values[0])) found.push_back({"the rate", values[0], "between 0 and 1000000"});
   std::size_t next = 1;
-  for (int i = 0; i < settings.NUMINDS; ++i, ++next) {
-    if (!Within(values[next], 0.0, 1.0)) {
-      found.push_back({"the ancestry proportion of individual " + std::to_string(i + 1), values[next], "between 0 and 1"});
+  const int perIndividual = ProportionsPerIndividual(settings);
+  for (int i = 0; i < settings.NUMINDS; ++i) {
+    for (int k = 0; k < perIndividual; ++k, ++next) {
+      if (Within(values[next], 0.0, 1.0)) continue;
+      const std::string population = perIndividual == 1 ? "" : " in population " + std::to_string(k + 1);
+      found.push_back({"the ancestry proportion of individual " + std::to_string(i + 1) + population, values[next],
+                       "between 0 and 1"});
     }
   }
   for (int l = 0; l < settings.NUMLOCI; ++l) {

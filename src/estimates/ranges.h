@@ -25,7 +25,12 @@ struct OutOfRange {
   std::string range;  // "between 0 and 1000000", "between 0 and 1"
 };
 
-// The values of an estimates file (rate, NUMINDS proportions, then per locus
+// Proportions per individual in an estimates file: for two populations the
+// first alone (the second is 1 minus it), for more one per population.
+inline int ProportionsPerIndividual(const Settings& settings) { return settings.MAXPOPS > 2 ? settings.MAXPOPS : 1; }
+
+// The values of an estimates file (rate, NUMINDS times
+// ProportionsPerIndividual proportions, then per locus
 // and population NumAlleles frequencies) that lie outside their ranges: the
 // rate from 0 to kLargestRate, every proportion and frequency from 0 to 1
 // (NaN and infinities outside them all). Proportions count individuals from

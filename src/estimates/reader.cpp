@@ -1,8 +1,9 @@
 // Estimates file reader.
 //
 // Estimates file: decimal numbers separated by any white space, nothing
-// else. In order: the rate; one ancestry proportion per individual (its
-// share of the first population); then per locus, per population, one
+// else. In order: the rate; per individual its ancestry proportion (its
+// share of the first population; for more than two populations its share of
+// each); then per locus, per population, one
 // frequency per allele in allele-index order. Every number is read at single
 // precision and widened.
 //
@@ -29,13 +30,15 @@ namespace {
 // How many values the data file calls for.
 struct ExpectedCount {
   long long frequencies = 0;  // sum of NumAlleles over loci
-  long long total = 0;        // 1 + NUMINDS + MAXPOPS * frequencies
+  long long proportions = 0;  // NUMINDS times ProportionsPerIndividual
+  long long total = 0;        // 1 + proportions + MAXPOPS * frequencies
 };
 
 ExpectedCount ExpectedValues(const Settings& settings, const AlleleCoding& coding) {
   ExpectedCount count;
   for (int l = 0; l < settings.NUMLOCI; ++l) count.frequencies += coding.NumAlleles[static_cast<std::size_t>(l)];
-  count.total = 1 + static_cast<long long>(settings.NUMINDS) + settings.MAXPOPS * count.frequencies;
+  count.proportions = static_cast<long long>(settings.NUMINDS) * ProportionsPerIndividual(settings);
+  count.total = 1 + count.proportions + settings.MAXPOPS * count.frequencies;
   return count;
 }
 
@@ -95,15 +98,15 @@ ValueScan ScanValues(std::FILE* file, long long keep) {
   if (scan.unreadable) {
     std::printf(
         "The estimates file \"%s\" holds \"%.40s\" as value %lld (line %lld), which is not a number; %lld values "
-        "were expected (1 rate + %d ancestry proportions + %d x %lld allele frequencies) and %lld were read before "
+        "were expected (1 rate + %lld ancestry proportions + %d x %lld allele frequencies) and %lld were read before "
         "it; it does not match the data file.\n",
-        name.c_str(), scan.badWord.c_str(), scan.found + 1, scan.badLine, expected.total, settings.NUMINDS,
+        name.c_str(), scan.badWord.c_str(), scan.found + 1, scan.badLine, expected.total, expected.proportions,
         settings.MAXPOPS, expected.frequencies, scan.found);
   } else {
     std::printf(
-        "The estimates file \"%s\" holds %lld values where %lld were expected (1 rate + %d ancestry proportions + "
+        "The estimates file \"%s\" holds %lld values where %lld were expected (1 rate + %lld ancestry proportions + "
         "%d x %lld allele frequencies); it does not match the data file.\n",
-        name.c_str(), scan.found, expected.total, settings.NUMINDS, settings.MAXPOPS, expected.frequencies);
+        name.c_str(), scan.found, expected.total, expected.proportions, settings.MAXPOPS, expected.frequencies);
   }
   Kill();
 }
@@ -116,13 +119,18 @@ std::size_t StoreRateAndProportions(const Settings& settings, const std::vector<
   float sum = 0.0f;
   int counted = 0;
   std::size_t next = 1;
-  for (int i = 0; i < settings.NUMINDS; ++i, ++next) {
+  const int perIndividual = ProportionsPerIndividual(settings);
+  for (int i = 0; i < settings.NUMINDS; ++i, next += static_cast<std::size_t>(perIndividual)) {
     const std::size_t n = static_cast<std::size_t>(i);
     const std::size_t row = n * static_cast<std::size_t>(settings.MAXPOPS);
     const float q = values[next];
     estimates.R[n] = rate;
-    estimates.Q[row] = q;
-    estimates.Q[row + 1] = static_cast<float>(1.0f - q);
+    if (perIndividual == 1) {
+      estimates.Q[row] = q;
+      estimates.Q[row + 1] = static_cast<float>(1.0f - q);
+    } else {
+      for (int k = 0; k < perIndividual; ++k) estimates.Q[row + static_cast<std::size_t>(k)] = values[next + static_cast<std::size_t>(k)];
+    }
     if (settings.USEPOPINFO == 0 || Individuals[n].popflag == 0) {
       sum = static_cast<float>(static_cast<double>(sum) + q);
       ++counted;
@@ -209,7 +217,7 @@ void WriteDebugDump(std::FILE* out, const Settings& settings, const AlleleCoding
 
 void ReadParameters(const Settings& settings, const std::string& path, const AlleleCoding& coding,
                     const std::vector<int>& rowOfAllele, const std::vector<IndividualInfo>& Individuals,
-                    Estimates& estimates, OutputRegistry& registry) {
+                    Estimates& estimates, OutputRegistry& registry, const std::string& dumpName) {
   std::printf("Reading parameters from \"%s\" ... \n", path.c_str());
   {
     FileHandle file(std::fopen(path.c_str(), "r"));
@@ -220,14 +228,14 @@ void ReadParameters(const Settings& settings, const std::string& path, const All
     ReadEstimates(file.get(), path, settings, coding, Individuals, estimates, rowOfAllele);
   }
   // The dump is for inspection only; the run does not depend on it.
-  OutputFile dump("debugdatain", registry);
+  OutputFile dump(dumpName, registry);
   if (dump.stream() == nullptr) {
-    std::printf("\n\n Warning: cannot create the file \"debugdatain\"; the estimates as read are not dumped.\n");
+    std::printf("\n\n Warning: cannot create the file \"%s\"; the estimates as read are not dumped.\n", dumpName.c_str());
     return;
   }
   WriteDebugDump(dump.stream(), settings, coding, estimates);
   if (!dump.Commit()) {
-    std::printf("\n\n Warning: cannot write the file \"debugdatain\"; the estimates as read are not dumped.\n");
+    std::printf("\n\n Warning: cannot write the file \"%s\"; the estimates as read are not dumped.\n", dumpName.c_str());
   }
 }
 

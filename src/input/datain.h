@@ -26,6 +26,12 @@ namespace veltro {
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data,
                    GenotypeTable& Genotypes, AlleleNumbering& numbering, const BlockPlan& plan = BlockPlan{});
 
+// The map distances of the data file at path, from its header rows alone
+// (NUMLOCI zeros without MAPDISTANCES), so that a run knows its chromosomes
+// before it sizes the genotype table. A header that ends early ends the run
+// as ReadInputFile reports it.
+std::vector<double> ReadMapDistances(const Settings& settings, const std::string& path);
+
 // The most ReadInputFile holds beside the arrays it fills, for a file of
 // fileBytes bytes whose loci have two codes each: the stream's buffer, the
 // block reader's buffer (plan.threads of 1 or more) and the numbering.

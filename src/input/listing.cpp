@@ -28,7 +28,9 @@ void PrintHeader(const Settings& s, std::FILE* out) {
 // The file code of copy `line` of individual i at locus l.
 int FileCode(const Settings& s, const GenotypeTable& Genotypes, const AlleleNumbering& numbering, std::int64_t i,
              int line, int l) {
-  const std::size_t at = GenotypeIndex(s, i, line, l);
+  const std::ptrdiff_t offset = Genotypes.LocusOffset(l);
+  if (offset < 0) return s.MISSING;
+  const std::size_t at = Genotypes.Entry(s, i * s.LINES + line, offset);
   return Genotypes.IsMissing(at) ? s.MISSING : numbering.CodeOf(l, Genotypes.AlleleAt(at));
 }
 

@@ -140,13 +140,17 @@ void ReadGenotypeRow(const Settings& s, DataInput& input, std::int64_t i, int r,
   const bool oneRow = s.ONEROWPERIND != 0;
   const int copies = oneRow ? s.LINES : 1;
   for (int l = 0; l < s.NUMLOCI; ++l) {
+    const std::ptrdiff_t offset = Genotypes.LocusOffset(l);
     for (int c = 0; c < copies; ++c) {
-      const std::size_t at = GenotypeIndex(s, i, oneRow ? c : r, l);
       const int code = ReadCheckedInteger(s, input, i, l, valid);
-      if (code == s.MISSING) {
+      // Every code is numbered, held or not: the numbering is the map's.
+      const int index = code == s.MISSING ? -1 : numbering.IndexOf(l, code);
+      if (offset < 0) continue;
+      const std::size_t at = Genotypes.Entry(s, i * s.LINES + (oneRow ? c : r), offset);
+      if (index < 0) {
         Genotypes.SetMissing(at);
       } else {
-        Genotypes.SetAllele(at, numbering.IndexOf(l, code));
+        Genotypes.SetAllele(at, index);
       }
     }
   }
@@ -199,7 +203,7 @@ void ReadNonPolymorphic(const Settings& s, DataInput& input, InputData& data, bo
 // True when only separators are left in the file.
 bool OnlySeparatorsLeft(std::FILE* stream) {
   for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-    if (Whitespace(c) == 0) return false;
+    if (!IsSeparator(static_cast<char>(c))) return false;
   }
   return true;
 }
@@ -229,7 +233,7 @@ std::size_t Count(std::int64_t a, std::int64_t b = 1, std::int64_t c = 1) {
 // The arrays must be those the settings call for; anything else is a fault
 // of the caller, stopped here rather than written out of bounds.
 void RequireSizes(const Settings& s, const InputData& data, const GenotypeTable& Genotypes) {
-  const bool ok = Genotypes.size() >= Count(s.LINES, s.NUMLOCI, s.NUMINDS) &&
+  const bool ok = Genotypes.size() >= Count(s.LINES, Genotypes.RowLength(s), s.NUMINDS) &&
                   data.Individuals.size() >= Count(s.NUMINDS) &&
                   (s.MARKERNAMES == 0 || data.MarkerNames.size() >= Count(s.NUMLOCI)) &&
                   (s.MAPDISTANCES == 0 || data.MapDistances.size() >= Count(s.NUMLOCI)) &&
@@ -247,13 +251,13 @@ void RequireSizes(const Settings& s, const InputData& data, const GenotypeTable&
 bool ReadField(std::FILE* stream, int width, std::string& text) {
   // Character by character without the stream's lock: a data file holds
   // billions of characters, and only this thread reads it.
-  const int kept = std::clamp(width, 1, kSkippedWidth);
+  const int kept = std::clamp(width, 1, kMostKept);
   int c = getc_unlocked(stream);
-  while (c != EOF && Whitespace(c)) c = getc_unlocked(stream);
+  while (c != EOF && IsSeparator(static_cast<char>(c))) c = getc_unlocked(stream);
   if (c == EOF) return false;
-  char buffer[kSkippedWidth];
+  char buffer[kMostKept];
   int count = 0;
-  for (; c != EOF && !Whitespace(c); c = getc_unlocked(stream)) {
+  for (; c != EOF && !IsSeparator(static_cast<char>(c)); c = getc_unlocked(stream)) {
     if (count < kept) buffer[count++] = static_cast<char>(c);
   }
   text.assign(buffer, static_cast<std::size_t>(count));
@@ -342,6 +346,17 @@ std::int64_t ReadingBytes(const Settings& settings, const BlockPlan& plan, std::
   const std::int64_t buffers = SumOfBytes(static_cast<std::int64_t>(kStreamBufferBytes),
                                           plan.threads > 0 ? BlockBufferBytes(plan, fileBytes) : 0);
   return SumOfBytes(buffers, AlleleNumbering::LeastBytes(settings.NUMLOCI));
+}
+
+std::vector<double> ReadMapDistances(const Settings& settings, const std::string& path) {
+  DataInput input;
+  OpenData(path, input);
+  InputData header;
+  header.MarkerNames.resize(Count(settings.NUMLOCI));
+  header.MapDistances.assign(Count(settings.NUMLOCI), 0.0);
+  ReadMarkerHeader(settings, input, header);
+  input.Close();
+  return header.MapDistances;
 }
 
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data, GenotypeTable& Genotypes,

@@ -117,7 +117,9 @@ void GetGenomeValues(const Settings& settings, int v, std::vector<double>& group
       [&](std::int64_t, ScanSlot& slot, const std::exception_ptr& failure) {
         if (failure) std::rethrow_exception(failure);
         AddAncestryTerms(settings, slot.terms, sums);
-        if (memberAncestry != nullptr) memberAncestry->insert(memberAncestry->end(), slot.ancestry.begin(), slot.ancestry.end());
+        if (memberAncestry != nullptr) {
+          AppendChainLoci(slot.ancestry.data(), slot.ancestry.size(), estimates.Chains, *memberAncestry);
+        }
         if (spread != nullptr) {
           const float* row = slot.ancestry.data();
           AddMember(row, MemberCentre(row, settings.NUMLOCI), settings.NUMLOCI, *spread);

@@ -60,7 +60,8 @@ std::vector<int> GroupMembers(const InputData& data, int v);
 // Skipped members add 0 and still count; with no member every entry is NaN.
 // The first zero likelihood in file order ends the run, as with one thread.
 // When memberAncestry is not null, each member's AppendMemberAncestry values
-// are appended to it, member by member in file order; when spread is not
+// at the loci of estimates.Chains (every locus without chains,
+// AppendChainLoci) are appended to it, member by member in file order; when spread is not
 // null, they are added to it (AddMember) in the same order; when
 // copyAncestry is not null, each member's AppendCopyAncestry values are
 // appended to that, member by member in file order.

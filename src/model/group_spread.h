@@ -23,9 +23,19 @@ struct GroupSpread {
 // c_n of one member's loci values of a, summed in locus order in double.
 double MemberCentre(const float* ancestry, int loci);
 
+// The running sum of MemberCentre: start plus the loci values of a, in
+// order, in double. A genome taken in pieces in map order, each piece's sum
+// started from the one before, gives MemberCentre's sum bit for bit.
+double SumOfAncestry(const float* ancestry, int loci, double start);
+
 // Adds one member's b (its loci values of a less centre) to group, sizing
 // the sums on first use. The sums repeat bit for bit when the members come
 // in the same order.
 void AddMember(const float* ancestry, double centre, int loci, GroupSpread& group);
+
+// Adds b at count loci from locus `first` of group's sums (sized by the
+// caller), ancestry holding those loci's values; does not count the member.
+// AddMember over the genome is this over its loci and the count.
+void AddMemberLoci(const float* ancestry, double centre, std::size_t first, std::size_t count, GroupSpread& group);
 
 }  // namespace veltro

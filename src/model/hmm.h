@@ -99,7 +99,9 @@ double LogLikelihood(const Settings& settings, int n, const InputData& data, con
                      const int* copies, HmmWork& work);
 
 // Analyses individual n on its allele codes `copies` (as MyForward) and
-// writes its posteriors to work.Posteriors. A zero likelihood ends the run with a
+// writes its posteriors to work.Posteriors: over the genome as one chain, or
+// over each of estimates.Chains as a chain of its own (the posteriors of
+// loci outside them are left as they were). A zero likelihood ends the run with a
 // DeferredFailure naming the individual and locus.
 // With USEPOPINFO set and a nonzero popflag nothing is computed and the
 // posteriors are all 0: such a member adds 0 to every sum.

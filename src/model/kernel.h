@@ -63,9 +63,10 @@ inline bool NormaliseProducts(const double (&product)[States], double (&posterio
 
 // Ends the run with a DeferredFailure: "Zero likelihood! \n\n" and a line
 // naming individual n and the locus where the copy's likelihood vanished: the
-// first locus whose scale factor (of the `loci` in `scale`) is not a positive
-// finite number, else failedLocus, where normalising failed first.
-[[noreturn]] void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus);
+// first locus whose scale factor (of the chain's `loci` in `scale`) is not a
+// positive finite number, else failedLocus, where normalising failed first;
+// both counted from the chain's first locus `first` in the genome.
+[[noreturn]] void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus, int first);
 
 // The locus where a copy's likelihood vanished: the first of `loci` whose
 // scale factor is not a positive finite number, else failedLocus.
@@ -81,12 +82,13 @@ void PhasedForward(const Settings& s, int n, const Estimates& e, const int* copi
 void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e, const int* copies,
                      HmmWork& work);
 
-// The two passes and the posteriors of `sets` genotype sets of individual n
-// (MyHMMSets), set r read from copies[r] and written to work[r].Posteriors
-// (layouts in model/hmm.h); a zero likelihood ends the run.
+// The two passes and the posteriors over span of `sets` genotype sets of
+// individual n (MyHMMSets), set r read from copies[r] and written to
+// work[r].Posteriors (layouts in model/hmm.h); a zero likelihood ends the
+// run, naming the locus of the genome.
 void PhasedSets(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
-                HmmWork* work);
+                HmmWork* work, LocusSpan span);
 void UnphasedSets(const Settings& s, int n, const InputData& data, const Estimates& e, const int* const* copies,
-                  int sets, HmmWork* work);
+                  int sets, HmmWork* work, LocusSpan span);
 
 }  // namespace veltro

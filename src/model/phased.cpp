@@ -22,7 +22,8 @@ struct CopyModel {
   const double* retention;  // estimates.Retention
   double q0, q1;
   bool reachable[2];        // population k's proportion is not 0
-  int loci;
+  int loci;                 // of the chain
+  int first;                // the chain's first locus in the genome
 };
 
 // Where one copy's values are: its allele codes (locus by locus), its forward
@@ -34,16 +35,20 @@ struct CopyArrays {
   double* posterior;
 };
 
-CopyModel ModelOf(const Settings& s, int n, const Estimates& e) {
+// The model of the chain over span, its locus 0 the span's first.
+CopyModel ModelOf(const Settings& s, int n, const Estimates& e, LocusSpan span) {
   const double* q = ProportionsOf(s, e, n);
-  return CopyModel{e.P.data(), AlleleSlots(s), s.MISSING, e.Retention.data(), q[0], q[1],
-                   {Reachable(q[0]), Reachable(q[1])}, s.NUMLOCI};
+  const std::size_t first = static_cast<std::size_t>(span.first);
+  return CopyModel{e.P.data() + 2 * first * static_cast<std::size_t>(AlleleSlots(s)), AlleleSlots(s), s.MISSING,
+                   e.Retention.data() + first, q[0], q[1], {Reachable(q[0]), Reachable(q[1])}, span.loci,
+                   span.first};
 }
 
 // The arrays of copy `line` of a genotype set whose copies start at `copies`
-// (NUMLOCI codes each), analysed into work.
-CopyArrays ArraysOf(const Settings& s, const int* copies, int line, HmmWork& work) {
-  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI) * static_cast<std::size_t>(line);
+// (NUMLOCI codes each), analysed into work, from the locus `first` on.
+CopyArrays ArraysOf(const Settings& s, const int* copies, int line, HmmWork& work, int first) {
+  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI) * static_cast<std::size_t>(line) +
+                           static_cast<std::size_t>(first);
   return CopyArrays{copies + loci, work.ForwardProbs.data() + 2 * loci, work.ScaleFactors.data() + loci,
                     work.Posteriors.data() + 2 * loci};
 }
@@ -150,23 +155,23 @@ void AnalyseCopies(int n, const CopyModel& m, const CopyArrays* chains) {
   int failed[Lanes];
   BackwardCopies(m, copy, failed);
   for (int c = 0; c < Lanes; ++c) {
-    if (failed[c] >= 0) ZeroLikelihood(n, copy[c].scale, m.loci, failed[c]);
+    if (failed[c] >= 0) ZeroLikelihood(n, copy[c].scale, m.loci, failed[c], m.first);
   }
 }
 
 }  // namespace
 
 void PhasedForward(const Settings& s, int n, const Estimates& e, const int* copies, HmmWork& work) {
-  const CopyModel m = ModelOf(s, n, e);
+  const CopyModel m = ModelOf(s, n, e, LocusSpan{0, s.NUMLOCI});
   for (int line = 0; line < s.LINES; ++line) {
-    const CopyArrays copy[1] = {ArraysOf(s, copies, line, work)};
+    const CopyArrays copy[1] = {ArraysOf(s, copies, line, work, 0)};
     ForwardCopies(m, copy);
   }
 }
 
 void PhasedSets(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
-                HmmWork* work) {
-  const CopyModel m = ModelOf(s, n, e);
+                HmmWork* work, LocusSpan span) {
+  const CopyModel m = ModelOf(s, n, e, span);
   // The chains in the order a zero likelihood is looked for, set by set and
   // copy by copy, taken four at a time while there are four.
   const int chains = sets * s.LINES;
@@ -175,7 +180,7 @@ void PhasedSets(const Settings& s, int n, const Estimates& e, const int* const* 
     const int size = chains - first >= 4 ? 4 : chains - first >= 2 ? 2 : 1;
     for (int c = 0; c < size; ++c) {
       const int set = (first + c) / s.LINES;
-      group[c] = ArraysOf(s, copies[set], (first + c) % s.LINES, work[set]);
+      group[c] = ArraysOf(s, copies[set], (first + c) % s.LINES, work[set], span.first);
     }
     if (size == 4) {
       AnalyseCopies<4>(n, m, group);

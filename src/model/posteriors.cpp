@@ -42,9 +42,9 @@ int OriginOfZeroLikelihood(const double* scale, int loci, int failedLocus) {
   return failedLocus;
 }
 
-void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus) {
+void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus, int first) {
   FailLater("Zero likelihood! \n\nIndividual " + std::to_string(n + 1) + ", locus " +
-            std::to_string(OriginOfZeroLikelihood(scale, loci, failedLocus) + 1) +
+            std::to_string(first + OriginOfZeroLikelihood(scale, loci, failedLocus) + 1) +
             ": the genotypes there have probability 0 under the estimates (an observed allele has "
             "frequency 0 in both populations at that locus?).\n");
 }
@@ -58,6 +58,26 @@ void MyForward(const Settings& settings, int n, const InputData& data, const Est
   }
 }
 
+namespace {
+
+// Both passes over each chain of estimates.Chains in turn, or over the
+// genome as one chain when there are none.
+void AnalyseChains(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
+                   const int* const* copies, int sets, HmmWork* work) {
+  const LocusSpan genome{0, settings.NUMLOCI};
+  const LocusSpan* chain = estimates.Chains.empty() ? &genome : estimates.Chains.data();
+  const LocusSpan* const end = estimates.Chains.empty() ? &genome + 1 : chain + estimates.Chains.size();
+  for (; chain != end; ++chain) {
+    if (settings.PHASED != 0) {
+      PhasedSets(settings, n, estimates, copies, sets, work, *chain);
+    } else {
+      UnphasedSets(settings, n, data, estimates, copies, sets, work, *chain);
+    }
+  }
+}
+
+}  // namespace
+
 void MyHMMSets(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                const std::vector<const int*>& sets, std::vector<HmmWork>& work) {
   const int count = static_cast<int>(sets.size());
@@ -68,11 +88,7 @@ void MyHMMSets(const Settings& settings, int n, const InputData& data, const Est
     }
     return;
   }
-  if (settings.PHASED != 0) {
-    PhasedSets(settings, n, estimates, sets.data(), count, work.data());
-  } else {
-    UnphasedSets(settings, n, data, estimates, sets.data(), count, work.data());
-  }
+  AnalyseChains(settings, n, data, estimates, sets.data(), count, work.data());
 }
 
 void MyHMM(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
@@ -81,11 +97,7 @@ void MyHMM(const Settings& settings, int n, const InputData& data, const Estimat
     std::fill(work.Posteriors.begin(), work.Posteriors.end(), 0.0);
     return;
   }
-  if (settings.PHASED != 0) {
-    PhasedSets(settings, n, estimates, &copies, 1, &work);
-  } else {
-    UnphasedSets(settings, n, data, estimates, &copies, 1, &work);
-  }
+  AnalyseChains(settings, n, data, estimates, &copies, 1, &work);
 }
 
 }  // namespace veltro

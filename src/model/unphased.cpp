@@ -30,7 +30,8 @@ struct PairModel {
   const double* phase;      // the individual's row of PhaseInfo
   double q[2];
   bool reachable[kPairs];  // both populations of the pair have proportions not 0
-  int loci;
+  int loci;                // of the chain
+  int first;               // the chain's first locus in the genome
   bool mixture;  // per-locus phase mixture; else the Markov phase model
 };
 
@@ -231,16 +232,19 @@ void BackwardPairs(const PairModel& m, const PairArrays (&set)[Lanes], int (&fai
   }
 }
 
-PairModel ModelOf(const Settings& s, int n, const InputData& data, const Estimates& e) {
+// The model of the chain over span, its locus 0 the span's first.
+PairModel ModelOf(const Settings& s, int n, const InputData& data, const Estimates& e, LocusSpan span) {
   const double* q = ProportionsOf(s, e, n);
-  PairModel m{e.P.data(),
+  const std::size_t first = static_cast<std::size_t>(span.first);
+  PairModel m{e.P.data() + 2 * first * static_cast<std::size_t>(AlleleSlots(s)),
               AlleleSlots(s),
               s.MISSING,
-              e.Retention.data(),
-              PhaseRow(s, data, n),
+              e.Retention.data() + first,
+              PhaseRow(s, data, n) + first,
               {q[0], q[1]},
               {},
-              s.NUMLOCI,
+              span.loci,
+              span.first,
               data.PhaseMixture[static_cast<std::size_t>(n)] == 1};
   for (int pair = 0; pair < kPairs; ++pair)
     m.reachable[pair] = Reachable(q[FirstOf(pair)]) && Reachable(q[SecondOf(pair)]);
@@ -248,14 +252,14 @@ PairModel ModelOf(const Settings& s, int n, const InputData& data, const Estimat
 }
 
 // The arrays of a genotype set whose copies start at `copies` (copy 1 one
-// NUMLOCI further), analysed into work.
-PairArrays ArraysOf(const Settings& s, const int* copies, HmmWork& work) {
-  return PairArrays{copies,
-                    copies + s.NUMLOCI,
-                    work.ForwardProbs.data(),
-                    work.ScaleFactors.data(),
-                    {work.Posteriors.data() + PairPosterior(s, 0, 0, 0),
-                     work.Posteriors.data() + PairPosterior(s, 0, 1, 0)}};
+// NUMLOCI further), analysed into work, from the locus `first` on.
+PairArrays ArraysOf(const Settings& s, const int* copies, HmmWork& work, int first) {
+  return PairArrays{copies + first,
+                    copies + s.NUMLOCI + first,
+                    work.ForwardProbs.data() + std::size_t{kPairs} * static_cast<std::size_t>(first),
+                    work.ScaleFactors.data() + first,
+                    {work.Posteriors.data() + PairPosterior(s, 0, 0, first),
+                     work.Posteriors.data() + PairPosterior(s, 0, 1, first)}};
 }
 
 // Both passes for Lanes genotype sets; a zero likelihood is reported for
@@ -263,12 +267,12 @@ PairArrays ArraysOf(const Settings& s, const int* copies, HmmWork& work) {
 template <int Lanes>
 void AnalysePairs(const Settings& s, int n, const PairModel& m, const int* const* copies, HmmWork* work) {
   PairArrays set[Lanes];
-  for (int c = 0; c < Lanes; ++c) set[c] = ArraysOf(s, copies[c], work[c]);
+  for (int c = 0; c < Lanes; ++c) set[c] = ArraysOf(s, copies[c], work[c], m.first);
   ForwardPairs(m, set);
   int failed[Lanes];
   BackwardPairs(m, set, failed);
   for (int c = 0; c < Lanes; ++c) {
-    if (failed[c] >= 0) ZeroLikelihood(n, set[c].scale, m.loci, failed[c]);
+    if (failed[c] >= 0) ZeroLikelihood(n, set[c].scale, m.loci, failed[c], m.first);
   }
 }
 
@@ -276,13 +280,13 @@ void AnalysePairs(const Settings& s, int n, const PairModel& m, const int* const
 
 void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e, const int* copies,
                      HmmWork& work) {
-  const PairArrays set[1] = {ArraysOf(s, copies, work)};
-  ForwardPairs(ModelOf(s, n, data, e), set);
+  const PairArrays set[1] = {ArraysOf(s, copies, work, 0)};
+  ForwardPairs(ModelOf(s, n, data, e, LocusSpan{0, s.NUMLOCI}), set);
 }
 
 void UnphasedSets(const Settings& s, int n, const InputData& data, const Estimates& e, const int* const* copies,
-                  int sets, HmmWork* work) {
-  const PairModel m = ModelOf(s, n, data, e);
+                  int sets, HmmWork* work, LocusSpan span) {
+  const PairModel m = ModelOf(s, n, data, e, span);
   int first = 0;
   for (; first + 4 <= sets; first += 4) AnalysePairs<4>(s, n, m, copies + first, work + first);
   if (first + 2 <= sets) {

@@ -13,33 +13,47 @@
 namespace veltro::prepare {
 namespace {
 
-// The two values of a line, each in [0, 1]; what names the values in messages.
-ColumnPair ReadPair(const TextTable& table, const std::vector<std::string>& fields, const char* what) {
-  if (fields.size() != 2) {
-    throw PrepareError(table.Where() + "expected 2 columns (one " + what + " per ancestral population), found " +
-                       std::to_string(fields.size()));
+// The values of a line, one per population, each in [0, 1]; what names the
+// values in messages.
+PopulationValues ReadValues(const TextTable& table, const std::vector<std::string>& fields, int populations,
+                            const char* what) {
+  const long long found = static_cast<long long>(fields.size());
+  if (found != populations) {
+    const bool otherRun = found >= kLeastPopulations && found <= kMostPopulations;
+    throw PrepareError(table.Where() + "expected " + std::to_string(populations) + " columns (one " + what +
+                       " per ancestral population), found " + std::to_string(found) +
+                       (otherRun ? "; a clustering run with " + std::to_string(found) +
+                                        " populations needs --ancestries " + std::to_string(found)
+                                  : std::string()));
   }
-  double values[2];
-  for (int k = 0; k < 2; ++k) {
-    if (!ParseReal(fields[static_cast<size_t>(k)], values[k]) || values[k] < 0.0 || values[k] > 1.0) {
-      throw PrepareError(table.Where() + what + " " + Quoted(fields[static_cast<size_t>(k)]) +
-                         " is not a number in [0, 1]");
+  PopulationValues values(fields.size());
+  for (size_t k = 0; k < fields.size(); ++k) {
+    if (!ParseReal(fields[k], values[k]) || values[k] < 0.0 || values[k] > 1.0) {
+      throw PrepareError(table.Where() + what + " " + Quoted(fields[k]) + " is not a number in [0, 1]");
     }
   }
-  return {values[0], values[1]};
+  return values;
 }
 
 template <typename CheckLine>
-ColumnPairTable ReadPairs(std::istream& in, const std::string& name, const char* what, CheckLine check) {
+PopulationTable ReadRows(std::istream& in, const std::string& name, int populations, const char* what,
+                         CheckLine check) {
   TextTable table(in, name);
-  ColumnPairTable pairs;
+  PopulationTable rows;
   for (std::vector<std::string> fields; table.Next(fields);) {
-    pairs.rows.push_back(ReadPair(table, fields, what));
-    check(table, fields, pairs.rows.back());
+    rows.rows.push_back(ReadValues(table, fields, populations, what));
+    check(table, fields, rows.rows.back());
   }
-  if (pairs.rows.empty()) throw PrepareError(name + ": empty");
-  pairs.lines = table.Lines();
-  return pairs;
+  if (rows.rows.empty()) throw PrepareError(name + ": empty");
+  rows.lines = table.Lines();
+  return rows;
+}
+
+// "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string>& fields) {
+  std::string text = fields[0];
+  for (size_t k = 1; k < fields.size(); ++k) text += (k + 1 == fields.size() ? " and " : ", ") + fields[k];
+  return text;
 }
 
 // Printed places beyond this count as this many: far below any printed
@@ -62,37 +76,40 @@ std::string FixedText(double value, int places, bool trimmed) {
 // (see ReadQ). Counted in units of the row's finest place, in which the
 // distance from 1 is a whole number and twice the tolerance is one too, so
 // that a row exactly at the limit is refused whatever the binary rounding.
-void CheckSumsToOne(const TextTable& table, const std::vector<std::string>& fields, const ColumnPair& pair) {
-  const int places[2] = {std::min(Decimals(fields[0]), kFinestPlaces), std::min(Decimals(fields[1]), kFinestPlaces)};
-  const int finest = std::max(places[0], places[1]);
-  const double sum = pair.first + pair.second;
-  const long long units_off = std::llabs(std::llround((sum - 1.0) * std::pow(10.0, finest)));
-  long long twice_tolerance = 0;  // in units of the finest place
-  for (int p : places) twice_tolerance += std::llround(std::pow(10.0, finest - p));
-  if (2 * units_off < twice_tolerance) return;
-  throw PrepareError(table.Where() + "proportions " + fields[0] + " and " + fields[1] + " do not sum to 1: their sum is " +
+void CheckSumsToOne(const TextTable& table, const std::vector<std::string>& fields, const PopulationValues& values) {
+  std::vector<int> places;
+  for (const std::string& field : fields) places.push_back(std::min(Decimals(field), kFinestPlaces));
+  const int finest = *std::max_element(places.begin(), places.end());
+  double sum = 0.0;
+  for (double value : values) sum += value;
+  const long long unitsOff = std::llabs(std::llround((sum - 1.0) * std::pow(10.0, finest)));
+  long long twiceTolerance = 0;  // in units of the finest place
+  for (int p : places) twiceTolerance += std::llround(std::pow(10.0, finest - p));
+  if (2 * unitsOff < twiceTolerance) return;
+  throw PrepareError(table.Where() + "proportions " + Listed(fields) + " do not sum to 1: their sum is " +
                      FixedText(sum, finest, false) + ", but proportions printed to these decimals sum to 1 within less than " +
-                     FixedText(0.5 * static_cast<double>(twice_tolerance) * std::pow(10.0, -finest), finest + 1, true));
+                     FixedText(0.5 * static_cast<double>(twiceTolerance) * std::pow(10.0, -finest), finest + 1, true));
 }
 
 }  // namespace
 
-ColumnPairTable ReadQ(std::istream& in, const std::string& name) {
-  return ReadPairs(in, name, "proportion", CheckSumsToOne);
+PopulationTable ReadQ(std::istream& in, const std::string& name, int populations) {
+  return ReadRows(in, name, populations, "proportion", CheckSumsToOne);
 }
 
-ColumnPairTable ReadP(std::istream& in, const std::string& name) {
-  return ReadPairs(in, name, "frequency", [](const TextTable&, const std::vector<std::string>&, const ColumnPair&) {});
+PopulationTable ReadP(std::istream& in, const std::string& name, int populations) {
+  return ReadRows(in, name, populations, "frequency",
+                  [](const TextTable&, const std::vector<std::string>&, const PopulationValues&) {});
 }
 
-ColumnPairTable ReadQFile(const std::string& path) {
+PopulationTable ReadQFile(const std::string& path, int populations) {
   std::ifstream in = OpenTextFile(path);
-  return ReadQ(in, path);
+  return ReadQ(in, path, populations);
 }
 
-ColumnPairTable ReadPFile(const std::string& path) {
+PopulationTable ReadPFile(const std::string& path, int populations) {
   std::ifstream in = OpenTextFile(path);
-  return ReadP(in, path);
+  return ReadP(in, path, populations);
 }
 
 }  // namespace veltro::prepare

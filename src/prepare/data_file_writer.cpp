@@ -6,12 +6,12 @@
 namespace veltro::prepare {
 namespace {
 
-constexpr size_t kBlock = 64;  // samples transposed at a time
+constexpr std::size_t kBlock = 64;  // samples transposed at a time
 
 // The code text of each allele copy value, padded to four bytes so that each
 // is copied as one word.
 constexpr char kCodeText[4][4] = {{' ', '1', 0, 0}, {' ', '2', 0, 0}, {' ', '-', '9', 0}, {' ', '-', '9', 0}};
-constexpr size_t kCodeLength[] = {2, 2, 3, 3};
+constexpr std::size_t kCodeLength[] = {2, 2, 3, 3};
 
 bool WriteRow(std::FILE* out, const std::string& text) { return std::fwrite(text.data(), 1, text.size(), out) == text.size(); }
 
@@ -31,7 +31,7 @@ std::string DataFieldProblem(const std::string& text) {
   return "";
 }
 
-std::string MapDistanceText(const std::vector<Marker>& markers, size_t l) {
+std::string MapDistanceText(const std::vector<Marker>& markers, std::size_t l) {
   if (l == 0 || markers[l].autosome != markers[l - 1].autosome) return "-1";
   char text[64];
   std::snprintf(text, sizeof text, "%.6f", (markers[l].cm - markers[l - 1].cm) / 100.0);
@@ -40,36 +40,36 @@ std::string MapDistanceText(const std::vector<Marker>& markers, size_t l) {
 
 bool WriteDataFile(std::FILE* out, const PreparedRun& run) {
   const std::vector<Marker>& markers = run.data.markers;
-  const size_t loci = markers.size();
-  const size_t samples = run.data.samples.size();
+  const std::size_t loci = markers.size();
+  const std::size_t samples = run.data.samples.size();
   std::string row;
-  for (size_t l = 0; l < loci; ++l) row += (l > 0 ? " " : "") + run.marker_names[l];
+  for (std::size_t l = 0; l < loci; ++l) row += (l > 0 ? " " : "") + run.markerNames[l];
   row += '\n';
-  for (size_t l = 0; l < loci; ++l) row += (l > 0 ? " " : "") + MapDistanceText(markers, l);
+  for (std::size_t l = 0; l < loci; ++l) row += (l > 0 ? " " : "") + MapDistanceText(markers, l);
   row += '\n';
   if (!WriteRow(out, row)) return false;
   std::vector<std::uint8_t> block(kBlock * loci);
   std::vector<char> text(3 * loci + 64);  // the head, three bytes per code, one spare for the last word
-  for (size_t begin = 0; begin < samples; begin += kBlock) {
-    const size_t count = std::min(kBlock, samples - begin);
-    for (size_t l = 0; l < loci; ++l) {
+  for (std::size_t begin = 0; begin < samples; begin += kBlock) {
+    const std::size_t count = std::min(kBlock, samples - begin);
+    for (std::size_t l = 0; l < loci; ++l) {
       const std::uint8_t* column = &run.data.genotypes[l * samples + begin];
-      for (size_t b = 0; b < count; ++b) block[b * loci + l] = column[b];
+      for (std::size_t b = 0; b < count; ++b) block[b * loci + l] = column[b];
     }
-    for (size_t b = 0; b < count; ++b) {
+    for (std::size_t b = 0; b < count; ++b) {
       const Sample& sample = run.data.samples[begin + b];
       const std::string head = run.labels[begin + b] + " 3 " + std::to_string(sample.phenotype);
       for (int copy = 0; copy < 2; ++copy) {
         char* at = text.data();
         std::memcpy(at, head.data(), head.size());
         at += head.size();
-        for (size_t l = 0; l < loci; ++l) {
+        for (std::size_t l = 0; l < loci; ++l) {
           const std::uint8_t value = CopyOf(block[b * loci + l], copy);
           std::memcpy(at, kCodeText[value], 4);
           at += kCodeLength[value];
         }
         *at++ = '\n';
-        const size_t length = static_cast<size_t>(at - text.data());
+        const std::size_t length = static_cast<std::size_t>(at - text.data());
         if (std::fwrite(text.data(), 1, length, out) != length) return false;
       }
     }

@@ -10,7 +10,12 @@
 //    when the marker selection dropped markers, two more columns say why
 //    each was kept: f_difference, its |f1 - f2|, and gap_cM, the distance
 //    from the kept marker before it ("-" at a chromosome's first).
-// Both tables are tab-separated.
+//  - populations.tsv, in a folder for three or more populations (MAXPOPS 3
+//    to 8 in mainparams): header "population column mean_proportion", one
+//    row per ancestral population in the run's order: its number from 1,
+//    its .Q/.P column from 1 and its mean proportion over the samples (six
+//    decimals).
+// The tables are tab-separated.
 #pragma once
 
 #include <string>
@@ -22,6 +27,7 @@ namespace veltro::prepare {
 std::string MainParamsText(const PreparedRun& run);
 std::string ExtraParamsText(const PreparedRun& run);
 std::string SamplesTableText(const PreparedRun& run);
+std::string PopulationsTableText(const PreparedRun& run);
 std::string MarkersTableText(const PreparedRun& run);
 
 // Whether any sample is a control; WHICHTEST is 2 when one is.

@@ -25,7 +25,7 @@ bool Observed(const std::uint8_t* genotypes, size_t samples) {
 // Removes the markers whose genotypes drop holds, with their frequencies;
 // returns how many.
 template <typename Drop>
-long long DropMarkersWhere(InputData& data, std::vector<ColumnPair>& p, Drop drop) {
+long long DropMarkersWhere(InputData& data, std::vector<PopulationValues>& p, Drop drop) {
   const size_t samples = data.samples.size();
   std::vector<char> keep(data.markers.size());
   for (size_t l = 0; l < keep.size(); ++l) keep[l] = !drop(&data.genotypes[l * samples]);
@@ -38,9 +38,9 @@ long long DropMarkersWhere(InputData& data, std::vector<ColumnPair>& p, Drop dro
 void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::string& file) {
   std::set<std::pair<std::string, std::string>> seen;
   for (size_t n = 0; n < samples.size(); ++n) {
-    if (!seen.insert({samples[n].family_id, samples[n].sample_id}).second) {
-      throw PrepareError(file + ": sample " + std::to_string(n + 1) + " (" + samples[n].family_id + " " +
-                         samples[n].sample_id + ") has the ID of an earlier sample");
+    if (!seen.insert({samples[n].familyId, samples[n].sampleId}).second) {
+      throw PrepareError(file + ": sample " + std::to_string(n + 1) + " (" + samples[n].familyId + " " +
+                         samples[n].sampleId + ") has the ID of an earlier sample");
     }
   }
 }
@@ -86,7 +86,7 @@ std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& marke
   return warnings;
 }
 
-void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<ColumnPair>& p) {
+void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<PopulationValues>& p) {
   const size_t samples = data.samples.size();
   size_t kept = 0;
   for (size_t l = 0; l < data.markers.size(); ++l) {
@@ -103,16 +103,16 @@ void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<Col
   data.genotypes.resize(kept * samples);
 }
 
-long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p) {
+long long DropUnobservedMarkers(InputData& data, std::vector<PopulationValues>& p) {
   const size_t samples = data.samples.size();
   return DropMarkersWhere(data, p, [samples](const std::uint8_t* genotypes) { return !Observed(genotypes, samples); });
 }
 
-long long DropMissingMarkers(InputData& data, std::vector<ColumnPair>& p, double max_missing) {
+long long DropMissingMarkers(InputData& data, std::vector<PopulationValues>& p, double maxMissing) {
   const size_t samples = data.samples.size();
-  return DropMarkersWhere(data, p, [samples, max_missing](const std::uint8_t* genotypes) {
+  return DropMarkersWhere(data, p, [samples, maxMissing](const std::uint8_t* genotypes) {
     const auto missing = std::count(genotypes, genotypes + samples, GenotypeByte(kNoAllele, kNoAllele));
-    return static_cast<double>(missing) > max_missing * static_cast<double>(samples);
+    return static_cast<double>(missing) > maxMissing * static_cast<double>(samples);
   });
 }
 

@@ -33,15 +33,15 @@ std::vector<std::string> UnusualChromosomeSpans(const std::vector<Marker>& marke
 
 // Keeps the markers whose flag (one per marker, in order) is set, with their
 // genotypes and frequencies, and removes the others.
-void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<ColumnPair>& p);
+void KeepMarkers(const std::vector<char>& keep, InputData& data, std::vector<PopulationValues>& p);
 
 // Removes the markers at which no sample has an allele, with their
 // genotypes and frequencies; returns how many.
-long long DropUnobservedMarkers(InputData& data, std::vector<ColumnPair>& p);
+long long DropUnobservedMarkers(InputData& data, std::vector<PopulationValues>& p);
 
 // Removes the markers whose share of missing genotypes among the samples is
 // above max_missing (0 to 1), with their genotypes and frequencies; returns
 // how many.
-long long DropMissingMarkers(InputData& data, std::vector<ColumnPair>& p, double max_missing);
+long long DropMissingMarkers(InputData& data, std::vector<PopulationValues>& p, double maxMissing);
 
 }  // namespace veltro::prepare

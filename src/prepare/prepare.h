@@ -1,6 +1,6 @@
 // `veltro prepare`: from a PLINK fileset or a VCF, the .Q/.P estimates of a
-// two-population clustering run and a genetic map to a run folder in which a
-// plain `veltro` runs.
+// clustering run and a genetic map to a run folder in which a plain `veltro`
+// runs (two populations) or `veltro multiway` (three to eight).
 #pragma once
 
 #include "base/output_file.h"

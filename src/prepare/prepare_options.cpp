@@ -1,10 +1,12 @@
 #include "prepare/prepare_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "estimates/ranges.h"
+#include "prepare/ancestry_files.h"
 #include "prepare/results_file_writer.h"
 #include "prepare/text_table.h"
 
@@ -29,8 +31,8 @@ void SetText(const std::string& name, const std::string& value, PrepareOptions& 
 
 // A number the results file carries as the analysis will read it, or "auto".
 void SetGenerations(const std::string&, const std::string& value, PrepareOptions& o) {
-  o.estimate_generations = value == "auto";
-  if (o.estimate_generations || (ParseReal(value, o.generations) && RateCarried(o.generations))) return;
+  o.estimateGenerations = value == "auto";
+  if (o.estimateGenerations || (ParseReal(value, o.generations) && RateCarried(o.generations))) return;
   char range[128];
   std::snprintf(range, sizeof range, "above 0 (0.000001 or more to six decimals, as the analysis reads it) and at most %.0f",
                 kLargestRate);
@@ -38,20 +40,20 @@ void SetGenerations(const std::string&, const std::string& value, PrepareOptions
 }
 
 void SetMinDifference(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.selection.min_difference) || !(o.selection.min_difference >= 0.0) ||
-      !(o.selection.min_difference <= 1.0)) {
+  if (!ParseReal(value, o.selection.minDifference) || !(o.selection.minDifference >= 0.0) ||
+      !(o.selection.minDifference <= 1.0)) {
     throw UsageError("option --min-difference needs a number from 0 to 1, not " + Quoted(value));
   }
 }
 
 void SetMinGap(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.selection.min_gap_cm) || !(o.selection.min_gap_cm >= 0.0)) {
+  if (!ParseReal(value, o.selection.minGapCm) || !(o.selection.minGapCm >= 0.0)) {
     throw UsageError("option --min-gap needs a distance in cM, 0 or above, not " + Quoted(value));
   }
 }
 
 void SetMaxMissing(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.max_missing) || !(o.max_missing >= 0.0) || !(o.max_missing <= 1.0)) {
+  if (!ParseReal(value, o.maxMissing) || !(o.maxMissing >= 0.0) || !(o.maxMissing <= 1.0)) {
     throw UsageError("option --max-missing needs a share from 0 to 1, not " + Quoted(value));
   }
 }
@@ -62,10 +64,26 @@ void SetChromosomes(const std::string&, const std::string& value, PrepareOptions
 
 void SetRegionOption(const std::string&, const std::string& value, PrepareOptions& o) { SetRegion(value, o.region); }
 
+// "3,1,2": each column once; checked against --ancestries once all are read.
+void SetPopulationOrder(const std::string& name, const std::string& value, PrepareOptions& o) {
+  o.populationOrder.clear();
+  size_t at = 0;
+  while (at <= value.size()) {
+    const size_t comma = std::min(value.find(',', at), value.size());
+    long long column = 0;
+    if (!ParseInteger(value.substr(at, comma - at), column) || column < 1 || column > kMostPopulations) {
+      throw UsageError("option --" + name + " needs the .Q/.P columns in the order of the populations, as " +
+                       "\"3,1,2\"; not " + Quoted(value));
+    }
+    o.populationOrder.push_back(static_cast<int>(column));
+    at = comma + 1;
+  }
+}
+
 // Repeatable: each a map file or a folder of them.
 void AddMap(const std::string& name, const std::string& value, PrepareOptions& o) {
   if (value.empty()) throw UsageError("option --" + name + " needs a value");
-  o.map_files.push_back(value);
+  o.mapFiles.push_back(value);
 }
 
 struct ValueOption {
@@ -76,23 +94,25 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"bfile", SetText<&PrepareOptions::bfile>},
     {"vcf", SetText<&PrepareOptions::vcf>},
-    {"q", SetText<&PrepareOptions::q_file>},
-    {"p", SetText<&PrepareOptions::p_file>},
+    {"q", SetText<&PrepareOptions::qFile>},
+    {"p", SetText<&PrepareOptions::pFile>},
     {"map", AddMap},
-    {"pheno", SetText<&PrepareOptions::pheno_file>},
-    {"pheno-name", SetText<&PrepareOptions::pheno_name>},
+    {"pheno", SetText<&PrepareOptions::phenoFile>},
+    {"pheno-name", SetText<&PrepareOptions::phenoName>},
     {"trait", SetText<&PrepareOptions::trait>},
-    {"covar", SetText<&PrepareOptions::covar_file>},
-    {"covar-name", SetText<&PrepareOptions::covar_names>},
+    {"covar", SetText<&PrepareOptions::covarFile>},
+    {"covar-name", SetText<&PrepareOptions::covarNames>},
     {"out", SetText<&PrepareOptions::out>},
     {"generations", SetGenerations},
     {"min-difference", SetMinDifference},
     {"min-gap", SetMinGap},
-    {"first-population", SetWhole<&PrepareOptions::first_population, 1, 2>},
+    {"ancestries", SetWhole<&PrepareOptions::ancestries, kLeastPopulations, kMostPopulations>},
+    {"first-population", SetWhole<&PrepareOptions::firstPopulation, 1, kMostPopulations>},
+    {"population-order", SetPopulationOrder},
     {"mcreps", SetWhole<&PrepareOptions::mcreps, 0, 2147483647LL>},
     {"extremes", SetWhole<&PrepareOptions::extremes, 0, 2147483647LL>},
-    {"keep", SetText<&PrepareOptions::keep_file>},
-    {"remove", SetText<&PrepareOptions::remove_file>},
+    {"keep", SetText<&PrepareOptions::keepFile>},
+    {"remove", SetText<&PrepareOptions::removeFile>},
     {"chr", SetChromosomes},
     {"region", SetRegionOption},
     {"max-missing", SetMaxMissing},
@@ -105,8 +125,8 @@ struct FlagOption {
 };
 
 const FlagOption kFlagOptions[] = {
-    {"flip-p", &PrepareOptions::flip_p},
-    {"all-markers", &PrepareOptions::all_markers},
+    {"flip-p", &PrepareOptions::flipP},
+    {"all-markers", &PrepareOptions::allMarkers},
     {"unphased", &PrepareOptions::unphased},
     {"force", &PrepareOptions::force},
 };
@@ -135,30 +155,64 @@ const FlagOption* FindFlagOption(const std::string& name) {
   return nullptr;
 }
 
+void CheckPopulations(const PrepareOptions& o) {
+  const std::string k = std::to_string(o.ancestries);
+  if (o.firstPopulation > o.ancestries) {
+    throw UsageError("option --first-population needs a column from 1 to " + k + " (--ancestries " + k + "), not " +
+                     std::to_string(o.firstPopulation));
+  }
+  if (o.populationOrder.empty()) return;
+  if (o.firstPopulation != 1) throw UsageError("give --first-population or --population-order, not both");
+  std::vector<int> sorted = o.populationOrder;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i] != static_cast<int>(i) + 1 || sorted.size() != static_cast<size_t>(o.ancestries)) {
+      throw UsageError("option --population-order needs each column from 1 to " + k + " once (--ancestries " + k +
+                       ")");
+    }
+  }
+}
+
 void CheckRequired(const PrepareOptions& o) {
   if (o.bfile.empty() == o.vcf.empty()) throw UsageError("give exactly one of --bfile PREFIX and --vcf FILE");
-  if (o.q_file.empty() || o.p_file.empty()) {
+  if (o.qFile.empty() || o.pFile.empty()) {
     throw UsageError("--q FILE and --p FILE are required: the ancestry proportions and allele frequencies of a "
-                       "clustering run with two populations on the same data");
+                       "clustering run with two populations on the same data (or K with --ancestries K)");
   }
-  if (o.generations == 0.0 && !o.estimate_generations) {
+  if (o.generations == 0.0 && !o.estimateGenerations) {
     throw UsageError("--generations G is required: the number of generations since admixture, which sets the rate "
                        "of ancestry switches per Morgan (typical values: about 6 for African Americans, 10 to 15 "
                        "for Latin Americans), or auto to estimate it from the data");
   }
   if (o.out.empty()) throw UsageError("--out DIR is required: the run folder to write");
-  if (!o.pheno_name.empty() && o.pheno_file.empty()) throw UsageError("--pheno-name needs --pheno FILE");
+  CheckPopulations(o);
+  if (o.estimateGenerations && o.ancestries > 2) {
+    throw UsageError("--generations auto estimates the rate under the two-population model; with --ancestries " +
+                     std::to_string(o.ancestries) + " give the number of generations");
+  }
+  if (!o.phenoName.empty() && o.phenoFile.empty()) throw UsageError("--pheno-name needs --pheno FILE");
   if (!o.trait.empty() && o.trait != "quantitative" && o.trait != "binary") {
     throw UsageError("option --trait needs quantitative or binary, not " + Quoted(o.trait));
   }
-  if ((!o.trait.empty() || !o.covar_file.empty()) && o.pheno_file.empty()) {
+  if ((!o.trait.empty() || !o.covarFile.empty()) && o.phenoFile.empty()) {
     throw UsageError("--trait and --covar need --pheno FILE: the trait of the regression");
   }
-  if (!o.covar_names.empty() && o.covar_file.empty()) throw UsageError("--covar-name needs --covar FILE");
+  if (!o.covarNames.empty() && o.covarFile.empty()) throw UsageError("--covar-name needs --covar FILE");
   if (o.unphased && o.vcf.empty()) throw UsageError("--unphased is for --vcf (a PLINK fileset holds no phase)");
 }
 
 }  // namespace
+
+std::vector<int> PopulationColumns(const PrepareOptions& o) {
+  std::vector<int> columns;
+  for (int column : o.populationOrder) columns.push_back(column - 1);
+  if (!columns.empty()) return columns;
+  columns.push_back(o.firstPopulation - 1);
+  for (int column = 0; column < o.ancestries; ++column) {
+    if (column != o.firstPopulation - 1) columns.push_back(column);
+  }
+  return columns;
+}
 
 PrepareOptions ParsePrepareOptions(const CommandWords& words) {
   PrepareOptions options;
@@ -190,7 +244,8 @@ const char* PrepareUsage() {
   return "Usage: veltro prepare (--bfile PREFIX | --vcf FILE) --q FILE --p FILE --generations G --out DIR [options]\n"
          "\n"
          "Writes a run folder in which a plain `veltro` runs: the data file, its results\n"
-         "file, mainparams, extraparams, samples.tsv, markers.tsv and prepare.log.\n"
+         "file, mainparams, extraparams, samples.tsv, markers.tsv and prepare.log. With\n"
+         "--ancestries 3 to 8 the folder (with populations.tsv) is for `veltro multiway`.\n"
          "\n"
          "Inputs:\n"
          "  --bfile PREFIX      PLINK 1 binary fileset PREFIX.bed/.bim/.fam (SNP-major);\n"
@@ -198,8 +253,8 @@ const char* PrepareUsage() {
          "  --vcf FILE          VCF or BCF, plain or bgzipped (or gzipped once more);\n"
          "                      genotypes from GT, phased (|) or unphased (/), biallelic\n"
          "                      records only (split multi-allelic ones: each is a marker)\n"
-         "  --q FILE            .Q: two ancestry proportions per sample, in sample order\n"
-         "  --p FILE            .P: two frequencies per marker, in marker order, of the\n"
+         "  --q FILE            .Q: K ancestry proportions per sample, in sample order\n"
+         "  --p FILE            .P: K frequencies per marker, in marker order, of the\n"
          "                      .bim's fifth-column allele (A1) or the VCF's ALT allele;\n"
          "                      a row for every marker, or for those on autosomes\n"
          "  --generations G     generations since admixture (the rate r per Morgan);\n"
@@ -207,8 +262,12 @@ const char* PrepareUsage() {
          "                      auto: the rate of largest likelihood under the ancestry\n"
          "                      model, searched from 1 to 100 (the profile goes to\n"
          "                      prepare.log); an uncertain rate should rather err low\n"
-         "  --first-population 1|2  the .Q/.P column of the first ancestral population\n"
-         "                      (default 1)\n"
+         "  --ancestries K      the populations of the clustering run, 2 to 8 (default\n"
+         "                      2); with 3 or more the folder is for veltro multiway\n"
+         "  --first-population C  the .Q/.P column of the first ancestral population\n"
+         "                      (default 1); the others follow in column order\n"
+         "  --population-order C1,C2,...  the .Q/.P column of each population of the\n"
+         "                      run, in the run's order (each of the K columns once)\n"
          "  --flip-p            the .P frequencies are of the other allele (.bim sixth\n"
          "                      column, VCF REF); without it such a .P is refused\n"
          "  --map FILE|DIR      genetic map, plain or gzipped, interpolated in bp; needed\n"

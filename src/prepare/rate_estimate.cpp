@@ -85,8 +85,8 @@ void FillData(const Settings& s, const PreparedRun& run, veltro::InputData& data
 
 void FillEstimates(const Settings& s, const PreparedRun& run, Estimates& estimates) {
   estimates.R.assign(static_cast<size_t>(s.NUMINDS), 0.0);
-  for (const ColumnPair& q : run.q) {
-    const float first = static_cast<float>(AsReadBack(MillionthsText(std::llround(q.first * kMillion))));
+  for (const PopulationValues& q : run.q) {
+    const float first = static_cast<float>(AsReadBack(MillionthsText(std::llround(q[0] * kMillion))));
     estimates.Q.push_back(first);
     estimates.Q.push_back(static_cast<float>(1.0f - first));
   }
@@ -98,10 +98,10 @@ void FillEstimates(const Settings& s, const PreparedRun& run, Estimates& estimat
       continue;
     }
     if (tally.observed != 2) continue;
-    const ColumnPair& p = run.p[static_cast<size_t>(l)];
-    const bool allele2_first = tally.order[0] == kAllele2;
-    const std::array<long long, 2> columns[2] = {PrintableMillionths(p.first, allele2_first),
-                                                 PrintableMillionths(p.second, allele2_first)};
+    const PopulationValues& p = run.p[static_cast<size_t>(l)];
+    const bool allele2First = tally.order[0] == kAllele2;
+    const std::array<long long, 2> columns[2] = {PrintableMillionths(p[0], allele2First),
+                                                 PrintableMillionths(p[1], allele2First)};
     for (int k = 0; k < 2; ++k) {
       for (int a = 0; a < 2; ++a) {
         const long long millionths = columns[k][tally.order[static_cast<size_t>(a)]];

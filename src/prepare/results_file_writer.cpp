@@ -1,5 +1,6 @@
 #include "prepare/results_file_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -38,13 +39,19 @@ class Writer {
   bool ok_ = true;
 };
 
+// The populations of the run as the table headings name them.
+std::string PopulationHeadings(size_t populations) {
+  return populations == 2 ? "first, second population" : "populations 1 to " + std::to_string(populations);
+}
+
 void WriteAncestryTable(Writer& w, const PreparedRun& run, const Tallies& tallies) {
   const long long copies = 2 * static_cast<long long>(run.data.markers.size());
-  w.Line("Inferred ancestry (Ind (%Miss) Pop : first, second population):");
+  w.Line("Inferred ancestry (Ind (%Miss) Pop : " + PopulationHeadings(run.Populations()) + "):");
   for (size_t n = 0; n < run.q.size(); ++n) {
-    const long long first = std::llround(run.q[n].first * kMillion);
-    w.Line(std::to_string(n + 1) + " (" + std::to_string(Percent(tallies.sample_missing_copies[n], copies)) + ") 3 : " +
-           MillionthsText(first) + " " + MillionthsText(kMillion - first));
+    std::string line = std::to_string(n + 1) + " (" + std::to_string(Percent(tallies.sampleMissingCopies[n], copies)) +
+                       ") 3 :";
+    for (long long millionths : ProportionMillionths(run.q[n])) line += " " + MillionthsText(millionths);
+    w.Line(line);
   }
   w.Line("");
 }
@@ -53,17 +60,20 @@ void WriteFrequencyTable(Writer& w, const PreparedRun& run, const LocusTally& ta
   const long long copies = 2 * static_cast<long long>(run.data.samples.size());
   w.Line("Locus " + std::to_string(l + 1));
   w.Line(std::to_string(tally.observed) + " alleles");
-  w.Line(PercentTenths(tally.missing_copies, copies) + "% missing data, marker " + run.marker_names[l]);
+  w.Line(PercentTenths(tally.missingCopies, copies) + "% missing data, marker " + run.markerNames[l]);
   if (tally.observed == 1) {
-    w.Line((tally.order[0] == kAllele1 ? "1" : "2") + std::string(" 1.000000 1.000000"));
+    std::string row = tally.order[0] == kAllele1 ? "1" : "2";
+    for (size_t k = 0; k < run.Populations(); ++k) row += " 1.000000";
+    w.Line(row);
   } else if (tally.observed == 2) {
-    const bool allele2_first = tally.order[0] == kAllele2;
-    const auto first = PrintableMillionths(run.p[l].first, allele2_first);
-    const auto second = PrintableMillionths(run.p[l].second, allele2_first);
-    for (int k = 0; k < 2; ++k) {
-      const int code = tally.order[static_cast<size_t>(k)] == kAllele1 ? 1 : 2;
-      const size_t index = static_cast<size_t>(code - 1);
-      w.Line(std::to_string(code) + " " + MillionthsText(first[index]) + " " + MillionthsText(second[index]));
+    const bool allele2First = tally.order[0] == kAllele2;
+    std::vector<std::array<long long, 2>> columns;
+    for (double frequency : run.p[l]) columns.push_back(PrintableMillionths(frequency, allele2First));
+    for (int a = 0; a < 2; ++a) {
+      const int code = tally.order[static_cast<size_t>(a)] == kAllele1 ? 1 : 2;
+      std::string row = std::to_string(code);
+      for (const std::array<long long, 2>& column : columns) row += " " + MillionthsText(column[static_cast<size_t>(code - 1)]);
+      w.Line(row);
     }
   }
   w.Line("");
@@ -75,14 +85,14 @@ Tallies TallyAlleles(const InputData& data) {
   const size_t samples = data.samples.size();
   Tallies tallies;
   tallies.loci.resize(data.markers.size());
-  tallies.sample_missing_copies.assign(samples, 0);
+  tallies.sampleMissingCopies.assign(samples, 0);
   for (size_t l = 0; l < data.markers.size(); ++l) {
     LocusTally& tally = tallies.loci[l];
     const std::uint8_t* genotypes = &data.genotypes[l * samples];
     for (size_t n = 0; n < samples; ++n) {
       const int missing = (CopyOf(genotypes[n], 0) == kNoAllele) + (CopyOf(genotypes[n], 1) == kNoAllele);
-      tally.missing_copies += missing;
-      tallies.sample_missing_copies[n] += missing;
+      tally.missingCopies += missing;
+      tallies.sampleMissingCopies[n] += missing;
     }
     // Both alleles are usually met within the first few samples.
     for (size_t n = 0; n < samples && tally.observed < 2; ++n) {
@@ -97,6 +107,21 @@ Tallies TallyAlleles(const InputData& data) {
   return tallies;
 }
 
+std::vector<long long> ProportionMillionths(const PopulationValues& q) {
+  std::vector<long long> millionths;
+  long long rest = kMillion;
+  for (size_t k = 0; k + 1 < q.size(); ++k) {
+    millionths.push_back(std::llround(q[k] * kMillion));
+    rest -= millionths.back();
+  }
+  millionths.push_back(rest);
+  if (rest < 0) {
+    millionths.back() = 0;
+    *std::max_element(millionths.begin(), millionths.end()) += rest;
+  }
+  return millionths;
+}
+
 std::string MillionthsText(long long value) {
   char text[32];
   std::snprintf(text, sizeof text, "%s%lld.%06lld", value < 0 ? "-" : "", std::llabs(value) / kMillion,
@@ -104,14 +129,14 @@ std::string MillionthsText(long long value) {
   return text;
 }
 
-std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool allele2_first) {
-  const long long nearest = std::llround(allele2_frequency * kMillion);
+std::array<long long, 2> PrintableMillionths(double allele2Frequency, bool allele2First) {
+  const long long nearest = std::llround(allele2Frequency * kMillion);
   for (long long step = 0; step <= 1000; ++step) {
     for (long long sign : {1LL, -1LL}) {
       const long long allele2 = nearest + sign * step;
       if (allele2 < 0 || allele2 > kMillion) continue;
       const long long allele1 = kMillion - allele2;
-      const float sum = allele2_first ? PrintedSum(allele2, allele1) : PrintedSum(allele1, allele2);
+      const float sum = allele2First ? PrintedSum(allele2, allele1) : PrintedSum(allele1, allele2);
       if (sum == 1.0f) return {allele1, allele2};
     }
   }
@@ -138,12 +163,12 @@ bool WriteResultsFile(std::FILE* out, const PreparedRun& run) {
   w.Line("");
   w.Line(std::to_string(run.data.samples.size()) + " individuals");
   w.Line(std::to_string(run.data.markers.size()) + " loci");
-  w.Line("2 populations assumed");
+  w.Line(std::to_string(run.Populations()) + " populations assumed");
   w.Line("");
   w.Line("Mean value of r = " + RateText(run.generations));
   w.Line("");
   WriteAncestryTable(w, run, tallies);
-  w.Line("Estimated frequencies per locus (code, first population, second population):");
+  w.Line("Estimated frequencies per locus (code, " + PopulationHeadings(run.Populations()) + "):");
   w.Line("");
   for (size_t l = 0; l < tallies.loci.size(); ++l) WriteFrequencyTable(w, run, tallies.loci[l], l);
   w.Line("Here ends the table of frequencies.");

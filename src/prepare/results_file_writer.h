@@ -1,9 +1,9 @@
 // The clustering results file of a prepared run, in the layout the analysis
-// converts: "N individuals", "L loci", "2 populations assumed", "Mean value
+// converts: "N individuals", "L loci", "K populations assumed", "Mean value
 // of r = G", an ancestry heading holding "Miss" and "Pop", one line
-// "k (m) 3 : q1 q2" per sample (m its percentage of missing copies), an empty
-// line; then per marker "Locus k", "A alleles", "x% missing data, marker
-// NAME" and one row "code f1 f2" per observed allele, in the order in which
+// "k (m) 3 : q1 ... qK" per sample (m its percentage of missing copies), an
+// empty line; then per marker "Locus k", "A alleles", "x% missing data,
+// marker NAME" and one row "code f1 ... fK" per observed allele, in the order in which
 // the alleles first appear in the data file, then an empty line; last a line
 // holding "Here". Marker names stand only on the "missing" lines, which the
 // converter skips, so no name can be taken for a keyword.
@@ -24,9 +24,14 @@ Tallies TallyAlleles(const InputData& data);
 
 // The two frequencies of a biallelic marker in one population, in
 // millionths summing to one million, with allele2 as close to
-// allele2_frequency as allows the "%f" texts, read back as floats and summed
+// allele2Frequency as allows the "%f" texts, read back as floats and summed
 // in single precision in the given order, to give exactly 1.
-std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool allele2_first);
+std::array<long long, 2> PrintableMillionths(double allele2Frequency, bool allele2First);
+
+// A sample's proportions in millionths summing to one million: each but the
+// last rounded, the last the rest (taken from the largest should the
+// rounding leave less than nothing).
+std::vector<long long> ProportionMillionths(const PopulationValues& q);
 
 // "%f" of a value in millionths, formed in integers.
 std::string MillionthsText(long long value);

@@ -45,6 +45,7 @@ void WriteRunFolder(const PreparedRun& run, const OutputFolder& target, OutputRe
   WriteText(dir / "extraparams", ExtraParamsText(run));
   WriteText(dir / kSampleTableName, SamplesTableText(run));
   WriteText(dir / kMarkerTableName, MarkersTableText(run));
+  if (run.Populations() > 2) WriteText(dir / kPopulationTableName, PopulationsTableText(run));
   if (run.regression) WriteText(dir / kTraitsFileName, FormatTraitsTable(run.traits));
   WriteText(dir / kPrepareLogName, run.log);
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |

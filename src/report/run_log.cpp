@@ -163,6 +163,11 @@ bool ParseRecord(const std::vector<std::string>& f, RunLog& log) {
     log.peakMemoryKib = static_cast<long>(number);
     return true;
   }
+  if (kind == "shard") {
+    if (n != 3) return false;
+    log.shards.emplace_back(f[1], f[2]);
+    return true;
+  }
   if (kind == "threads") return integer(log.threads);
   if (kind == "cases") return integer(log.cases);
   if (kind == "controls") return integer(log.controls);
@@ -246,6 +251,7 @@ std::string FormatRunLog(const RunLog& log) {
   }
   for (const auto& [key, value] : log.inflation) Record(text, {"inflation", key, ShortestDouble(value)});
   Record(text, {"peak-memory", std::to_string(log.peakMemoryKib), kMemoryUnit});
+  for (const auto& [folder, chromosomes] : log.shards) Record(text, {"shard", folder, chromosomes});
   for (const FileRecord& file : log.outputs) {
     Record(text, {"output", file.name, std::to_string(file.bytes), Hex8(file.crc32)});
   }

@@ -18,6 +18,8 @@
 //                                                   before it held N alone, in KiB)
 //   inflation KEY VALUE     genomic inflation of statistic KEY (cases, controls,
 //                           casecontrol, casecontrol_spread, casecontrol_perm)
+//   shard DIR LIST          a shard whose partial file "veltro merge" read: its
+//                           folder and its chromosomes (a merged run only)
 //   output NAME BYTES CRC   a file the run wrote; CRC-32 as 8 hex digits
 //   report-error TEXT       why the readable results could not be written
 //   status N                ending complete|stopped|failed|interrupted
@@ -64,6 +66,7 @@ struct RunLog {
   std::vector<PhaseRecord> phases;
   std::vector<std::pair<std::string, double>> inflation;  // statistic key, median z^2 / 0.4549
   long peakMemoryKib = 0;
+  std::vector<std::pair<std::string, std::string>> shards;  // merged run: each shard's folder and chromosomes
   std::vector<FileRecord> outputs;
   std::string reportError;
   int status = 0;

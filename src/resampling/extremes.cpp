@@ -60,26 +60,35 @@ void FinishDataSet(const Settings& s, const NullModel& model, const DataSetSums&
                    std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes) {
   if (sums.caseFailure) std::rethrow_exception(sums.caseFailure);
   if (sums.controlFailure) std::rethrow_exception(sums.controlFailure);
-  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI);
-  std::vector<double> caseAncestry(loci), caseTest(loci);
-  GroupAncestry(s, sums.cases, sums.caseCount, caseAncestry);
-  const double caseMean = GenomeMean(caseAncestry);
-  GetTest1(caseTest, caseMean, caseAncestry, model.CaseNullVariance);
-  CaseExtremes[static_cast<std::size_t>(k)] = FindAbsMax(caseTest, s.NUMLOCI);
-  if (s.WHICHTEST != 2) return;
-  std::vector<double> controlAncestry(loci), caseControlTest(loci);
-  GroupAncestry(s, sums.controls, sums.controlCount, controlAncestry);
-  const double controlMean = GenomeMean(controlAncestry);
-  GetTest2(caseControlTest, caseMean, controlMean, caseAncestry, controlAncestry, model.CaseNullVariance,
-           model.ControlNullVariance);
-  CaseControlExtremes[static_cast<std::size_t>(k)] = FindAbsMax(caseControlTest, s.NUMLOCI);
+  TestNullDataSet(s, model.CaseNullVariance, model.ControlNullVariance, sums.cases, sums.caseCount, sums.controls,
+                  sums.controlCount, k, CaseExtremes, CaseControlExtremes);
 }
 
 }  // namespace
 
+void TestNullDataSet(const Settings& s, const std::vector<double>& CaseNullVariance,
+                     const std::vector<double>& ControlNullVariance, const std::vector<float>& caseSums,
+                     std::int64_t caseCount, const std::vector<float>& controlSums, std::int64_t controlCount, int k,
+                     std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes) {
+  const std::size_t loci = static_cast<std::size_t>(s.NUMLOCI);
+  std::vector<double> caseAncestry(loci), caseTest(loci);
+  GroupAncestry(s, caseSums, caseCount, caseAncestry);
+  const double caseMean = GenomeMean(caseAncestry);
+  GetTest1(caseTest, caseMean, caseAncestry, CaseNullVariance);
+  CaseExtremes[static_cast<std::size_t>(k)] = FindAbsMax(caseTest, s.NUMLOCI);
+  if (s.WHICHTEST != 2) return;
+  std::vector<double> controlAncestry(loci), caseControlTest(loci);
+  GroupAncestry(s, controlSums, controlCount, controlAncestry);
+  const double controlMean = GenomeMean(controlAncestry);
+  GetTest2(caseControlTest, caseMean, controlMean, caseAncestry, controlAncestry, CaseNullVariance,
+           ControlNullVariance);
+  CaseControlExtremes[static_cast<std::size_t>(k)] = FindAbsMax(caseControlTest, s.NUMLOCI);
+}
+
 void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model, const GenotypeTable& Genotypes,
                  std::vector<HmmWork>& workers, std::vector<double>& CaseExtremes,
-                 std::vector<double>& CaseControlExtremes, Progress* meter, std::vector<double>* RegressionExtremes) {
+                 std::vector<double>& CaseControlExtremes, Progress* meter, std::vector<double>* RegressionExtremes,
+                 std::vector<float>* keptSums) {
   const std::vector<int> simulated = SimulatedIndividuals(s, model.data);
   for (int n : simulated) CheckSimulationPopulation(model.data, n);
   const std::int64_t perDataSet = static_cast<std::int64_t>(simulated.size());
@@ -90,8 +99,17 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
   for (int n : simulated) {
     ++(model.data.Individuals[static_cast<std::size_t>(n)].phenotype == kCases ? sums.caseCount : sums.controlCount);
   }
+  const std::vector<LocusSpan>& chains = model.estimates.Chains;
+  const auto keep = [&] {
+    if (keptSums == nullptr) return;
+    AppendChainLoci(sums.cases.data(), sums.cases.size(), chains, *keptSums);
+    if (s.WHICHTEST == 2) AppendChainLoci(sums.controls.data(), sums.controls.size(), chains, *keptSums);
+  };
   if (perDataSet == 0) {
-    for (int k = 0; k < s.EXTREMES; ++k) FinishDataSet(s, model, sums, k, CaseExtremes, CaseControlExtremes);
+    for (int k = 0; k < s.EXTREMES; ++k) {
+      FinishDataSet(s, model, sums, k, CaseExtremes, CaseControlExtremes);
+      keep();
+    }
     return;
   }
 
@@ -142,6 +160,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         if (j == perDataSet - 1) {
           const int k = static_cast<int>(i / perDataSet);
           FinishDataSet(s, model, sums, k, CaseExtremes, CaseControlExtremes);
+          keep();
           if (model.regression != nullptr) {
             (*RegressionExtremes)[static_cast<std::size_t>(k)] =
                 LargestAbsolute(ScanGenome(*model.regression, sums.dosage, s.NUMLOCI, 1, true).score);

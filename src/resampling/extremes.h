@@ -2,6 +2,7 @@
 // rescanned and retested with the null variances of the observed data.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "base/arrays.h"
@@ -51,9 +52,24 @@ std::vector<int> SimulatedIndividuals(const Settings& settings, const InputData&
 // RegressionExtremes[k] keeps its largest |score| (LocusScore,
 // LargestAbsolute); the draws and the other extremes stay as they are
 // without it.
+// keptSums, when not null, receives each data set's single-precision sums
+// as its extremes are formed: those of the cases, then with WHICHTEST 2 those
+// of the controls, each at the loci of estimates.Chains (AppendChainLoci),
+// data set after data set.
 void GetExtremes(const Settings& settings, RandomSource& random, const NullModel& model,
                  const GenotypeTable& Genotypes, std::vector<HmmWork>& workers,
                  std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes,
-                 Progress* meter = nullptr, std::vector<double>* RegressionExtremes = nullptr);
+                 Progress* meter = nullptr, std::vector<double>* RegressionExtremes = nullptr,
+                 std::vector<float>* keptSums = nullptr);
+
+// The extremes of null data set k from its groups' single-precision sums
+// over the genome (caseSums, and controlSums with WHICHTEST 2) and the
+// member counts: the group averages (GroupAncestry), their genome means, the
+// cases-only statistic, whose FindAbsMax goes to CaseExtremes[k], and with
+// WHICHTEST 2 the case-control statistic, to CaseControlExtremes[k].
+void TestNullDataSet(const Settings& settings, const std::vector<double>& CaseNullVariance,
+                     const std::vector<double>& ControlNullVariance, const std::vector<float>& caseSums,
+                     std::int64_t caseCount, const std::vector<float>& controlSums, std::int64_t controlCount, int k,
+                     std::vector<double>& CaseExtremes, std::vector<double>& CaseControlExtremes);
 
 }  // namespace veltro

@@ -59,14 +59,17 @@ struct SequentialDraws {
   int BaseDraw() { return random.BaseDraw(); }
 };
 
-// One copy: its states and alleles locus by locus, the allele skipped where
-// the copy is missing (and left missing). Draws is SequentialDraws or
-// CounterDraws, which serves the loci in chunks.
+// One copy over the loci of span: its states and alleles locus by locus, the
+// allele skipped where the copy is missing (and left missing). The span
+// starts at the first locus or at an unlinked one, where the state is drawn
+// afresh whatever came before. Draws is SequentialDraws or CounterDraws,
+// which serves the loci in chunks.
 template <class Draws>
-void SimulateCopy(const SimulationInputs& in, Draws& draws, int* genotypes) {
+void SimulateCopy(const SimulationInputs& in, Draws& draws, int* genotypes, LocusSpan span) {
   int state = 0;
-  for (int l = 0, end = 0; l < in.loci; ++l) {
-    if (l == end) end = draws.StartChunk(l, in.loci);
+  const int last = span.first + span.loci;
+  for (int l = span.first, end = span.first; l < last; ++l) {
+    if (l == end) end = draws.StartChunk(l, last);
     draws.StartLocus(l);
     state = rnd(draws) < StateOneProbability(in, l, state) ? 1 : 0;  // Binomial(1, .)
     if (genotypes[l] == in.missing) continue;
@@ -79,9 +82,10 @@ void SimulateCopy(const SimulationInputs& in, Draws& draws, int* genotypes) {
   }
 }
 
+// The loci of spans are simulated, span by span, copy by copy.
 template <class Draws>
 void SimulateWith(const Settings& settings, Draws& draws, int n, const Estimates& estimates, const InputData& data,
-                  const std::vector<int>& NumAlleles, int* copies) {
+                  const std::vector<int>& NumAlleles, int* copies, const std::vector<LocusSpan>& spans) {
   CheckSimulationPopulation(data, n);
   const SimulationInputs in{data.Individuals[static_cast<std::size_t>(n)].pop,
                             estimates.Q[static_cast<std::size_t>(std::int64_t{n} * settings.MAXPOPS + 1)],
@@ -93,9 +97,12 @@ void SimulateWith(const Settings& settings, Draws& draws, int n, const Estimates
                             settings.NUMLOCI};
   for (int line = 0; line < settings.LINES; ++line) {
     draws.StartCopy(line);
-    SimulateCopy(in, draws, copies + static_cast<std::ptrdiff_t>(std::int64_t{line} * settings.NUMLOCI));
+    int* const genotypes = copies + static_cast<std::ptrdiff_t>(std::int64_t{line} * settings.NUMLOCI);
+    for (const LocusSpan& span : spans) SimulateCopy(in, draws, genotypes, span);
   }
 }
+
+std::vector<LocusSpan> Genome(const Settings& settings) { return {LocusSpan{0, settings.NUMLOCI}}; }
 
 }  // namespace
 
@@ -125,13 +132,16 @@ int AlleleFromDraw(double u, const double* frequencies, int alleles) {
 void SimulateData(const Settings& settings, RandomSource& random, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles, int* copies) {
   SequentialDraws draws{random};
-  SimulateWith(settings, draws, n, estimates, data, NumAlleles, copies);
+  SimulateWith(settings, draws, n, estimates, data, NumAlleles, copies, Genome(settings));
 }
 
 void SimulateData(const Settings& settings, const CounterPlace& place, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles, int* copies) {
+  // Each locus's draws are its own: the chains' loci alone are drawn as they
+  // are in a run of every locus.
   CounterDraws draws(place, n);
-  SimulateWith(settings, draws, n, estimates, data, NumAlleles, copies);
+  SimulateWith(settings, draws, n, estimates, data, NumAlleles, copies,
+               estimates.Chains.empty() ? Genome(settings) : estimates.Chains);
 }
 
 }  // namespace veltro

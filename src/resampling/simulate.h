@@ -37,6 +37,8 @@ void SimulateData(const Settings& settings, RandomSource& random, int n, const E
 // The same draw from the counter stream: the rnd() calls of each copy and
 // locus, in the order above, from that copy's and locus's own counter at
 // place for member n (counter_stream.h). place.stream numbers every locus.
+// Only the loci of estimates.Chains are drawn when there are chains (a
+// shard's chromosomes): the others keep what copies holds.
 void SimulateData(const Settings& settings, const CounterPlace& place, int n, const Estimates& estimates,
                   const InputData& data, const std::vector<int>& NumAlleles, int* copies);
 

@@ -86,6 +86,11 @@ class StreamCut {
     }
   }
 
+  // The generator of the unit that claimed into unitStart, for a cut made
+  // without the counter stream (a unit of the counter stream has no one
+  // generator).
+  RandomSource& SequentialUnit(RandomSource& unitStart) { return direct_ ? random_ : unitStart; }
+
  private:
   RandomSource& random_;
   const CounterStream* counter_;

@@ -61,18 +61,31 @@ void VisitAnalysisArrays(const Settings& s, RunArrays& a, Action& act) {
   act(a.CaseControlExtremes, s.EXTREMES);
 }
 
+// The loci a shard's genotype table holds; 0 for a whole run's.
+std::int64_t HeldLoci(const GenotypeTable& table) {
+  std::int64_t loci = 0;
+  for (const LocusSpan& span : table.HeldSpans()) loci += span.loci;
+  return loci;
+}
+
 // The genotype table is counted at one byte a copy before it is read: a
 // widening, for a locus with more codes than a byte indexes, is met only
 // while reading, and fails there through OutOfMemory when it cannot be had.
-// Once read, it is counted at its width.
+// Once read, it is counted at its width. A shard's table holds its own loci
+// only (HeldCopies of the map's copies), with the place of each locus of the
+// map.
 struct Measure {
+  std::int64_t mapLoci = 0;
   std::int64_t bytes = 0;
   template <class T>
   void operator()(const std::vector<T>&, std::int64_t count) {
     bytes = SumOfBytes(bytes, CountOf({count, static_cast<std::int64_t>(sizeof(T))}));
   }
   void operator()(const GenotypeTable& table, std::int64_t count) {
-    bytes = SumOfBytes(bytes, CountOf({count, table.BytesPerCopy()}));
+    bytes = SumOfBytes(bytes, CountOf({table.HeldCopies(count), table.BytesPerCopy()}));
+    if (!table.HeldSpans().empty()) {
+      bytes = SumOfBytes(bytes, CountOf({mapLoci, static_cast<std::int64_t>(sizeof(std::ptrdiff_t))}));
+    }
   }
 };
 
@@ -121,30 +134,33 @@ void VisitGroup(Group group, const Settings& s, RunArrays& a, Action& act) {
 }
 
 // The stacks of the threads that run at once: the run's workers or, after a
-// run on several, the report's.
-std::int64_t ThreadStacks(const Settings& s, int threads) {
-  const int atOnce = threads > 1 ? std::max(threads, ReportThreads(s)) : threads;
+// whole run on several, the report's.
+std::int64_t ThreadStacks(const Settings& s, int threads, bool shard) {
+  const int atOnce = threads > 1 && !shard ? std::max(threads, ReportThreads(s)) : threads;
   return CountOf({atOnce, ThreadStackBytes()});
 }
 
 // The bytes the groups from first up to and including last still need. With
 // the last group come the bootstrap's work, sized while it runs (a run with
 // more threads than members never fills it all), what the scan keeps of each
-// member, the threads' stacks and the report. The whole run, measured before anything is allocated, also counts
+// member, the threads' stacks and the report, or a shard's partial file in
+// its place. The whole run, measured before anything is allocated, also counts
 // what the reading holds beside its arrays and the stacks of ended threads
 // that the C library keeps for reuse (no more than ran at once): the later
 // checks find them mapped.
 std::int64_t BytesFrom(Group first, Group last, const Settings& s, const KeptAncestry& kept, RunArrays& a) {
-  Measure more;
+  Measure more{s.NUMLOCI};
   for (Group group : {Group::kInput, Group::kModel, Group::kAnalysis}) {
     if (group >= first && group <= last) VisitGroup(group, s, a, more);
   }
   const int threads = static_cast<int>(a.bootstrap.size());
+  const std::int64_t shardLoci = HeldLoci(a.Genotypes);
+  const bool shard = shardLoci > 0;
   if (last == Group::kAnalysis) {
     more.bytes = SumOfBytes(more.bytes, BootstrapBytes(s, threads));
-    more.bytes = SumOfBytes(more.bytes, ThreadStacks(s, threads));
+    more.bytes = SumOfBytes(more.bytes, ThreadStacks(s, threads, shard));
     more.bytes = SumOfBytes(more.bytes, KeptBytes(s, threads, kept));
-    more.bytes = SumOfBytes(more.bytes, ReportBytes(s));
+    more.bytes = SumOfBytes(more.bytes, shard ? CountOf({shardLoci, PartBytesPerLocus(s)}) : ReportBytes(s));
   }
   if (first == Group::kInput) {
     BlockPlan plan;
@@ -152,7 +168,7 @@ std::int64_t BytesFrom(Group first, Group last, const Settings& s, const KeptAnc
     std::error_code unknown;
     const auto fileBytes = static_cast<std::int64_t>(std::filesystem::file_size(s.DATAFILE, unknown));
     more.bytes = SumOfBytes(more.bytes, ReadingBytes(s, plan, unknown ? std::numeric_limits<std::int64_t>::max() : fileBytes));
-    more.bytes = SumOfBytes(more.bytes, std::min(kCachedStackBytes, ThreadStacks(s, threads)));
+    more.bytes = SumOfBytes(more.bytes, std::min(kCachedStackBytes, ThreadStacks(s, threads, shard)));
   }
   return more.bytes;
 }
@@ -162,7 +178,7 @@ std::int64_t BytesFrom(Group first, Group last, const Settings& s, const KeptAnc
 // only against the limits of the whole process, not again against the
 // address space, which holds them already.
 bool FitsFrom(Group first, Group last, const Settings& s, const KeptAncestry& kept, RunArrays& a) {
-  Measure held;
+  Measure held{s.NUMLOCI};
   for (Group group : {Group::kInput, Group::kModel}) {
     if (group < first) VisitGroup(group, s, a, held);
   }
@@ -186,21 +202,50 @@ KeptAncestry WhatTheScanKeeps(const RunOptions& options) {
   return kept;
 }
 
-std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept) {
+std::int64_t RunBytes(const Settings& s, int threads, const KeptAncestry& kept, const std::vector<LocusSpan>& heldLoci) {
   RunArrays unallocated;
+  unallocated.Genotypes.KeepLoci(s.NUMLOCI, heldLoci);
   unallocated.hmm.resize(static_cast<std::size_t>(threads));
   unallocated.bootstrap.resize(static_cast<std::size_t>(threads));
   return BytesFrom(Group::kInput, Group::kAnalysis, s, kept, unallocated);
 }
 
-int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept) {
+std::int64_t PartBytesPerLocus(const Settings& s) {
+  const bool controls = s.WHICHTEST == 2;
+  const std::int64_t groups = controls ? 2 : 1;
+  const std::int64_t floats = SumOfBytes(controls ? s.NUMINDS : 0, CountOf({groups, std::max(s.EXTREMES, 0)}));
+  return SumOfBytes(CountOf({2, groups, static_cast<std::int64_t>(sizeof(double))}),
+                    CountOf({floats, static_cast<std::int64_t>(sizeof(float))}));
+}
+
+std::int64_t ShardBytes(const Settings& s, std::int64_t shardLoci, int threads, const KeptAncestry& kept) {
+  return RunBytes(s, threads, kept, {LocusSpan{0, static_cast<int>(shardLoci)}});
+}
+
+std::int64_t MergeBytes(const Settings& s) {
+  const std::int64_t window = std::min(kMergeWindowBytes, CountOf({s.NUMLOCI, PartBytesPerLocus(s)}));
+  // The four group series, the three tests and the spread test, the sum of
+  // b and of b^2 of each group; a null data set's two sums come after the
+  // spread's are freed.
+  constexpr std::int64_t kGenomeDoubles = 4 + 3 + 1 + 2 * 2;
+  // A value's text ("%5.5f "), up to twice as the line grows and once more
+  // as the line is ended.
+  constexpr std::int64_t kSeriesTextBytes = 3 * 12;
+  const std::int64_t perLocus = SumOfBytes(CountOf({kGenomeDoubles, static_cast<std::int64_t>(sizeof(double))}),
+                                           kSeriesTextBytes);
+  // The run log's recorder digests the inputs on a thread of its own.
+  const std::int64_t report = SumOfBytes(ReportBytes(s), ThreadStackBytes());
+  return SumOfBytes(SumOfBytes(window, CountOf({s.NUMLOCI, perLocus})), report);
+}
+
+int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept, const std::vector<LocusSpan>& heldLoci) {
   const std::int64_t left = MemoryLeft(0);
   if (left == kNoLimit) return threads;
   // Each thread adds its stack and its work: the largest count that fits.
   int fits = 0;
   for (int low = 1, high = threads; low <= high;) {
     const int middle = low + (high - low) / 2;
-    if (RunBytes(s, middle, kept) <= left) {
+    if (RunBytes(s, middle, kept, heldLoci) <= left) {
       fits = middle;
       low = middle + 1;
     } else {
@@ -213,7 +258,7 @@ int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept) {
 void AllocateInputArrays(const Settings& s, int threads, const KeptAncestry& kept, RunArrays& a) {
   // The whole run is measured before the data file is read, with the fewest
   // alleles a locus can take: a run that cannot fit stops at once.
-  const int fitting = ThreadsThatFit(s, threads, kept);
+  const int fitting = ThreadsThatFit(s, threads, kept, a.Genotypes.HeldSpans());
   if (fitting == 0) OutOfMemory();
   a.hmm.resize(static_cast<std::size_t>(fitting));
   a.bootstrap.resize(static_cast<std::size_t>(fitting));

@@ -65,17 +65,46 @@ KeptAncestry WhatTheScanKeeps(const RunOptions& options);
 // most, with MAXALLELES not yet known taken as its least: its arrays, the
 // reader's buffers (for settings.DATAFILE as it is on disk) and numbering,
 // the bootstrap's work, what the scan keeps of each member, the threads'
-// stacks (and those the C library keeps for reuse) and the report.
-std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept);
+// stacks (and those the C library keeps for reuse) and the report. With
+// heldLoci, a shard's (GenotypeTable::KeepLoci): its genotype table at those
+// loci only, and its partial file in place of the report.
+std::int64_t RunBytes(const Settings& settings, int threads, const KeptAncestry& kept,
+                      const std::vector<LocusSpan>& heldLoci = {});
 
-// The most threads, up to threads, whose run (RunBytes) fits in the memory
-// this process has left now; 0 when not even one thread's does.
-int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept);
+// The bytes per locus of a shard's partial file (shard/shard_file.h): the
+// group series, with controls each member's ancestry, and each null data
+// set's sums.
+std::int64_t PartBytesPerLocus(const Settings& settings);
 
-// Group 1, before the data file is read; fills PhaseMixture. Sizes the work
-// of as many of the given threads as fit (ThreadsThatFit; the run's threads
-// are arrays.hmm.size() from then on), and refuses a whole run that cannot
-// fit on one.
+// The bytes one shard of such a run (--chromosomes) of shardLoci loci needs
+// at most: RunBytes at those loci (the other arrays stay the map's; its
+// partial file, the members' ancestry and the null data sets' sums at its
+// loci, is held while it runs and written from them).
+std::int64_t ShardBytes(const Settings& settings, std::int64_t shardLoci, int threads, const KeptAncestry& kept);
+
+// The bytes of the shards' partial files that `veltro merge` holds at once:
+// it maps them whole but walks the members' rows in blocks of about this
+// size over all shards, releasing each block's pages before the next.
+inline constexpr std::int64_t kMergeWindowBytes = std::int64_t{64} << 20;
+
+// The bytes `veltro merge` of such a run needs at most: one window of the
+// partial files (the whole of them when smaller), the genome's series and
+// the spread statistic's sums held at once with the text of a series file,
+// and the report (formed on this thread: the merge logs one) with the
+// stack of the thread that digests the inputs for its log. The mapping itself takes address space, not memory: it
+// is made before the merge measures what it still needs.
+std::int64_t MergeBytes(const Settings& settings);
+
+// The most threads, up to threads, whose run (RunBytes, at heldLoci) fits
+// in the memory this process has left now; 0 when not even one thread's does.
+int ThreadsThatFit(const Settings& settings, int threads, const KeptAncestry& kept,
+                   const std::vector<LocusSpan>& heldLoci = {});
+
+// Group 1, before the data file is read, the genotype table sized for the
+// loci it holds (a shard's); fills PhaseMixture. Sizes the work of as many
+// of the given threads as fit (ThreadsThatFit, at those loci; the run's
+// threads are arrays.hmm.size() from then on), and refuses a whole run that
+// cannot fit on one.
 void AllocateInputArrays(const Settings& settings, int threads, const KeptAncestry& kept, RunArrays& arrays);
 
 // Group 2, after MAXALLELES is known: tries every array of the group and

@@ -2,8 +2,10 @@
 // that names the mistake, and the exit status.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,16 @@ const std::vector<CheckCase>& Cases() {
        {"-N", "0"},
        1,
        "error: mainparams: the settings are refused (see the message above)"},
+      {"more shards than chromosomes",
+       [](const ScratchDir&) {},
+       {"--shards", "2"},
+       1,
+       "error: smalldata: --shards 2: the data file holds 1 chromosome"},
+      {"fewer planned loci than chromosomes",
+       [](const ScratchDir& d) { WriteData(d, kNames + "-1 -1 -1\n" + kRows); },
+       {"--plan-loci", "2"},
+       1,
+       "error: smalldata: --plan-loci 2: the data file holds 3 chromosomes"},
   };
   return cases;
 }
@@ -316,6 +328,97 @@ TEST(CheckCommand, LeavesTheFolderAsItWas) {
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
   EXPECT_EQ(files, 4u);
+}
+
+// The plan of two chromosomes (m1 | m2 m3) in two shards: the table the
+// workflow reads, its rows and chromosome lists by hand, and the plan's
+// lines before the findings; a plan table is the one file check writes.
+TEST(CheckCommand, PlansShardsAndWritesTheirTable) {
+  ScratchDir dir;
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+  dir.Write("smalldata", kNames + "-1 -1 0.4\n" + kRows);
+  const auto result =
+      RunProgram(dir.path(), VELTRO_BINARY, {"check", "--shards", "2", "--cores", "1", "--plan-table", "plan.tsv"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::size_t plan = result.output.find("Plan: 4 individuals (4 cases and controls), 3 loci on 2 chromosomes");
+  EXPECT_EQ(plan, 0u) << result.output;
+  EXPECT_NE(result.output.find("\n  2 shards, each on 1 thread:\n"), std::string::npos) << result.output;
+  EXPECT_GT(result.output.find("veltro check: 0 errors"), result.output.find("  merge: memory"));
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream table(dir.Read("plan.tsv"));
+  for (std::string line; std::getline(table, line);) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    rows.push_back(fields);
+  }
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"shard", "chromosomes", "loci", "memory_bytes", "seconds", "threads"}));
+  const std::vector<std::vector<std::string>> expected = {
+      {"all", "1-2", "3"}, {"1", "1", "1"}, {"2", "2", "2"}, {"merge", "1-2", "3"}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(rows[i + 1].size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(rows[i + 1].begin(), rows[i + 1].begin() + 3), expected[i]);
+    EXPECT_GT(std::stoll(rows[i + 1][3]), 0);
+    EXPECT_EQ(rows[i + 1][5], "1");
+  }
+}
+
+// With a marker table that names the chromosomes (m1 on 7, m2 m3 on X), the
+// plan's lists name them as a shard's --chromosomes does, and a shard run
+// with the list the plan gives it is accepted.
+TEST(CheckCommand, PlansShardsByTheNamesTheMarkerTableGives) {
+  ScratchDir dir;
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+  dir.Write("smalldata", kNames + "-1 -1 0.4\n" + kRows);
+  dir.Write("markers.tsv",
+            "chromosome\tbp\tid\tallele1\tallele2\n7\t100\tm1\t1\t2\nX\t100\tm2\t1\t2\nX\t200\tm3\t1\t2\n");
+  const auto result =
+      RunProgram(dir.path(), VELTRO_BINARY, {"check", "--shards", "2", "--cores", "1", "--plan-table", "plan.tsv"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  std::vector<std::string> lists;
+  std::istringstream table(dir.Read("plan.tsv"));
+  for (std::string line; std::getline(table, line);) {
+    const std::size_t tab = line.find('\t');
+    lists.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+  }
+  EXPECT_EQ(lists, (std::vector<std::string>{"chromosomes", "7-X", "7", "X", "7-X"}));
+  const auto shard = RunProgram(dir.path(), VELTRO_BINARY,
+                                {"--stream", "counter", "--seed", "1", "--chromosomes", "X", "--shard-out", "shard"});
+  EXPECT_EQ(shard.status, 0) << shard.output;
+}
+
+// A biobank's plan from the small folder's shape, without a data file of
+// that size:
+// the genotypes alone are 230,000 x 2 copies x 100,000 loci at a byte each,
+// and the chromosomes of 1 and 2 loci scaled to 100,000 are 1 + 33,332.67
+// and 1 + 66,665.33, the odd locus to the larger remainder.
+TEST(CheckCommand, PlansACohortOfOtherDimensionsFromTheFoldersShape) {
+  ScratchDir dir;
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+  dir.Write("smalldata", kNames + "-1 -1 0.4\n" + kRows);
+  const auto result = RunProgram(dir.path(), VELTRO_BINARY,
+                                 {"check", "--plan-individuals", "230000", "--plan-loci", "100000", "--shards", "2",
+                                  "--cores", "15", "--plan-table", "plan.tsv"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(result.output.find("Plan: 230000 individuals (230000 cases and controls), 100000 loci on 2 chromosomes"),
+            0u)
+      << result.output;
+  std::istringstream table(dir.Read("plan.tsv"));
+  std::string line, shard, chromosomes;
+  std::int64_t loci = 0, bytes = 0;
+  std::getline(table, line);
+  std::vector<std::int64_t> lociOf, bytesOf;
+  while (table >> shard >> chromosomes >> loci >> bytes >> line >> line) {
+    lociOf.push_back(loci);
+    bytesOf.push_back(bytes);
+  }
+  ASSERT_EQ(lociOf, (std::vector<std::int64_t>{100000, 33334, 66666, 100000}));
+  EXPECT_GE(bytesOf[0], std::int64_t{46'000'000'000});
+  // A shard holds its loci's genotypes and, for its partial file, each
+  // member's ancestry there as a float: 2 + 4 bytes per individual and locus.
+  EXPECT_GE(bytesOf[2], std::int64_t{230000} * 66666 * 6);
+  EXPECT_LT(bytesOf[1], bytesOf[2]);
 }
 
 // NUMLOCI far beyond the file: what the check keeps is sized from the file,

@@ -49,6 +49,7 @@ TEST(Commands, EachAnswersHelpAndVersionWithoutReadingTheFolder) {
       {VELTRO_BINARY, {"prepare"}, "Usage: veltro prepare ", "Veltro 1.0 (September 2004)\n"},
       {VELTRO_BINARY, {"check"}, "Usage: veltro check ", "Veltro 1.0 (September 2004)\n"},
       {VELTRO_BINARY, {"report"}, "Usage: veltro report ", "Veltro 1.0 (September 2004)\n"},
+      {VELTRO_BINARY, {"merge"}, "Usage: veltro merge ", "Veltro 1.0 (September 2004)\n"},
       {VELTRO_SIM_BINARY, {}, "Usage: veltro-sim ", "veltro-sim 1.0\n"},
   };
   ScratchDir empty;

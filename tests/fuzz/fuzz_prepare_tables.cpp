@@ -78,17 +78,17 @@ long Places(const std::string& text) {
   return std::clamp(digits - power, 0L, 12L);
 }
 
-void CheckPairs(const veltro::prepare::ColumnPairTable& table, const Rows& rows, bool proportions) {
+void CheckPairs(const veltro::prepare::PopulationTable& table, const Rows& rows, bool proportions) {
   Require(table.rows.size() == rows.fields.size());
   Require(table.lines.lines == rows.lines);
   Require(table.lines.blank == rows.lines - static_cast<long long>(rows.fields.size()));
   for (size_t r = 0; r < table.rows.size(); ++r) {
-    const veltro::prepare::ColumnPair& pair = table.rows[r];
-    Require(pair.first >= 0.0 && pair.first <= 1.0 && pair.second >= 0.0 && pair.second <= 1.0);
+    const veltro::prepare::PopulationValues& pair = table.rows[r];
+    Require(pair[0] >= 0.0 && pair[0] <= 1.0 && pair[1] >= 0.0 && pair[1] <= 1.0);
     if (!proportions) continue;
     const double tolerance = 0.5 * std::pow(10.0, -Places(rows.fields[r][0])) +
                              0.5 * std::pow(10.0, -Places(rows.fields[r][1]));
-    Require(std::fabs(pair.first + pair.second - 1.0) < tolerance + 1e-15);
+    Require(std::fabs(pair[0] + pair[1] - 1.0) < tolerance + 1e-15);
   }
 }
 
@@ -115,7 +115,7 @@ void ReadTable(Table table, int options, std::istream& in, const Rows& rows) {
         Require(markers[m].autosome == AutosomeNumber(markers[m].chromosome));
         Require(markers[m].autosome >= 0 && markers[m].autosome <= 22);
         Require(markers[m].bp >= 0 && std::isfinite(markers[m].cm));
-        Require(markers[m].input_row == static_cast<long long>(m));
+        Require(markers[m].inputRow == static_cast<long long>(m));
       }
       break;
     }
@@ -123,7 +123,7 @@ void ReadTable(Table table, int options, std::istream& in, const Rows& rows) {
       const std::vector<Sample> samples = ReadFam(in, "x.fam");
       Require(samples.size() == rows.fields.size());
       for (size_t n = 0; n < samples.size(); ++n) {
-        Require(samples[n].family_id == rows.fields[n][0] && samples[n].sample_id == rows.fields[n][1]);
+        Require(samples[n].familyId == rows.fields[n][0] && samples[n].sampleId == rows.fields[n][1]);
         CheckPhenotype(samples[n].phenotype);
       }
       break;

@@ -50,7 +50,7 @@ check_page() {
 
 veltro="$prefix/bin/veltro"
 check_page "$prefix/share/man/man1/veltro.1" "The manual, for every command: man veltro" \
-  "$veltro" "$veltro prepare" "$veltro check" "$veltro report"
+  "$veltro" "$veltro prepare" "$veltro check" "$veltro report" "$veltro multiway"
 check_page "$prefix/share/man/man1/veltro-sim.1" "The manual: man veltro-sim" "$prefix/bin/veltro-sim"
 
 if [ "$failures" -gt 0 ]; then

@@ -26,7 +26,7 @@ struct SelectionCase {
 
 std::vector<Marker> Markers(const std::vector<Place>& places) {
   std::vector<Marker> markers;
-  for (size_t l = 0; l < places.size(); ++l) {
+  for (std::size_t l = 0; l < places.size(); ++l) {
     Marker m;
     m.autosome = places[l].autosome;
     m.chromosome = std::to_string(m.autosome);
@@ -38,8 +38,8 @@ std::vector<Marker> Markers(const std::vector<Place>& places) {
   return markers;
 }
 
-std::vector<ColumnPair> Frequencies(const std::vector<Place>& places) {
-  std::vector<ColumnPair> p;
+std::vector<PopulationValues> Frequencies(const std::vector<Place>& places) {
+  std::vector<PopulationValues> p;
   for (const Place& place : places) p.push_back({place.f1, place.f2});
   return p;
 }
@@ -71,20 +71,20 @@ TEST(MarkerSelection, AppliedRuleKeepsEachMarkersDataTogetherAndCountsReasons) {
   data.samples.resize(2);
   data.markers = Markers(places);
   data.genotypes = {10, 11, 20, 21, 30, 31, 40, 41};  // marker * 2 + sample: recognisable values
-  std::vector<ColumnPair> p = Frequencies(places);
+  std::vector<PopulationValues> p = Frequencies(places);
   const MarkerSelection s = SelectMarkers({0.1, 0.3}, data, p);
   ASSERT_EQ(data.markers.size(), 2u);
   EXPECT_EQ(data.markers[0].id, "rs2");
   EXPECT_EQ(data.markers[0].bp, 2000);
   EXPECT_EQ(data.markers[1].id, "rs4");
   EXPECT_EQ(data.genotypes, (std::vector<std::uint8_t>{20, 21, 40, 41}));
-  EXPECT_DOUBLE_EQ(p[1].first, 0.9);
+  EXPECT_DOUBLE_EQ(p[1][0], 0.9);
   EXPECT_EQ(s.input, 4);
   EXPECT_EQ(s.uninformative, 1);
-  EXPECT_EQ(s.too_close, 1);
+  EXPECT_EQ(s.tooClose, 1);
   EXPECT_TRUE(s.Thinned());
   EXPECT_NEAR(s.difference[0], 0.5, 1e-12);
-  EXPECT_EQ(s.gap_cm, (std::vector<double>{-1.0, -1.0}));  // each the first of its chromosome
+  EXPECT_EQ(s.gapCm, (std::vector<double>{-1.0, -1.0}));  // each the first of its chromosome
   const std::vector<std::string> log = SelectionLog(s);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1], "  kept 2 of 4; dropped 1 with |f1 - f2| below 0.1, 1 within 0.3 cM of a more informative marker");
@@ -96,7 +96,7 @@ TEST(MarkerSelection, RefusesToKeepNothing) {
   data.samples.resize(1);
   data.markers = Markers(places);
   data.genotypes = {0, 0};
-  std::vector<ColumnPair> p = Frequencies(places);
+  std::vector<PopulationValues> p = Frequencies(places);
   try {
     SelectMarkers({0.1, 0.3}, data, p);
     FAIL() << "no error";

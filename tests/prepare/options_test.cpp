@@ -26,13 +26,27 @@ TEST(PrepareOptions, ValuesAndFlags) {
   const PrepareOptions o = Parse({"--bfile", "set", "--q=set.Q", "--p", "set.P", "--generations", "6.5", "--out", "run",
                                   "--first-population", "2", "--flip-p", "--mcreps", "7", "--extremes", "0"});
   EXPECT_EQ(o.bfile, "set");
-  EXPECT_EQ(o.q_file, "set.Q");
+  EXPECT_EQ(o.qFile, "set.Q");
   EXPECT_EQ(o.generations, 6.5);
-  EXPECT_EQ(o.first_population, 2);
-  EXPECT_TRUE(o.flip_p);
+  EXPECT_EQ(o.firstPopulation, 2);
+  EXPECT_EQ(PopulationColumns(o), (std::vector<int>{1, 0}));
+  EXPECT_TRUE(o.flipP);
   EXPECT_FALSE(o.force);
   EXPECT_EQ(o.mcreps, 7);
   EXPECT_EQ(o.extremes, 0);
+  // The columns of the populations, from 0, in the run's order.
+  const std::vector<const char*> vcf = {"--vcf", "v", "--q", "q", "--p", "p", "--generations", "6", "--out", "o"};
+  const std::pair<std::vector<const char*>, std::vector<int>> orders[] = {
+      {{}, {0, 1}},
+      {{"--ancestries", "3"}, {0, 1, 2}},
+      {{"--ancestries", "3", "--first-population", "3"}, {2, 0, 1}},
+      {{"--ancestries", "4", "--population-order", "3,1,4,2"}, {2, 0, 3, 1}},
+  };
+  for (const auto& [extra, columns] : orders) {
+    std::vector<const char*> ordered = vcf;
+    ordered.insert(ordered.end(), extra.begin(), extra.end());
+    EXPECT_EQ(PopulationColumns(Parse(ordered)), columns) << ordered.size();
+  }
   // plink2's selection options, each a place of the genome or a share as given.
   const PrepareOptions chosen = Parse({"--vcf", "v", "--q", "q", "--p", "p", "--generations", "6", "--out", "o", "--chr",
                                        "1-3,chr22", "--region", "chr2:100-200", "--max-missing", "0.05", "--threads",
@@ -41,11 +55,11 @@ TEST(PrepareOptions, ValuesAndFlags) {
   EXPECT_TRUE(chosen.region.Contains(2, 200));
   EXPECT_FALSE(chosen.region.Contains(2, 201));
   EXPECT_FALSE(chosen.region.Contains(22, 150));  // listed, but outside the region
-  EXPECT_EQ(chosen.max_missing, 0.05);
+  EXPECT_EQ(chosen.maxMissing, 0.05);
   EXPECT_EQ(chosen.threads, 3);
   EXPECT_TRUE(chosen.unphased);
-  EXPECT_EQ(chosen.keep_file, "k.txt");
-  EXPECT_EQ(chosen.remove_file, "r.txt");
+  EXPECT_EQ(chosen.keepFile, "k.txt");
+  EXPECT_EQ(chosen.removeFile, "r.txt");
   GenomeRegion listed;
   AddChromosomes("1-3,chr22", listed);
   EXPECT_TRUE(listed.Contains(22, 5));
@@ -54,9 +68,9 @@ TEST(PrepareOptions, ValuesAndFlags) {
   const std::vector<const char*> base = {"--bfile", "s", "--q", "s.Q", "--p", "s.P", "--out", "o"};
   std::vector<const char*> args = base;
   args.insert(args.end(), {"--generations", "auto"});
-  EXPECT_TRUE(Parse(args).estimate_generations);
+  EXPECT_TRUE(Parse(args).estimateGenerations);
   args.insert(args.end(), {"--generations", "8"});
-  EXPECT_FALSE(Parse(args).estimate_generations);
+  EXPECT_FALSE(Parse(args).estimateGenerations);
   EXPECT_EQ(Parse(args).generations, 8.0);
 }
 
@@ -70,7 +84,22 @@ TEST(PrepareOptions, RefusalsNameTheOption) {
       {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6"}, "--out DIR is required"},
       {{"--generations", "0"}, "option --generations needs a number above 0 (0.000001 or more to six decimals, as the "
                                "analysis reads it) and at most 1000000, or \"auto\"; not \"0\""},
-      {{"--first-population", "3"}, "option --first-population needs a whole number from 1 to 2, not \"3\""},
+      {{"--first-population", "9"}, "option --first-population needs a whole number from 1 to 8, not \"9\""},
+      {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6", "--out", "o", "--first-population", "3"},
+       "option --first-population needs a column from 1 to 2 (--ancestries 2), not 3"},
+      {{"--ancestries", "9"}, "option --ancestries needs a whole number from 2 to 8, not \"9\""},
+      {{"--population-order", "2,,1"}, "option --population-order needs the .Q/.P columns in the order of the "
+                                       "populations, as \"3,1,2\"; not \"2,,1\""},
+      {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6", "--out", "o", "--ancestries", "3",
+        "--population-order", "3,1,1"},
+       "option --population-order needs each column from 1 to 3 once (--ancestries 3)"},
+      {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6", "--out", "o", "--population-order", "2,1,3"},
+       "option --population-order needs each column from 1 to 2 once (--ancestries 2)"},
+      {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "6", "--out", "o", "--ancestries", "3",
+        "--population-order", "2,1,3", "--first-population", "2"},
+       "give --first-population or --population-order, not both"},
+      {{"--bfile", "s", "--q", "q", "--p", "p", "--generations", "auto", "--out", "o", "--ancestries", "3"},
+       "--generations auto estimates the rate under the two-population model"},
       {{"--mcreps", "x"}, "option --mcreps needs a whole number"},
       {{"--outt", "red"}, "unknown option --outt (the closest known option is --out)"},
       {{"--generation", "6"}, "unknown option --generation (the closest known option is --generations)"},

@@ -40,7 +40,11 @@ struct Outcome {
   }
 };
 
-Outcome Read(const Settings& s, const std::string& text, const BlockPlan& plan) {
+// held, when not empty, are the only loci the table keeps (a shard's); the
+// codes are then read through ExpandCopies, every individual's copies in
+// the genome's layout.
+Outcome Read(const Settings& s, const std::string& text, const BlockPlan& plan,
+             const std::vector<LocusSpan>& held = {}) {
   ScratchDir dir;
   dir.Write("data", text);
   InputData data;
@@ -51,6 +55,7 @@ Outcome Read(const Settings& s, const std::string& text, const BlockPlan& plan) 
   data.FixedAlleles.assign(s.NONPOLYMORPHICMARKERS, 0);
   data.NonPolymorphicNames.assign(s.NONPOLYMORPHICMARKERS, MarkerName{});
   GenotypeTable table;
+  table.KeepLoci(s.NUMLOCI, held);
   table.TryAssignMissing(CountOf({s.LINES, s.NUMLOCI, s.NUMINDS}));
   AlleleNumbering numbering;
   Outcome out;
@@ -60,9 +65,15 @@ Outcome Read(const Settings& s, const std::string& text, const BlockPlan& plan) 
     out.columns.insert(out.columns.end(), {individual.pop, individual.popflag, individual.phenotype});
   }
   if (numbering.Loci() == s.NUMLOCI) {
-    for (std::size_t at = 0; at < table.size(); ++at) {
-      const int l = static_cast<int>(at % static_cast<std::size_t>(s.NUMLOCI));
-      out.codes.push_back(table.IsMissing(at) ? 999999 : numbering.CodeOf(l, table.AlleleAt(at)));
+    Settings expanding = s;
+    expanding.MISSING = -1;  // below every allele index, unlike the file's code
+    std::vector<int> copies;
+    for (int n = 0; n < s.NUMINDS; ++n) {
+      const int* expanded = ExpandCopies(expanding, table, n, copies);
+      for (int at = 0; at < s.LINES * s.NUMLOCI; ++at) {
+        const int index = expanded[at];
+        out.codes.push_back(index < 0 ? 999999 : numbering.CodeOf(at % s.NUMLOCI, index));
+      }
     }
     for (int l = 0; l < s.NUMLOCI; ++l) out.counts.push_back(numbering.Count(l));
   }
@@ -164,6 +175,26 @@ TEST(BlockReader, CleanFilesGiveTheTokenReadersArraysUnderEveryCut) {
     ASSERT_FALSE(expected.call.ended) << cohort.name << ": " << expected.call.output;
     for (const BlockPlan& plan : kPlans) {
       EXPECT_TRUE(Read(cohort.settings, cohort.text, plan) == expected)
+          << cohort.name << ", " << plan.threads << " threads, blocks of " << plan.blockBytes;
+    }
+  }
+}
+
+// A table that holds some loci only (a shard's) gets, under every cut, the
+// whole read's copies at those loci and missing elsewhere; every locus's
+// codes are numbered as in the whole read.
+TEST(BlockReader, ATableOfSomeLociHoldsTheWholeReadsCopiesThere) {
+  for (const Cohort& cohort : CleanCohorts()) {
+    const Settings& s = cohort.settings;
+    const std::vector<LocusSpan> held = {{1, 2}, {s.NUMLOCI - 1, 1}};
+    Outcome expected = Read(s, cohort.text, BlockPlan{});
+    for (std::size_t at = 0; at < expected.codes.size(); ++at) {
+      const int l = static_cast<int>(at % static_cast<std::size_t>(s.NUMLOCI));
+      if (l != 1 && l != 2 && l != s.NUMLOCI - 1) expected.codes[at] = 999999;
+    }
+    EXPECT_TRUE(Read(s, cohort.text, BlockPlan{}, held) == expected) << cohort.name << ", the token reader";
+    for (const BlockPlan& plan : kPlans) {
+      EXPECT_TRUE(Read(s, cohort.text, plan, held) == expected)
           << cohort.name << ", " << plan.threads << " threads, blocks of " << plan.blockBytes;
     }
   }

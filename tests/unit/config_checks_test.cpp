@@ -114,8 +114,13 @@ TEST(CheckParamCombinations, RefusesTheFirstUnsupportedCombination) {
        "PLOIDY must be at least 1 (allele copies per individual and locus), not -4\n", true},
       {"MAXPOPS left at its default", [](Settings& s) { s.MAXPOPS = -1; },
        "Veltro handles exactly two ancestral populations: MAXPOPS must be 2, not -1\n", true},
-      {"rule 8 warning, then MAXPOPS", [](Settings& s) { s.SITEBYSITE = 1; s.MAXPOPS = 3; },
-       r8 + "Veltro handles exactly two ancestral populations: MAXPOPS must be 2, not 3\n", true},
+      {"rule 8 warning, then MAXPOPS, naming the command for three populations",
+       [](Settings& s) { s.SITEBYSITE = 1; s.MAXPOPS = 3; },
+       r8 + "Veltro handles exactly two ancestral populations: MAXPOPS must be 2, not 3\n"
+            "For 3 ancestral populations (a folder of veltro prepare --ancestries 3) run veltro multiway.\n",
+       true},
+      {"MAXPOPS beyond the multiway range names no command", [](Settings& s) { s.MAXPOPS = 9; },
+       "Veltro handles exactly two ancestral populations: MAXPOPS must be 2, not 9\n", true},
       {"haploid phased data pass", [](Settings& s) { s.LINES = 1; }, "", false},
       {"MCREPS -1", [](Settings& s) { s.MCREPS = -1; },
        "MCREPS (bootstrap replicates per individual) must be 0 or more, not -1\n", true},
@@ -128,6 +133,17 @@ TEST(CheckParamCombinations, RefusesTheFirstUnsupportedCombination) {
     EXPECT_EQ(call.ended, row.ends) << row.name;
     EXPECT_EQ(call.output, row.output + (row.ends ? kExit : "")) << row.name;
     EXPECT_EQ(call.status, row.ends ? 1 : 0) << row.name;
+  }
+}
+
+TEST(CheckParamCombinations, TheMultiwayRangeTakesTwoToEightPopulations) {
+  const std::string refusal = "veltro multiway handles 2 to 8 ancestral populations: MAXPOPS must lie in that range, not ";
+  for (const auto& [populations, ends] : {std::pair{1, true}, {2, false}, {3, false}, {8, false}, {9, true}}) {
+    Settings settings = RunnableSettings();
+    settings.MAXPOPS = populations;
+    const auto call = RunCaptured([&] { CheckParamCombinations(settings, PopulationRange::kMultiway); });
+    EXPECT_EQ(call.ended, ends) << populations;
+    EXPECT_EQ(call.output, ends ? refusal + std::to_string(populations) + "\n" + kExit : "") << populations;
   }
 }
 

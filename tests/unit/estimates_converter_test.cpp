@@ -376,5 +376,30 @@ TEST(ParseKinfoldOut, UnreadableResultsOrUnwritableEstimatesEndWithStatusOne) {
   EXPECT_EQ(call.output, "Cannot open file for writing\n");
 }
 
+TEST(ConvertResults, MorePopulationsCarryEveryColumn) {
+  Settings three = DataShape(2, 2);
+  three.MAXPOPS = 3;
+  const std::string results =
+      "2 individuals\n2 loci\n3 populations assumed\nMean value of r = 8\n\n"
+      "Ind (%Miss) Pop : populations 1 to 3\n"
+      "1 (0) 3 : 0.600000 0.300000 0.100000\n"
+      "2 (0) 3 : 0.5 0.5\n"
+      "\n"
+      "Locus 1\n2 alleles\n0.0% missing data, marker m1\n2 0.9 0.1 0.5\n1 0.1 0.9 0.5\n\n"
+      "Here\n";
+  const Conversion c = Convert(results, three);
+  EXPECT_FALSE(c.call.ended) << c.call.output;
+  // A proportion that is not given reads as 0, as a missing field does.
+  EXPECT_EQ(c.estimates, "8.000000\n0.600000\n0.300000\n0.100000\n0.500000\n0.500000\n0.000000\n"
+                         "0.900000\n0.100000\n0.100000\n0.900000\n0.500000\n0.500000\n");
+  // The count of populations must be the parameter files'.
+  Settings four = three;
+  four.MAXPOPS = 4;
+  const Conversion refused = Convert(results, four);
+  EXPECT_TRUE(refused.call.ended);
+  EXPECT_NE(refused.call.output.find("run_f assumes 3 populations, but MAXPOPS is 4"), std::string::npos)
+      << refused.call.output;
+}
+
 }  // namespace
 }  // namespace veltro

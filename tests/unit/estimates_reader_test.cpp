@@ -26,17 +26,19 @@ struct Shape {
   std::vector<IndividualInfo> individuals;
   Estimates estimates;
 
-  Shape(int inds, std::vector<int> alleles, int maxAlleles) {
+  Shape(int inds, std::vector<int> alleles, int maxAlleles, int populations = 2) {
     settings.NUMINDS = inds;
     settings.NUMLOCI = static_cast<int>(alleles.size());
-    settings.MAXPOPS = 2;
+    settings.MAXPOPS = populations;
     settings.MAXALLELES = maxAlleles;
     coding.NumAlleles = std::move(alleles);
     individuals.resize(static_cast<std::size_t>(inds));
     estimates.R.assign(static_cast<std::size_t>(inds), 0.0);
-    estimates.Q.assign(static_cast<std::size_t>(inds) * 2, 0.0);
+    estimates.Q.assign(static_cast<std::size_t>(inds) * static_cast<std::size_t>(populations), 0.0);
     // -1 marks the slots the reader must leave alone.
-    estimates.P.assign(static_cast<std::size_t>(settings.NUMLOCI) * 2 * AlleleSlots(settings), -1.0);
+    estimates.P.assign(static_cast<std::size_t>(settings.NUMLOCI) * static_cast<std::size_t>(populations) *
+                           static_cast<std::size_t>(AlleleSlots(settings)),
+                       -1.0);
   }
 
   CallResult Read(const std::string& text, const std::string& name = "data_ests") {
@@ -75,6 +77,23 @@ TEST(ReadEstimates, FillsRQAndPAtSinglePrecision) {
   EXPECT_EQ(shape.P(1, 0, 2), 0.5);
   EXPECT_EQ(shape.P(1, 1, 0), 0.25);
   EXPECT_EQ(shape.P(1, 1, 2), 0.5);
+}
+
+TEST(ReadEstimates, MorePopulationsGiveEveryProportionOfAnIndividual) {
+  // Three populations: each individual's three proportions as written, then
+  // per locus the frequencies of population 1, 2 and 3 in turn.
+  Shape shape(2, {2}, 2, 3);
+  const CallResult call = shape.Read("4\n0.5 0.25 0.25\n0.125 0.375 0.5\n0.1 0.9 0.2 0.8 0.75 0.25\n");
+  EXPECT_FALSE(call.ended) << call.output;
+  EXPECT_EQ(shape.estimates.Q, (std::vector<double>{0.5, 0.25, 0.25, 0.125, 0.375, 0.5}));
+  EXPECT_EQ(shape.P(0, 2, 0), 0.75);
+  EXPECT_EQ(shape.P(0, 1, 1), static_cast<double>(0.8f));
+  // Two proportions short: the count names the three per individual.
+  const CallResult short_file = shape.Read("4\n0.5 0.25 0.25\n0.125\n0.1 0.9 0.2 0.8 0.75 0.25\n");
+  EXPECT_NE(short_file.output.find("where 13 were expected (1 rate + 6 ancestry proportions + 3 x 2 allele "
+                                   "frequencies)"),
+            std::string::npos)
+      << short_file.output;
 }
 
 TEST(ReadEstimates, AverageLeavesOutFlaggedIndividualsWithPopulationInformation) {

@@ -113,6 +113,68 @@ TEST_P(RandomModel, AnIndividualGetsTheSameBitsAloneAsAfterAnother) {
   }
 }
 
+// The loci [first, first + count) of c as a case of their own, the first
+// of them the start of its map.
+HmmCase LociOf(const HmmCase& c, const Model& model, int first, int count) {
+  const int N = c.s.NUMINDS, A = c.s.MAXALLELES;
+  HmmCase part(N, count, model.lines, model.pops, A, model.phaseMixture);
+  part.est.R = c.est.R;
+  part.est.Q = c.est.Q;
+  for (int l = 0; l < count; ++l) {
+    part.data.MapDistances[static_cast<std::size_t>(l)] =
+        l == 0 ? -1.0 : c.data.MapDistances[static_cast<std::size_t>(first + l)];
+    for (int k = 0; k < model.pops; ++k) {
+      for (int a = 0; a < A; ++a) part.SetP(l, k, a, c.Pof(first + l, k, a));
+    }
+    for (int n = 0; n < N; ++n) {
+      part.SetPhase(n, l, c.PhaseOf(n, first + l));
+      for (int line = 0; line < model.lines; ++line) part.SetGenotype(n, line, l, c.GenotypeOf(n, line, first + l));
+    }
+  }
+  return part;
+}
+
+// RandomCase's map has an unlinked locus at 2: with a chain per chromosome
+// each chromosome's posteriors are, bit for bit, those of its loci analysed
+// alone; with one chain only its loci are written.
+TEST_P(RandomModel, EachChainGetsTheBitsOfItsLociAlone) {
+  const Model& model = GetParam();
+  const LocusSpan chromosomes[] = {{0, 2}, {2, 3}};
+  HmmCase chained = RandomCase(model, 43);
+  chained.est.Chains.assign(std::begin(chromosomes), std::end(chromosomes));
+  HmmCase second = RandomCase(model, 43);
+  second.est.Chains = {chromosomes[1]};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  second.work.Posteriors.assign(second.work.Posteriors.size(), nan);
+  for (const LocusSpan& chromosome : chromosomes) {
+    HmmCase alone = LociOf(chained, model, chromosome.first, chromosome.loci);
+    for (int n = 0; n < 2; ++n) {
+      chained.Run(n);
+      alone.Run(n);
+      if (n == 0) second.Run(n);
+      const int copies = model.phaseMixture < 0 ? model.lines : 2;
+      for (int line = 0; line < copies; ++line) {
+        for (int l = 0; l < chromosome.loci; ++l) {
+          for (int k = 0; k < 2; ++k) {
+            const int at = chromosome.first + l;
+            const double whole = chained.Phased() ? chained.CopyPosterior(n, line, at, k)
+                                                  : chained.PairPosterior(n, k, line, at);
+            const double part = alone.Phased() ? alone.CopyPosterior(n, line, l, k) : alone.PairPosterior(n, k, line, l);
+            ASSERT_EQ(whole, part) << "individual " << n << ", copy " << line << ", locus " << at << ", state " << k;
+            if (n > 0) continue;
+            const double one = second.Phased() ? second.CopyPosterior(0, line, at, k) : second.PairPosterior(0, k, line, at);
+            if (chromosome.first == 0) {
+              EXPECT_TRUE(std::isnan(one)) << "locus " << at << " outside the one chain was written";
+            } else {
+              EXPECT_EQ(one, part) << "locus " << at;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A proportion of exactly 0 or 1: the population of proportion 0 is never
 // entered, so every path through it has weight 0 and the posteriors are
 // exactly 0 and 1, on random genotypes and on genotypes that point the other

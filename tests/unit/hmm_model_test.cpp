@@ -328,6 +328,23 @@ TEST(MyHMM, ZeroLikelihoodNamesTheIndividualAndLocusThenKills) {
   }
 }
 
+// In a chain of its own (a chromosome of the counter stream) the locus is
+// still counted in the genome: the chain of loci 2 to 4, whose second
+// locus carries the allele of frequency 0, names locus 4.
+TEST(MyHMM, ZeroLikelihoodInAChainNamesTheGenomesLocus) {
+  for (int model : {kPhased, kMixture, kMarkov}) {
+    HmmCase c(1, 5, 2, 2, 3, model);
+    EvenFirstTwoAlleles(c);
+    c.data.MapDistances[2] = -1.0;
+    c.est.Chains = {{0, 2}, {2, 3}};
+    c.SetGenotype(0, 1, 3, 2);
+    const auto result = RunCaptured([&] { c.Run(0); });
+    EXPECT_TRUE(result.ended);
+    EXPECT_NE(result.output.find("Individual 1, locus 4:"), std::string::npos) << "model " << model << "\n"
+                                                                              << result.output;
+  }
+}
+
 // Sets side by side report the first set with a zero likelihood, not the
 // lowest locus among them: set 1 fails at its third locus, set 2 at its
 // second.

@@ -10,6 +10,7 @@
 #include "config/params.h"
 #include "report/file_digest.h"
 #include "report/run_log.h"
+#include "scratch.h"
 
 namespace veltro {
 namespace {
@@ -156,7 +157,9 @@ TEST(FileDigest, Crc32OfEveryLengthAndAlignmentIsTheBitwiseCrc) {
 
 TEST(FileDigest, ALargeFileDigestsAlikeOnOneThreadAndInPieces) {
   // 20 MB and 3 bytes: pieces of 8 MB at least, the last one longer.
-  const std::string path = testing::TempDir() + "digest-pieces";
+  // A folder of its own: builds tested side by side share the temporary folder.
+  const testing_support::ScratchDir scratch;
+  const std::string path = (scratch.path() / "digest-pieces").string();
   {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     std::uint32_t x = 7;
@@ -172,7 +175,6 @@ TEST(FileDigest, ALargeFileDigestsAlikeOnOneThreadAndInPieces) {
     EXPECT_EQ(pieces.bytes, whole.bytes);
     EXPECT_EQ(pieces.crc32, whole.crc32) << threads << " threads";
   }
-  std::remove(path.c_str());
 }
 
 }  // namespace
