@@ -77,19 +77,20 @@ class StreamCut {
   void ForUnit(UnitStart& unitStart, Simulate&& simulate) {
     if (counter_ != nullptr) {
       simulate(CounterSets{counter_, purpose_});
-    } else if (direct_) {
-      simulate(SequentialSets{random_});
     } else {
-      SkipRnd(unitStart.random, unitStart.callsToSkip);
-      unitStart.callsToSkip = 0;
-      simulate(SequentialSets{unitStart.random});
+      simulate(SequentialSets{SequentialUnit(unitStart)});
     }
   }
 
   // The generator of the unit that claimed into unitStart, for a cut made
   // without the counter stream (a unit of the counter stream has no one
-  // generator).
-  RandomSource& SequentialUnit(RandomSource& unitStart) { return direct_ ? random_ : unitStart; }
+  // generator), on the unit's thread.
+  RandomSource& SequentialUnit(UnitStart& unitStart) {
+    if (direct_) return random_;
+    SkipRnd(unitStart.random, unitStart.callsToSkip);
+    unitStart.callsToSkip = 0;
+    return unitStart.random;
+  }
 
  private:
   RandomSource& random_;
