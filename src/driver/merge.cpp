@@ -1,4 +1,4 @@
-#include "merge/merge.h"
+#include "driver/merge.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "config/output_names.h"
 #include "config/params.h"
 #include "driver/veltro.h"
-#include "merge/shard_set.h"
+#include "driver/shard_set.h"
 #include "model/group_spread.h"
 #include "report/report.h"
 #include "report/significance.h"
