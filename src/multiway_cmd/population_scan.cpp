@@ -225,11 +225,14 @@ void NullExtremes(const PopulationModel& pm, RandomSource& random, const Populat
   const int threads = static_cast<int>(workers.size());
   std::vector<MemberSlot> slots(4 * workers.size());
   StreamCut stream(random, nullptr, DrawPurpose::kNullDataSet, threads);
+  CountedOnce memberDraws(simulated.size());
   RunInOrder(
       threads, perSet * sets, slots,
       [&](std::int64_t i, MemberSlot& slot) {
         slot.member = simulated[At(i % perSet)];
-        stream.Claim(slot.start, [&] { return SimulationDraws(s, slot.member, pm.Genotypes); });
+        stream.Claim(slot.start, [&] {
+          return memberDraws(At(i % perSet), [&] { return SimulationDraws(s, slot.member, pm.Genotypes); });
+        });
       },
       [&](std::int64_t, MemberSlot& slot, int worker) {
         PopulationWork& work = workers[At(worker)];

@@ -116,7 +116,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
   std::vector<ExtremeSlot> slots(4 * workers.size());
   const int threads = static_cast<int>(workers.size());
   StreamCut stream(random, model.counter, DrawPurpose::kNullDataSet, threads);
-  std::vector<std::int64_t> memberDraws(simulated.size(), -1);  // counted on the first data set
+  CountedOnce memberDraws(simulated.size());
   RunInOrder(
       threads, perDataSet * std::max(s.EXTREMES, 0), slots,
       [&](std::int64_t i, ExtremeSlot& slot) {
@@ -125,9 +125,8 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         slot.copies.loci = s.NUMLOCI;
         slot.copies.copies = s.LINES;
         stream.Claim(slot.start, [&] {
-          std::int64_t& draws = memberDraws[static_cast<std::size_t>(i % perDataSet)];
-          if (draws < 0) draws = SimulationDraws(s, slot.individual, Genotypes);
-          return draws;
+          return memberDraws(static_cast<std::size_t>(i % perDataSet),
+                             [&] { return SimulationDraws(s, slot.individual, Genotypes); });
         });
       },
       [&](std::int64_t i, ExtremeSlot& slot, int worker) {

@@ -10,9 +10,11 @@
 // places, on any thread, and a claim takes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "resampling/counter_stream.h"
 #include "resampling/ran.h"
@@ -39,6 +41,23 @@ struct CounterSets {
 struct UnitStart {
   RandomSource random;
   std::int64_t callsToSkip = 0;
+};
+
+// The rnd() calls of each of a data set's members, counted at its first
+// claim only: the null data sets claim every member once per data set.
+class CountedOnce {
+ public:
+  explicit CountedOnce(std::size_t members) : calls_(members, -1) {}
+  // Member j's calls: count() the first time, then that number again.
+  template <class Count>
+  std::int64_t operator()(std::size_t j, Count&& count) {
+    std::int64_t& calls = calls_[j];
+    if (calls < 0) calls = count();
+    return calls;
+  }
+
+ private:
+  std::vector<std::int64_t> calls_;
 };
 
 class StreamCut {
