@@ -200,7 +200,7 @@ std::int64_t BootstrapBytes(const Settings& settings, int threads) {
   const std::int64_t groupDoubles =
       SumOfBytes(plan.cut ? CountOf({states, row, replicates + 1}) : CountOf({plan.window, row}), settings.NUMLOCI);
   return SumOfBytes(SumOfBytes(CountOf({std::max(threads, 1), threadBytes}), CountOf({groupDoubles, kDoubleBytes})),
-                    threads > 1 ? StreamChunks::Bytes(threads) : 0);
+                    threads > 1 ? StreamChunks::Bytes(StreamChunks::PartsFor(threads)) : 0);
 }
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,

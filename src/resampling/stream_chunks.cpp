@@ -55,13 +55,9 @@ void StreamChunks::Locate(std::int64_t calls, RandomSource& start, std::int64_t&
   while (before_[cursor_ + 1] < calls) ++cursor_;
   start.SetBlockEnd(&current_.starts[cursor_ * RandomSource::kBlock]);
   callsLeft = calls - before_[cursor_];
-  // Half way through a round the next is started, so that it is ready when
-  // needed and a short stream never makes it.
-  if (!nextStarted_ && 2 * cursor_ >= current_.nonzero.size()) StartRound();
 }
 
 void StreamChunks::StartRound() {
-  nextStarted_ = true;
   const std::size_t parts = made_ == 0 ? 1 : static_cast<std::size_t>(parts_);
   if (made_ == 1) lanes_.assign(parts, lanes_[0]);
   const std::size_t chunks = parts * static_cast<std::size_t>(kChunksPerStretch);
@@ -72,7 +68,6 @@ void StreamChunks::StartRound() {
 }
 
 void StreamChunks::TakeRound() {
-  if (!nextStarted_) StartRound();
   making_.Join();
   for (const std::exception_ptr& failure : failures_) {
     if (failure) std::rethrow_exception(failure);
@@ -84,7 +79,7 @@ void StreamChunks::TakeRound() {
   for (std::size_t c = 0; c < current_.nonzero.size(); ++c) before_[c + 1] = before_[c] + current_.nonzero[c];
   cursor_ = 0;
   ++made_;
-  nextStarted_ = false;
+  StartRound();
 }
 
 void StreamChunks::MakeStretch(std::size_t part) {

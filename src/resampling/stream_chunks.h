@@ -5,8 +5,7 @@
 // The stream after the starting point's block is laid out in stretches of
 // kStretchDraws draws, each of kChunksPerStretch chunks. The stretches are
 // made a round at a time on threads of their own, the next round while the
-// caller uses the second half of the last: the first round is stretch 0
-// alone; each later round is `parts` stretches side by side, one per
+// caller uses the last: the first round is stretch 0 alone; each later round is `parts` stretches side by side, one per
 // thread, each thread reaching its stretch by jump-ahead (MtJump) from the
 // one it walked before and walking it, keeping each chunk's start and
 // counting its zero draws. The prefix sum of the chunks' nonzero draws then
@@ -16,6 +15,7 @@
 // Memory: two rounds of chunk starts, 2 x 512 x 2.5 KB per part.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -34,9 +34,14 @@ class StreamChunks {
   static constexpr std::int64_t kChunkDraws = 32 * RandomSource::kBlock;
   static constexpr std::int64_t kChunksPerStretch = 512;
   static constexpr std::int64_t kStretchDraws = kChunkDraws * kChunksPerStretch;
-  // A thread makes a stretch tens of times as fast as a unit's thread uses
-  // it: a few threads keep ahead of many.
+  // A thread walks the stream some twenty times as fast as a unit's thread
+  // uses it (simulation and HMM): one thread making the stretches keeps
+  // ahead of eight using them, with no jumps; each eight more have one more.
+  static constexpr int kThreadsPerPart = 8;
   static constexpr int kMostParts = 4;
+  static int PartsFor(int threads) {
+    return threads <= kThreadsPerPart ? 1 : std::min((threads + kThreadsPerPart - 1) / kThreadsPerPart, kMostParts);
+  }
 
   // The stream from origin on (where rnd() call 0 starts), made `parts`
   // stretches a round (at most kMostParts). Starts making the first round.
@@ -64,14 +69,13 @@ class StreamChunks {
   };
 
   void StartRound();  // starts making round made_ into next_
-  void TakeRound();   // makes next_ current once it is made
+  void TakeRound();   // makes next_ current once it is made, starts the next
   void MakeStretch(std::size_t part);
 
   RandomSource origin_;
   std::int64_t originNonzero_ = 0;  // nonzero draws left in the origin's block
   int parts_;
   int made_ = 0;                     // the round next_ holds, once made
-  bool nextStarted_ = false;         // whether its making has started
   std::vector<RandomSource> lanes_;  // each part's generator at the end of its last stretch
   Round current_, next_;
   // Nonzero draws from the origin before each of the current round's

@@ -66,7 +66,7 @@ class StreamCut {
   // of the units comes from, for purpose; random is then left as it is.
   StreamCut(RandomSource& random, const CounterStream* counter, DrawPurpose purpose, int threads)
       : random_(random), counter_(counter), purpose_(purpose), direct_(threads <= 1) {
-    if (!direct_ && counter_ == nullptr) chunks_.emplace(random, threads);
+    if (!direct_ && counter_ == nullptr) chunks_.emplace(random, StreamChunks::PartsFor(threads));
   }
   StreamCut(const StreamCut&) = delete;
   StreamCut& operator=(const StreamCut&) = delete;

@@ -16,7 +16,7 @@ namespace {
 TEST(StreamCut, UnitsOnThreadsDrawTheOneThreadStream) {
   const std::int64_t stretch = StreamChunks::kStretchDraws;
   const std::vector<std::int64_t> unitCalls = {0, 3, 70000, stretch - 5, 1, 2 * stretch + 17, 250000, 3 * stretch, 9};
-  for (int threads : {2, 5}) {
+  for (int threads : {2, 17}) {  // one thread making the chunks, and three
     RandomSource sequential, cut;
     sequential.Seed(99u);
     cut.Seed(99u);
