@@ -100,7 +100,7 @@ void MemberAncestryValues(const MultiwayModel& m, const MultiwayWork& work, std:
 
 struct MemberSlot {
   int member = 0;
-  RandomSource random;
+  UnitStart start;  // where the member's draws start
   std::vector<double> terms;      // ScanGroup, NullExtremes
   std::vector<float> ancestry;    // ScanGroup: the member's kept ancestry, k * L + l
   std::vector<double> variances;  // BootstrapGroup: (k * L + l) * H + h
@@ -153,11 +153,11 @@ void BootstrapGroup(const PopulationModel& pm, RandomSource& random, int phenoty
       threads, static_cast<std::int64_t>(members.size()), slots,
       [&](std::int64_t i, MemberSlot& slot) {
         slot.member = members[At(i)];
-        stream.Claim(slot.random, [&] { return replicates * SimulationDraws(pm.settings, slot.member, pm.Genotypes); });
+        stream.Claim(slot.start, [&] { return replicates * SimulationDraws(pm.settings, slot.member, pm.Genotypes); });
       },
       [&](std::int64_t, MemberSlot& slot, int worker) {
         PopulationWork& work = workers[At(worker)];
-        RandomSource& draws = stream.SequentialUnit(slot.random);
+        RandomSource& draws = stream.SequentialUnit(slot.start);
         work.values.resize(At(row * replicates));
         ExpandCopies(pm.settings, pm.Genotypes, slot.member, work.copies);
         for (int r = 0; r < replicates; ++r) {
@@ -273,16 +273,19 @@ void NullExtremes(const PopulationModel& pm, RandomSource& random, const Populat
   const int threads = static_cast<int>(workers.size());
   std::vector<MemberSlot> slots(4 * workers.size());
   StreamCut stream(random, nullptr, DrawPurpose::kNullDataSet, threads);
+  CountedOnce memberDraws(simulated.size());
   RunInOrder(
       threads, perSet * sets, slots,
       [&](std::int64_t i, MemberSlot& slot) {
         slot.member = simulated[At(i % perSet)];
-        stream.Claim(slot.random, [&] { return SimulationDraws(s, slot.member, pm.Genotypes); });
+        stream.Claim(slot.start, [&] {
+          return memberDraws(At(i % perSet), [&] { return SimulationDraws(s, slot.member, pm.Genotypes); });
+        });
       },
       [&](std::int64_t, MemberSlot& slot, int worker) {
         PopulationWork& work = workers[At(worker)];
         ExpandCopies(s, pm.Genotypes, slot.member, work.copies);
-        SimulateMultiway(m, stream.SequentialUnit(slot.random), slot.member, pm.NumAlleles.data(), work.copies.data());
+        SimulateMultiway(m, stream.SequentialUnit(slot.start), slot.member, pm.NumAlleles.data(), work.copies.data());
         Analyse(pm, slot.member, work);
         MemberTerms(m, work.hmm, slot.terms);
       },

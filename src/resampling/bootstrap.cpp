@@ -101,7 +101,7 @@ struct BootstrapSlot {
   std::int64_t position = 0;      // its place in the group
   std::int64_t first = 0;         // the unit's replicates: first .. first + count - 1
   std::int64_t count = 0;
-  RandomSource random;            // where the unit's draws start (several threads)
+  UnitStart start;                // where the unit's draws start (several threads)
   std::vector<double> variances;  // l * H + h, a whole member's
 };
 
@@ -194,11 +194,13 @@ std::int64_t BootstrapBytes(const Settings& settings, int threads) {
   const std::int64_t threadBytes = SumOfBytes(CountOf({threadDoubles, kDoubleBytes}),
                                               CountOf({kReplicateBatch, settings.LINES, settings.NUMLOCI, kIntBytes}));
   // Beside them: the member states of a cut run, or each slot's variances of
-  // a whole member; and the per-locus sums.
+  // a whole member; the per-locus sums; and on several threads the stream's
+  // chunks.
   const std::int64_t states = std::min<std::int64_t>(plan.states, settings.NUMINDS);
   const std::int64_t groupDoubles =
       SumOfBytes(plan.cut ? CountOf({states, row, replicates + 1}) : CountOf({plan.window, row}), settings.NUMLOCI);
-  return SumOfBytes(CountOf({std::max(threads, 1), threadBytes}), CountOf({groupDoubles, kDoubleBytes}));
+  return SumOfBytes(SumOfBytes(CountOf({std::max(threads, 1), threadBytes}), CountOf({groupDoubles, kDoubleBytes})),
+                    threads > 1 ? StreamChunks::Bytes(StreamChunks::PartsFor(threads)) : 0);
 }
 
 void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vector<double>& nullVariance,
@@ -225,7 +227,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
         slot.first = (i % units) * plan.unitReplicates;
         slot.count = std::min(plan.unitReplicates, replicates - slot.first);
         if (plan.cut && slot.first == 0) stateOf(slot).unitsLeft.store(units, std::memory_order_relaxed);
-        stream.Claim(slot.random, [&] {
+        stream.Claim(slot.start, [&] {
           if (!plan.cut) return slot.count * SimulationDraws(s, slot.member, model.Genotypes);
           MemberState& state = stateOf(slot);
           if (slot.first == 0) state.draws = SimulationDraws(s, slot.member, model.Genotypes);
@@ -236,7 +238,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
         BootstrapWork& work = run.workers[static_cast<std::size_t>(worker)];
         SizeBootstrapWork(s, plan, work);
         double* const table = plan.cut ? stateOf(slot).values.data() : work.ReplicateValues.data();
-        stream.ForUnit(slot.random, [&](const auto& source) {
+        stream.ForUnit(slot.start, [&](const auto& source) {
           SimulateReplicates(s, source, slot.member, model, work, slot.first, slot.count, table);
         });
         if (!plan.cut) {

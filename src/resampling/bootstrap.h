@@ -40,8 +40,9 @@ constexpr int kReplicateBatch = 8;
 constexpr std::int64_t kWholeMemberBytes = std::int64_t{4} << 20;
 
 // The bytes GetGenomeMoments holds at once on threads threads: each thread's
-// BootstrapWork (sized on the thread when its first unit starts), and the
-// values and variances of the members in flight.
+// BootstrapWork (sized on the thread when its first unit starts), the
+// values and variances of the members in flight, and the chunks of the
+// random stream (StreamChunks), which the null data sets hold no more of.
 std::int64_t BootstrapBytes(const Settings& settings, int threads);
 
 // Ancestry values per individual and locus: LINES for phased data, else 1.

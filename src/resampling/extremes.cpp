@@ -20,7 +20,7 @@ constexpr int kControls = 0;
 
 struct ExtremeSlot {
   int individual = 0;
-  RandomSource random;  // the generator where this individual's draws start
+  UnitStart start;  // where this individual's draws start
   std::vector<double> terms;
   CopyAncestry copies;         // with a regression only: this individual's, then
   std::vector<float> dosage;   // its dosage per locus
@@ -116,6 +116,7 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
   std::vector<ExtremeSlot> slots(4 * workers.size());
   const int threads = static_cast<int>(workers.size());
   StreamCut stream(random, model.counter, DrawPurpose::kNullDataSet, threads);
+  CountedOnce memberDraws(simulated.size());
   RunInOrder(
       threads, perDataSet * std::max(s.EXTREMES, 0), slots,
       [&](std::int64_t i, ExtremeSlot& slot) {
@@ -123,13 +124,16 @@ void GetExtremes(const Settings& s, RandomSource& random, const NullModel& model
         slot.copies.members = 1;
         slot.copies.loci = s.NUMLOCI;
         slot.copies.copies = s.LINES;
-        stream.Claim(slot.random, [&] { return SimulationDraws(s, slot.individual, Genotypes); });
+        stream.Claim(slot.start, [&] {
+          return memberDraws(static_cast<std::size_t>(i % perDataSet),
+                             [&] { return SimulationDraws(s, slot.individual, Genotypes); });
+        });
       },
       [&](std::int64_t i, ExtremeSlot& slot, int worker) {
         const int n = slot.individual;
         HmmWork& work = workers[static_cast<std::size_t>(worker)];
         int* const copies = ExpandCopies(s, Genotypes, n, work.Copies);
-        stream.ForUnit(slot.random, [&](const auto& source) {
+        stream.ForUnit(slot.start, [&](const auto& source) {
           SimulateData(s, source.ForSet(i / perDataSet), n, model.estimates, model.data, model.NumAlleles, copies);
         });
         MyHMM(s, n, model.data, model.estimates, copies, work);

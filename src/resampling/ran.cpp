@@ -4,20 +4,11 @@
 #include <ctime>
 
 #include "base/vector_clones.h"
+#include "resampling/mt_jump.h"
 
 namespace veltro {
 
 namespace {
-
-constexpr int kShift = 397;  // the recurrence's middle word
-constexpr std::uint32_t kUpper = 0x80000000u;
-constexpr std::uint32_t kLower = 0x7fffffffu;
-constexpr std::uint32_t kMatrix = 0x9908b0dfu;
-
-inline std::uint32_t Twist(std::uint32_t word, std::uint32_t nextWord, std::uint32_t middleWord) {
-  const std::uint32_t y = (word & kUpper) | (nextWord & kLower);
-  return middleWord ^ (y >> 1) ^ ((0u - (y & 1u)) & kMatrix);
-}
 
 // The output's top 15 bits after the engine's tempering.
 inline std::uint16_t TemperedDraw(std::uint32_t y) {
@@ -41,10 +32,10 @@ VELTRO_VECTOR_CLONES int ZerosIn(const std::uint16_t* draws, int count) {
 // that each loop vectorises.
 VELTRO_VECTOR_CLONES void RegenerateBlock(std::uint32_t* state, std::uint16_t* draws) {
   constexpr int kBlock = RandomSource::kBlock;
-  constexpr int kFirst = kBlock - kShift;  // 227 words whose middle word is still old
-  for (int i = 0; i < kFirst; ++i) state[i] = Twist(state[i], state[i + 1], state[i + kShift]);
-  for (int i = kFirst; i < kBlock - 1; ++i) state[i] = Twist(state[i], state[i + 1], state[i - kFirst]);
-  state[kBlock - 1] = Twist(state[kBlock - 1], state[0], state[kShift - 1]);
+  constexpr int kFirst = kBlock - kMtShift;  // 227 words whose middle word is still old
+  for (int i = 0; i < kFirst; ++i) state[i] = MtTwist(state[i], state[i + 1], state[i + kMtShift]);
+  for (int i = kFirst; i < kBlock - 1; ++i) state[i] = MtTwist(state[i], state[i + 1], state[i - kFirst]);
+  state[kBlock - 1] = MtTwist(state[kBlock - 1], state[0], state[kMtShift - 1]);
   for (int i = 0; i < kBlock; ++i) draws[i] = TemperedDraw(state[i]);
 }
 
@@ -72,6 +63,27 @@ void RandomSource::SkipDraws(std::int64_t draws) {
     draws -= step;
   }
 }
+
+std::int64_t RandomSource::SkipDrawsCountingZeros(std::int64_t draws) {
+  std::int64_t zeros = 0;
+  while (draws > 0) {
+    if (next_ == kBlock) NextBlock();
+    const int step = static_cast<int>(std::min<std::int64_t>(draws, kBlock - next_));
+    zeros += ZerosIn(draws_ + next_, step);
+    next_ += step;
+    draws -= step;
+  }
+  return zeros;
+}
+
+void RandomSource::CopyBlockEnd(std::uint32_t* words) const { std::copy(state_, state_ + kBlock, words); }
+
+void RandomSource::SetBlockEnd(const std::uint32_t* words) {
+  std::copy(words, words + kBlock, state_);
+  next_ = kBlock;
+}
+
+void RandomSource::Jump(const MtJump& jump) { jump.Apply(state_); }
 
 void RandomSource::SkipNonzeroDraws(std::int64_t calls) {
   while (calls > 0) {

@@ -12,11 +12,21 @@
 
 namespace veltro {
 
+class MtJump;  // resampling/mt_jump.h
+
 // The engine of std::mt19937 with its state held in 32-bit words: the same
 // sequence, without the 64-bit words some standard libraries store it in.
 using MersenneTwister32 =
     std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7, 0x9d2c5680,
                                  15, 0xefc60000, 18, 1812433253>;
+
+// The recurrence's new word from its oldest word, the next one and the one
+// kMtShift on (the engine's twist).
+inline constexpr int kMtShift = 397;
+inline std::uint32_t MtTwist(std::uint32_t oldest, std::uint32_t next, std::uint32_t middle) {
+  const std::uint32_t y = (oldest & 0x80000000u) | (next & 0x7fffffffu);
+  return middle ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908b0dfu);
+}
 
 // The generator of a run: the sequence of MersenneTwister32, produced a
 // block of 624 outputs at a time. A block is regenerated and reduced to base
@@ -39,6 +49,19 @@ class RandomSource {
   // Advances past `calls` nonzero base draws and every zero draw before the
   // last of them: where that many calls of rnd() leave the generator.
   void SkipNonzeroDraws(std::int64_t calls);
+  // Advances past `draws` base draws and returns how many of them were 0.
+  std::int64_t SkipDrawsCountingZeros(std::int64_t draws);
+
+  // At the end of a block, every draw of it used, the generator is its 624
+  // state words (oldest first) alone; it is set from them, and jumps.
+  int DrawsLeftInBlock() const { return kBlock - next_; }
+  // Requires DrawsLeftInBlock() == 0; writes kBlock words.
+  void CopyBlockEnd(std::uint32_t* words) const;
+  // Reads kBlock words; the generator is then at a block end.
+  void SetBlockEnd(const std::uint32_t* words);
+  // Requires DrawsLeftInBlock() == 0: advances past jump's number of base
+  // draws, and is again at a block end.
+  void Jump(const MtJump& jump);
 
  private:
   void NextBlock();  // regenerates the state and its base draws; next_ becomes 0
