@@ -353,6 +353,7 @@ PreparedRun Prepare(const PrepareOptions& o) {
                 o.mcreps, o.extremes);
   log.Line(settings);
   run.mcreps = o.mcreps;
+  run.binary_genotypes = o.binary_genotypes;
   run.extremes = o.extremes;
   run.log = log.text;
   return run;

@@ -41,6 +41,7 @@ struct PrepareOptions {
   bool unphased = false;        // read every VCF call as unphased
   int threads = 0;              // for --generations auto; 0: every core
   bool force = false;           // replace an existing folder
+  bool binary_genotypes = false;  // also write the binary genotype file beside the data file
 };
 
 // The .Q/.P column (from 0) of each ancestral population of the run, in the
