@@ -1,6 +1,7 @@
 #include "base/genotype_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -36,20 +37,36 @@ unsigned PackedEntry(const std::vector<std::uint8_t>& packed, std::size_t i) {
 // A byte's copies that are not missing: a missing entry has both bits set.
 int PresentInByte(unsigned byte) { return 4 - __builtin_popcount(byte & byte >> 1 & 0x55); }
 
+// The four values of every packed byte, for one missing value: a table per
+// thread, rebuilt when a caller asks for another missing value.
+struct ByteValues {
+  bool built = false;
+  int missing = 0;
+  std::int32_t values[256][4];
+};
+
+const ByteValues& ByteValuesFor(int missing) {
+  thread_local ByteValues table;
+  if (!table.built || table.missing != missing) {
+    const int value[4] = {0, 1, 2, missing};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      for (unsigned k = 0; k < 4; ++k) table.values[byte][k] = value[byte >> 2 * k & 3];
+    }
+    table.built = true;
+    table.missing = missing;
+  }
+  return table;
+}
+
 void ExpandPacked(const std::vector<std::uint8_t>& packed, std::size_t first, std::size_t count, int missing,
                   int* out) {
-  const int value[4] = {0, 1, 2, missing};
+  const ByteValues& table = ByteValuesFor(missing);
   const std::size_t end = first + count;
   std::size_t i = first;
-  for (; i < end && (i & 3) != 0; ++i) *out++ = value[PackedEntry(packed, i)];
-  for (; i + 4 <= end; i += 4, out += 4) {
-    const unsigned byte = packed[i >> 2];
-    out[0] = value[byte & 3];
-    out[1] = value[byte >> 2 & 3];
-    out[2] = value[byte >> 4 & 3];
-    out[3] = value[byte >> 6];
-  }
-  for (; i < end; ++i) *out++ = value[PackedEntry(packed, i)];
+  // values[e][0] is the value of entry e alone, for the copies outside whole bytes
+  for (; i < end && (i & 3) != 0; ++i) *out++ = table.values[PackedEntry(packed, i)][0];
+  for (; i + 4 <= end; i += 4, out += 4) std::memcpy(out, table.values[packed[i >> 2]], sizeof table.values[0]);
+  for (; i < end; ++i) *out++ = table.values[PackedEntry(packed, i)][0];
 }
 
 std::int64_t CountPresentPacked(const std::vector<std::uint8_t>& packed, std::size_t first, std::size_t count) {
@@ -57,6 +74,11 @@ std::int64_t CountPresentPacked(const std::vector<std::uint8_t>& packed, std::si
   std::int64_t present = 0;
   std::size_t i = first;
   for (; i < end && (i & 3) != 0; ++i) present += PackedEntry(packed, i) != 3 ? 1 : 0;
+  for (; i + 32 <= end; i += 32) {  // 32 copies at a time: a missing entry has both bits set
+    std::uint64_t word = 0;
+    std::memcpy(&word, &packed[i >> 2], sizeof word);
+    present += 32 - __builtin_popcountll(word & word >> 1 & 0x5555555555555555u);
+  }
   for (; i + 4 <= end; i += 4) present += PresentInByte(packed[i >> 2]);
   for (; i < end; ++i) present += PackedEntry(packed, i) != 3 ? 1 : 0;
   return present;

@@ -68,8 +68,10 @@ TEST(GenotypeTable, AnAlleleCanBeMadeMissingAgainAndTheMissingCodeIsTheCallers) 
 
 // A packed byte holds four copies: stretches that start and end inside a
 // byte, and a copy rewritten beside its neighbours, keep every other copy.
+// 75 copies: stretches of several 32-copy words too.
 TEST(GenotypeTable, PackedStretchesMayStartAndEndInsideAByte) {
-  const std::vector<int> indices = {0, 1, 2, -1, 2, -1, 1, 0, 1, -1, 0};  // -1: missing
+  std::vector<int> indices;  // -1: missing
+  for (int at = 0; at < 75; ++at) indices.push_back(at % 7 == 3 || at % 11 == 5 ? -1 : at % 3);
   GenotypeTable table;
   ASSERT_TRUE(table.TryAssignMissing(static_cast<std::int64_t>(indices.size())));
   for (std::size_t at = 0; at < indices.size(); ++at) table.SetAllele(at, 2 - at % 3);  // overwritten next
@@ -81,7 +83,7 @@ TEST(GenotypeTable, PackedStretchesMayStartAndEndInsideAByte) {
     }
   }
   ASSERT_EQ(table.BitsPerCopy(), 2);
-  EXPECT_EQ(table.HeldBytes(static_cast<std::int64_t>(indices.size())), 3);
+  EXPECT_EQ(table.HeldBytes(static_cast<std::int64_t>(indices.size())), 19);
   for (std::size_t first = 0; first <= indices.size(); ++first) {
     for (std::size_t count = 0; first + count <= indices.size(); ++count) {
       std::vector<int> got(count, 5);
