@@ -42,17 +42,21 @@ RunFiles RunIn(const fs::path& folder, const std::vector<std::string>& args, con
   return out;
 }
 
-// A prepared folder of an unphased cohort with missing genotypes on three
-// chromosomes, with its binary file; beside it a copy without one.
-void PrepareFolders(const ScratchDir& dir, const std::vector<std::string>& simulate) {
+// A prepared folder of a simulated cohort, from a PLINK fileset (unphased)
+// or from a VCF (phased when the cohort is), with its binary file; beside it
+// a copy without one.
+void PrepareFolders(const ScratchDir& dir, const std::vector<std::string>& simulate, bool vcf) {
   std::vector<std::string> args = simulate;
-  args.insert(args.end(), {"--out", "sim", "--plink", "--ancestry-files", "--sorted-alleles"});
+  args.insert(args.end(), {"--out", "sim", "--plink", "--vcf", "--genetic-map", "--ancestry-files", "--sorted-alleles"});
   ProgramResult result = RunProgram(dir.path(), VELTRO_SIM_BINARY, args);
   ASSERT_EQ(result.status, 0) << result.output;
-  result = RunProgram(dir.path(), VELTRO_BINARY,
-                      {"prepare", "--bfile", "sim/cohort", "--q", "sim/cohort.Q", "--p", "sim/cohort.P",
-                       "--generations", "10", "--all-markers", "--mcreps", "4", "--extremes", "3", "--out", "binary",
-                       "--binary-genotypes"});
+  std::vector<std::string> input = {"--bfile", "sim/cohort"};
+  if (vcf) input = {"--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map", "sim/cohort.map"};
+  std::vector<std::string> prepare = {"prepare", "--q", "sim/cohort.Q", "--p", "sim/cohort.P", "--generations", "10",
+                                      "--all-markers", "--mcreps", "4", "--extremes", "3", "--out", "binary",
+                                      "--binary-genotypes"};
+  prepare.insert(prepare.begin() + 1, input.begin(), input.end());
+  result = RunProgram(dir.path(), VELTRO_BINARY, prepare);
   ASSERT_EQ(result.status, 0) << result.output;
   ASSERT_TRUE(dir.Exists("binary/genotypes.bin"));
   fs::copy(dir.path() / "binary", dir.path() / "text");
@@ -60,19 +64,25 @@ void PrepareFolders(const ScratchDir& dir, const std::vector<std::string>& simul
 }
 
 TEST(BinaryGenotypes, RunsAndShardsOnTheBinaryFileWriteWhatTheTextRowsGive) {
-  const std::vector<std::vector<std::string>> cohorts = {
-      {"--cases", "30", "--controls", "25", "--chromosomes", "3", "--markers", "21", "--missing-rate", "0.05"},
-      {"--cases", "20", "--controls", "0", "--chromosomes", "3", "--markers", "18", "--phased"},
+  struct Cohort {
+    std::vector<std::string> simulate;
+    bool vcf;
+  };
+  const std::vector<Cohort> cohorts = {
+      {{"--cases", "30", "--controls", "25", "--chromosomes", "3", "--markers", "21", "--missing-rate", "0.05"}, false},
+      {{"--cases", "20", "--controls", "0", "--chromosomes", "3", "--markers", "18", "--phased"}, true},
   };
   const std::vector<std::vector<std::string>> runs = {
       {"--threads", "1"},
       {"--threads", "3"},
       {"--threads", "2", "--stream", "counter", "--chromosomes", "2", "--shard-out", "shard"},
   };
-  for (const auto& cohort : cohorts) {
-    SCOPED_TRACE(cohort.back());
+  for (const Cohort& cohort : cohorts) {
+    SCOPED_TRACE(cohort.simulate.back());
     ScratchDir dir;
-    PrepareFolders(dir, cohort);
+    PrepareFolders(dir, cohort.simulate, cohort.vcf);
+    const bool phased = dir.Read("binary/mainparams").find("#define PHASED 1\n") != std::string::npos;
+    ASSERT_EQ(phased, cohort.vcf);
     for (const auto& args : runs) {
       SCOPED_TRACE(args[1]);
       const bool shard = args.size() > 2;
@@ -96,7 +106,7 @@ TEST(BinaryGenotypes, RunsAndShardsOnTheBinaryFileWriteWhatTheTextRowsGive) {
 // first individual's first row turned into the other, the size unchanged.
 TEST(BinaryGenotypes, ABinaryFileTheDataFileNoLongerMatchesIsIgnored) {
   ScratchDir dir;
-  PrepareFolders(dir, {"--cases", "15", "--controls", "15", "--chromosomes", "2", "--markers", "10"});
+  PrepareFolders(dir, {"--cases", "15", "--controls", "15", "--chromosomes", "2", "--markers", "10"}, false);
   for (const char* folder : {"binary", "text"}) {
     std::string data = dir.Read(std::string(folder) + "/genotypes");
     const std::size_t rows = data.find('\n', data.find('\n') + 1) + 1;  // after the two header rows
