@@ -69,12 +69,13 @@ void RunHmm(benchmark::State& state, int phased, int phaseMixture) {
   }
 }
 
-// Four genotype sets of the individual side by side, as the bootstrap runs
-// its replicates: compare with four times the time of one.
-void RunHmmSets(benchmark::State& state, int phased, int phaseMixture) {
+// Genotype sets of the individual side by side, as the bootstrap runs its
+// replicates (kReplicateBatch of them): compare with that many times the
+// time of one.
+void RunHmmSets(benchmark::State& state, int phased, int phaseMixture, int count) {
   Fixture f(phased, phaseMixture);
-  const std::vector<const int*> sets(4, f.Genotypes.data());
-  std::vector<HmmWork> work(4, f.work);
+  const std::vector<const int*> sets(count, f.Genotypes.data());
+  std::vector<HmmWork> work(count, f.work);
   for (auto _ : state) {
     MyHMMSets(f.s, 0, f.data, f.estimates, sets, work);
     benchmark::DoNotOptimize(work[3].Posteriors.data());
@@ -84,9 +85,12 @@ void RunHmmSets(benchmark::State& state, int phased, int phaseMixture) {
 void BM_HmmPhased(benchmark::State& state) { RunHmm(state, 1, 0); }
 void BM_HmmUnphasedMixture(benchmark::State& state) { RunHmm(state, 0, 1); }
 void BM_HmmUnphasedMarkov(benchmark::State& state) { RunHmm(state, 0, 0); }
-void BM_HmmPhasedFourSets(benchmark::State& state) { RunHmmSets(state, 1, 0); }
-void BM_HmmUnphasedMixtureFourSets(benchmark::State& state) { RunHmmSets(state, 0, 1); }
-void BM_HmmUnphasedMarkovFourSets(benchmark::State& state) { RunHmmSets(state, 0, 0); }
+void BM_HmmPhasedFourSets(benchmark::State& state) { RunHmmSets(state, 1, 0, 4); }
+void BM_HmmUnphasedMixtureFourSets(benchmark::State& state) { RunHmmSets(state, 0, 1, 4); }
+void BM_HmmUnphasedMarkovFourSets(benchmark::State& state) { RunHmmSets(state, 0, 0, 4); }
+void BM_HmmPhasedEightSets(benchmark::State& state) { RunHmmSets(state, 1, 0, 8); }
+void BM_HmmUnphasedMixtureEightSets(benchmark::State& state) { RunHmmSets(state, 0, 1, 8); }
+void BM_HmmUnphasedMarkovEightSets(benchmark::State& state) { RunHmmSets(state, 0, 0, 8); }
 
 void BM_SimulateData(benchmark::State& state) {
   Fixture f(1, 0);
@@ -145,6 +149,9 @@ BENCHMARK(BM_HmmUnphasedMarkov);
 BENCHMARK(BM_HmmPhasedFourSets);
 BENCHMARK(BM_HmmUnphasedMixtureFourSets);
 BENCHMARK(BM_HmmUnphasedMarkovFourSets);
+BENCHMARK(BM_HmmPhasedEightSets);
+BENCHMARK(BM_HmmUnphasedMixtureEightSets);
+BENCHMARK(BM_HmmUnphasedMarkovEightSets);
 BENCHMARK(BM_SimulateData);
 BENCHMARK(BM_SimulateDataCounter);
 BENCHMARK(BM_BootstrapMember);

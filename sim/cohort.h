@@ -24,7 +24,7 @@ struct MarkerMap {
   std::vector<int> chromosome;          // per locus in map order, from 1
   std::vector<long long> position;      // micro-Morgans from the start of its chromosome
   std::vector<std::string> name;        // at most 14 characters
-  std::vector<long long> base_pairs;    // real positions of a haplotype cohort; empty: derived (BasePairs)
+  std::vector<long long> basePairs;     // real positions of a haplotype cohort; empty: derived (BasePairs)
 };
 
 struct AlleleFrequencies {
@@ -47,8 +47,8 @@ struct Cohort {
   AlleleFrequencies freqs;
   std::vector<Individual> individuals;  // data-file order: cases, controls, pop 1, pop 2
   std::vector<int> alleles;             // (individual * 2 + copy) * loci + locus: code or kMissingCode
-  int disease_locus = -1;               // nearest marker to the disease locus, -1 without one
-  std::vector<std::pair<std::string, int>> panel_groups;  // haplotype cohorts: panel sample, its group (0 first)
+  int diseaseLocus = -1;                // nearest marker to the disease locus, -1 without one
+  std::vector<std::pair<std::string, int>> panelGroups;  // haplotype cohorts: panel sample, its group (0 first)
 };
 
 int LocusCount(const Cohort& cohort);
@@ -57,9 +57,9 @@ int LocusCount(const Cohort& cohort);
 // haplotype cohorts.
 struct Layout {
   std::vector<int> begin, end;  // locus range of each chromosome
-  bool has_disease = false;
-  int disease_chromosome = 0;   // from 0
-  long long disease_position = 0;
+  bool hasDisease = false;
+  int diseaseChromosome = 0;    // from 0
+  long long diseasePosition = 0;
 };
 
 Layout MakeLayout(const SimOptions& options, const MarkerMap& map);
@@ -74,7 +74,7 @@ MarkerMap BuildMap(const SimOptions& options, SimRandom& random);
 // loci + locus); a case is accepted with probability proportional to its
 // risk, RR to the number of first-population copies at the disease locus.
 // Returns the proportion.
-double DrawAdmixedStates(const SimOptions& options, const MarkerMap& map, const Layout& layout, bool is_case,
+double DrawAdmixedStates(const SimOptions& options, const MarkerMap& map, const Layout& layout, bool isCase,
                          SimRandom& random, std::vector<int>& states);
 
 // The marker nearest the disease locus.

@@ -14,10 +14,10 @@ constexpr long long kLeastMillionths = 10000;  // kLeastFrequency in millionths
 }  // namespace
 
 std::vector<int> FirstOccurrenceCodes(const Cohort& cohort, int locus) {
-  const size_t loci = static_cast<size_t>(LocusCount(cohort));
+  const std::size_t loci = static_cast<std::size_t>(LocusCount(cohort));
   std::vector<int> codes;
-  for (size_t copy = 0; copy < 2 * cohort.individuals.size(); ++copy) {
-    const int code = cohort.alleles[copy * loci + static_cast<size_t>(locus)];
+  for (std::size_t copy = 0; copy < 2 * cohort.individuals.size(); ++copy) {
+    const int code = cohort.alleles[copy * loci + static_cast<std::size_t>(locus)];
     if (code != kMissingCode && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
   }
   return codes;
@@ -49,13 +49,13 @@ std::vector<long long> PrintableFrequencies(const std::vector<double>& frequenci
     sum += micro.back();
   }
   const auto largest = std::max_element(micro.begin(), micro.end()) - micro.begin();
-  micro[static_cast<size_t>(largest)] += kMicro - sum;
+  micro[static_cast<std::size_t>(largest)] += kMicro - sum;
   if (PrintedFloatSum(micro) == 1.0f) return micro;
   // The decimal sum is exact but the float sum is not: move a few millionths
   // between the last allele and another until the float rounding comes out.
-  const size_t last = micro.size() - 1;
+  const std::size_t last = micro.size() - 1;
   for (long long step = 1; step <= 1000; ++step) {
-    for (size_t partner = 0; partner < last; ++partner) {
+    for (std::size_t partner = 0; partner < last; ++partner) {
       for (long long sign : {1LL, -1LL}) {
         std::vector<long long> trial = micro;
         trial[last] += sign * step;
@@ -70,8 +70,8 @@ std::vector<long long> PrintableFrequencies(const std::vector<double>& frequenci
   // through a third allele changes more partial sums at once.
   for (long long move = -30; move <= 30; ++move) {
     for (long long through = -30; through <= 30; ++through) {
-      for (size_t first = 0; first < last; ++first) {
-        for (size_t second = 0; second < last; ++second) {
+      for (std::size_t first = 0; first < last; ++first) {
+        for (std::size_t second = 0; second < last; ++second) {
           if (second == first) continue;
           std::vector<long long> trial = micro;
           trial[last] += move;
@@ -87,7 +87,7 @@ std::vector<long long> PrintableFrequencies(const std::vector<double>& frequenci
 }
 
 Estimates MakeEstimates(const Cohort& cohort, const SimOptions& options, SimRandom& random) {
-  const double noise = options.estimation_noise;
+  const double noise = options.estimationNoise;
   Estimates e;
   e.rate = options.generations;
   if (noise > 0.0) e.rate *= std::exp(noise * Normal(random));
@@ -97,14 +97,14 @@ Estimates MakeEstimates(const Cohort& cohort, const SimOptions& options, SimRand
     e.q.push_back(std::clamp(std::llround(q * kMicro), 1000LL, 999000LL));
   }
   const int loci = LocusCount(cohort);
-  const size_t copies = 2 * cohort.individuals.size();
+  const std::size_t copies = 2 * cohort.individuals.size();
   for (int l = 0; l < loci; ++l) {
     const std::vector<int> codes = FirstOccurrenceCodes(cohort, l);
     e.offset.push_back(static_cast<int>(e.code.size()));
     e.code.insert(e.code.end(), codes.begin(), codes.end());
     int missing = 0;
-    for (size_t copy = 0; copy < copies; ++copy) missing += cohort.alleles[copy * loci + l] == kMissingCode;
-    e.missing_copies.push_back(missing);
+    for (std::size_t copy = 0; copy < copies; ++copy) missing += cohort.alleles[copy * loci + l] == kMissingCode;
+    e.missingCopies.push_back(missing);
     std::vector<long long> columns[2];
     for (int pop = 0; pop < 2; ++pop) {
       std::vector<double> values;
@@ -115,7 +115,7 @@ Estimates MakeEstimates(const Cohort& cohort, const SimOptions& options, SimRand
       }
       columns[pop] = PrintableFrequencies(values);
     }
-    for (size_t k = 0; k < codes.size(); ++k) {
+    for (std::size_t k = 0; k < codes.size(); ++k) {
       e.freq.push_back(columns[0][k]);
       e.freq.push_back(columns[1][k]);
     }

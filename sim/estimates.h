@@ -21,7 +21,7 @@ struct Estimates {
   std::vector<int> offset;             // per locus: index of its first observed allele
   std::vector<int> code;               // observed allele codes in first-occurrence order
   std::vector<long long> freq;         // (offset + k) * 2 + population, millionths
-  std::vector<int> missing_copies;     // per locus
+  std::vector<int> missingCopies;      // per locus
 };
 
 // Alleles of one locus in the order the analysis numbers them: first
@@ -29,7 +29,7 @@ struct Estimates {
 std::vector<int> FirstOccurrenceCodes(const Cohort& cohort, int locus);
 
 // The estimates written for the cohort: true values renormalised over the
-// observed alleles, with normal noise of sd options.estimation_noise when it
+// observed alleles, with normal noise of sd options.estimationNoise when it
 // is above 0 (drawn from random after the cohort).
 Estimates MakeEstimates(const Cohort& cohort, const SimOptions& options, SimRandom& random);
 

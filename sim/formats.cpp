@@ -40,8 +40,8 @@ std::string BimText(const Cohort& cohort) {
 // Two bits per individual: 00 two copies of "G", 10 one, 11 none, 01 missing.
 unsigned BedCode(int copy0, int copy1) {
   if (copy0 == kMissingCode || copy1 == kMissingCode) return 1;
-  const int g_copies = (copy0 == 2) + (copy1 == 2);
-  return g_copies == 2 ? 0 : (g_copies == 1 ? 2 : 3);
+  const int gCopies = (copy0 == 2) + (copy1 == 2);
+  return gCopies == 2 ? 0 : (gCopies == 1 ? 2 : 3);
 }
 
 std::string BedText(const Cohort& cohort) {
@@ -62,8 +62,8 @@ std::string BedText(const Cohort& cohort) {
 // Beyond every marker of chromosome c (from 0): derived positions stay below
 // 100 bp per micro-Morgan of its length plus the locus count.
 long long ContigLength(const SimOptions& o, const Cohort& cohort, int c) {
-  if (cohort.map.base_pairs.empty()) {
-    const long long micro = std::llround(o.chromosome_length[static_cast<size_t>(c)] * kMicro);
+  if (cohort.map.basePairs.empty()) {
+    const long long micro = std::llround(o.chromosomeLength[static_cast<size_t>(c)] * kMicro);
     return 100 * micro + LocusCount(cohort) + 1;
   }
   long long last = 0;
@@ -134,7 +134,7 @@ std::string PText(const Cohort& cohort, const Estimates& e) {
 
 std::string GroupsText(const Cohort& cohort) {
   std::string text = "sample group\n";
-  for (const auto& [sample, group] : cohort.panel_groups) text += sample + " " + std::to_string(group + 1) + "\n";
+  for (const auto& [sample, group] : cohort.panelGroups) text += sample + " " + std::to_string(group + 1) + "\n";
   return text;
 }
 
@@ -152,7 +152,7 @@ std::string MapText(const Cohort& cohort) {
 
 long long BasePairs(const MarkerMap& map, int locus) {
   const size_t l = static_cast<size_t>(locus);
-  return map.base_pairs.empty() ? 100 * map.position[l] + locus + 1 : map.base_pairs[l];
+  return map.basePairs.empty() ? 100 * map.position[l] + locus + 1 : map.basePairs[l];
 }
 
 std::vector<std::string> FormatNames(const SimOptions& o) {
@@ -160,8 +160,8 @@ std::vector<std::string> FormatNames(const SimOptions& o) {
   const std::string stem = kDataFileName;
   if (o.plink) names.insert(names.end(), {stem + ".bed", stem + ".bim", stem + ".fam"});
   if (o.vcf) names.insert(names.end(), {stem + ".vcf", stem + ".pheno"});
-  if (o.ancestry_files) names.insert(names.end(), {stem + ".Q", stem + ".P"});
-  if (o.genetic_map) names.push_back(stem + ".map");
+  if (o.ancestryFiles) names.insert(names.end(), {stem + ".Q", stem + ".P"});
+  if (o.geneticMap) names.push_back(stem + ".map");
   if (!o.haplotypes.empty()) names.push_back(stem + ".groups");
   return names;
 }
@@ -180,11 +180,11 @@ std::vector<OutputFile> FormatFiles(const SimOptions& o, const Cohort& cohort, c
     files.push_back({stem + ".vcf", VcfText(o, cohort)});
     files.push_back({stem + ".pheno", PhenoText(cohort)});
   }
-  if (o.ancestry_files) {
+  if (o.ancestryFiles) {
     files.push_back({stem + ".Q", ancestry.q});
     files.push_back({stem + ".P", ancestry.p});
   }
-  if (o.genetic_map) files.push_back({stem + ".map", MapText(cohort)});
+  if (o.geneticMap) files.push_back({stem + ".map", MapText(cohort)});
   if (!o.haplotypes.empty()) files.push_back({stem + ".groups", GroupsText(cohort)});
   return files;
 }

@@ -6,7 +6,7 @@
 // and at the start of every copy of the region.
 //
 // Layout: the panel covers one region of one chromosome; each simulated
-// chromosome is options.region_copies copies of it laid end to end, and the
+// chromosome is options.regionCopies copies of it laid end to end, and the
 // options.chromosomes chromosomes reuse the same region. Copy k of a
 // chromosome is shifted by k times the region's span (in bp and in cM, each
 // span one mean marker gap longer than the region, so no two markers share a
@@ -31,10 +31,10 @@
 namespace veltro::sim {
 
 // The map of a haplotype cohort: options.chromosomes chromosomes of
-// options.region_copies copies of the panel's region each.
+// options.regionCopies copies of the panel's region each.
 MarkerMap PanelMap(const HaplotypePanel& panel, const SimOptions& options);
 
-// Sets options.chromosome_length and options.markers from the panel's map.
+// Sets options.chromosomeLength and options.markers from the panel's map.
 // Returns false with a message when --chromosome-length, --markers, --delta,
 // --multiallelic-share or --missing-rate were given, which the panel decides
 // or which it does not support.

@@ -48,11 +48,11 @@ bool ReadMap(const std::string& path, const std::string& chromosome, std::vector
       continue;
     }
     if (BareChromosome(chr) != BareChromosome(chromosome)) continue;
-    char* end_bp = nullptr;
-    char* end_cm = nullptr;
+    char* endBp = nullptr;
+    char* endCm = nullptr;
     errno = 0;
-    const MapPoint point{std::strtoll(pos.c_str(), &end_bp, 10), std::strtod(cm.c_str(), &end_cm)};
-    if (pos.empty() || cm.empty() || *end_bp != '\0' || *end_cm != '\0' || errno != 0) {
+    const MapPoint point{std::strtoll(pos.c_str(), &endBp, 10), std::strtod(cm.c_str(), &endCm)};
+    if (pos.empty() || cm.empty() || *endBp != '\0' || *endCm != '\0' || errno != 0) {
       error = where + ": expected \"pos chr cM\" (a bp position and a cM value), found \"" +
               std::string(line.s, line.l) + "\"";
       ok = false;
@@ -109,18 +109,18 @@ bool PhasedAlleles(const bcf_hdr_t* header, bcf1_t* record, std::vector<std::uin
 
 }  // namespace
 
-bool ReadHaplotypePanel(const std::string& vcf_path, const std::string& map_path, double min_maf,
+bool ReadHaplotypePanel(const std::string& vcfPath, const std::string& mapPath, double minMaf,
                         HaplotypePanel& panel, std::string& error) {
   VcfReader vcf;
-  vcf.file.reset(hts_open(vcf_path.c_str(), "r"));
+  vcf.file.reset(hts_open(vcfPath.c_str(), "r"));
   if (vcf.file) vcf.header.reset(bcf_hdr_read(vcf.file.get()));
   if (!vcf.header) {
-    error = "cannot read the haplotypes " + vcf_path + " as VCF or BCF";
+    error = "cannot read the haplotypes " + vcfPath + " as VCF or BCF";
     return false;
   }
   const int samples = bcf_hdr_nsamples(vcf.header.get());
   if (samples < 2) {
-    error = vcf_path + ": " + std::to_string(samples) + " samples; the panel needs at least 2";
+    error = vcfPath + ": " + std::to_string(samples) + " samples; the panel needs at least 2";
     return false;
   }
   for (int s = 0; s < samples; ++s) panel.samples.emplace_back(vcf.header->samples[s]);
@@ -132,28 +132,28 @@ bool ReadHaplotypePanel(const std::string& vcf_path, const std::string& map_path
     const std::string chromosome = bcf_hdr_id2name(vcf.header.get(), record->rid);
     if (panel.records == 0) panel.chromosome = chromosome;
     if (chromosome != panel.chromosome) {
-      error = vcf_path + ": record at " + chromosome + ":" + std::to_string(record->pos + 1) +
+      error = vcfPath + ": record at " + chromosome + ":" + std::to_string(record->pos + 1) +
               " is on a second chromosome; the panel holds one region of one chromosome (" + panel.chromosome + ")";
       return false;
     }
     ++panel.records;
     bcf_unpack(record, BCF_UN_ALL);
     if (record->n_allele != 2 || !IsSingleBase(record->d.allele[0]) || !IsSingleBase(record->d.allele[1])) {
-      ++panel.not_biallelic_snp;
+      ++panel.notBiallelicSnp;
       continue;
     }
     if (!PhasedAlleles(vcf.header.get(), record, column)) {
-      ++panel.not_phased;
+      ++panel.notPhased;
       continue;
     }
     const long long alt = std::count(column.begin(), column.end(), 1);
     const double frequency = static_cast<double>(alt) / static_cast<double>(column.size());
-    if (std::min(frequency, 1.0 - frequency) < min_maf || alt == 0 || alt == static_cast<long long>(column.size())) {
+    if (std::min(frequency, 1.0 - frequency) < minMaf || alt == 0 || alt == static_cast<long long>(column.size())) {
       ++panel.rare;
       continue;
     }
     if (!panel.bp.empty() && record->pos + 1 <= panel.bp.back()) {
-      error = vcf_path + ": record at " + chromosome + ":" + std::to_string(record->pos + 1) +
+      error = vcfPath + ": record at " + chromosome + ":" + std::to_string(record->pos + 1) +
               " does not follow the one before (positions must increase)";
       return false;
     }
@@ -162,21 +162,21 @@ bool ReadHaplotypePanel(const std::string& vcf_path, const std::string& map_path
     columns.push_back(column);
   }
   if (status < -1) {
-    error = vcf_path + ": unreadable record after " + std::to_string(panel.records) + " records";
+    error = vcfPath + ": unreadable record after " + std::to_string(panel.records) + " records";
     return false;
   }
   if (columns.size() < 2) {
-    error = vcf_path + ": " + std::to_string(columns.size()) + " markers kept of " + std::to_string(panel.records) +
+    error = vcfPath + ": " + std::to_string(columns.size()) + " markers kept of " + std::to_string(panel.records) +
             " records (two single-base alleles, phased, minor-allele frequency at least the floor); the panel needs 2";
     return false;
   }
   std::vector<MapPoint> points;
-  if (!ReadMap(map_path, panel.chromosome, points, error)) return false;
-  const size_t markers = columns.size();
-  panel.alleles.assign(markers * static_cast<size_t>(panel.Haplotypes()), 0);
-  for (size_t m = 0; m < markers; ++m) {
+  if (!ReadMap(mapPath, panel.chromosome, points, error)) return false;
+  const std::size_t markers = columns.size();
+  panel.alleles.assign(markers * static_cast<std::size_t>(panel.Haplotypes()), 0);
+  for (std::size_t m = 0; m < markers; ++m) {
     panel.cm.push_back(Interpolate(points, panel.bp[m]));
-    for (size_t h = 0; h < columns[m].size(); ++h) panel.alleles[h * markers + m] = columns[m][h];
+    for (std::size_t h = 0; h < columns[m].size(); ++h) panel.alleles[h * markers + m] = columns[m][h];
   }
   return true;
 }

@@ -24,14 +24,14 @@ struct HaplotypePanel {
   std::vector<double> cm;            // from the map
   std::vector<std::uint8_t> alleles; // haplotype * markers + marker: 0 REF, 1 ALT
   long long records = 0;             // records of the chromosome read
-  long long not_biallelic_snp = 0;   // passed over: other than two single-base alleles
-  long long not_phased = 0;          // passed over: a call unphased, missing or not diploid
+  long long notBiallelicSnp = 0;     // passed over: other than two single-base alleles
+  long long notPhased = 0;           // passed over: a call unphased, missing or not diploid
   long long rare = 0;                // passed over: minor-allele frequency below the floor
 
   int Markers() const { return static_cast<int>(bp.size()); }
   int Haplotypes() const { return static_cast<int>(2 * samples.size()); }
   std::uint8_t Allele(int haplotype, int marker) const {
-    return alleles[static_cast<size_t>(haplotype) * bp.size() + static_cast<size_t>(marker)];
+    return alleles[static_cast<std::size_t>(haplotype) * bp.size() + static_cast<std::size_t>(marker)];
   }
 };
 
@@ -40,7 +40,7 @@ struct HaplotypePanel {
 // read, the VCF holds a second chromosome after the first, no call data or
 // fewer than two kept markers, or the map is malformed or has no point on
 // the panel's chromosome.
-bool ReadHaplotypePanel(const std::string& vcf_path, const std::string& map_path, double min_maf,
+bool ReadHaplotypePanel(const std::string& vcfPath, const std::string& mapPath, double minMaf,
                         HaplotypePanel& panel, std::string& error);
 
 }  // namespace veltro::sim

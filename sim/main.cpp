@@ -26,20 +26,20 @@ void Summarise(const veltro::sim::SimOptions& o, const veltro::sim::Cohort& coho
   std::printf("Wrote %s: %zu individuals (%d cases, %d controls, %d per parental population), %d markers.\n",
               o.out.c_str(), cohort.individuals.size(), o.cases, o.controls, o.parental,
               veltro::sim::LocusCount(cohort));
-  if (cohort.disease_locus < 0) {
+  if (cohort.diseaseLocus < 0) {
     std::printf("No disease locus (risk ratio 1).\n");
     return;
   }
-  const size_t l = static_cast<size_t>(cohort.disease_locus);
+  const std::size_t l = static_cast<std::size_t>(cohort.diseaseLocus);
   std::printf("Disease locus: chromosome %d at %s Morgans, risk ratio %g; nearest marker %zu (%s).\n",
-              o.disease_chromosome, veltro::sim::Millionths(std::llround(o.disease_position * veltro::sim::kMicro)).c_str(),
-              o.risk_ratio, l + 1, cohort.map.name[l].c_str());
+              o.diseaseChromosome, veltro::sim::Millionths(std::llround(o.diseasePosition * veltro::sim::kMicro)).c_str(),
+              o.riskRatio, l + 1, cohort.map.name[l].c_str());
 }
 
 // Reads the panel, splits it and sets the map options from it.
 bool LoadPanel(veltro::sim::SimOptions& o, veltro::sim::HaplotypePanel& panel, std::vector<int>& group,
                std::string& error) {
-  if (!veltro::sim::ReadHaplotypePanel(o.haplotypes, o.haplotype_map, o.min_maf, panel, error)) return false;
+  if (!veltro::sim::ReadHaplotypePanel(o.haplotypes, o.haplotypeMap, o.minMaf, panel, error)) return false;
   group = veltro::sim::SplitPanel(panel);
   if (group.empty()) {
     error = o.haplotypes + ": the 2-means split left a group with fewer than two samples";
@@ -47,8 +47,8 @@ bool LoadPanel(veltro::sim::SimOptions& o, veltro::sim::HaplotypePanel& panel, s
   }
   std::printf("Panel %s: %d of %lld markers kept (%lld not two single-base alleles, %lld not phased, %lld below "
               "minor-allele frequency %g), %zu samples.\n",
-              o.haplotypes.c_str(), panel.Markers(), panel.records, panel.not_biallelic_snp, panel.not_phased,
-              panel.rare, o.min_maf, panel.samples.size());
+              o.haplotypes.c_str(), panel.Markers(), panel.records, panel.notBiallelicSnp, panel.notPhased,
+              panel.rare, o.minMaf, panel.samples.size());
   return veltro::sim::ApplyPanelLayout(panel, o, error);
 }
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   }
   veltro::sim::HaplotypePanel panel;
   std::vector<int> group;
-  const bool haplotypes = !options.haplotypes.empty() && !options.haplotype_map.empty();
+  const bool haplotypes = !options.haplotypes.empty() && !options.haplotypeMap.empty();
   if (haplotypes && !LoadPanel(options, panel, group, error)) return Fail(error);
   if (!veltro::sim::CheckOptions(options, error)) return Fail(error);
   if (!veltro::sim::PrepareFolder(options, error)) return Fail(error);

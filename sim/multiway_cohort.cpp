@@ -27,9 +27,9 @@ int NextPopulation(int previous, long long distance, const double* q, int popula
 
 // One copy's populations on loci begin .. end - 1 of one chromosome, walked
 // right and then left from the anchor locus, whose population is given.
-void WalkCopy(const MarkerMap& map, int begin, int end, int anchor, int anchor_population, const double* q,
+void WalkCopy(const MarkerMap& map, int begin, int end, int anchor, int anchorPopulation, const double* q,
               int populations, double rate, SimRandom& random, int* states) {
-  states[anchor] = anchor_population;
+  states[anchor] = anchorPopulation;
   for (int l = anchor + 1; l < end; ++l) {
     const long long d = map.position[static_cast<size_t>(l)] - map.position[static_cast<size_t>(l - 1)];
     states[l] = NextPopulation(states[l - 1], d, q, populations, rate, random);
@@ -43,7 +43,7 @@ void WalkCopy(const MarkerMap& map, int begin, int end, int anchor, int anchor_p
 struct Draw {
   const SimOptions& options;
   const Layout& layout;
-  int disease_marker;  // -1 without a disease locus
+  int diseaseMarker;  // -1 without a disease locus
   int populations;
   int loci;
 };
@@ -51,7 +51,7 @@ struct Draw {
 std::vector<double> DrawProportions(const SimOptions& o, SimRandom& random) {
   std::vector<double> q;
   double total = 0.0;
-  for (double mean : o.ancestry_means) {
+  for (double mean : o.ancestryMeans) {
     q.push_back(Gamma(random, o.concentration * mean));
     total += q.back();
   }
@@ -61,31 +61,31 @@ std::vector<double> DrawProportions(const SimOptions& o, SimRandom& random) {
 
 // The populations of both copies at every locus (copy * loci + locus) of an
 // admixed individual with proportions q; a case is drawn until accepted.
-void DrawStates(const Draw& draw, const MarkerMap& map, bool is_case, const std::vector<double>& q,
+void DrawStates(const Draw& draw, const MarkerMap& map, bool isCase, const std::vector<double>& q,
                 SimRandom& random, std::vector<int>& states) {
   const SimOptions& o = draw.options;
-  const double rr = o.risk_ratio;
-  int at_disease[2] = {0, 0};
-  if (draw.disease_marker >= 0) {
+  const double rr = o.riskRatio;
+  int atDisease[2] = {0, 0};
+  if (draw.diseaseMarker >= 0) {
     for (;;) {
-      at_disease[0] = DrawPopulation(q.data(), draw.populations, random);
-      at_disease[1] = DrawPopulation(q.data(), draw.populations, random);
-      if (!is_case) break;
-      const int risk_copies = (at_disease[0] == o.risk_population - 1) + (at_disease[1] == o.risk_population - 1);
-      if (Uniform(random) < std::pow(rr, risk_copies) / std::max(1.0, rr * rr)) break;
+      atDisease[0] = DrawPopulation(q.data(), draw.populations, random);
+      atDisease[1] = DrawPopulation(q.data(), draw.populations, random);
+      if (!isCase) break;
+      const int riskCopies = (atDisease[0] == o.riskPopulation - 1) + (atDisease[1] == o.riskPopulation - 1);
+      if (Uniform(random) < std::pow(rr, riskCopies) / std::max(1.0, rr * rr)) break;
     }
   }
   for (int copy = 0; copy < 2; ++copy) {
-    int* copy_states = &states[static_cast<size_t>(copy * draw.loci)];
+    int* copyStates = &states[static_cast<size_t>(copy * draw.loci)];
     for (size_t c = 0; c < draw.layout.begin.size(); ++c) {
       const int begin = draw.layout.begin[c];
       const int end = draw.layout.end[c];
       if (begin == end) continue;
-      const bool anchored = draw.disease_marker >= begin && draw.disease_marker < end;
-      const int anchor = anchored ? draw.disease_marker : begin;
-      const int anchor_population = anchored ? at_disease[copy] : DrawPopulation(q.data(), draw.populations, random);
-      WalkCopy(map, begin, end, anchor, anchor_population, q.data(), draw.populations, o.generations, random,
-               copy_states);
+      const bool anchored = draw.diseaseMarker >= begin && draw.diseaseMarker < end;
+      const int anchor = anchored ? draw.diseaseMarker : begin;
+      const int anchorPopulation = anchored ? atDisease[copy] : DrawPopulation(q.data(), draw.populations, random);
+      WalkCopy(map, begin, end, anchor, anchorPopulation, q.data(), draw.populations, o.generations, random,
+               copyStates);
     }
   }
 }
@@ -108,7 +108,7 @@ void AddIndividual(const Draw& draw, MultiwayCohort& m, Individual person, SimRa
   const std::vector<double> q = DrawProportions(draw.options, random);
   std::vector<int> states(static_cast<size_t>(2 * draw.loci));
   DrawStates(draw, m.cohort.map, person.phenotype == 1, q, random, states);
-  person.q = q[static_cast<size_t>(draw.options.risk_population - 1)];
+  person.q = q[static_cast<size_t>(draw.options.riskPopulation - 1)];
   for (int copy = 0; copy < 2; ++copy) {
     for (int l = 0; l < draw.loci; ++l) {
       const int k = states[static_cast<size_t>(copy * draw.loci + l)];
@@ -148,10 +148,10 @@ std::string ProportionsLine(std::vector<double> q) {
 std::string MultiwayTruthText(const SimOptions& o, const MultiwayCohort& m) {
   std::string text = TruthText(o, m.cohort);
   std::string means;
-  for (double mean : o.ancestry_means) means += (means.empty() ? "" : ",") + Fixed(mean);
+  for (double mean : o.ancestryMeans) means += (means.empty() ? "" : ",") + Fixed(mean);
   text += "ancestries " + std::to_string(m.populations) + "\n";
   text += "ancestry_means " + means + "\n";
-  text += "risk_population " + std::to_string(o.risk_population) + "\n";
+  text += "risk_population " + std::to_string(o.riskPopulation) + "\n";
   return text;
 }
 
@@ -164,14 +164,14 @@ MultiwayCohort SimulateMultiwayCohort(const SimOptions& o, SimRandom& random) {
   const int loci = LocusCount(m.cohort);
   m.frequency = DrawFrequencies(o, loci, m.populations, random);
   const Layout layout = MakeLayout(o, m.cohort.map);
-  if (layout.has_disease) m.cohort.disease_locus = NearestMarker(m.cohort.map, layout);
-  const Draw draw{o, layout, m.cohort.disease_locus, m.populations, loci};
+  if (layout.hasDisease) m.cohort.diseaseLocus = NearestMarker(m.cohort.map, layout);
+  const Draw draw{o, layout, m.cohort.diseaseLocus, m.populations, loci};
   for (int i = 1; i <= o.cases; ++i) AddIndividual(draw, m, {"case" + std::to_string(i), 3, 1, 0.0}, random);
   for (int i = 1; i <= o.controls; ++i) AddIndividual(draw, m, {"ctrl" + std::to_string(i), 3, 0, 0.0}, random);
-  if (o.missing_rate > 0.0) {
+  if (o.missingRate > 0.0) {
     for (size_t n = 0; n < m.cohort.individuals.size(); ++n) {
       for (int l = 0; l < loci; ++l) {
-        if (!Bernoulli(random, o.missing_rate)) continue;
+        if (!Bernoulli(random, o.missingRate)) continue;
         for (size_t copy = 0; copy < 2; ++copy) m.cohort.alleles[(2 * n + copy) * static_cast<size_t>(loci) + static_cast<size_t>(l)] = kMissingCode;
       }
     }
@@ -180,19 +180,19 @@ MultiwayCohort SimulateMultiwayCohort(const SimOptions& o, SimRandom& random) {
 }
 
 AncestryTexts MultiwayAncestryTexts(const MultiwayCohort& m, const SimOptions& o, SimRandom& random) {
-  const double noise = o.estimation_noise;
+  const double noise = o.estimationNoise;
   const auto noisy = [&](double value) { return noise > 0.0 ? value + noise * Normal(random) : value; };
-  const size_t k_count = static_cast<size_t>(m.populations);
+  const size_t populationCount = static_cast<size_t>(m.populations);
   AncestryTexts texts;
   for (size_t n = 0; n < m.cohort.individuals.size(); ++n) {
-    std::vector<double> q(m.q.begin() + static_cast<std::ptrdiff_t>(n * k_count),
-                          m.q.begin() + static_cast<std::ptrdiff_t>((n + 1) * k_count));
+    std::vector<double> q(m.q.begin() + static_cast<std::ptrdiff_t>(n * populationCount),
+                          m.q.begin() + static_cast<std::ptrdiff_t>((n + 1) * populationCount));
     for (double& share : q) share = noisy(share);
     texts.q += ProportionsLine(q);
   }
-  for (size_t l = 0; l < m.frequency.size() / k_count; ++l) {
-    for (size_t k = 0; k < k_count; ++k) {
-      texts.p += (k == 0 ? "" : " ") + Fixed(std::clamp(noisy(m.frequency[l * k_count + k]), 0.001, 0.999));
+  for (size_t l = 0; l < m.frequency.size() / populationCount; ++l) {
+    for (size_t k = 0; k < populationCount; ++k) {
+      texts.p += (k == 0 ? "" : " ") + Fixed(std::clamp(noisy(m.frequency[l * populationCount + k]), 0.001, 0.999));
     }
     texts.p += "\n";
   }

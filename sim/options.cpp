@@ -66,11 +66,11 @@ bool ParseList(const std::string& text, bool (*parse)(const std::string&, T&), s
 // The flags and the fields they set.
 bool* FlagField(const std::string& name, SimOptions& o) {
   if (name == "phased") return &o.phased;
-  if (name == "sorted-alleles") return &o.sorted_alleles;
+  if (name == "sorted-alleles") return &o.sortedAlleles;
   if (name == "plink") return &o.plink;
   if (name == "vcf") return &o.vcf;
-  if (name == "ancestry-files") return &o.ancestry_files;
-  if (name == "genetic-map") return &o.genetic_map;
+  if (name == "ancestry-files") return &o.ancestryFiles;
+  if (name == "genetic-map") return &o.geneticMap;
   if (name == "force") return &o.force;
   if (name == "help") return &o.help;
   if (name == "version") return &o.version;
@@ -85,30 +85,30 @@ int ApplyValue(const std::string& name, const std::string& value, SimOptions& o)
   if (name == "seed") return result(ParseSeed(value, o.seed));
   if (name == "cases") return result(ParseInt(value, o.cases));
   if (name == "controls") return result(ParseInt(value, o.controls));
-  if (name == "chromosomes") return result(ParseInt(value, o.chromosomes) && (o.chromosomes_given = true));
+  if (name == "chromosomes") return result(ParseInt(value, o.chromosomes) && (o.chromosomesGiven = true));
   if (name == "chromosome-length")
-    return result(ParseList(value, ParseReal, o.chromosome_length) && (o.map_given = true));
-  if (name == "markers") return result(ParseList(value, ParseInt, o.markers) && (o.map_given = true));
-  if (name == "delta") return result(ParseReal(value, o.delta) && (o.delta_given = true));
+    return result(ParseList(value, ParseReal, o.chromosomeLength) && (o.mapGiven = true));
+  if (name == "markers") return result(ParseList(value, ParseInt, o.markers) && (o.mapGiven = true));
+  if (name == "delta") return result(ParseReal(value, o.delta) && (o.deltaGiven = true));
   if (name == "haplotypes") return result(!value.empty() && (o.haplotypes = value, true));
-  if (name == "haplotype-map") return result(!value.empty() && (o.haplotype_map = value, true));
-  if (name == "region-copies") return result(ParseInt(value, o.region_copies));
-  if (name == "min-maf") return result(ParseReal(value, o.min_maf));
-  if (name == "multiallelic-share") return result(ParseReal(value, o.multiallelic_share));
+  if (name == "haplotype-map") return result(!value.empty() && (o.haplotypeMap = value, true));
+  if (name == "region-copies") return result(ParseInt(value, o.regionCopies));
+  if (name == "min-maf") return result(ParseReal(value, o.minMaf));
+  if (name == "multiallelic-share") return result(ParseReal(value, o.multiallelicShare));
   if (name == "ancestries") return result(ParseInt(value, o.ancestries));
-  if (name == "ancestry-means") return result(ParseList(value, ParseReal, o.ancestry_means));
+  if (name == "ancestry-means") return result(ParseList(value, ParseReal, o.ancestryMeans));
   if (name == "concentration") return result(ParseReal(value, o.concentration));
-  if (name == "risk-population") return result(ParseInt(value, o.risk_population));
-  if (name == "admixture-mean") return result(ParseReal(value, o.admixture_mean));
-  if (name == "admixture-sd") return result(ParseReal(value, o.admixture_sd));
+  if (name == "risk-population") return result(ParseInt(value, o.riskPopulation));
+  if (name == "admixture-mean") return result(ParseReal(value, o.admixtureMean));
+  if (name == "admixture-sd") return result(ParseReal(value, o.admixtureSd));
   if (name == "parental") return result(ParseInt(value, o.parental));
   if (name == "generations") return result(ParseReal(value, o.generations));
-  if (name == "disease-chromosome") return result(ParseInt(value, o.disease_chromosome));
+  if (name == "disease-chromosome") return result(ParseInt(value, o.diseaseChromosome));
   if (name == "disease-position")
-    return result(ParseReal(value, o.disease_position) && (o.disease_position_given = true));
-  if (name == "risk-ratio") return result(ParseReal(value, o.risk_ratio));
-  if (name == "missing-rate") return result(ParseReal(value, o.missing_rate));
-  if (name == "estimation-noise") return result(ParseReal(value, o.estimation_noise));
+    return result(ParseReal(value, o.diseasePosition) && (o.diseasePositionGiven = true));
+  if (name == "risk-ratio") return result(ParseReal(value, o.riskRatio));
+  if (name == "missing-rate") return result(ParseReal(value, o.missingRate));
+  if (name == "estimation-noise") return result(ParseReal(value, o.estimationNoise));
   if (name == "mcreps") return result(ParseInt(value, o.mcreps));
   if (name == "extremes") return result(ParseInt(value, o.extremes));
   return 2;
@@ -153,16 +153,16 @@ bool ExpandPerChromosome(const char* name, std::vector<T>& values, int chromosom
 }
 
 bool CheckMap(SimOptions& o, std::string& error) {
-  if (!o.chromosomes_given) {
-    if (o.chromosome_length.size() > 1) o.chromosomes = static_cast<int>(o.chromosome_length.size());
+  if (!o.chromosomesGiven) {
+    if (o.chromosomeLength.size() > 1) o.chromosomes = static_cast<int>(o.chromosomeLength.size());
     else if (o.markers.size() > 1) o.chromosomes = static_cast<int>(o.markers.size());
   }
   if (!CheckCount("chromosomes", o.chromosomes, 1, 1000, error)) return false;
-  if (!ExpandPerChromosome("chromosome-length", o.chromosome_length, o.chromosomes, error)) return false;
+  if (!ExpandPerChromosome("chromosome-length", o.chromosomeLength, o.chromosomes, error)) return false;
   if (!ExpandPerChromosome("markers", o.markers, o.chromosomes, error)) return false;
   long long loci = 0;
   for (int c = 0; c < o.chromosomes; ++c) {
-    const double length = o.chromosome_length[static_cast<size_t>(c)];
+    const double length = o.chromosomeLength[static_cast<size_t>(c)];
     // Below 10 Morgans every distance prints in the 9 characters the data reader keeps.
     if (!(length > 0.0 && length < 10.0)) {
       error = "--chromosome-length must lie above 0 and below 10 Morgans (got " + RealText(length) + ")";
@@ -179,22 +179,22 @@ bool CheckMap(SimOptions& o, std::string& error) {
 }
 
 bool CheckDisease(SimOptions& o, std::string& error) {
-  if (o.disease_chromosome < 1 || o.disease_chromosome > o.chromosomes) {
+  if (o.diseaseChromosome < 1 || o.diseaseChromosome > o.chromosomes) {
     error = "--disease-chromosome must name a chromosome 1.." + std::to_string(o.chromosomes) + " (got " +
-            std::to_string(o.disease_chromosome) + ")";
+            std::to_string(o.diseaseChromosome) + ")";
     return false;
   }
-  const double length = o.chromosome_length[static_cast<size_t>(o.disease_chromosome - 1)];
-  if (!o.disease_position_given) o.disease_position = length / 2.0;
-  if (!(o.disease_position >= 0.0 && o.disease_position <= length)) {
-    error = "--disease-position " + RealText(o.disease_position) + " is off the map: chromosome " +
-            std::to_string(o.disease_chromosome) + " runs from 0 to " + RealText(length) + " Morgans";
+  const double length = o.chromosomeLength[static_cast<size_t>(o.diseaseChromosome - 1)];
+  if (!o.diseasePositionGiven) o.diseasePosition = length / 2.0;
+  if (!(o.diseasePosition >= 0.0 && o.diseasePosition <= length)) {
+    error = "--disease-position " + RealText(o.diseasePosition) + " is off the map: chromosome " +
+            std::to_string(o.diseaseChromosome) + " runs from 0 to " + RealText(length) + " Morgans";
     return false;
   }
   // Cases are drawn by rejection, accepted at a rate down to min(RR, 1/RR)^2
   // when every copy has the same ancestry; the bounds keep it away from 0.
-  if (!(o.risk_ratio >= 0.01 && o.risk_ratio <= 100.0)) {
-    error = "--risk-ratio must lie in [0.01, 100] (got " + RealText(o.risk_ratio) + ")";
+  if (!(o.riskRatio >= 0.01 && o.riskRatio <= 100.0)) {
+    error = "--risk-ratio must lie in [0.01, 100] (got " + RealText(o.riskRatio) + ")";
     return false;
   }
   return true;
@@ -204,11 +204,11 @@ bool CheckCohort(const SimOptions& o, std::string& error) {
   if (!CheckCount("cases", o.cases, 1, 1000000, error)) return false;
   if (!CheckCount("controls", o.controls, 0, 1000000, error)) return false;
   if (!CheckCount("parental", o.parental, 0, 1000000, error)) return false;
-  if (!CheckProportion("admixture-mean", o.admixture_mean, error)) return false;
-  const double spread = o.admixture_mean * (1.0 - o.admixture_mean);
-  if (!(o.admixture_sd >= 0.0) || (o.admixture_sd > 0.0 && !(o.admixture_sd * o.admixture_sd < spread))) {
+  if (!CheckProportion("admixture-mean", o.admixtureMean, error)) return false;
+  const double spread = o.admixtureMean * (1.0 - o.admixtureMean);
+  if (!(o.admixtureSd >= 0.0) || (o.admixtureSd > 0.0 && !(o.admixtureSd * o.admixtureSd < spread))) {
     error = "--admixture-sd must be 0, or above 0 and below sqrt(mean * (1 - mean)) = " +
-            RealText(std::sqrt(spread)) + " (got " + RealText(o.admixture_sd) + ")";
+            RealText(std::sqrt(spread)) + " (got " + RealText(o.admixtureSd) + ")";
     return false;
   }
   if (!(o.generations >= 0.0)) {
@@ -220,12 +220,12 @@ bool CheckCohort(const SimOptions& o, std::string& error) {
 
 bool CheckMarkersAndRun(const SimOptions& o, std::string& error) {
   if (!CheckProportion("delta", o.delta, error)) return false;
-  if (!CheckProportion("multiallelic-share", o.multiallelic_share, error)) return false;
-  if (!CheckProportion("missing-rate", o.missing_rate, error)) return false;
-  if (!CheckProportion("estimation-noise", o.estimation_noise, error)) return false;
-  if ((o.plink || o.vcf || o.ancestry_files) && o.multiallelic_share > 0.0) {
+  if (!CheckProportion("multiallelic-share", o.multiallelicShare, error)) return false;
+  if (!CheckProportion("missing-rate", o.missingRate, error)) return false;
+  if (!CheckProportion("estimation-noise", o.estimationNoise, error)) return false;
+  if ((o.plink || o.vcf || o.ancestryFiles) && o.multiallelicShare > 0.0) {
     error = "--plink, --vcf and --ancestry-files write two alleles per marker: --multiallelic-share must be 0 (got " +
-            RealText(o.multiallelic_share) + ")";
+            RealText(o.multiallelicShare) + ")";
     return false;
   }
   // The bootstrap variance needs at least two replicates.
@@ -235,12 +235,12 @@ bool CheckMarkersAndRun(const SimOptions& o, std::string& error) {
 }
 
 bool CheckHaplotypes(const SimOptions& o, std::string& error) {
-  if (o.haplotypes.empty() != o.haplotype_map.empty()) {
+  if (o.haplotypes.empty() != o.haplotypeMap.empty()) {
     error = "--haplotypes and --haplotype-map go together: the panel and its genetic map";
     return false;
   }
-  if (!(o.min_maf >= 0.0 && o.min_maf < 0.5)) {
-    error = "--min-maf must lie in [0, 0.5) (got " + RealText(o.min_maf) + ")";
+  if (!(o.minMaf >= 0.0 && o.minMaf < 0.5)) {
+    error = "--min-maf must lie in [0, 0.5) (got " + RealText(o.minMaf) + ")";
     return false;
   }
   return true;
@@ -251,12 +251,12 @@ bool CheckHaplotypes(const SimOptions& o, std::string& error) {
 bool CheckAncestries(SimOptions& o, std::string& error) {
   if (!CheckCount("ancestries", o.ancestries, 2, 8, error)) return false;
   if (o.ancestries == 2) {
-    if (o.ancestry_means.empty() && o.risk_population == 1) return true;
+    if (o.ancestryMeans.empty() && o.riskPopulation == 1) return true;
     error = "--ancestry-means and --risk-population are for --ancestries 3 to 8; two populations take "
             "--admixture-mean and the first population's risk";
     return false;
   }
-  if (!o.haplotypes.empty() || o.parental > 0 || o.multiallelic_share > 0.0) {
+  if (!o.haplotypes.empty() || o.parental > 0 || o.multiallelicShare > 0.0) {
     error = "--ancestries " + std::to_string(o.ancestries) +
             " simulates biallelic markers of admixed individuals: leave out --haplotypes, --parental and "
             "--multiallelic-share";
@@ -268,20 +268,20 @@ bool CheckAncestries(SimOptions& o, std::string& error) {
             "--genetic-map)";
     return false;
   }
-  if (o.ancestry_means.empty()) o.ancestry_means.assign(static_cast<size_t>(o.ancestries), 1.0 / o.ancestries);
+  if (o.ancestryMeans.empty()) o.ancestryMeans.assign(static_cast<size_t>(o.ancestries), 1.0 / o.ancestries);
   double sum = 0.0;
-  for (double mean : o.ancestry_means) sum += mean;
-  const bool positive = std::all_of(o.ancestry_means.begin(), o.ancestry_means.end(), [](double m) { return m > 0.0; });
-  if (o.ancestry_means.size() != static_cast<size_t>(o.ancestries) || !positive || std::fabs(sum - 1.0) > 1e-6) {
+  for (double mean : o.ancestryMeans) sum += mean;
+  const bool positive = std::all_of(o.ancestryMeans.begin(), o.ancestryMeans.end(), [](double m) { return m > 0.0; });
+  if (o.ancestryMeans.size() != static_cast<size_t>(o.ancestries) || !positive || std::fabs(sum - 1.0) > 1e-6) {
     error = "--ancestry-means needs " + std::to_string(o.ancestries) + " shares above 0 that sum to 1 (got " +
-            std::to_string(o.ancestry_means.size()) + " summing to " + RealText(sum) + ")";
+            std::to_string(o.ancestryMeans.size()) + " summing to " + RealText(sum) + ")";
     return false;
   }
   if (!(o.concentration > 0.0)) {
     error = "--concentration must lie above 0 (got " + RealText(o.concentration) + ")";
     return false;
   }
-  return CheckCount("risk-population", o.risk_population, 1, o.ancestries, error);
+  return CheckCount("risk-population", o.riskPopulation, 1, o.ancestries, error);
 }
 
 bool CheckSize(const SimOptions& o, std::string& error) {
@@ -309,20 +309,20 @@ bool ParseOptions(int argc, const char* const* argv, SimOptions& options, std::s
     std::string name = word.substr(2);
     std::string value;
     const size_t equals = name.find('=');
-    const bool inline_value = equals != std::string::npos;
-    if (inline_value) {
+    const bool inlineValue = equals != std::string::npos;
+    if (inlineValue) {
       value = name.substr(equals + 1);
       name.erase(equals);
     }
     if (bool* flag = FlagField(name, options)) {
-      if (inline_value) {
+      if (inlineValue) {
         error = "--" + name + " takes no value";
         return false;
       }
       *flag = true;
       continue;
     }
-    if (!inline_value) {
+    if (!inlineValue) {
       if (i + 1 >= argc) {
         error = (ApplyValue(name, "", options) == 2 ? "unknown option " + Quote(word)
                                                      : "--" + name + " needs a value");

@@ -15,39 +15,39 @@ struct SimOptions {
   int cases = 200;                        // admixed individuals with phenotype 1
   int controls = 200;                     // admixed individuals with phenotype 0; 0: cases only
   int chromosomes = 3;                    // chromosome count
-  bool chromosomes_given = false;         // else a list of lengths or marker counts sets the count
-  std::vector<double> chromosome_length{1.0};  // Morgans; one value for all or one per chromosome
+  bool chromosomesGiven = false;         // else a list of lengths or marker counts sets the count
+  std::vector<double> chromosomeLength{1.0};  // Morgans; one value for all or one per chromosome
   std::vector<int> markers{100};          // markers per chromosome; one value or one per chromosome
-  bool map_given = false;                 // --chromosome-length or --markers was given
+  bool mapGiven = false;                 // --chromosome-length or --markers was given
   std::string haplotypes;                 // phased VCF/BCF of one region: a haplotype cohort; empty: simulated markers
-  std::string haplotype_map;              // its genetic map, "pos chr cM"
-  int region_copies = 1;                  // haplotype cohort: copies of the region laid end to end per chromosome
-  double min_maf = 0.01;                  // haplotype cohort: least minor-allele frequency of a panel marker
+  std::string haplotypeMap;              // its genetic map, "pos chr cM"
+  int regionCopies = 1;                  // haplotype cohort: copies of the region laid end to end per chromosome
+  double minMaf = 0.01;                  // haplotype cohort: least minor-allele frequency of a panel marker
   double delta = 0.4;                     // mean allele-frequency difference between the populations
-  bool delta_given = false;
-  double multiallelic_share = 0.0;        // share of markers with 3 to 6 alleles, in [0, 1]
+  bool deltaGiven = false;
+  double multiallelicShare = 0.0;        // share of markers with 3 to 6 alleles, in [0, 1]
   int ancestries = 2;                     // ancestral populations; 3 to 8: a cohort for veltro prepare --ancestries
-  std::vector<double> ancestry_means;     // 3 or more: mean proportion of each population; empty: equal shares
+  std::vector<double> ancestryMeans;     // 3 or more: mean proportion of each population; empty: equal shares
   double concentration = 20.0;            // 3 or more: Dirichlet concentration of the proportions (sum of its parameters)
-  int risk_population = 1;                // 3 or more: the population whose ancestry carries the risk, from 1
-  double admixture_mean = 0.5;            // mean proportion of ancestry from the first population
-  double admixture_sd = 0.15;             // its standard deviation (Beta distribution)
+  int riskPopulation = 1;                // 3 or more: the population whose ancestry carries the risk, from 1
+  double admixtureMean = 0.5;            // mean proportion of ancestry from the first population
+  double admixtureSd = 0.15;             // its standard deviation (Beta distribution)
   int parental = 0;                       // individuals of each ancestral population (pop 1 and pop 2)
   double generations = 10.0;              // r: ancestry switching rate per Morgan
-  int disease_chromosome = 1;             // from 1
-  double disease_position = -1.0;         // Morgans; negative: middle of the disease chromosome
-  bool disease_position_given = false;
-  double risk_ratio = 2.0;                // relative risk per copy of first-population ancestry; 1: none
-  double missing_rate = 0.0;              // probability that a genotype is missing, in [0, 1]
+  int diseaseChromosome = 1;             // from 1
+  double diseasePosition = -1.0;         // Morgans; negative: middle of the disease chromosome
+  bool diseasePositionGiven = false;
+  double riskRatio = 2.0;                // relative risk per copy of first-population ancestry; 1: none
+  double missingRate = 0.0;              // probability that a genotype is missing, in [0, 1]
   bool phased = false;                    // write phased haplotypes instead of unphased genotypes
-  bool sorted_alleles = false;            // unphased: lower allele code first, as converted files list them
-  double estimation_noise = 0.0;          // sd of the noise added to the written estimates
+  bool sortedAlleles = false;            // unphased: lower allele code first, as converted files list them
+  double estimationNoise = 0.0;          // sd of the noise added to the written estimates
   int mcreps = 100;                       // MCREPS of the analysis
   int extremes = 0;                       // EXTREMES of the analysis
   bool plink = false;                     // also write a PLINK fileset
   bool vcf = false;                       // also write a VCF and a phenotype file
-  bool ancestry_files = false;            // also write .Q and .P files
-  bool genetic_map = false;               // also write a genetic map
+  bool ancestryFiles = false;            // also write .Q and .P files
+  bool geneticMap = false;               // also write a genetic map
   bool force = false;                     // overwrite existing files
   bool help = false;                      // print the usage text and stop
   bool version = false;                   // print the version and stop

@@ -84,7 +84,7 @@ void AppendFrequencyTables(std::string& text, const Cohort& cohort, const Estima
     const size_t end = l + 1 < loci ? static_cast<size_t>(e.offset[static_cast<size_t>(l + 1)]) : e.code.size();
     text += "Locus " + std::to_string(l + 1) + " : " + cohort.map.name[static_cast<size_t>(l)] + "\n";
     text += std::to_string(end - begin) + " alleles\n";
-    text += Percent(e.missing_copies[static_cast<size_t>(l)], copies) + "% missing data\n";
+    text += Percent(e.missingCopies[static_cast<size_t>(l)], copies) + "% missing data\n";
     for (size_t k = begin; k < end; ++k) {
       text += std::to_string(e.code[k]) + " " + Millionths(e.freq[2 * k]) + " " + Millionths(e.freq[2 * k + 1]) + "\n";
     }
@@ -105,14 +105,14 @@ double MeanDifference(const AlleleFrequencies& f) {
 }
 
 void AppendDiseaseTruth(std::string& text, const SimOptions& o, const Cohort& cohort) {
-  if (cohort.disease_locus < 0) {
+  if (cohort.diseaseLocus < 0) {
     text += "disease_locus none\n";
     return;
   }
-  const size_t l = static_cast<size_t>(cohort.disease_locus);
+  const size_t l = static_cast<size_t>(cohort.diseaseLocus);
   text += "disease_locus yes\n";
-  text += "disease_chromosome " + std::to_string(o.disease_chromosome) + "\n";
-  text += "disease_position " + Millionths(std::llround(o.disease_position * kMicro)) + "\n";
+  text += "disease_chromosome " + std::to_string(o.diseaseChromosome) + "\n";
+  text += "disease_position " + Millionths(std::llround(o.diseasePosition * kMicro)) + "\n";
   text += "nearest_marker_index " + std::to_string(l + 1) + "\n";
   text += "nearest_marker_name " + cohort.map.name[l] + "\n";
   text += "nearest_marker_position " + Millionths(cohort.map.position[l]) + "\n";
@@ -206,24 +206,24 @@ std::string TruthText(const SimOptions& o, const Cohort& cohort) {
       "Known answer of the cohort simulated by veltro-sim. Loci count from 1 in map\n"
       "order, as the values of every series file; positions are in Morgans.\n\n";
   AppendDiseaseTruth(text, o, cohort);
-  text += "risk_ratio " + RealText(o.risk_ratio) + "\n";
+  text += "risk_ratio " + RealText(o.riskRatio) + "\n";
   text += "individuals " + std::to_string(cohort.individuals.size()) + "\n";
   text += "cases " + std::to_string(o.cases) + "\n";
   text += "controls " + std::to_string(o.controls) + "\n";
   text += "parental_per_population " + std::to_string(o.parental) + "\n";
   text += "loci " + std::to_string(LocusCount(cohort)) + "\n";
   text += "chromosomes " + std::to_string(o.chromosomes) + "\n";
-  text += "chromosome_length " + ListText(o.chromosome_length) + "\n";
+  text += "chromosome_length " + ListText(o.chromosomeLength) + "\n";
   text += "markers " + ListText(o.markers) + "\n";
   if (!o.haplotypes.empty()) {
     text += "haplotypes " + o.haplotypes + "\n";
-    text += "haplotype_map " + o.haplotype_map + "\n";
-    text += "region_copies " + std::to_string(o.region_copies) + "\n";
-    text += "min_maf " + RealText(o.min_maf) + "\n";
+    text += "haplotype_map " + o.haplotypeMap + "\n";
+    text += "region_copies " + std::to_string(o.regionCopies) + "\n";
+    text += "min_maf " + RealText(o.minMaf) + "\n";
     long long first = 0;
-    for (const auto& sample_group : cohort.panel_groups) first += sample_group.second == 0;
+    for (const auto& sampleGroup : cohort.panelGroups) first += sampleGroup.second == 0;
     text += "group_samples " + std::to_string(first) + "," +
-            std::to_string(static_cast<long long>(cohort.panel_groups.size()) - first) + "\n";
+            std::to_string(static_cast<long long>(cohort.panelGroups.size()) - first) + "\n";
   }
   if (o.haplotypes.empty()) text += "delta " + RealText(o.delta) + "\n";
   // A multiway cohort's frequencies and proportions are its own (multiway_cohort.h).
@@ -231,14 +231,14 @@ std::string TruthText(const SimOptions& o, const Cohort& cohort) {
     char realised[64];
     std::snprintf(realised, sizeof realised, "%.6f", MeanDifference(cohort.freqs));
     text += std::string("delta_realised ") + realised + "\n";
-    text += "multiallelic_share " + RealText(o.multiallelic_share) + "\n";
-    text += "admixture_mean " + RealText(o.admixture_mean) + "\n";
-    text += "admixture_sd " + RealText(o.admixture_sd) + "\n";
+    text += "multiallelic_share " + RealText(o.multiallelicShare) + "\n";
+    text += "admixture_mean " + RealText(o.admixtureMean) + "\n";
+    text += "admixture_sd " + RealText(o.admixtureSd) + "\n";
   }
   text += "generations " + RealText(o.generations) + "\n";
-  text += "missing_rate " + RealText(o.missing_rate) + "\n";
+  text += "missing_rate " + RealText(o.missingRate) + "\n";
   text += std::string("phased ") + (o.phased ? "1" : "0") + "\n";
-  text += "estimation_noise " + RealText(o.estimation_noise) + "\n";
+  text += "estimation_noise " + RealText(o.estimationNoise) + "\n";
   text += "mcreps " + std::to_string(o.mcreps) + "\n";
   text += "extremes " + std::to_string(o.extremes) + "\n";
   text += "seed " + std::to_string(o.seed) + "\n";
@@ -252,25 +252,25 @@ std::string CommandLine(const SimOptions& o) {
   text += " --parental " + std::to_string(o.parental);
   text += " --chromosomes " + std::to_string(o.chromosomes);
   if (o.haplotypes.empty()) {
-    text += " --chromosome-length " + ListText(o.chromosome_length) + " --markers " + ListText(o.markers);
-    text += " --delta " + RealText(o.delta) + " --multiallelic-share " + RealText(o.multiallelic_share);
+    text += " --chromosome-length " + ListText(o.chromosomeLength) + " --markers " + ListText(o.markers);
+    text += " --delta " + RealText(o.delta) + " --multiallelic-share " + RealText(o.multiallelicShare);
   } else {
-    text += " --haplotypes " + o.haplotypes + " --haplotype-map " + o.haplotype_map;
-    text += " --region-copies " + std::to_string(o.region_copies) + " --min-maf " + RealText(o.min_maf);
+    text += " --haplotypes " + o.haplotypes + " --haplotype-map " + o.haplotypeMap;
+    text += " --region-copies " + std::to_string(o.regionCopies) + " --min-maf " + RealText(o.minMaf);
   }
   if (o.ancestries > 2) {
-    text += " --ancestries " + std::to_string(o.ancestries) + " --ancestry-means " + ListText(o.ancestry_means);
-    text += " --concentration " + RealText(o.concentration) + " --risk-population " + std::to_string(o.risk_population);
+    text += " --ancestries " + std::to_string(o.ancestries) + " --ancestry-means " + ListText(o.ancestryMeans);
+    text += " --concentration " + RealText(o.concentration) + " --risk-population " + std::to_string(o.riskPopulation);
   } else {
-    text += " --admixture-mean " + RealText(o.admixture_mean) + " --admixture-sd " + RealText(o.admixture_sd);
+    text += " --admixture-mean " + RealText(o.admixtureMean) + " --admixture-sd " + RealText(o.admixtureSd);
   }
   text += " --generations " + RealText(o.generations);
-  text += " --disease-chromosome " + std::to_string(o.disease_chromosome);
-  text += " --disease-position " + RealText(o.disease_position) + " --risk-ratio " + RealText(o.risk_ratio);
-  if (o.haplotypes.empty()) text += " --missing-rate " + RealText(o.missing_rate);
+  text += " --disease-chromosome " + std::to_string(o.diseaseChromosome);
+  text += " --disease-position " + RealText(o.diseasePosition) + " --risk-ratio " + RealText(o.riskRatio);
+  if (o.haplotypes.empty()) text += " --missing-rate " + RealText(o.missingRate);
   if (o.phased) text += " --phased";
-  if (o.sorted_alleles) text += " --sorted-alleles";
-  text += " --estimation-noise " + RealText(o.estimation_noise);
+  if (o.sortedAlleles) text += " --sorted-alleles";
+  text += " --estimation-noise " + RealText(o.estimationNoise);
   text += " --mcreps " + std::to_string(o.mcreps) + " --extremes " + std::to_string(o.extremes);
   text += " --out DIR";
   return text;

@@ -98,21 +98,21 @@ Data CheckDataLayout(const std::map<std::string, std::string>& files) {
   EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_EQ(text.back(), '\n');
   const std::vector<std::string> lines = Lines(text);
-  EXPECT_EQ(lines.size(), 2u + 2u * static_cast<size_t>(data.individuals));
+  EXPECT_EQ(lines.size(), 2u + 2u * static_cast<std::size_t>(data.individuals));
   const std::vector<std::string> names = Words(lines.at(0));
   const std::vector<std::string> distances = Words(lines.at(1));
-  EXPECT_EQ(names.size(), static_cast<size_t>(data.loci));
-  EXPECT_EQ(distances.size(), static_cast<size_t>(data.loci));
-  for (size_t l = 0; l < distances.size() && l < names.size(); ++l) {
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(data.loci));
+  EXPECT_EQ(distances.size(), static_cast<std::size_t>(data.loci));
+  for (std::size_t l = 0; l < distances.size() && l < names.size(); ++l) {
     EXPECT_LE(names[l].size(), 14u);
     EXPECT_LE(distances[l].size(), 9u);
     const bool chromosome_start = names[l].find("_m1") == names[l].size() - 3;
     EXPECT_EQ(std::strtod(distances[l].c_str(), nullptr) < 0.0, chromosome_start) << names[l];
   }
-  for (size_t row = 2; row < lines.size(); ++row) {
+  for (std::size_t row = 2; row < lines.size(); ++row) {
     const std::vector<std::string> w = Words(lines[row]);
-    EXPECT_EQ(w.size(), 3u + static_cast<size_t>(data.loci)) << "row " << row + 1;
-    if (w.size() != 3u + static_cast<size_t>(data.loci)) continue;
+    EXPECT_EQ(w.size(), 3u + static_cast<std::size_t>(data.loci)) << "row " << row + 1;
+    if (w.size() != 3u + static_cast<std::size_t>(data.loci)) continue;
     EXPECT_LE(w[0].size(), 11u);
     if (row % 2 == 1) {  // second copy: the same label, pop and phenotype
       const std::vector<std::string> first = Words(lines[row - 1]);
@@ -122,7 +122,7 @@ Data CheckDataLayout(const std::map<std::string, std::string>& files) {
       data.pop.push_back(std::stoi(w[1]));
     }
     std::vector<int> codes;
-    for (size_t l = 3; l < w.size(); ++l) {
+    for (std::size_t l = 3; l < w.size(); ++l) {
       codes.push_back(std::stoi(w[l]));
       EXPECT_TRUE(codes.back() >= 1 || codes.back() == -9) << w[l];
     }
@@ -210,8 +210,8 @@ void CheckResults(const std::map<std::string, std::string>& files, const Data& d
   EXPECT_EQ(r.populations, 2);
   EXPECT_GT(r.rate, 0.0);
   EXPECT_TRUE(r.here);
-  ASSERT_EQ(r.ancestry.size(), static_cast<size_t>(data.individuals));
-  for (size_t n = 0; n < r.ancestry.size(); ++n) {
+  ASSERT_EQ(r.ancestry.size(), static_cast<std::size_t>(data.individuals));
+  for (std::size_t n = 0; n < r.ancestry.size(); ++n) {
     const std::vector<std::string>& w = r.ancestry[n];
     ASSERT_EQ(w.size(), 6u);
     EXPECT_EQ(std::atoi(w[2].c_str()), data.pop.at(n)) << "line " << n + 1;
@@ -219,15 +219,15 @@ void CheckResults(const std::map<std::string, std::string>& files, const Data& d
     const double q = std::strtod(w[4].c_str(), nullptr);
     EXPECT_TRUE(q >= 0.001 && q <= 0.999) << w[4];
   }
-  ASSERT_EQ(r.tables.size(), static_cast<size_t>(data.loci));
+  ASSERT_EQ(r.tables.size(), static_cast<std::size_t>(data.loci));
   for (int l = 0; l < data.loci; ++l) {
     std::vector<int> first_seen;  // in file order, copy 0 before copy 1
     for (const std::vector<int>& copy : data.copies) {
-      const int code = copy[static_cast<size_t>(l)];
+      const int code = copy[static_cast<std::size_t>(l)];
       if (code != -9 && std::find(first_seen.begin(), first_seen.end(), code) == first_seen.end())
         first_seen.push_back(code);
     }
-    const Locus& t = r.tables[static_cast<size_t>(l)];
+    const Locus& t = r.tables[static_cast<std::size_t>(l)];
     EXPECT_EQ(t.codes, first_seen) << "locus " << l + 1;
     EXPECT_EQ(t.announced, static_cast<int>(first_seen.size()));
     for (int pop = 0; pop < 2; ++pop) {
@@ -293,7 +293,7 @@ TEST(PrintableFrequencies, FloatSumIsExactlyOne) {
     ASSERT_EQ(micro.size(), c.input.size());
     long long total = 0;
     std::vector<float> read;
-    for (size_t a = 0; a < micro.size(); ++a) {
+    for (std::size_t a = 0; a < micro.size(); ++a) {
       total += micro[a];
       EXPECT_GE(micro[a], 10000);
       EXPECT_NEAR(static_cast<double>(micro[a]) / 1e6, c.expected[a], 1e-4);

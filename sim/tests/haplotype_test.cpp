@@ -48,10 +48,10 @@ std::vector<std::vector<std::string>> PanelRows(const ScratchDir& dir) {
   return Rows(dir.Read("panel.tsv"), '\t');
 }
 
-std::string Haplotype(const std::vector<std::vector<std::string>>& rows, size_t first_call, size_t haplotype,
-                      size_t begin, size_t end) {
+std::string Haplotype(const std::vector<std::vector<std::string>>& rows, std::size_t first_call, std::size_t haplotype,
+                      std::size_t begin, std::size_t end) {
   std::string alleles;
-  for (size_t m = begin; m < end; ++m) alleles += rows[m][first_call + haplotype / 2][2 * (haplotype % 2)];
+  for (std::size_t m = begin; m < end; ++m) alleles += rows[m][first_call + haplotype / 2][2 * (haplotype % 2)];
   return alleles;
 }
 
@@ -66,7 +66,7 @@ TEST(HaplotypeCohort, MatchesThePanelReadByBcftools) {
                                   "--phased", "--vcf", "--ancestry-files", "--out", "h"});
   ASSERT_EQ(result.status, 0) << result.output;
   const auto panel = PanelRows(dir);
-  const size_t markers = panel.size();
+  const std::size_t markers = panel.size();
   ASSERT_GT(markers, 1000u);
   const auto cohort = Rows(dir.Read("h/cohort.vcf"), '\t');
   ASSERT_EQ(cohort.size(), 4 * markers);
@@ -74,7 +74,7 @@ TEST(HaplotypeCohort, MatchesThePanelReadByBcftools) {
   // The first copy of chromosome 1 has the panel's positions and IDs (an
   // ID too long for the data file gives way to a made-up name); the copies
   // after it follow in order, each shifted by the same span.
-  for (size_t m = 0; m < markers; ++m) {
+  for (std::size_t m = 0; m < markers; ++m) {
     ASSERT_EQ(cohort[m][1], panel[m][0]) << m;
     const bool fits = panel[m][1] != "." && panel[m][1].size() <= 14;
     ASSERT_EQ(cohort[m][2], fits ? panel[m][1] : "c1_m" + std::to_string(m + 1)) << m;
@@ -89,8 +89,8 @@ TEST(HaplotypeCohort, MatchesThePanelReadByBcftools) {
   const auto group_rows = Rows(dir.Read("h/cohort.groups"), ' ');
   const auto sample_rows = Rows(dir.Read("panel_samples.txt"), ' ');
   ASSERT_EQ(group_rows.size(), sample_rows.size() + 1);  // and the header
-  std::map<int, std::vector<size_t>> members;            // group -> panel haplotypes
-  for (size_t s = 0; s < sample_rows.size(); ++s) {
+  std::map<int, std::vector<std::size_t>> members;            // group -> panel haplotypes
+  for (std::size_t s = 0; s < sample_rows.size(); ++s) {
     ASSERT_EQ(group_rows[s + 1][0], sample_rows[s][0]);
     const int group = std::stoi(group_rows[s + 1][1]);
     ASSERT_TRUE(group == 1 || group == 2) << group;
@@ -104,15 +104,15 @@ TEST(HaplotypeCohort, MatchesThePanelReadByBcftools) {
   // estimates cover the observed alleles only).
   const auto p = Rows(dir.Read("h/cohort.P"), ' ');
   ASSERT_EQ(p.size(), 4 * markers);
-  for (size_t m = 0; m < markers; m += 7) {
+  for (std::size_t m = 0; m < markers; m += 7) {
     const bool alt_seen = std::any_of(cohort[m].begin() + 9, cohort[m].end(),
                                       [](const std::string& call) { return call[0] == '1' || call[2] == '1'; });
     for (int group = 1; group <= 2; ++group) {
       double alt = 0;
-      for (size_t h : members[group]) alt += Haplotype(panel, 2, h, m, m + 1) == "1";
+      for (std::size_t h : members[group]) alt += Haplotype(panel, 2, h, m, m + 1) == "1";
       const double expected =
           alt_seen ? std::fmin(0.99, std::fmax(0.01, alt / static_cast<double>(members[group].size()))) : 0.0;
-      EXPECT_NEAR(std::stod(p[m][static_cast<size_t>(group - 1)]), expected, 2e-6) << m;
+      EXPECT_NEAR(std::stod(p[m][static_cast<std::size_t>(group - 1)]), expected, 2e-6) << m;
     }
   }
 
@@ -121,15 +121,15 @@ TEST(HaplotypeCohort, MatchesThePanelReadByBcftools) {
   // 3 of each parental population.
   for (int group = 1; group <= 2; ++group) {
     std::set<std::string> donors[2];  // per copy of the region: the group's haplotypes over it
-    for (size_t k = 0; k < 2; ++k) {
-      for (size_t h : members[group]) donors[k].insert(Haplotype(panel, 2, h, 0, markers));
+    for (std::size_t k = 0; k < 2; ++k) {
+      for (std::size_t h : members[group]) donors[k].insert(Haplotype(panel, 2, h, 0, markers));
     }
-    for (size_t person = 0; person < 3; ++person) {
-      const size_t individual = 5 + 3 * static_cast<size_t>(group - 1) + person;
-      for (size_t copy = 0; copy < 2; ++copy) {
-        for (size_t k = 0; k < 4; ++k) {
+    for (std::size_t person = 0; person < 3; ++person) {
+      const std::size_t individual = 5 + 3 * static_cast<std::size_t>(group - 1) + person;
+      for (std::size_t copy = 0; copy < 2; ++copy) {
+        for (std::size_t k = 0; k < 4; ++k) {
           std::string alleles;
-          for (size_t m = k * markers; m < (k + 1) * markers; ++m) alleles += cohort[m][9 + individual][2 * copy];
+          for (std::size_t m = k * markers; m < (k + 1) * markers; ++m) alleles += cohort[m][9 + individual][2 * copy];
           EXPECT_TRUE(donors[k % 2].count(alleles)) << "individual " << individual << " copy " << copy << " part " << k;
         }
       }

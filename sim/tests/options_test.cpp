@@ -80,16 +80,16 @@ TEST(SimOptions, DefaultsAndListsComplete) {
   SimOptions o;
   ASSERT_EQ(Problem({"--out", "d"}, &o), "");
   EXPECT_EQ(o.chromosomes, 3);
-  EXPECT_EQ(o.chromosome_length, std::vector<double>(3, 1.0));
+  EXPECT_EQ(o.chromosomeLength, std::vector<double>(3, 1.0));
   EXPECT_EQ(o.markers, std::vector<int>(3, 100));
-  EXPECT_DOUBLE_EQ(o.disease_position, 0.5);  // middle of chromosome 1
+  EXPECT_DOUBLE_EQ(o.diseasePosition, 0.5);  // middle of chromosome 1
 
   // A list sets the chromosome count; the default disease position follows the disease chromosome.
   ASSERT_EQ(Problem({"--out=d", "--chromosome-length=0.5,1.5", "--markers", "10,20", "--disease-chromosome", "2"}, &o),
             "");
   EXPECT_EQ(o.chromosomes, 2);
   EXPECT_EQ(o.markers, (std::vector<int>{10, 20}));
-  EXPECT_DOUBLE_EQ(o.disease_position, 0.75);
+  EXPECT_DOUBLE_EQ(o.diseasePosition, 0.75);
   // Both ends of the map are on it.
   EXPECT_EQ(Problem({"--out", "d", "--disease-position", "0"}), "");
   EXPECT_EQ(Problem({"--out", "d", "--disease-position", "1"}), "");

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "config/prepared_folder.h"  // the tables' names
+
 namespace veltro {
 
 struct MarkerRow {
@@ -25,9 +27,6 @@ struct SampleRow {
   std::string label;     // the data file's label
   std::string sampleId;  // the input's sample ID
 };
-
-inline constexpr const char* kMarkerTableName = "markers.tsv";
-inline constexpr const char* kSampleTableName = "samples.tsv";
 
 // Read the table from in; fileName names it in messages. A missing column,
 // a row with fewer fields than the header, a position that is not a whole

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace veltro {
 
 MappedFile::MappedFile(const std::string& path) {
@@ -25,6 +27,15 @@ MappedFile::MappedFile(const std::string& path) {
   }
   ::close(descriptor);  // the mapping stays
   if (!opened_) size_ = 0;
+}
+
+void MappedFile::Release(const void* at, std::size_t count) const {
+  if (address_ == nullptr || count == 0) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(at) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(at) + count + page - 1) / page * page;
+  // The mapping is read-only, so nothing is lost: an error leaves the pages held.
+  ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 MappedFile::~MappedFile() {

@@ -21,6 +21,12 @@ class MappedFile {
   bool opened() const { return opened_; }
   // The file's bytes, from a page boundary; valid while this lives.
   std::string_view bytes() const { return {static_cast<const char*>(address_), size_}; }
+  // Drops the pages that hold bytes [at, at + count) of the mapping from
+  // this process's memory (the whole pages around them, so that a reader
+  // walking the file block by block holds one block at a time): touched
+  // again, they are read again from the file. Requires the range within
+  // bytes(); does nothing for an empty range or an empty file.
+  void Release(const void* at, std::size_t count) const;
 
  private:
   bool opened_ = false;

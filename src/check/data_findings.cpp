@@ -24,21 +24,6 @@ std::string Number(double value) {
   return text;
 }
 
-// The layout the settings call for, in the terms of the file's lines.
-struct Layout {
-  std::int64_t headerRows;
-  std::int64_t rowsPerIndividual;
-  std::int64_t copiesPerRow;
-  std::int64_t columns;  // label, population, flag, phenotype and extra columns before the codes
-  std::int64_t RowWidth(std::int64_t loci) const { return columns + copiesPerRow * loci; }
-};
-
-Layout LayoutOf(const Settings& s) {
-  return Layout{RowLayoutOf(s).headerRows, s.ONEROWPERIND != 0 ? 1 : s.LINES,
-                s.ONEROWPERIND != 0 ? s.LINES : 1,
-                (s.LABEL != 0) + (s.POPDATA != 0) + (s.POPFLAG != 0) + (s.PHENOTYPE != 0) + std::int64_t{s.EXTRACOLS}};
-}
-
 // The lines that hold entries, as the layout reads them.
 struct Shape {
   std::vector<std::int64_t> headerEntries;  // per header row
@@ -50,7 +35,7 @@ struct Shape {
   std::int64_t firstOtherEntries = 0;
 };
 
-Shape ShapeOf(const DataScan& scan, const Layout& layout) {
+Shape ShapeOf(const DataScan& scan, const RowLayout& layout) {
   Shape shape;
   std::map<std::int64_t, std::int64_t> widths;  // entries -> rows
   std::int64_t line = 1;
@@ -115,8 +100,8 @@ std::string ColumnFix(const Settings& s, const DataScan& scan, const Shape& shap
 
 // NUMLOCI as every header row and the rows of individuals give it alike, or
 // -1 when they do not agree.
-std::int64_t LociThatFit(const Shape& shape, const Layout& layout) {
-  const std::int64_t codes = shape.width - layout.columns;
+std::int64_t LociThatFit(const Shape& shape, const RowLayout& layout) {
+  const std::int64_t codes = shape.width - layout.leadingTokens;
   if (shape.rows > 0 && (codes <= 0 || codes % layout.copiesPerRow != 0)) return -1;
   std::int64_t loci = shape.rows > 0 ? codes / layout.copiesPerRow : -1;
   for (std::int64_t entries : shape.headerEntries) {
@@ -143,7 +128,7 @@ std::string HeaderRows(const Settings& s, const Shape& shape) {
 struct ShapeCheck {
   const Settings& s;
   const DataScan& scan;
-  const Layout layout;
+  const RowLayout layout;
   const Shape shape;
   Findings& findings;
 
@@ -174,16 +159,16 @@ struct ShapeCheck {
   // The entries of the rows of individuals; true when one row per
   // individual, or per copy, explains both the width and the row count.
   bool Width() const {
-    if (shape.width == layout.RowWidth(s.NUMLOCI) || shape.rows == 0) return false;
+    if (shape.width == layout.rowTokens || shape.rows == 0) return false;
     const std::string found = "the rows of individuals hold " + std::to_string(shape.width) +
-                              " entries where the settings call for " + std::to_string(layout.RowWidth(s.NUMLOCI));
+                              " entries where the settings call for " + std::to_string(layout.rowTokens);
     const std::int64_t loci = LociThatFit(shape, layout);
-    if (s.LINES > 1 && s.ONEROWPERIND == 0 && shape.width == layout.columns + s.LINES * std::int64_t{s.NUMLOCI} &&
+    if (s.LINES > 1 && s.ONEROWPERIND == 0 && shape.width == layout.leadingTokens + s.LINES * std::int64_t{s.NUMLOCI} &&
         shape.rows == s.NUMINDS) {
       findings.Error(s.DATAFILE, found + ": each individual stands on one row", "set ONEROWPERIND 1");
       return true;
     }
-    if (s.LINES > 1 && s.ONEROWPERIND != 0 && shape.width == layout.columns + s.NUMLOCI &&
+    if (s.LINES > 1 && s.ONEROWPERIND != 0 && shape.width == layout.leadingTokens + s.NUMLOCI &&
         shape.rows == std::int64_t{s.NUMINDS} * s.LINES) {
       findings.Error(s.DATAFILE, found + ": each allele copy stands on a row of its own", "set ONEROWPERIND 0");
       return true;
@@ -192,25 +177,25 @@ struct ShapeCheck {
       findings.Error(s.DATAFILE, found + ": " + std::to_string(loci) + " loci", "set NUMLOCI " + std::to_string(loci));
       return false;
     }
-    const std::int64_t columns = shape.width - layout.copiesPerRow * s.NUMLOCI;
+    const std::int64_t columns = shape.width - layout.genotypesPerRow;
     findings.Error(s.DATAFILE,
                    found + ": " + std::to_string(columns) + " columns before the " +
-                       std::to_string(layout.copiesPerRow * s.NUMLOCI) + " allele codes, where the settings (" +
-                       ColumnSwitches(s) + ") call for " + std::to_string(layout.columns),
-                   ColumnFix(s, scan, shape, columns, layout.columns));
+                       std::to_string(layout.genotypesPerRow) + " allele codes, where the settings (" +
+                       ColumnSwitches(s) + ") call for " + std::to_string(layout.leadingTokens),
+                   ColumnFix(s, scan, shape, columns, layout.leadingTokens));
     return false;
   }
 
   void Rows() const {
-    const std::int64_t wanted = layout.rowsPerIndividual * s.NUMINDS;
+    const std::int64_t wanted = std::int64_t{layout.rows} * s.NUMINDS;
     if (shape.rows == wanted) return;
-    const bool whole = shape.rows % layout.rowsPerIndividual == 0;
+    const bool whole = shape.rows % layout.rows == 0;
     findings.Error(s.DATAFILE,
                    "the file holds " + std::to_string(shape.rows) + " rows of individuals where NUMINDS " +
                        std::to_string(s.NUMINDS) + " calls for " + std::to_string(wanted) + " (" +
-                       std::to_string(layout.rowsPerIndividual) + " per individual)",
-                   whole ? "set NUMINDS " + std::to_string(shape.rows / layout.rowsPerIndividual)
-                         : "give every individual " + std::to_string(layout.rowsPerIndividual) + " rows");
+                       std::to_string(layout.rows) + " per individual)",
+                   whole ? "set NUMINDS " + std::to_string(shape.rows / layout.rows)
+                         : "give every individual " + std::to_string(layout.rows) + " rows");
   }
 
   void RaggedRows() const {
@@ -226,7 +211,7 @@ struct ShapeCheck {
 
 // The layout problems the lines show; false when there was none to name.
 bool CheckShape(const Settings& s, const DataScan& scan, Findings& findings) {
-  const Layout layout = LayoutOf(s);
+  const RowLayout layout = RowLayoutOf(s);
   const ShapeCheck check{s, scan, layout, ShapeOf(scan, layout), findings};
   const std::size_t before = findings.list.size();
   const bool oneRowPer = !check.Loci() && check.Width();

@@ -15,6 +15,7 @@
 #include "base/file_handle.h"
 #include "base/part_threads.h"
 #include "check/entry_scanner.h"
+#include "input/entry_split.h"
 #include "input/row_layout.h"
 
 namespace veltro::check {
@@ -40,13 +41,10 @@ std::size_t BlockSize(const Part& part) {
   return static_cast<std::size_t>(std::clamp<std::int64_t>(part.end - part.begin, 1, 1 << 20));
 }
 
-// Entries of the bytes [begin, end) of a part, and its lines that hold
-// some, counted up to enoughLines: beyond the header rows their number
-// does not matter. The entries are counted without a branch per byte.
 // Hands the bytes of a part to use, block by block.
 template <class Use>
 void ForEachBlock(std::FILE* file, const Part& part, Use use) {
-  std::vector<unsigned char> block(BlockSize(part));
+  std::vector<char> block(BlockSize(part));
   std::fseek(file, static_cast<long>(part.begin), SEEK_SET);
   for (std::int64_t left = part.end - part.begin; left > 0;) {
     const std::size_t want =
@@ -58,17 +56,14 @@ void ForEachBlock(std::FILE* file, const Part& part, Use use) {
   }
 }
 
+// Entries of a part, and its lines that hold some, counted up to
+// enoughLines: beyond the header rows their number does not matter.
 void CountPart(std::FILE* file, Part& part, std::int64_t enoughLines, std::int64_t& entries,
                std::int64_t& nonEmptyLines) {
-  unsigned separator = 1;
+  bool afterSeparator = true;  // a part begins at a line start
   bool lineHasEntry = false;
-  ForEachBlock(file, part, [&](const unsigned char* block, std::size_t got) {
-    // An entry starts at a byte that is no separator after one that is.
-    const auto blank = [block](std::size_t i) { return static_cast<unsigned>(IsSeparator(static_cast<char>(block[i]))); };
-    std::int64_t starts = separator & (blank(0) ^ 1u);
-    for (std::size_t i = 1; i < got; ++i) starts += blank(i - 1) & (blank(i) ^ 1u);
-    entries += starts;
-    separator = blank(got - 1);
+  ForEachBlock(file, part, [&](const char* block, std::size_t got) {
+    entries += CountEntryStarts(block, block + got, afterSeparator);
     for (std::size_t i = 0; i < got && nonEmptyLines < enoughLines; ++i) {
       lineHasEntry = lineHasEntry || !IsSeparator(block[i]);
       if (block[i] == '\n') {
@@ -82,7 +77,7 @@ void CountPart(std::FILE* file, Part& part, std::int64_t enoughLines, std::int64
 
 void ScanPart(const Settings& settings, std::FILE* file, Part& part, bool last, std::int64_t codedLoci) {
   Scanner scanner(settings, part.scan, part.entries, part.nonEmptyLines, codedLoci);
-  ForEachBlock(file, part, [&scanner](const unsigned char* block, std::size_t got) { scanner.Block(block, got); });
+  ForEachBlock(file, part, [&scanner](const char* block, std::size_t got) { scanner.Block(block, got); });
   scanner.Finish(last);
 }
 

@@ -1,8 +1,7 @@
 // The entries of a stretch of a data file split as the reader splits them
-// (blanks, tabs and line feeds separate; a carriage return belongs to its
-// entry) and matched to the field the settings put at each place, as the
-// reader would read it, but only counted, never reported one by one. Used by
-// the data-file scan of `veltro check` (data_scan.cpp) only.
+// (input/entry_split.h) and matched to the field the settings put at each
+// place, as the reader would read it, but only counted, never reported one
+// by one. Used by the data-file scan of `veltro check` (data_scan.cpp) only.
 #pragma once
 
 #include <algorithm>
@@ -11,10 +10,10 @@
 
 #include "base/settings.h"
 #include "check/data_scan.h"
-#include "check/field_cursor.h"
 #include "config/prepared_folder.h"
 #include "input/allele_numbering.h"
-#include "input/data_format.h"
+#include "input/entry_split.h"
+#include "input/field_cursor.h"
 #include "input/known_codes.h"
 #include "input/reader.h"
 
@@ -38,64 +37,14 @@ class Scanner {
     known_.CopyFrom(codes_);
   }
 
-  void Block(const unsigned char* bytes, std::size_t size) {
-    const unsigned char* at = bytes;
-    const unsigned char* const end = bytes + size;
+  void Block(const char* bytes, std::size_t size) {
+    const char* at = bytes;
+    const char* const end = bytes + size;
+    const char* const whole = AfterLastSeparator(bytes, end);  // the entries before it end in the block
     while (at < end) {
-      if (!inToken_ && cursor_.field() == Field::kGenotype) at = PlainCodes(at, end);
-      if (!inToken_) {
-        for (; at < end && IsSeparator(*at); ++at) {
-          if (*at == '\n') EndLine();
-        }
-        if (at == end) break;
-        inToken_ = true;
-        length_ = 0;
-        cut_ = false;
-      }
-      // Locals, so that the stores into the token do not force the members
-      // to be reloaded at every byte.
-      int length = length_;
-      bool cut = cut_;
-      char* const token = token_;
-      const unsigned char* const start = at;
-      for (; at < end && !IsSeparator(*at); ++at) {
-        if (length < kKept) {
-          token[length++] = static_cast<char>(*at);
-        } else {
-          cut = true;
-        }
-      }
-      if (at > start) last_ = at[-1];
-      length_ = length;
-      cut_ = cut;
-      if (at < end) EndToken();  // the separator itself is taken on the next turn
+      if (!inToken_ && cursor_.field() == Field::kGenotype) at = PlainCodes(at, whole);
+      at = AnyEntry(at, end);
     }
-  }
-
-  // The common case on its own: the allele codes of a row that are plain
-  // integers (an optional '-' and at most 9 characters in all), each followed
-  // by a blank or tab within the block. Takes them as EndToken would and
-  // returns where it stopped; whatever else comes (a line feed, a letter, a
-  // carriage return, the end of the row or of the block) is left to Block.
-  const unsigned char* PlainCodes(const unsigned char* at, const unsigned char* end) {
-    while (cursor_.field() == Field::kGenotype) {
-      const unsigned char* p = at;
-      while (p < end && (*p == ' ' || *p == '\t')) ++p;
-      const unsigned char* q = p < end && *p == '-' ? p + 1 : p;
-      const unsigned char* const digits = q;
-      int value = 0;
-      for (; q < end && IsDigit(static_cast<char>(*q)) && q - p < kNumberWidth; ++q) value = value * 10 + (*q - '0');
-      if (q == digits || q == end || (*q != ' ' && *q != '\t' && *q != '\n')) return p;
-      const int code = *p == '-' ? -value : value;
-      if (lineEntries_ == 0) firstHasLetter_ = false;
-      ++lineEntries_;
-      ++out_.tokens;
-      endsWithReturn_ = false;
-      if (code != s_.MISSING) AddCode(cursor_.locus(), code);
-      cursor_.Advance();
-      at = q;
-    }
-    return at;
   }
 
   // At the end of the part; last: the end of the file, which ends a line.
@@ -107,7 +56,45 @@ class Scanner {
   }
 
  private:
-  static constexpr int kKept = 15;
+  // The common case on its own: the allele codes of a row that are plain
+  // integers (ReadPlainInteger), up to end, just after a separator. Takes
+  // them as EndToken would and returns where it stopped; whatever else
+  // comes (a line feed, a letter, a carriage return, the end of the row or
+  // of the whole entries of the block) is left to AnyEntry.
+  const char* PlainCodes(const char* at, const char* end) {
+    while (cursor_.field() == Field::kGenotype) {
+      at = SkipBlanks(at, end);
+      int code = 0;
+      if (!ReadPlainInteger(at, end, code)) return at;
+      if (lineEntries_ == 0) firstHasLetter_ = false;
+      ++lineEntries_;
+      ++out_.tokens;
+      endsWithReturn_ = false;
+      if (code != s_.MISSING) AddCode(cursor_.locus(), code);
+      cursor_.Advance();
+    }
+    return at;
+  }
+
+  // The separators from at, then the characters of one entry, or of its
+  // first part when it runs on into the next block; returns where it
+  // stopped.
+  const char* AnyEntry(const char* at, const char* end) {
+    if (!inToken_) {
+      for (at = SkipBlanks(at, end); at < end && *at == '\n'; at = SkipBlanks(at + 1, end)) EndLine();
+      if (at == end) return at;
+      inToken_ = true;
+      length_ = 0;
+      cut_ = false;
+    }
+    const char* const stop = EntryEnd(at, end);
+    const char* const kept = stop - at > kMostKept - length_ ? at + (kMostKept - length_) : stop;
+    for (const char* c = at; c < kept; ++c) token_[length_++] = *c;
+    cut_ = cut_ || kept < stop;
+    if (stop > at) last_ = stop[-1];
+    if (stop < end) EndToken();  // the separator itself is taken on the next turn
+    return stop;
+  }
 
   // Numbers the code as the reader would; a locus beyond those kept is not.
   // Most codes are known: the flat table finds them without visiting the
@@ -238,12 +225,12 @@ class Scanner {
   FieldCursor cursor_;
   AlleleNumbering codes_;  // the distinct codes of the first codedLoci loci
   KnownCodes known_;       // their first codes, kept in step
-  char token_[kKept] = {};
+  char token_[kMostKept] = {};
   int length_ = 0;    // characters kept of the token
   bool cut_ = false;  // the token is longer than those
   bool inToken_ = false;
   bool letter_ = false;
-  unsigned char last_ = 0;
+  char last_ = 0;
   bool endsWithReturn_ = false;
   bool firstHasLetter_ = false;
   std::int64_t lineEntries_ = 0;

@@ -64,7 +64,7 @@ void PrintPlan(const RunPlan& plan, std::FILE* out) {
   std::fprintf(out,
                "  Memory: of a run, what its own memory check requires before it reads the data file (a\n"
                "  job given less is refused at once); of a shard, that and what it keeps for its partial\n"
-               "  file; of the merge, the partial files and the report.\n"
+               "  file; of the merge, a window of the partial files, the genome's series and the report.\n"
                "  Time (%s model), from costs on one thread: the data file read whole,\n"
                "  %.1f ns per entry; the HMM (the scan and the MCREPS replicates), per allele copy and\n"
                "  replicate, %.1f ns per locus of the run or shard and %.1f per locus of the genome; the\n"

@@ -56,21 +56,21 @@ bool ReadIntNumber(std::FILE* stream, int& value, std::string* tooLarge) {
   // digits are still consumed but the number is refused.
   const long long limit = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
   long long magnitude = 0;
-  bool any_digit = false;
-  bool too_large = false;
+  bool anyDigit = false;
+  bool overflows = false;
   while (IsDigit(c)) {
-    any_digit = true;
+    anyDigit = true;
     text.push_back(static_cast<char>(c));
-    if (!too_large) {
+    if (!overflows) {
       magnitude = magnitude * 10 + (c - '0');
-      too_large = magnitude > limit;
+      overflows = magnitude > limit;
     }
     c = std::fgetc(stream);
   }
   PushBack(c, stream);
-  too_large = too_large || (!negative && magnitude == limit);
-  if (too_large && tooLarge != nullptr) *tooLarge = text;
-  if (!any_digit || too_large) return false;
+  overflows = overflows || (!negative && magnitude == limit);
+  if (overflows && tooLarge != nullptr) *tooLarge = text;
+  if (!anyDigit || overflows) return false;
   value = static_cast<int>(negative ? -magnitude : magnitude);
   return true;
 }
@@ -83,26 +83,26 @@ bool ReadDoubleNumber(std::FILE* stream, double& value, std::string* tooLarge) {
     text.push_back(static_cast<char>(c));
     c = std::fgetc(stream);
   }
-  const std::size_t mantissa_start = text.size();
+  const std::size_t mantissaStart = text.size();
   c = TakeDigits(c, stream, text);
-  bool any_digit = text.size() > mantissa_start;
+  bool anyDigit = text.size() > mantissaStart;
   if (c == '.') {
     text.push_back('.');
-    const std::size_t fraction_start = text.size();
+    const std::size_t fractionStart = text.size();
     c = TakeDigits(std::fgetc(stream), stream, text);
-    any_digit = any_digit || text.size() > fraction_start;
+    anyDigit = anyDigit || text.size() > fractionStart;
   }
-  bool complete = any_digit;
-  if (any_digit && (c == 'e' || c == 'E')) {
+  bool complete = anyDigit;
+  if (anyDigit && (c == 'e' || c == 'E')) {
     text.push_back('e');
     c = std::fgetc(stream);
     if (c == '+' || c == '-') {
       text.push_back(static_cast<char>(c));
       c = std::fgetc(stream);
     }
-    const std::size_t exponent_start = text.size();
+    const std::size_t exponentStart = text.size();
     c = TakeDigits(c, stream, text);
-    complete = text.size() > exponent_start;
+    complete = text.size() > exponentStart;
   }
   PushBack(c, stream);
   if (!complete) return false;

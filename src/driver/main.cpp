@@ -18,7 +18,7 @@
 #include "driver/pipeline.h"
 #include "driver/run_recorder.h"
 #include "driver/veltro.h"
-#include "merge/merge.h"
+#include "driver/merge.h"
 #include "multiway_cmd/multiway.h"
 #include "prepare/prepare.h"
 #include "report/report.h"

@@ -52,7 +52,7 @@ std::string FormatSeriesValue(double value) {
 
 std::string SeriesText(const std::vector<double>& series, int count) {
   std::string line;
-  for (int i = 0; i < count; ++i) line += FormatSeriesValue(series[static_cast<size_t>(i)]);
+  for (int i = 0; i < count; ++i) line += FormatSeriesValue(series[static_cast<std::size_t>(i)]);
   return line + "\n";
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/part_threads.h"
-#include "input/data_format.h"
+#include "input/entry_split.h"
 #include "input/known_codes.h"
 #include "input/row_layout.h"
 
@@ -41,36 +41,10 @@ struct Part {
   std::vector<LaterColumn> laterColumns;
 };
 
-// Tokens of [begin, end): the bytes that start one, counted without a branch
-// so that the loop vectorises.
-std::int64_t TokenCount(const char* begin, const char* end) {
-  std::int64_t tokens = 0;
-  bool previousSeparates = true;
-  for (const char* at = begin; at < end; ++at) {
-    const bool separates = IsSeparator(*at);
-    tokens += previousSeparates && !separates ? 1 : 0;
-    previousSeparates = separates;
-  }
-  return tokens;
-}
-
 // Marks the part unclean; false, to stop its pass.
 bool GiveUp(Part& part) {
   part.clean = false;
   return false;
-}
-
-// Calls visit(token, length) for each token of [begin, end).
-template <class Visit>
-void ForEachToken(const char* begin, const char* end, Visit&& visit) {
-  const char* at = begin;
-  for (;;) {
-    while (at < end && IsSeparator(*at)) ++at;
-    if (at == end) return;
-    const char* const token = at;
-    while (at < end && !IsSeparator(*at)) ++at;
-    if (!visit(token, static_cast<std::size_t>(at - token))) return;
-  }
 }
 
 // What a part allocates while it runs, at most: its lists of new codes and
@@ -105,7 +79,10 @@ class BlockReader {
   // token when it lies in the block, else null.
   bool ReadBlock(const char* begin, const char* end, const BlockPlan& plan, std::int64_t& done, const char*& last) {
     std::vector<Part> parts = CutIntoParts(begin, end, plan);
-    ForEachPart(parts, [](Part& part) { part.tokens = TokenCount(part.begin, part.end); });
+    ForEachPart(parts, [](Part& part) {
+      bool afterSeparator = true;  // every part begins at a separator or at the rows' start
+      part.tokens = CountEntryStarts(part.begin, part.end, afterSeparator);
+    });
     std::int64_t first = done;
     for (Part& part : parts) {
       part.firstToken = first;
@@ -138,8 +115,7 @@ class BlockReader {
     const char* from = begin;
     for (std::size_t k = 1; k <= count && from < end; ++k) {
       const char* to = k == count ? end : begin + size / count * k;
-      to = std::max(to, from);
-      while (to < end && !IsSeparator(*to)) ++to;
+      to = EntryEnd(std::max(to, from), end);
       parts.push_back(Part{});
       parts.back().begin = from;
       parts.back().end = to;
@@ -155,7 +131,7 @@ class BlockReader {
       if (wanted > part.tokens) continue;
       const char* after = part.begin;
       std::int64_t seen = 0;
-      ForEachToken(part.begin, part.end, [&](const char* token, std::size_t length) {
+      ForEachEntry(part.begin, part.end, [&](const char* token, std::size_t length) {
         after = token + length;
         return ++seen < wanted;
       });
@@ -182,7 +158,7 @@ class BlockReader {
   void CheckAndStore(Part& part) {
     if (part.firstToken >= layout_.total) return;
     const std::int64_t columns = static_cast<std::int64_t>(layout_.columns.size());
-    const std::int64_t genotypesFrom = columns + layout_.extra;
+    const std::int64_t genotypesFrom = layout_.leadingTokens;
     const KnownCodes::Lookup known = known_.LookupIn(numbering_);
     const int missing = s_.MISSING;
     const bool oneRow = layout_.oneRow;
@@ -192,14 +168,11 @@ class BlockReader {
     const char* at = part.begin;
     const char* const end = part.end;
     while (left > 0) {
-      while (at < end && IsSeparator(*at)) ++at;
+      at = SkipSeparators(at, end);
       if (at == end) return;
-      const char* const token = at;
-      while (at < end && !IsSeparator(*at)) ++at;
-      const std::size_t length = static_cast<std::size_t>(at - token);
       if (place.field >= genotypesFrom) {
         int code = 0;
-        if (!PlainInteger(token, length, code)) {
+        if (!ReadPlainInteger(at, end, code)) {
           GiveUp(part);
           return;
         }
@@ -214,15 +187,23 @@ class BlockReader {
             table_.StoreBesideOthers(entry, index);
           }
         } else {
-          const std::uint64_t key = static_cast<std::uint64_t>(locus) << 32 | static_cast<std::uint32_t>(code);
-          if (part.newSeen.insert(key).second) part.newCodes.emplace_back(locus, code);
+          NoteNewCode(part, locus, code);
         }
-      } else if (place.field < columns && !TakeColumn(part, place, token, length)) {
-        return;
+      } else {
+        const char* const token = at;
+        at = EntryEnd(at, end);
+        if (place.field < columns && !TakeColumn(part, place, token, static_cast<std::size_t>(at - token))) return;
       }
       --left;
       if (place.Advance(layout_)) rowStart = RowStart(place);
     }
+  }
+
+  // A code the numbering lacks, noted once per part in order of first
+  // occurrence.
+  static void NoteNewCode(Part& part, int locus, int code) {
+    const std::uint64_t key = static_cast<std::uint64_t>(locus) << 32 | static_cast<std::uint32_t>(code);
+    if (part.newSeen.insert(key).second) part.newCodes.emplace_back(locus, code);
   }
 
   // The entry of the first locus of the place's row, for rows of one copy.
@@ -354,10 +335,8 @@ bool ReadIndividualsInBlocks(const Settings& s, std::FILE* stream, const BlockPl
     }
     if (atEnd && held == 0) return false;  // the file ends early: the token reader says where
     // The block ends at its last separator, unless the file ends with it.
-    std::size_t cut = held;
-    if (!atEnd) {
-      while (cut > 0 && !IsSeparator(buffer[cut - 1])) --cut;
-    }
+    const std::size_t cut =
+        atEnd ? held : static_cast<std::size_t>(AfterLastSeparator(buffer.data(), buffer.data() + held) - buffer.data());
     if (cut == 0) {  // one token fills what is held
       wanted = held * 2;
       if (wanted > buffer.size()) buffer.resize(wanted);

@@ -204,7 +204,7 @@ void ReadNonPolymorphic(const Settings& s, DataInput& input, InputData& data, bo
 // True when only separators are left in the file.
 bool OnlySeparatorsLeft(std::FILE* stream) {
   for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-    if (Whitespace(c) == 0) return false;
+    if (!IsSeparator(static_cast<char>(c))) return false;
   }
   return true;
 }
@@ -252,13 +252,13 @@ void RequireSizes(const Settings& s, const InputData& data, const GenotypeTable&
 bool ReadField(std::FILE* stream, int width, std::string& text) {
   // Character by character without the stream's lock: a data file holds
   // billions of characters, and only this thread reads it.
-  const int kept = std::clamp(width, 1, kSkippedWidth);
+  const int kept = std::clamp(width, 1, kMostKept);
   int c = getc_unlocked(stream);
-  while (c != EOF && Whitespace(c)) c = getc_unlocked(stream);
+  while (c != EOF && IsSeparator(static_cast<char>(c))) c = getc_unlocked(stream);
   if (c == EOF) return false;
-  char buffer[kSkippedWidth];
+  char buffer[kMostKept];
   int count = 0;
-  for (; c != EOF && !Whitespace(c); c = getc_unlocked(stream)) {
+  for (; c != EOF && !IsSeparator(static_cast<char>(c)); c = getc_unlocked(stream)) {
     if (count < kept) buffer[count++] = static_cast<char>(c);
   }
   text.assign(buffer, static_cast<std::size_t>(count));

@@ -24,9 +24,11 @@ struct RowLayout {
   std::int64_t headerTokens = 0;   // their tokens
   std::vector<RowColumn> columns;  // the row's leading columns, in file order
   std::int64_t extra = 0;          // skipped tokens after them
+  std::int64_t leadingTokens = 0;  // the columns and the skipped tokens: those before the allele codes
   std::int64_t genotypesPerRow = 0;
   int rows = 0;  // rows per individual
   bool oneRow = false;
+  int copiesPerRow = 0;  // allele copies of each locus on a row: LINES on the one row, else 1
   std::int64_t rowTokens = 0;
   std::int64_t phaseTokens = 0;  // of the phase row after the rows; 0 without one
   std::int64_t individualTokens = 0;
@@ -42,10 +44,12 @@ inline RowLayout RowLayoutOf(const Settings& s) {
   if (s.POPFLAG != 0) layout.columns.push_back(RowColumn::kPopflag);
   if (s.PHENOTYPE != 0) layout.columns.push_back(RowColumn::kPhenotype);
   layout.extra = std::max(s.EXTRACOLS, 0);
+  layout.leadingTokens = static_cast<std::int64_t>(layout.columns.size()) + layout.extra;
   layout.oneRow = s.ONEROWPERIND != 0;
   layout.rows = layout.oneRow ? 1 : s.LINES;
+  layout.copiesPerRow = layout.oneRow ? s.LINES : 1;
   layout.genotypesPerRow = layout.oneRow ? CountOf({s.NUMLOCI, s.LINES}) : s.NUMLOCI;
-  layout.rowTokens = static_cast<std::int64_t>(layout.columns.size()) + layout.extra + layout.genotypesPerRow;
+  layout.rowTokens = layout.leadingTokens + layout.genotypesPerRow;
   layout.phaseTokens = s.PHASEINFO != 0 ? std::max(s.NUMLOCI, 0) : 0;
   layout.individualTokens = SumOfBytes(CountOf({layout.rows, layout.rowTokens}), layout.phaseTokens);
   layout.total = CountOf({s.NUMINDS, layout.individualTokens});

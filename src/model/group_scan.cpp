@@ -9,6 +9,7 @@
 #include "base/ordered_run.h"
 #include "model/group_scan.h"
 #include "model/kernel.h"
+#include "model/lanes.h"
 
 namespace veltro {
 

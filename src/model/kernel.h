@@ -1,8 +1,8 @@
 // Pieces shared by the two-population kernels of the ancestry HMM
 // (model/phased.cpp, model/unphased.cpp): the transition kernel of one copy
-// between two loci, the single-precision running sum and the normalisation
-// of the posteriors of one locus. The model and its precision rules are in
-// model/hmm.h.
+// between two loci, the zero-likelihood report and the kernels' entry
+// points. The model and its precision rules are in model/hmm.h; what the
+// kernels share over lane packs in model/chains.h.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +14,6 @@
 #include "model/hmm.h"
 
 namespace veltro {
-
-// One step of a single-precision running sum: the term is added in double
-// and the result rounded back to float.
-inline float AddSingle(float sum, double term) { return static_cast<float>(static_cast<double>(sum) + term); }
 
 // K(x -> y) = (1 - c) q_y + c [x == y] for two populations, entry [x][y],
 // each formed as (1 - c) * q_y with c then added to the kept ones.
@@ -36,30 +32,13 @@ inline CopyKernel KernelAt(double retention, double q0, double q1) {
 // transition from a state that can be reached into it is exactly 0. The
 // backward recursion would still carry such a state's value, undamped by any
 // forward mass, until it overflows and 0 * infinity spoils the products; it
-// is held at 0 instead. Where the recursion stays finite every product it
-// enters is 0 either way, so no bit changes.
+// is held at 0 instead (HeldBackward, model/chains.h). Where the recursion
+// stays finite every product it enters is 0 either way, so no bit changes.
 inline bool Reachable(double q) { return q != 0.0; }
-inline double HeldBackward(bool reachable, double value) { return reachable ? value : 0.0; }
 
 // Products below this sum are divided by it before normalising, so that they
-// keep their precision.
+// keep their precision (NormaliseProducts, model/chains.h).
 constexpr double kTinySum = 1e-50;
-
-// Normalises the forward-times-backward products of one locus (and copy):
-// each divided by 1e-50 when their sum is below it, then by their total.
-// Returns false, writing nothing, when the total is not positive.
-template <int States>
-inline bool NormaliseProducts(const double (&product)[States], double (&posterior)[States]) {
-  double sum = 0.0;
-  for (int s = 0; s < States; ++s) sum += product[s];
-  const bool tiny = sum < kTinySum;
-  double rescaled[States];
-  double total = 0.0;
-  for (int s = 0; s < States; ++s) total += rescaled[s] = tiny ? product[s] / kTinySum : product[s];
-  if (!(total > 0.0)) return false;
-  for (int s = 0; s < States; ++s) posterior[s] = rescaled[s] / total;
-  return true;
-}
 
 // Ends the run with a DeferredFailure: "Zero likelihood! \n\n" and a line
 // naming individual n and the locus where the copy's likelihood vanished: the
@@ -82,13 +61,31 @@ void PhasedForward(const Settings& s, int n, const Estimates& e, const int* copi
 void UnphasedForward(const Settings& s, int n, const InputData& data, const Estimates& e, const int* copies,
                      HmmWork& work);
 
+// How the chains of a flight (model/chains.h) are carried: one per double
+// (the plain code), or four per AVX2 vector (only where the processor has
+// AVX2). Both give the same bits.
+enum class ChainLanes { kPlain, kAvx2 };
+constexpr int kVectorLanes = 4;  // chains per AVX2 vector
+
+// kAvx2 where the processor has AVX2, else kPlain.
+ChainLanes FastestChainLanes();
+
 // The two passes and the posteriors over span of `sets` genotype sets of
 // individual n (MyHMMSets), set r read from copies[r] and written to
-// work[r].Posteriors (layouts in model/hmm.h); a zero likelihood ends the
-// run, naming the locus of the genome.
+// work[r].Posteriors (layouts in model/hmm.h), carried as `lanes` says
+// (kAvx2 requires a processor with AVX2; fewer chains than fill one vector
+// run plain, which is faster for them); a zero likelihood ends the run,
+// naming the locus of the genome.
 void PhasedSets(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
-                HmmWork* work, LocusSpan span);
+                HmmWork* work, LocusSpan span, ChainLanes lanes);
 void UnphasedSets(const Settings& s, int n, const InputData& data, const Estimates& e, const int* const* copies,
-                  int sets, HmmWork* work, LocusSpan span);
+                  int sets, HmmWork* work, LocusSpan span, ChainLanes lanes);
+
+// The same with four chains per AVX2 vector (model/chains_avx2.cpp); these
+// require a processor with AVX2.
+void PhasedSetsAvx2(const Settings& s, int n, const Estimates& e, const int* const* copies, int sets,
+                    HmmWork* work, LocusSpan span);
+void UnphasedSetsAvx2(const Settings& s, int n, const InputData& data, const Estimates& e,
+                      const int* const* copies, int sets, HmmWork* work, LocusSpan span);
 
 }  // namespace veltro

@@ -49,6 +49,14 @@ void ZeroLikelihood(int n, const double* scale, int loci, int failedLocus, int f
             "frequency 0 in both populations at that locus?).\n");
 }
 
+ChainLanes FastestChainLanes() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ChainLanes::kAvx2;
+#endif
+  return ChainLanes::kPlain;
+}
+
 void MyForward(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                const int* copies, HmmWork& work) {
   if (settings.PHASED != 0) {
@@ -61,17 +69,18 @@ void MyForward(const Settings& settings, int n, const InputData& data, const Est
 namespace {
 
 // Both passes over each chain of estimates.Chains in turn, or over the
-// genome as one chain when there are none.
+// genome as one chain when there are none, carried in the fastest lanes.
 void AnalyseChains(const Settings& settings, int n, const InputData& data, const Estimates& estimates,
                    const int* const* copies, int sets, HmmWork* work) {
+  const ChainLanes lanes = FastestChainLanes();
   const LocusSpan genome{0, settings.NUMLOCI};
   const LocusSpan* chain = estimates.Chains.empty() ? &genome : estimates.Chains.data();
   const LocusSpan* const end = estimates.Chains.empty() ? &genome + 1 : chain + estimates.Chains.size();
   for (; chain != end; ++chain) {
     if (settings.PHASED != 0) {
-      PhasedSets(settings, n, estimates, copies, sets, work, *chain);
+      PhasedSets(settings, n, estimates, copies, sets, work, *chain, lanes);
     } else {
-      UnphasedSets(settings, n, data, estimates, copies, sets, work, *chain);
+      UnphasedSets(settings, n, data, estimates, copies, sets, work, *chain, lanes);
     }
   }
 }

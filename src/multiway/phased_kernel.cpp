@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/chains.h"
 #include "multiway/multiway_kernel.h"
 
 namespace veltro {

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "base/ordered_run.h"
-#include "model/kernel.h"
+#include "model/lanes.h"
 #include "multiway/multiway_simulate.h"
 #include "resampling/bootstrap.h"
 #include "resampling/simulate.h"

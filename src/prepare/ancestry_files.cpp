@@ -19,10 +19,10 @@ PopulationValues ReadValues(const TextTable& table, const std::vector<std::strin
                             const char* what) {
   const long long found = static_cast<long long>(fields.size());
   if (found != populations) {
-    const bool other_run = found >= kLeastPopulations && found <= kMostPopulations;
+    const bool otherRun = found >= kLeastPopulations && found <= kMostPopulations;
     throw PrepareError(table.Where() + "expected " + std::to_string(populations) + " columns (one " + what +
                        " per ancestral population), found " + std::to_string(found) +
-                       (other_run ? "; a clustering run with " + std::to_string(found) +
+                       (otherRun ? "; a clustering run with " + std::to_string(found) +
                                         " populations needs --ancestries " + std::to_string(found)
                                   : std::string()));
   }
@@ -82,13 +82,13 @@ void CheckSumsToOne(const TextTable& table, const std::vector<std::string>& fiel
   const int finest = *std::max_element(places.begin(), places.end());
   double sum = 0.0;
   for (double value : values) sum += value;
-  const long long units_off = std::llabs(std::llround((sum - 1.0) * std::pow(10.0, finest)));
-  long long twice_tolerance = 0;  // in units of the finest place
-  for (int p : places) twice_tolerance += std::llround(std::pow(10.0, finest - p));
-  if (2 * units_off < twice_tolerance) return;
+  const long long unitsOff = std::llabs(std::llround((sum - 1.0) * std::pow(10.0, finest)));
+  long long twiceTolerance = 0;  // in units of the finest place
+  for (int p : places) twiceTolerance += std::llround(std::pow(10.0, finest - p));
+  if (2 * unitsOff < twiceTolerance) return;
   throw PrepareError(table.Where() + "proportions " + Listed(fields) + " do not sum to 1: their sum is " +
                      FixedText(sum, finest, false) + ", but proportions printed to these decimals sum to 1 within less than " +
-                     FixedText(0.5 * static_cast<double>(twice_tolerance) * std::pow(10.0, -finest), finest + 1, true));
+                     FixedText(0.5 * static_cast<double>(twiceTolerance) * std::pow(10.0, -finest), finest + 1, true));
 }
 
 }  // namespace

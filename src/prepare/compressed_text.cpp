@@ -12,7 +12,7 @@ namespace veltro::prepare {
 namespace {
 
 // A tar archive's first header block carries "ustar" at byte 257.
-constexpr size_t kTarMagicAt = 257;
+constexpr std::size_t kTarMagicAt = 257;
 constexpr char kTarMagic[] = "ustar";
 
 BGZF* Open(const std::string& path) {
@@ -37,7 +37,7 @@ bool CompressedText::Compressed() const { return bgzf_compression(file_) != 0; }
 CompressedText::Buffer::int_type CompressedText::Buffer::underflow() {
   const ssize_t read = bgzf_read(file_, bytes_.data(), bytes_.size());
   if (read < 0) throw PrepareError(path_ + ": the compressed data are damaged" + HtsSays(log_.Messages()));
-  if (!started_ && static_cast<size_t>(read) >= kTarMagicAt + 5 &&
+  if (!started_ && static_cast<std::size_t>(read) >= kTarMagicAt + 5 &&
       std::memcmp(bytes_.data() + kTarMagicAt, kTarMagic, 5) == 0) {
     throw PrepareError(path_ + " is a tar archive; unpack it (tar -xf " + path_ +
                        ") and give the folder of its files");

@@ -18,7 +18,7 @@ namespace veltro::prepare {
 std::string DataFieldProblem(const std::string& text);
 
 // The distance text of marker l: "-1" or the cM step over 100 with "%.6f".
-std::string MapDistanceText(const std::vector<Marker>& markers, size_t l);
+std::string MapDistanceText(const std::vector<Marker>& markers, std::size_t l);
 
 // Writes the whole file, transposing the marker-major genotypes in blocks of
 // samples. Returns false when a write fails.

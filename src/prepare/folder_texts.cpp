@@ -73,16 +73,16 @@ std::string PopulationsTableText(const PreparedRun& run) {
     for (const PopulationValues& q : run.q) sum += q[k];
     char mean[64];
     std::snprintf(mean, sizeof mean, "%.6f", run.q.empty() ? 0.0 : sum / static_cast<double>(run.q.size()));
-    text += std::to_string(k + 1) + "\t" + std::to_string(run.q_columns[k] + 1) + "\t" + mean + "\n";
+    text += std::to_string(k + 1) + "\t" + std::to_string(run.qColumns[k] + 1) + "\t" + mean + "\n";
   }
   return text;
 }
 
 std::string SamplesTableText(const PreparedRun& run) {
   std::string text = "label\tfamily_id\tsample_id\tphenotype\n";
-  for (size_t n = 0; n < run.data.samples.size(); ++n) {
+  for (std::size_t n = 0; n < run.data.samples.size(); ++n) {
     const Sample& s = run.data.samples[n];
-    text += run.labels[n] + "\t" + s.family_id + "\t" + s.sample_id + "\t" + std::to_string(s.phenotype) + "\n";
+    text += run.labels[n] + "\t" + s.familyId + "\t" + s.sampleId + "\t" + std::to_string(s.phenotype) + "\n";
   }
   return text;
 }
@@ -91,17 +91,17 @@ std::string MarkersTableText(const PreparedRun& run) {
   const bool thinned = run.selection.Thinned();
   std::string text = "name\tchromosome\tbp\tcM\tid\tallele1\tallele2\tunique_id";
   text += thinned ? "\tf_difference\tgap_cM\n" : "\n";
-  for (size_t l = 0; l < run.data.markers.size(); ++l) {
+  for (std::size_t l = 0; l < run.data.markers.size(); ++l) {
     const Marker& m = run.data.markers[l];
     char cm[64];
     std::snprintf(cm, sizeof cm, "%.6f", m.cm);
-    text += run.marker_names[l] + "\t" + m.chromosome + "\t" + std::to_string(m.bp) + "\t" + cm + "\t" + m.id + "\t" +
-            m.allele1 + "\t" + m.allele2 + "\t" + m.unique_id;
+    text += run.markerNames[l] + "\t" + m.chromosome + "\t" + std::to_string(m.bp) + "\t" + cm + "\t" + m.id + "\t" +
+            m.allele1 + "\t" + m.allele2 + "\t" + m.uniqueId;
     if (thinned) {
       char difference[64], gap[64];
       std::snprintf(difference, sizeof difference, "\t%.6f\t", run.selection.difference[l]);
-      std::snprintf(gap, sizeof gap, "%.6f", run.selection.gap_cm[l]);
-      text += difference + std::string(run.selection.gap_cm[l] < 0.0 ? "-" : gap);
+      std::snprintf(gap, sizeof gap, "%.6f", run.selection.gapCm[l]);
+      text += difference + std::string(run.selection.gapCm[l] < 0.0 ? "-" : gap);
     }
     text += "\n";
   }

@@ -16,25 +16,25 @@ namespace veltro::prepare {
 namespace {
 
 // Lines of a file without a header read before its layout is chosen.
-constexpr size_t kLayoutLines = 1000;
+constexpr std::size_t kLayoutLines = 1000;
 
 // Names listed in a log line before "...".
-constexpr size_t kListed = 5;
+constexpr std::size_t kListed = 5;
 
 enum class Role { kOther, kChromosome, kBp, kCm };
 
 // Where the chromosome, bp and cM of a line are (from 0).
 struct Columns {
-  size_t count = 0;
-  size_t chromosome = 0;
-  size_t bp = 0;
-  size_t cm = 0;
+  std::size_t count = 0;
+  std::size_t chromosome = 0;
+  std::size_t bp = 0;
+  std::size_t cm = 0;
 };
 
 // How a file's lines are read.
 struct Layout {
   Columns columns;
-  std::string file_chromosome;  // the chromosome the file name gives, when no column holds it
+  std::string fileChromosome;  // the chromosome the file name gives, when no column holds it
 };
 
 // A line read ahead, with its number for messages.
@@ -133,9 +133,9 @@ bool IsHeader(const std::vector<std::string>& fields) {
 
 std::string LayoutText(const Layout& layout) {
   const Columns& columns = layout.columns;
-  const std::string chromosome = layout.file_chromosome.empty()
+  const std::string chromosome = layout.fileChromosome.empty()
                                      ? "chromosome in column " + std::to_string(columns.chromosome + 1)
-                                     : "chromosome " + layout.file_chromosome + " from the file name";
+                                     : "chromosome " + layout.fileChromosome + " from the file name";
   return chromosome + ", bp in column " + std::to_string(columns.bp + 1) + ", cM in column " +
          std::to_string(columns.cm + 1);
 }
@@ -146,8 +146,8 @@ std::string LayoutText(const Layout& layout) {
 std::string ChromosomeOfFileName(const std::string& path) {
   const std::string name = Lowered(std::filesystem::path(path).filename().string());
   std::string found;
-  for (size_t at = name.find("chr"); at != std::string::npos; at = name.find("chr", at + 1)) {
-    size_t end = at + 3;
+  for (std::size_t at = name.find("chr"); at != std::string::npos; at = name.find("chr", at + 1)) {
+    std::size_t end = at + 3;
     while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
     if (end == at + 3 && end < name.size() && (name[end] == 'x' || name[end] == 'y')) ++end;
     if (end == at + 3 || (end < name.size() && std::isalnum(static_cast<unsigned char>(name[end])))) continue;
@@ -166,8 +166,8 @@ Layout LayoutOfHeader(const TextTable& table, const std::string& name, const std
   Layout layout;
   Columns& columns = layout.columns;
   columns.count = fields.size();
-  std::map<Role, size_t> found;
-  for (size_t i = 0; i < fields.size(); ++i) {
+  std::map<Role, std::size_t> found;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
     const Role role = RoleOfName(fields[i]);
     if (role == Role::kOther) continue;
     const auto [at, fresh] = found.emplace(role, i);
@@ -177,9 +177,9 @@ Layout LayoutOfHeader(const TextTable& table, const std::string& name, const std
                          Quoted(fields[i]) + " (column " + std::to_string(i + 1) + ")");
     }
   }
-  if (found.count(Role::kChromosome) == 0) layout.file_chromosome = ChromosomeOfFileName(name);
+  if (found.count(Role::kChromosome) == 0) layout.fileChromosome = ChromosomeOfFileName(name);
   for (const Role role : {Role::kChromosome, Role::kBp, Role::kCm}) {
-    if (found.count(role) == 0 && (role != Role::kChromosome || layout.file_chromosome.empty())) {
+    if (found.count(role) == 0 && (role != Role::kChromosome || layout.fileChromosome.empty())) {
       throw PrepareError(table.Where() + "the header names no " + RoleText(role) + " column" +
                          (role == Role::kChromosome ? " and the file name no chromosome (chrN)" : "") + "; found " +
                          Quoted(Joined(fields, " ")));
@@ -204,16 +204,16 @@ bool IsChromosomeName(const std::string& text) {
 // chromosome is, a position that never decreases along it where the bp is.
 bool Fits(const Columns& columns, const std::vector<Line>& lines) {
   const std::string* chromosome = nullptr;
-  long long last_bp = 0;
+  long long lastBp = 0;
   for (const Line& line : lines) {
     if (line.fields.size() != columns.count) return false;
     long long bp = 0;
     if (!IsChromosomeName(line.fields[columns.chromosome]) || !ParseInteger(line.fields[columns.bp], bp) || bp < 0) {
       return false;
     }
-    if (chromosome != nullptr && *chromosome == line.fields[columns.chromosome] && bp < last_bp) return false;
+    if (chromosome != nullptr && *chromosome == line.fields[columns.chromosome] && bp < lastBp) return false;
     chromosome = &line.fields[columns.chromosome];
-    last_bp = bp;
+    lastBp = bp;
   }
   return true;
 }
@@ -251,19 +251,19 @@ void AddPoint(const std::string& where, const std::vector<std::string>& fields, 
                        std::to_string(fields.size()));
   }
   const std::string& chromosome =
-      layout.file_chromosome.empty() ? fields[columns.chromosome] : layout.file_chromosome;
+      layout.fileChromosome.empty() ? fields[columns.chromosome] : layout.fileChromosome;
   const int autosome = AutosomeNumber(chromosome);
   if (autosome == 0) {
-    map.passed_over.insert(chromosome);
+    map.passedOver.insert(chromosome);
     return;
   }
-  const std::string& bp_text = fields[columns.bp];
-  const std::string& cm_text = fields[columns.cm];
+  const std::string& bpText = fields[columns.bp];
+  const std::string& cmText = fields[columns.cm];
   MapPoint point;
-  if (!ParseInteger(bp_text, point.bp) || point.bp < 0) {
-    throw PrepareError(where + "bp " + Quoted(bp_text) + " is not a position");
+  if (!ParseInteger(bpText, point.bp) || point.bp < 0) {
+    throw PrepareError(where + "bp " + Quoted(bpText) + " is not a position");
   }
-  if (!ParseReal(cm_text, point.cm)) throw PrepareError(where + "cM " + Quoted(cm_text) + " is not a number");
+  if (!ParseReal(cmText, point.cm)) throw PrepareError(where + "cM " + Quoted(cmText) + " is not a number");
   std::vector<MapPoint>& points = map.points[autosome];
   if (!points.empty() && (point.bp < points.back().bp || point.cm < points.back().cm)) {
     throw PrepareError(where + "chromosome " + chromosome + " at bp " + std::to_string(point.bp) + ", cM " +
@@ -275,8 +275,8 @@ void AddPoint(const std::string& where, const std::vector<std::string>& fields, 
 
 // Map names of a folder: not hidden, no README (some packed maps come with
 // a README.txt).
-bool IsMapFileName(const std::string& file_name) {
-  std::string name = Lowered(file_name);
+bool IsMapFileName(const std::string& fileName) {
+  std::string name = Lowered(fileName);
   if (name[0] == '.' || name.rfind("readme", 0) == 0) return false;
   for (const char* compressed : {".gz", ".bgz"}) {
     if (EndsWith(name, compressed)) name.erase(name.size() - std::string(compressed).size());
@@ -292,7 +292,7 @@ struct Contents {
   std::set<std::string> layouts;
   std::set<int> autosomes;
   long long points = 0;
-  std::set<std::string> passed_over;
+  std::set<std::string> passedOver;
 };
 
 void Tally(const GeneticMap& map, Contents& contents) {
@@ -301,7 +301,7 @@ void Tally(const GeneticMap& map, Contents& contents) {
     contents.autosomes.insert(autosome);
     contents.points += static_cast<long long>(points.size());
   }
-  contents.passed_over.insert(map.passed_over.begin(), map.passed_over.end());
+  contents.passedOver.insert(map.passedOver.begin(), map.passedOver.end());
 }
 
 // "chromosome 20", "chromosomes 1-22", "chromosomes 1-3, 5", "no autosome".
@@ -321,9 +321,9 @@ std::string AutosomesText(const std::set<int>& autosomes) {
 std::string ContentsText(const Contents& contents) {
   std::string text = AutosomesText(contents.autosomes) + ", " + std::to_string(contents.points) +
                      (contents.points == 1 ? " point" : " points");
-  if (contents.passed_over.empty()) return text;
-  return text + "; passed over chromosome" + (contents.passed_over.size() == 1 ? " " : "s ") +
-         FirstNames({contents.passed_over.begin(), contents.passed_over.end()});
+  if (contents.passedOver.empty()) return text;
+  return text + "; passed over chromosome" + (contents.passedOver.size() == 1 ? " " : "s ") +
+         FirstNames({contents.passedOver.begin(), contents.passedOver.end()});
 }
 
 }  // namespace
@@ -368,9 +368,9 @@ MapFiles MapFilesOf(const std::string& argument) {
   MapFiles files;
   files.folder = true;
   for (fs::directory_iterator entry(argument, error), end; !error && entry != end; entry.increment(error)) {
-    const std::string file_name = entry->path().filename().string();
-    const bool map = entry->is_regular_file(error) && IsMapFileName(file_name);
-    (map ? files.maps : files.others).push_back((fs::path(argument) / file_name).string());
+    const std::string fileName = entry->path().filename().string();
+    const bool map = entry->is_regular_file(error) && IsMapFileName(fileName);
+    (map ? files.maps : files.others).push_back((fs::path(argument) / fileName).string());
   }
   if (error) throw PrepareError("cannot read the folder " + argument + SystemReason(error.value()));
   std::sort(files.maps.begin(), files.maps.end());
@@ -401,17 +401,17 @@ std::string FolderSummary(const std::vector<GeneticMap>& maps) {
 GeneticMap JoinMaps(std::vector<GeneticMap> maps, const std::string& name) {
   GeneticMap joined;
   joined.name = name;
-  std::map<int, const std::string*> file_of;
+  std::map<int, const std::string*> fileOf;
   for (GeneticMap& map : maps) {
     for (auto& [autosome, points] : map.points) {
-      const auto [at, fresh] = file_of.emplace(autosome, &map.name);
+      const auto [at, fresh] = fileOf.emplace(autosome, &map.name);
       if (!fresh) {
         throw PrepareError("chromosome " + std::to_string(autosome) + " is in two maps, " + *at->second + " and " +
                            map.name + "; give each chromosome in one map only");
       }
       joined.points[autosome] = std::move(points);
     }
-    joined.passed_over.insert(map.passed_over.begin(), map.passed_over.end());
+    joined.passedOver.insert(map.passedOver.begin(), map.passedOver.end());
   }
   return joined;
 }

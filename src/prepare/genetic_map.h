@@ -36,7 +36,7 @@ struct GeneticMap {
   std::string name;                              // the file, or the files joined, for messages
   std::string layout;                            // how the columns were read, for the log (empty for a join)
   std::map<int, std::vector<MapPoint>> points;   // per autosome, by bp
-  std::set<std::string> passed_over;             // chromosomes of the file that are no autosome
+  std::set<std::string> passedOver;              // chromosomes of the file that are no autosome
 };
 
 // Reads a map from in; name is the file name used in messages (and for the

@@ -11,7 +11,7 @@ namespace veltro::prepare {
 
 struct GenomeRegion {
   std::array<bool, 23> autosomes{};  // by number, from 1; all false: every autosome
-  int region_autosome = 0;           // 0: no --region
+  int regionAutosome = 0;            // 0: no --region
   long long start = 0, end = 0;      // of the --region, bp
   std::string text;                  // for the log: "chromosomes 1-4,22; region 20:1000-2000", as given
 

@@ -6,7 +6,7 @@
 namespace veltro::prepare {
 namespace {
 
-constexpr size_t kLongest = 500;  // characters of messages kept; htslib may quote a whole line
+constexpr std::size_t kLongest = 500;  // characters of messages kept; htslib may quote a whole line
 
 }  // namespace
 
@@ -14,10 +14,10 @@ HtsLogCapture::HtsLogCapture() {
   std::fflush(stderr);
   file_ = std::tmpfile();
   if (file_ == nullptr) return;
-  saved_stderr_ = dup(STDERR_FILENO);
-  if (saved_stderr_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) {
-    if (saved_stderr_ >= 0) close(saved_stderr_);
-    saved_stderr_ = -1;
+  savedStderr_ = dup(STDERR_FILENO);
+  if (savedStderr_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) {
+    if (savedStderr_ >= 0) close(savedStderr_);
+    savedStderr_ = -1;
     return;
   }
   hts_set_log_level(HTS_LOG_ERROR);
@@ -25,21 +25,21 @@ HtsLogCapture::HtsLogCapture() {
 
 HtsLogCapture::~HtsLogCapture() {
   hts_set_log_level(HTS_LOG_OFF);
-  if (saved_stderr_ >= 0) {
+  if (savedStderr_ >= 0) {
     std::fflush(stderr);
-    dup2(saved_stderr_, STDERR_FILENO);
-    close(saved_stderr_);
+    dup2(savedStderr_, STDERR_FILENO);
+    close(savedStderr_);
   }
   if (file_ != nullptr) std::fclose(file_);
 }
 
 std::string HtsLogCapture::Messages() {
-  if (saved_stderr_ < 0) return "";
+  if (savedStderr_ < 0) return "";
   std::fflush(stderr);
   std::string text, line;
   std::rewind(file_);
   const auto add = [&] {
-    const size_t prefix = line.find("] ");
+    const std::size_t prefix = line.find("] ");
     if (line.rfind("[", 0) == 0 && prefix != std::string::npos) line.erase(0, prefix + 2);
     if (!line.empty() && text.size() < kLongest) text += (text.empty() ? "" : "; ") + line;
     line.clear();

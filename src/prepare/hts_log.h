@@ -26,7 +26,7 @@ class HtsLogCapture {
 
  private:
   std::FILE* file_ = nullptr;
-  int saved_stderr_ = -1;
+  int savedStderr_ = -1;
 };
 
 // The text, prefixed with ": htslib says: ", or nothing when it is empty.

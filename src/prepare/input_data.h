@@ -19,8 +19,8 @@ constexpr int kControl = 0;
 constexpr int kNeither = kNeitherPhenotype;
 
 struct Sample {
-  std::string family_id;
-  std::string sample_id;
+  std::string familyId;
+  std::string sampleId;
   int phenotype = kNeither;  // kCase, kControl or kNeither
 };
 
@@ -31,12 +31,12 @@ struct Marker {
   std::string chromosome;  // as written in the input
   int autosome = 0;        // 1 to 22, 0 for any other chromosome
   std::string id;          // as written in the input ("." for none)
-  std::string unique_id;   // id, or CHROM:POS:REF:ALT where id is "." or shared (AssignUniqueIds)
+  std::string uniqueId;    // id, or CHROM:POS:REF:ALT where id is "." or shared (AssignUniqueIds)
   long long bp = 0;
   double cm = 0.0;         // genetic position, from the .bim or the map
   std::string allele1, allele2;
-  long long input_row = 0; // position among all markers of the input, from 0 (a .P row)
-  long long autosome_row = 0;  // position among the input's markers on autosomes, from 0 (a .P row)
+  long long inputRow = 0; // position among all markers of the input, from 0 (a .P row)
+  long long autosomeRow = 0;  // position among the input's markers on autosomes, from 0 (a .P row)
 };
 
 // Allele copy values in a genotype byte: copy 0 in bits 0-1, copy 1 in bits 2-3.
@@ -59,17 +59,17 @@ bool PlinkPhenotype(const std::string& text, int& code);
 int AutosomeNumber(const std::string& chromosome);
 
 struct InputData {
-  std::string genotype_file;        // for messages and the log
+  std::string genotypeFile;         // for messages and the log
   std::vector<Sample> samples;
   std::vector<Marker> markers;      // kept markers (autosomes), in input order
-  long long input_markers = 0;      // every marker of the input, kept or not
-  long long autosome_markers = 0;   // the input's markers on autosomes, kept or not
+  long long inputMarkers = 0;       // every marker of the input, kept or not
+  long long autosomeMarkers = 0;    // the input's markers on autosomes, kept or not
   std::map<std::string, long long> skipped;  // markers left out, per chromosome that is no autosome
-  long long outside_region = 0;     // markers on autosomes left out by --chr or --region
+  long long outsideRegion = 0;      // markers on autosomes left out by --chr or --region
   bool unwrapped = false;           // a VCF or BCF inside another gzip layer (prepare/variant_file_open.h)
   std::vector<std::uint8_t> genotypes;  // marker * samples + sample
   bool phased = false;              // every call of the input is phased
-  bool genetic_positions = false;   // the input itself gave cM positions
+  bool geneticPositions = false;    // the input itself gave cM positions
 };
 
 }  // namespace veltro::prepare

@@ -38,9 +38,9 @@ long long DropMarkersWhere(InputData& data, std::vector<PopulationValues>& p, Dr
 void RefuseDuplicateSamples(const std::vector<Sample>& samples, const std::string& file) {
   std::set<std::pair<std::string, std::string>> seen;
   for (size_t n = 0; n < samples.size(); ++n) {
-    if (!seen.insert({samples[n].family_id, samples[n].sample_id}).second) {
-      throw PrepareError(file + ": sample " + std::to_string(n + 1) + " (" + samples[n].family_id + " " +
-                         samples[n].sample_id + ") has the ID of an earlier sample");
+    if (!seen.insert({samples[n].familyId, samples[n].sampleId}).second) {
+      throw PrepareError(file + ": sample " + std::to_string(n + 1) + " (" + samples[n].familyId + " " +
+                         samples[n].sampleId + ") has the ID of an earlier sample");
     }
   }
 }
@@ -108,11 +108,11 @@ long long DropUnobservedMarkers(InputData& data, std::vector<PopulationValues>& 
   return DropMarkersWhere(data, p, [samples](const std::uint8_t* genotypes) { return !Observed(genotypes, samples); });
 }
 
-long long DropMissingMarkers(InputData& data, std::vector<PopulationValues>& p, double max_missing) {
+long long DropMissingMarkers(InputData& data, std::vector<PopulationValues>& p, double maxMissing) {
   const size_t samples = data.samples.size();
-  return DropMarkersWhere(data, p, [samples, max_missing](const std::uint8_t* genotypes) {
+  return DropMarkersWhere(data, p, [samples, maxMissing](const std::uint8_t* genotypes) {
     const auto missing = std::count(genotypes, genotypes + samples, GenotypeByte(kNoAllele, kNoAllele));
-    return static_cast<double>(missing) > max_missing * static_cast<double>(samples);
+    return static_cast<double>(missing) > maxMissing * static_cast<double>(samples);
   });
 }
 

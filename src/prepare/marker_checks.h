@@ -42,6 +42,6 @@ long long DropUnobservedMarkers(InputData& data, std::vector<PopulationValues>& 
 // Removes the markers whose share of missing genotypes among the samples is
 // above max_missing (0 to 1), with their genotypes and frequencies; returns
 // how many.
-long long DropMissingMarkers(InputData& data, std::vector<PopulationValues>& p, double max_missing);
+long long DropMissingMarkers(InputData& data, std::vector<PopulationValues>& p, double maxMissing);
 
 }  // namespace veltro::prepare

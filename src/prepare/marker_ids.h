@@ -12,7 +12,7 @@
 
 namespace veltro::prepare {
 
-// Sets unique_id of every marker: its id when that is not "." and no other
+// Sets uniqueId of every marker: its id when that is not "." and no other
 // marker has it, else CHROM:POS:ALLELE1:ALLELE2. Returns how many markers
 // were so renamed. Throws PrepareError naming both markers when a made-up
 // ID is still taken (two records of the same site and alleles, or an input

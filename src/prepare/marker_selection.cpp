@@ -42,15 +42,15 @@ std::vector<char> ChooseMarkers(const std::vector<Marker>& markers, const std::v
                                 const SelectionRule& rule) {
   std::vector<size_t> order;
   for (size_t l = 0; l < markers.size(); ++l) {
-    if (FrequencySpread(p[l]) >= rule.min_difference) order.push_back(l);
+    if (FrequencySpread(p[l]) >= rule.minDifference) order.push_back(l);
   }
   std::stable_sort(order.begin(), order.end(),
                    [&p](size_t a, size_t b) { return FrequencySpread(p[a]) > FrequencySpread(p[b]); });
-  std::map<int, std::set<double>> kept_cm;  // per autosome
+  std::map<int, std::set<double>> keptCm;  // per autosome
   std::vector<char> keep(markers.size(), 0);
   for (size_t l : order) {
-    std::set<double>& kept = kept_cm[markers[l].autosome];
-    if (CrowdedAt(kept, markers[l].cm, rule.min_gap_cm)) continue;
+    std::set<double>& kept = keptCm[markers[l].autosome];
+    if (CrowdedAt(kept, markers[l].cm, rule.minGapCm)) continue;
     kept.insert(markers[l].cm);
     keep[l] = 1;
   }
@@ -66,18 +66,18 @@ MarkerSelection SelectMarkers(const SelectionRule& rule, InputData& data, std::v
   const std::vector<char> keep = ChooseMarkers(data.markers, p, rule);
   for (size_t l = 0; l < keep.size(); ++l) {
     if (keep[l]) continue;
-    ++(FrequencySpread(p[l]) < rule.min_difference ? selection.uninformative : selection.too_close);
+    ++(FrequencySpread(p[l]) < rule.minDifference ? selection.uninformative : selection.tooClose);
   }
   if (std::find(keep.begin(), keep.end(), 1) == keep.end()) {
     throw PrepareError("the marker selection keeps none of " + std::to_string(selection.input) +
-                       " markers: no .P row has frequencies differing by at least " + Number(rule.min_difference) +
+                       " markers: no .P row has frequencies differing by at least " + Number(rule.minDifference) +
                        " (" + SpreadName(selection.populations) + "); check the .P, lower --min-difference, or give --all-markers");
   }
   KeepMarkers(keep, data, p);
   for (size_t l = 0; l < data.markers.size(); ++l) {
     selection.difference.push_back(FrequencySpread(p[l]));
     const bool first = l == 0 || data.markers[l].autosome != data.markers[l - 1].autosome;
-    selection.gap_cm.push_back(first ? -1.0 : data.markers[l].cm - data.markers[l - 1].cm);
+    selection.gapCm.push_back(first ? -1.0 : data.markers[l].cm - data.markers[l - 1].cm);
   }
   return selection;
 }
@@ -93,14 +93,14 @@ std::vector<std::string> SelectionLog(const MarkerSelection& s) {
     return {"Marker selection: none (--all-markers); all " + std::to_string(s.input) + " markers kept"};
   }
   const std::string spread = SpreadName(s.populations);
-  const std::string rule = "Marker selection: " + spread + " of the .P at least " + Number(s.rule.min_difference) +
-                           ", then the most informative first, none within " + Number(s.rule.min_gap_cm) +
+  const std::string rule = "Marker selection: " + spread + " of the .P at least " + Number(s.rule.minDifference) +
+                           ", then the most informative first, none within " + Number(s.rule.minGapCm) +
                            " cM of one kept on its chromosome (--min-difference, --min-gap; --all-markers keeps all)";
   if (!s.Thinned()) return {rule, "  every one of the " + std::to_string(s.input) + " markers meets it; none dropped"};
-  const long long kept = s.input - s.uninformative - s.too_close;
+  const long long kept = s.input - s.uninformative - s.tooClose;
   return {rule, "  kept " + std::to_string(kept) + " of " + std::to_string(s.input) + "; dropped " +
-                    std::to_string(s.uninformative) + " with " + spread + " below " + Number(s.rule.min_difference) +
-                    ", " + std::to_string(s.too_close) + " within " + Number(s.rule.min_gap_cm) +
+                    std::to_string(s.uninformative) + " with " + spread + " below " + Number(s.rule.minDifference) +
+                    ", " + std::to_string(s.tooClose) + " within " + Number(s.rule.minGapCm) +
                     " cM of a more informative marker"};
 }
 

@@ -24,8 +24,8 @@
 namespace veltro::prepare {
 
 struct SelectionRule {
-  double min_difference = 0.1;  // least largest |fi - fj| of a kept marker
-  double min_gap_cm = 0.3;      // least distance between kept markers of a chromosome
+  double minDifference = 0.1;  // least largest |fi - fj| of a kept marker
+  double minGapCm = 0.3;      // least distance between kept markers of a chromosome
 };
 
 struct MarkerSelection {
@@ -34,11 +34,11 @@ struct MarkerSelection {
   long long input = 0;             // markers offered
   int populations = 2;              // of the .P
   long long uninformative = 0;     // dropped: largest |fi - fj| below min_difference
-  long long too_close = 0;         // dropped: within min_gap_cm of a kept, more informative marker
+  long long tooClose = 0;         // dropped: within min_gap_cm of a kept, more informative marker
   std::vector<double> difference;  // per kept marker: largest |fi - fj|
-  std::vector<double> gap_cm;      // per kept marker: cM from the kept marker before it, -1 at a chromosome's first
+  std::vector<double> gapCm;      // per kept marker: cM from the kept marker before it, -1 at a chromosome's first
 
-  bool Thinned() const { return uninformative + too_close > 0; }
+  bool Thinned() const { return uninformative + tooClose > 0; }
 };
 
 // The largest |fi - fj| of a marker's frequencies.

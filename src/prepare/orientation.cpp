@@ -40,29 +40,29 @@ std::vector<std::vector<double>> OrderScores(const InputData& data, const std::v
                                              const std::vector<PopulationValues>& p, long long checked) {
   const long long loci = static_cast<long long>(data.markers.size());
   const size_t samples = data.samples.size();
-  const size_t k_count = q[0].size();
-  std::vector<std::vector<double>> score(k_count, std::vector<double>(k_count, 0.0));
+  const size_t populations = q[0].size();
+  std::vector<std::vector<double>> score(populations, std::vector<double>(populations, 0.0));
   for (long long k = 0; k < checked; ++k) {
     const size_t l = CheckedMarker(k, loci, checked);
     const std::uint8_t* genotypes = &data.genotypes[l * samples];
-    double copies_sum = 0.0;
+    double copiesSum = 0.0;
     long long observed = 0;
     for (size_t n = 0; n < samples; ++n) {
       const int copies = Allele2Copies(genotypes[n]);
       if (copies < 0) continue;
-      copies_sum += copies;
+      copiesSum += copies;
       ++observed;
     }
     if (observed == 0) continue;
-    const double mean = copies_sum / static_cast<double>(observed);
-    std::vector<double> weighted(k_count, 0.0);  // per .Q column: sum of q_i (copies - mean)
+    const double mean = copiesSum / static_cast<double>(observed);
+    std::vector<double> weighted(populations, 0.0);  // per .Q column: sum of q_i (copies - mean)
     for (size_t n = 0; n < samples; ++n) {
       const int copies = Allele2Copies(genotypes[n]);
       if (copies < 0) continue;
-      for (size_t i = 0; i < k_count; ++i) weighted[i] += q[n][i] * (copies - mean);
+      for (size_t i = 0; i < populations; ++i) weighted[i] += q[n][i] * (copies - mean);
     }
-    for (size_t i = 0; i < k_count; ++i) {
-      for (size_t j = 0; j < k_count; ++j) score[i][j] += weighted[i] * p[l][j];
+    for (size_t i = 0; i < populations; ++i) {
+      for (size_t j = 0; j < populations; ++j) score[i][j] += weighted[i] * p[l][j];
     }
   }
   return score;
@@ -73,13 +73,13 @@ std::vector<int> OtherOrder(const std::vector<std::vector<double>>& score) {
   std::vector<int> order(score.size());
   std::iota(order.begin(), order.end(), 0);
   std::vector<int> best;
-  double best_score = 0.0;
+  double bestScore = 0.0;
   while (std::next_permutation(order.begin(), order.end())) {
     double total = 0.0;
     for (size_t i = 0; i < order.size(); ++i) total += score[i][static_cast<size_t>(order[i])];
-    if (!best.empty() && total <= best_score) continue;
+    if (!best.empty() && total <= bestScore) continue;
     best = order;
-    best_score = total;
+    bestScore = total;
   }
   return best;
 }
@@ -94,7 +94,7 @@ OrientationCheck CheckOrientation(const InputData& data, const std::vector<Popul
   check.markers = std::min(loci, kCheckedMarkers);
   std::vector<int> identity(q.empty() ? 0 : q[0].size());
   std::iota(identity.begin(), identity.end(), 0);
-  check.other_order = samples == 0 ? identity : OtherOrder(OrderScores(data, q, p, check.markers));
+  check.otherOrder = samples == 0 ? identity : OtherOrder(OrderScores(data, q, p, check.markers));
   for (long long k = 0; k < check.markers; ++k) {
     const size_t l = CheckedMarker(k, loci, check.markers);
     const std::uint8_t* genotypes = &data.genotypes[l * samples];
@@ -102,13 +102,13 @@ OrientationCheck CheckOrientation(const InputData& data, const std::vector<Popul
       const int copies = Allele2Copies(genotypes[n]);
       if (copies < 0) continue;
       const double given = Predicted(q[n], p[l], identity);
-      const double swapped = Predicted(q[n], p[l], check.other_order);
+      const double swapped = Predicted(q[n], p[l], check.otherOrder);
       const std::array<double, 4> f = {given, 1.0 - given, swapped, 1.0 - swapped};
-      for (int r = 0; r < 4; ++r) check.log_likelihood[r] += std::log(GenotypeProbabilities(f[r])[copies]);
+      for (int r = 0; r < 4; ++r) check.logLikelihood[r] += std::log(GenotypeProbabilities(f[r])[copies]);
       check.observed[copies] += 1.0;
       for (int c = 0; c < 3; ++c) {
         check.predicted[c] += GenotypeProbabilities(given)[c];
-        check.predicted_flipped[c] += GenotypeProbabilities(1.0 - given)[c];
+        check.predictedFlipped[c] += GenotypeProbabilities(1.0 - given)[c];
       }
     }
   }
@@ -122,31 +122,31 @@ std::string OrderText(const std::vector<int>& order) {
 }
 
 Reading BestReading(const OrientationCheck& check) {
-  const auto& ll = check.log_likelihood;
+  const auto& ll = check.logLikelihood;
   return static_cast<Reading>(std::max_element(ll.begin(), ll.end()) - ll.begin());
 }
 
-void RefuseMisfit(const OrientationCheck& check, const std::string& p_name, bool flipped) {
+void RefuseMisfit(const OrientationCheck& check, const std::string& pName, bool flipped) {
   const Reading best = BestReading(check);
-  if (best == kAsGiven || check.log_likelihood[best] - check.log_likelihood[kAsGiven] <= kMargin) return;
-  const char* flip_advice = flipped ? "leave out --flip-p" : "give --flip-p";
-  std::string message = p_name + ": the genotype counts predicted from the .Q and this .P do not fit the observed ones";
-  message += " (log-likelihood " + std::to_string(check.log_likelihood[kAsGiven]) + " against " +
-             std::to_string(check.log_likelihood[best]) + " over " + std::to_string(check.markers) + " markers); ";
+  if (best == kAsGiven || check.logLikelihood[best] - check.logLikelihood[kAsGiven] <= kMargin) return;
+  const char* flipAdvice = flipped ? "leave out --flip-p" : "give --flip-p";
+  std::string message = pName + ": the genotype counts predicted from the .Q and this .P do not fit the observed ones";
+  message += " (log-likelihood " + std::to_string(check.logLikelihood[kAsGiven]) + " against " +
+             std::to_string(check.logLikelihood[best]) + " over " + std::to_string(check.markers) + " markers); ";
   if (best == kAllelesFlipped) {
-    message += std::string("they fit when its frequencies are taken as those of the other allele: ") + flip_advice +
+    message += std::string("they fit when its frequencies are taken as those of the other allele: ") + flipAdvice +
                " if that is how it was written";
-  } else if (check.other_order.size() == 2) {
+  } else if (check.otherOrder.size() == 2) {
     message += best == kColumnsSwapped
                    ? "they fit when its two columns are swapped: its populations are in the other order than the .Q's"
                    : std::string("they fit when its columns are swapped and its frequencies taken as those of the "
                                  "other allele: its populations are in the other order than the .Q's, and ") +
-                         flip_advice;
+                         flipAdvice;
   } else {
-    const std::string order = "they fit better with its columns in the order " + OrderText(check.other_order) +
+    const std::string order = "they fit better with its columns in the order " + OrderText(check.otherOrder) +
                               ": its populations are in another order than the .Q's";
     message += best == kColumnsSwapped ? order
-                                       : order + ", and its frequencies are of the other allele: " + flip_advice;
+                                       : order + ", and its frequencies are of the other allele: " + flipAdvice;
   }
   throw PrepareError(message);
 }

@@ -24,11 +24,11 @@ enum Reading { kAsGiven = 0, kAllelesFlipped = 1, kColumnsSwapped = 2, kBothSwap
 
 struct OrientationCheck {
   long long markers = 0;                    // markers checked (evenly spread, at most kCheckedMarkers)
-  std::array<double, 4> log_likelihood{};   // per Reading
+  std::array<double, 4> logLikelihood{};   // per Reading
   std::array<double, 3> observed{};         // genotypes with 0, 1, 2 copies of allele 2
   std::array<double, 3> predicted{};        // expected counts, .P as given
-  std::array<double, 3> predicted_flipped{};  // expected counts, alleles flipped
-  std::vector<int> other_order;             // .P column (from 0) per .Q column under kColumnsSwapped
+  std::array<double, 3> predictedFlipped{};  // expected counts, alleles flipped
+  std::vector<int> otherOrder;             // .P column (from 0) per .Q column under kColumnsSwapped
 };
 
 constexpr long long kCheckedMarkers = 2000;
@@ -47,6 +47,6 @@ Reading BestReading(const OrientationCheck& check);
 // Throws PrepareError, saying which reading fits, when another reading fits
 // the genotypes better than the one given by more than a log-likelihood of
 // 10. p_name names the .P file; flipped tells that --flip-p was given.
-void RefuseMisfit(const OrientationCheck& check, const std::string& p_name, bool flipped);
+void RefuseMisfit(const OrientationCheck& check, const std::string& pName, bool flipped);
 
 }  // namespace veltro::prepare

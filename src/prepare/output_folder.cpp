@@ -90,15 +90,15 @@ StagedFolder::~StagedFolder() {
 }
 
 void StagedFolder::MoveIntoPlace() {
-  std::string kept_because;
+  std::string keptBecause;
   fs::path old;
   {
     const std::lock_guard<OutputRegistry> hold(outputs_);
     // An interruption that came first has removed the folder: leave the target alone.
     if (!IdentityOf(path_)) throw PrepareError("the new folder " + path_.string() + " is gone");
-    kept_because = target_.found ? ReplaceFound(old) : Place();
+    keptBecause = target_.found ? ReplaceFound(old) : Place();
   }
-  if (!kept_because.empty()) Keep(kept_because);
+  if (!keptBecause.empty()) Keep(keptBecause);
   std::error_code ignored;
   if (!old.empty()) fs::remove_all(old, ignored);
   outputs_.Complete(path_.string(), WrittenFile{target_.path.string()});

@@ -14,11 +14,11 @@ int PhenotypeField(const std::string& where, const std::string& text) {
   return code;
 }
 
-PhenotypeMatch ApplyPhenotypes(std::istream& in, const std::string& name, const std::string& column, bool family_ids,
+PhenotypeMatch ApplyPhenotypes(std::istream& in, const std::string& name, const std::string& column, bool familyIds,
                                std::vector<Sample>& samples) {
   const std::vector<std::string> columns = column.empty() ? std::vector<std::string>{} : std::vector{column};
-  const SampleColumns read = ReadSampleColumns(in, name, columns, UnnamedColumns::kFirst, family_ids, samples);
-  for (size_t n = 0; n < samples.size(); ++n) {
+  const SampleColumns read = ReadSampleColumns(in, name, columns, UnnamedColumns::kFirst, familyIds, samples);
+  for (std::size_t n = 0; n < samples.size(); ++n) {
     samples[n].phenotype = read.places[n].empty() ? kNeither : PhenotypeField(read.places[n], read.texts[n][0]);
   }
   return {read.unlisted, read.mismatch};

@@ -24,10 +24,10 @@ struct PhenotypeMatch {
 // Sets the phenotype of every sample listed, from the column named column
 // (the first after the IDs when column is empty); samples not listed become
 // neither. The table is read as ReadSampleColumns (prepare/sample_id_table.h)
-// reads it, with its refusals; family_ids is false when the genotype file
+// reads it, with its refusals; familyIds is false when the genotype file
 // has none (a VCF). Also throws PrepareError naming the line for a value of
 // another coding.
-PhenotypeMatch ApplyPhenotypes(std::istream& in, const std::string& name, const std::string& column, bool family_ids,
+PhenotypeMatch ApplyPhenotypes(std::istream& in, const std::string& name, const std::string& column, bool familyIds,
                                std::vector<Sample>& samples);
 
 }  // namespace veltro::prepare

@@ -23,19 +23,19 @@ constexpr std::array<std::uint8_t, 4> kBedGenotype = {
 };
 
 void ReadBed(const std::string& path, InputData& data, const std::vector<bool>& keep) {
-  const size_t samples = data.samples.size();
-  const size_t bytes_per_marker = (samples + 3) / 4;
+  const std::size_t samples = data.samples.size();
+  const std::size_t bytesPerMarker = (samples + 3) / 4;
   FileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file || std::filesystem::is_directory(path)) throw PrepareError("cannot open " + path);
   unsigned char magic[3] = {0, 0, 0};
-  const size_t got = std::fread(magic, 1, 3, file.get());
+  const std::size_t got = std::fread(magic, 1, 3, file.get());
   if (got < 2 || magic[0] != 0x6c || magic[1] != 0x1b) {
     throw PrepareError(path + ": not a PLINK .bed file (its first two bytes are not 0x6c 0x1b)");
   }
   if (got < 3 || magic[2] != 0x01) {
     throw PrepareError(path + ": not in SNP-major mode (its third byte is not 0x01); rewrite it with PLINK's --make-bed");
   }
-  const unsigned long long expected = 3 + bytes_per_marker * static_cast<unsigned long long>(keep.size());
+  const unsigned long long expected = 3 + bytesPerMarker * static_cast<unsigned long long>(keep.size());
   const unsigned long long size = std::filesystem::file_size(path);
   if (size != expected) {
     throw PrepareError(path + ": " + std::to_string(size) + " bytes, but " + std::to_string(keep.size()) +
@@ -45,10 +45,10 @@ void ReadBed(const std::string& path, InputData& data, const std::vector<bool>& 
   // Sized only now: a .bim and .fam of many lines beside a .bed too short
   // for them must be refused without first asking for their product.
   data.genotypes.resize(data.markers.size() * samples);
-  std::vector<unsigned char> packed(bytes_per_marker);
-  size_t kept = 0;
-  for (size_t m = 0; m < keep.size(); ++m) {
-    if (std::fread(packed.data(), 1, bytes_per_marker, file.get()) != bytes_per_marker) {
+  std::vector<unsigned char> packed(bytesPerMarker);
+  std::size_t kept = 0;
+  for (std::size_t m = 0; m < keep.size(); ++m) {
+    if (std::fread(packed.data(), 1, bytesPerMarker, file.get()) != bytesPerMarker) {
       throw PrepareError(path + ": cannot read marker " + std::to_string(m + 1));
     }
     if (!keep[m]) continue;
@@ -91,20 +91,20 @@ std::vector<Marker> ReadBim(std::istream& in, const std::string& name) {
     }
     marker.allele2 = fields[4];
     marker.allele1 = fields[5];
-    marker.input_row = static_cast<long long>(markers.size());
+    marker.inputRow = static_cast<long long>(markers.size());
     markers.push_back(marker);
   }
   if (markers.empty()) throw PrepareError(name + ": no markers");
   return markers;
 }
 
-void UnpackBedMarker(const unsigned char* packed, size_t samples, std::uint8_t* genotypes) {
-  for (size_t n = 0; n < samples; ++n) genotypes[n] = kBedGenotype[(packed[n / 4] >> (2 * (n % 4))) & 3];
+void UnpackBedMarker(const unsigned char* packed, std::size_t samples, std::uint8_t* genotypes) {
+  for (std::size_t n = 0; n < samples; ++n) genotypes[n] = kBedGenotype[(packed[n / 4] >> (2 * (n % 4))) & 3];
 }
 
 InputData ReadPlinkFileset(const std::string& prefix, const GenomeRegion& region) {
   InputData data;
-  data.genotype_file = prefix + ".bed";
+  data.genotypeFile = prefix + ".bed";
   {
     std::ifstream fam = OpenTextFile(prefix + ".fam");
     data.samples = ReadFam(fam, prefix + ".fam");
@@ -114,23 +114,23 @@ InputData ReadPlinkFileset(const std::string& prefix, const GenomeRegion& region
     std::ifstream bim = OpenTextFile(prefix + ".bim");
     all = ReadBim(bim, prefix + ".bim");
   }
-  data.input_markers = static_cast<long long>(all.size());
+  data.inputMarkers = static_cast<long long>(all.size());
   std::vector<bool> keep(all.size());
-  for (size_t m = 0; m < all.size(); ++m) {
+  for (std::size_t m = 0; m < all.size(); ++m) {
     if (all[m].autosome == 0) {
       ++data.skipped[all[m].chromosome];
       continue;
     }
-    all[m].autosome_row = data.autosome_markers++;
+    all[m].autosomeRow = data.autosomeMarkers++;
     keep[m] = region.Contains(all[m].autosome, all[m].bp);
     if (!keep[m]) {
-      ++data.outside_region;
+      ++data.outsideRegion;
       continue;
     }
-    data.genetic_positions = data.genetic_positions || all[m].cm != 0.0;
+    data.geneticPositions = data.geneticPositions || all[m].cm != 0.0;
     data.markers.push_back(all[m]);
   }
-  ReadBed(data.genotype_file, data, keep);
+  ReadBed(data.genotypeFile, data, keep);
   return data;
 }
 

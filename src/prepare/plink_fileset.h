@@ -29,6 +29,6 @@ std::vector<Marker> ReadBim(std::istream& in, const std::string& name);
 
 // Unpacks one marker's .bed bytes into genotype bytes (heterozygotes list
 // allele 1 first).
-void UnpackBedMarker(const unsigned char* packed, size_t samples, std::uint8_t* genotypes);
+void UnpackBedMarker(const unsigned char* packed, std::size_t samples, std::uint8_t* genotypes);
 
 }  // namespace veltro::prepare

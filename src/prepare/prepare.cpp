@@ -45,15 +45,15 @@ std::string Count(long long n, const char* one, const char* many) { return std::
 
 InputData ReadGenotypes(const PrepareOptions& o, Log& log) {
   InputData data = o.bfile.empty() ? ReadVcf(o.vcf, {o.region, o.unphased}) : ReadPlinkFileset(o.bfile, o.region);
-  log.Line("Genotypes: " + data.genotype_file + ": " + Count(static_cast<long long>(data.samples.size()), "sample", "samples") +
-           ", " + Count(data.input_markers, "marker", "markers") + ", " + (data.phased ? "phased" : "unphased") +
+  log.Line("Genotypes: " + data.genotypeFile + ": " + Count(static_cast<long long>(data.samples.size()), "sample", "samples") +
+           ", " + Count(data.inputMarkers, "marker", "markers") + ", " + (data.phased ? "phased" : "unphased") +
            (data.phased ? "" : " (mixture phase model, MARKOVPHASE 0)") + (o.unphased ? " (--unphased)" : "") +
            (data.unwrapped ? "; read from inside its outer gzip layer" : ""));
   for (const auto& [chromosome, count] : data.skipped) {
     log.Line("Skipped: " + Count(count, "marker", "markers") + " on chromosome " + chromosome + " (not an autosome)");
   }
   if (!o.region.Everything()) {
-    log.Line("Skipped: " + Count(data.outside_region, "marker", "markers") + " outside " + o.region.text);
+    log.Line("Skipped: " + Count(data.outsideRegion, "marker", "markers") + " outside " + o.region.text);
   }
   RefuseDuplicateSamples(data.samples, o.bfile.empty() ? o.vcf : o.bfile + ".fam");
   RefuseUnsortedMarkers(data.markers, o.bfile.empty() ? o.vcf : o.bfile + ".bim");
@@ -65,12 +65,12 @@ InputData ReadGenotypes(const PrepareOptions& o, Log& log) {
 // coding. A file the column cannot be read from is left to ApplyPhenotypes
 // and its message.
 bool RegressionAsked(const PrepareOptions& o, const InputData& data) {
-  if (!o.trait.empty() || !o.covar_file.empty()) return true;
+  if (!o.trait.empty() || !o.covarFile.empty()) return true;
   try {
-    std::ifstream in = OpenTextFile(o.pheno_file);
-    const std::vector<std::string> names = o.pheno_name.empty() ? std::vector<std::string>{} : std::vector{o.pheno_name};
+    std::ifstream in = OpenTextFile(o.phenoFile);
+    const std::vector<std::string> names = o.phenoName.empty() ? std::vector<std::string>{} : std::vector{o.phenoName};
     const SampleColumns column =
-        ReadSampleColumns(in, o.pheno_file, names, UnnamedColumns::kFirst, o.vcf.empty(), data.samples);
+        ReadSampleColumns(in, o.phenoFile, names, UnnamedColumns::kFirst, o.vcf.empty(), data.samples);
     std::vector<std::string> texts;
     for (const std::vector<std::string>& row : column.texts) texts.push_back(row[0]);
     const TraitCoding coding = DetectTraitCoding(texts);
@@ -81,8 +81,8 @@ bool RegressionAsked(const PrepareOptions& o, const InputData& data) {
 }
 
 void ReadTraits(const PrepareOptions& o, PreparedRun& run, Log& log) {
-  RegressionInputs inputs{o.pheno_file, o.pheno_name, o.trait, o.covar_file, {}, o.vcf.empty()};
-  if (!o.covar_names.empty()) inputs.covar_names = SplitNames("covar-name", o.covar_names);
+  RegressionInputs inputs{o.phenoFile, o.phenoName, o.trait, o.covarFile, {}, o.vcf.empty()};
+  if (!o.covarNames.empty()) inputs.covarNames = SplitNames("covar-name", o.covarNames);
   std::vector<std::string> lines, warnings;
   run.traits = ReadRegressionTraits(inputs, run.data.samples, lines, warnings);
   run.regression = true;
@@ -92,18 +92,18 @@ void ReadTraits(const PrepareOptions& o, PreparedRun& run, Log& log) {
 
 void ReadPhenotypes(const PrepareOptions& o, PreparedRun& run, Log& log) {
   InputData& data = run.data;
-  if (!o.pheno_file.empty() && RegressionAsked(o, data)) {
+  if (!o.phenoFile.empty() && RegressionAsked(o, data)) {
     ReadTraits(o, run, log);
     return;
   }
-  if (o.pheno_file.empty()) {
+  if (o.phenoFile.empty()) {
     log.Line(o.bfile.empty() ? "Phenotypes: none given (every sample is neither case nor control)"
                              : "Phenotypes: " + o.bfile + ".fam, sixth column");
     return;
   }
-  std::ifstream in = OpenTextFile(o.pheno_file);
-  const PhenotypeMatch match = ApplyPhenotypes(in, o.pheno_file, o.pheno_name, o.vcf.empty(), data.samples);
-  log.Line("Phenotypes: " + o.pheno_file + ", column " + (o.pheno_name.empty() ? "after the IDs" : o.pheno_name) +
+  std::ifstream in = OpenTextFile(o.phenoFile);
+  const PhenotypeMatch match = ApplyPhenotypes(in, o.phenoFile, o.phenoName, o.vcf.empty(), data.samples);
+  log.Line("Phenotypes: " + o.phenoFile + ", column " + (o.phenoName.empty() ? "after the IDs" : o.phenoName) +
            "; " + Count(match.unlisted, "sample", "samples") + " not listed (neither case nor control)");
   if (!match.mismatch.empty()) log.Say("Warning: " + match.mismatch);
 }
@@ -112,17 +112,17 @@ void ReadPhenotypes(const PrepareOptions& o, PreparedRun& run, Log& log) {
 void SelectSamples(const PrepareOptions& o, InputData& data, std::vector<PopulationValues>& q, Log& log) {
   std::vector<bool> keep(data.samples.size(), true);
   for (const bool keeping : {true, false}) {
-    const std::string& file = keeping ? o.keep_file : o.remove_file;
+    const std::string& file = keeping ? o.keepFile : o.removeFile;
     if (file.empty()) continue;
     std::ifstream in = OpenTextFile(file);
     const SampleList list = ReadSampleList(in, file, data.samples, o.vcf.empty());
     for (size_t n = 0; n < keep.size(); ++n) keep[n] = keep[n] && list.listed[n] == keeping;
-    log.Line(std::string(keeping ? "Keep: " : "Remove: ") + file + "; " + Count(list.unmatched_lines, "line", "lines") +
-             " naming no sample of " + data.genotype_file);
+    log.Line(std::string(keeping ? "Keep: " : "Remove: ") + file + "; " + Count(list.unmatchedLines, "line", "lines") +
+             " naming no sample of " + data.genotypeFile);
     if (keeping && !list.mismatch.empty()) log.Say("Warning: " + list.mismatch);
   }
   const long long removed = KeepSamples(keep, data, q);
-  if (!o.keep_file.empty() || !o.remove_file.empty()) {
+  if (!o.keepFile.empty() || !o.removeFile.empty()) {
     log.Line("Samples: " + Count(removed, "sample", "samples") + " left out by --keep/--remove");
   }
   if (data.samples.empty()) throw PrepareError("no samples are left after --keep/--remove");
@@ -155,49 +155,49 @@ std::string ColumnsText(const PrepareOptions& o) {
 
 // The .Q proportions per sample, in the run's order of the populations.
 std::vector<PopulationValues> ReadProportions(const PrepareOptions& o, const InputData& data, Log& log) {
-  PopulationTable q = ReadQFile(o.q_file, o.ancestries);
+  PopulationTable q = ReadQFile(o.qFile, o.ancestries);
   if (q.rows.size() != data.samples.size()) {
-    throw PrepareError(o.q_file + ": " + RowCount(q.lines) + ", but " + data.genotype_file + " has " +
+    throw PrepareError(o.qFile + ": " + RowCount(q.lines) + ", but " + data.genotypeFile + " has " +
                        Count(static_cast<long long>(data.samples.size()), "sample", "samples"));
   }
   const std::vector<int> columns = PopulationColumns(o);
   for (PopulationValues& row : q.rows) row = InRunOrder(row, columns);
-  log.Line("Proportions: " + o.q_file + "; " + ColumnsText(o));
+  log.Line("Proportions: " + o.qFile + "; " + ColumnsText(o));
   return std::move(q.rows);
 }
 
 // The .P frequencies of allele 2 per kept marker, in the run's order of the
 // populations.
 std::vector<PopulationValues> ReadFrequencies(const PrepareOptions& o, const InputData& data, Log& log) {
-  const PopulationTable table = ReadPFile(o.p_file, o.ancestries);
+  const PopulationTable table = ReadPFile(o.pFile, o.ancestries);
   const std::vector<PopulationValues>& rows = table.rows;
   const long long count = static_cast<long long>(rows.size());
   // A .P made before the other chromosomes were dropped has a row for every
   // marker; one made on the autosomes alone, a row for each of those.
-  const bool every_marker = count == data.input_markers;
-  if (!every_marker && count != data.autosome_markers) {
-    throw PrepareError(o.p_file + ": " + RowCount(table.lines) + ", but " + data.genotype_file + " has " +
-                       Count(data.input_markers, "marker", "markers") +
-                       (data.autosome_markers != data.input_markers
-                            ? ", " + std::to_string(data.autosome_markers) + " of them on autosomes"
+  const bool everyMarker = count == data.inputMarkers;
+  if (!everyMarker && count != data.autosomeMarkers) {
+    throw PrepareError(o.pFile + ": " + RowCount(table.lines) + ", but " + data.genotypeFile + " has " +
+                       Count(data.inputMarkers, "marker", "markers") +
+                       (data.autosomeMarkers != data.inputMarkers
+                            ? ", " + std::to_string(data.autosomeMarkers) + " of them on autosomes"
                             : std::string()));
   }
   log.Line("Frequency rows: " + std::to_string(count) + ", matched in order to " +
-           (every_marker ? "every marker of " + data.genotype_file
-                         : "the markers on autosomes of " + data.genotype_file + " (" +
-                               Count(data.input_markers - data.autosome_markers, "marker", "markers") +
+           (everyMarker ? "every marker of " + data.genotypeFile
+                         : "the markers on autosomes of " + data.genotypeFile + " (" +
+                               Count(data.inputMarkers - data.autosomeMarkers, "marker", "markers") +
                                " on other chromosomes have no row)"));
   const std::vector<int> columns = PopulationColumns(o);
   std::vector<PopulationValues> p;
   for (const Marker& m : data.markers) {
-    PopulationValues row = InRunOrder(rows[static_cast<size_t>(every_marker ? m.input_row : m.autosome_row)], columns);
-    if (o.flip_p) {
+    PopulationValues row = InRunOrder(rows[static_cast<size_t>(everyMarker ? m.inputRow : m.autosomeRow)], columns);
+    if (o.flipP) {
       for (double& f : row) f = 1.0 - f;
     }
     p.push_back(std::move(row));
   }
-  log.Line("Frequencies: " + o.p_file + ", of " +
-           (o.flip_p ? "allele 1 (.bim sixth column, VCF REF; --flip-p)" : "allele 2 (.bim fifth column, VCF ALT)") +
+  log.Line("Frequencies: " + o.pFile + ", of " +
+           (o.flipP ? "allele 1 (.bim sixth column, VCF REF; --flip-p)" : "allele 2 (.bim fifth column, VCF ALT)") +
            "; " + ColumnsText(o));
   return p;
 }
@@ -232,19 +232,19 @@ GeneticMap ReadMaps(const std::vector<std::string>& arguments, std::vector<std::
 // stays the first line there.
 void SetPositions(const PrepareOptions& o, InputData& data, Log& log) {
   std::string source;
-  if (!o.map_files.empty()) {
+  if (!o.mapFiles.empty()) {
     std::vector<std::string> console;
-    const GeneticMap map = ReadMaps(o.map_files, console, log);
+    const GeneticMap map = ReadMaps(o.mapFiles, console, log);
     source = map.name;
     const long long beyond = PlaceMarkers(map, data.markers);
     for (const std::string& line : console) std::printf("%s\n", line.c_str());
     log.Line("Positions: " + source + ", interpolated in bp; " + Count(beyond, "marker", "markers") +
              " beyond the map's ends took the cM of the nearest end");
-  } else if (data.genetic_positions) {
+  } else if (data.geneticPositions) {
     source = o.bfile + ".bim";
     log.Line("Positions: the cM column of " + source);
   } else {
-    throw PrepareError(data.genotype_file + ": no genetic positions (" +
+    throw PrepareError(data.genotypeFile + ": no genetic positions (" +
                        (o.bfile.empty() ? std::string("a VCF has none") : "the .bim's cM column is 0 throughout") +
                        "); give a genetic map with --map FILE");
   }
@@ -264,31 +264,31 @@ void CheckOrientationOnData(const PrepareOptions& o, const PreparedRun& run, Log
   std::snprintf(line, sizeof line, "  predicted              %.1f %.1f %.1f", check.predicted[0], check.predicted[1],
                 check.predicted[2]);
   log.Line(line);
-  std::snprintf(line, sizeof line, "  predicted, flipped .P  %.1f %.1f %.1f", check.predicted_flipped[0],
-                check.predicted_flipped[1], check.predicted_flipped[2]);
+  std::snprintf(line, sizeof line, "  predicted, flipped .P  %.1f %.1f %.1f", check.predictedFlipped[0],
+                check.predictedFlipped[1], check.predictedFlipped[2]);
   log.Line(line);
   const std::string reordered =
-      o.ancestries == 2 ? "columns swapped" : "columns in the order " + OrderText(check.other_order);
+      o.ancestries == 2 ? "columns swapped" : "columns in the order " + OrderText(check.otherOrder);
   std::snprintf(line, sizeof line, "  log-likelihood: as read %.1f, alleles flipped %.1f, %s %.1f, both %.1f",
-                check.log_likelihood[0], check.log_likelihood[1], reordered.c_str(), check.log_likelihood[2],
-                check.log_likelihood[3]);
+                check.logLikelihood[0], check.logLikelihood[1], reordered.c_str(), check.logLikelihood[2],
+                check.logLikelihood[3]);
   log.Line(line);
-  RefuseMisfit(check, o.p_file, o.flip_p);
+  RefuseMisfit(check, o.pFile, o.flipP);
 }
 
 // The data file's names for samples and markers, and the allele tallies.
 void NameAndTally(PreparedRun& run, Log& log) {
-  const long long renamed = AssignUniqueIds(run.data.markers, run.data.genotype_file);
+  const long long renamed = AssignUniqueIds(run.data.markers, run.data.genotypeFile);
   log.Line("Marker IDs: " + Count(renamed, "marker", "markers") +
            " renamed CHROM:POS:REF:ALT for an ID that is \".\" or shared (markers.tsv: id as read, unique_id as used)");
   run.labels = SampleLabels(run.data.samples);
-  run.marker_names = MarkerNames(run.data.markers);
-  const std::string labels_numbered = WhySamplesNumbered(run.data.samples);
-  const std::string names_numbered = WhyMarkersNumbered(run.data.markers);
+  run.markerNames = MarkerNames(run.data.markers);
+  const std::string labelsNumbered = WhySamplesNumbered(run.data.samples);
+  const std::string namesNumbered = WhyMarkersNumbered(run.data.markers);
   log.Line(std::string("Labels: ") +
-           (labels_numbered.empty() ? "the sample IDs" : "i1, i2, ... (see samples.tsv; " + labels_numbered + ")") +
+           (labelsNumbered.empty() ? "the sample IDs" : "i1, i2, ... (see samples.tsv; " + labelsNumbered + ")") +
            "; marker names: " +
-           (names_numbered.empty() ? "the marker IDs" : "m1, m2, ... (see markers.tsv; " + names_numbered + ")"));
+           (namesNumbered.empty() ? "the marker IDs" : "m1, m2, ... (see markers.tsv; " + namesNumbered + ")"));
   run.tallies = TallyAlleles(run.data);
   long long single = 0;
   for (const LocusTally& tally : run.tallies.loci) single += tally.observed == 1;
@@ -318,7 +318,7 @@ PreparedRun Prepare(const PrepareOptions& o) {
   Log log;
   log.Line(kPrepareLogTitle);
   PreparedRun run;
-  run.q_columns = PopulationColumns(o);
+  run.qColumns = PopulationColumns(o);
   run.data = ReadGenotypes(o, log);
   run.q = ReadProportions(o, run.data, log);
   run.p = ReadFrequencies(o, run.data, log);
@@ -328,32 +328,32 @@ PreparedRun Prepare(const PrepareOptions& o) {
   SetPositions(o, run.data, log);
   const long long unobserved = DropUnobservedMarkers(run.data, run.p);
   if (unobserved > 0) log.Line("Dropped: " + Count(unobserved, "marker", "markers") + " with no observed allele");
-  if (o.max_missing < 1.0) {
+  if (o.maxMissing < 1.0) {
     char share[64];
-    std::snprintf(share, sizeof share, "%g", o.max_missing);
-    log.Line("Dropped: " + Count(DropMissingMarkers(run.data, run.p, o.max_missing), "marker", "markers") +
+    std::snprintf(share, sizeof share, "%g", o.maxMissing);
+    log.Line("Dropped: " + Count(DropMissingMarkers(run.data, run.p, o.maxMissing), "marker", "markers") +
              " with more than a share " + share + " of missing genotypes (--max-missing)");
   }
   if (run.data.markers.empty()) {
-    throw PrepareError(run.data.genotype_file + ": no markers left on autosomes" +
+    throw PrepareError(run.data.genotypeFile + ": no markers left on autosomes" +
                        (o.region.Everything() ? "" : " within " + o.region.text));
   }
-  run.selection = o.all_markers ? KeepAllMarkers(run.data) : SelectMarkers(o.selection, run.data, run.p);
+  run.selection = o.allMarkers ? KeepAllMarkers(run.data) : SelectMarkers(o.selection, run.data, run.p);
   for (const std::string& line : SelectionLog(run.selection)) log.Line(line);
   log.Say("Kept " + Count(static_cast<long long>(run.data.markers.size()), "marker", "markers") + " of " +
-          std::to_string(run.data.input_markers) + ", " +
+          std::to_string(run.data.inputMarkers) + ", " +
           Count(static_cast<long long>(run.data.samples.size()), "sample", "samples"));
   ReportPhenotypes(run.data.samples, log);
   CheckOrientationOnData(o, run, log);
   NameAndTally(run, log);
   if (run.regression) run.traits.labels = run.labels;
-  run.generations = o.estimate_generations ? EstimatedGenerations(run, o.threads, log) : o.generations;
+  run.generations = o.estimateGenerations ? EstimatedGenerations(run, o.threads, log) : o.generations;
   char settings[160];
   std::snprintf(settings, sizeof settings, "Settings: rate r %g (generations), MCREPS %d, EXTREMES %d", run.generations,
                 o.mcreps, o.extremes);
   log.Line(settings);
   run.mcreps = o.mcreps;
-  run.binary_genotypes = o.binary_genotypes;
+  run.binaryGenotypes = o.binaryGenotypes;
   run.extremes = o.extremes;
   run.log = log.text;
   return run;
@@ -364,10 +364,10 @@ std::vector<std::string> InputFiles(const PrepareOptions& o) {
   std::vector<std::string> files;
   if (!o.bfile.empty()) files.insert(files.end(), {o.bfile + ".bed", o.bfile + ".bim", o.bfile + ".fam"});
   for (const std::string* file :
-       {&o.vcf, &o.q_file, &o.p_file, &o.pheno_file, &o.covar_file, &o.keep_file, &o.remove_file}) {
+       {&o.vcf, &o.qFile, &o.pFile, &o.phenoFile, &o.covarFile, &o.keepFile, &o.removeFile}) {
     if (!file->empty()) files.push_back(*file);
   }
-  files.insert(files.end(), o.map_files.begin(), o.map_files.end());
+  files.insert(files.end(), o.mapFiles.begin(), o.mapFiles.end());
   return files;
 }
 

@@ -31,8 +31,8 @@ void SetText(const std::string& name, const std::string& value, PrepareOptions& 
 
 // A number the results file carries as the analysis will read it, or "auto".
 void SetGenerations(const std::string&, const std::string& value, PrepareOptions& o) {
-  o.estimate_generations = value == "auto";
-  if (o.estimate_generations || (ParseReal(value, o.generations) && RateCarried(o.generations))) return;
+  o.estimateGenerations = value == "auto";
+  if (o.estimateGenerations || (ParseReal(value, o.generations) && RateCarried(o.generations))) return;
   char range[128];
   std::snprintf(range, sizeof range, "above 0 (0.000001 or more to six decimals, as the analysis reads it) and at most %.0f",
                 kLargestRate);
@@ -40,20 +40,20 @@ void SetGenerations(const std::string&, const std::string& value, PrepareOptions
 }
 
 void SetMinDifference(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.selection.min_difference) || !(o.selection.min_difference >= 0.0) ||
-      !(o.selection.min_difference <= 1.0)) {
+  if (!ParseReal(value, o.selection.minDifference) || !(o.selection.minDifference >= 0.0) ||
+      !(o.selection.minDifference <= 1.0)) {
     throw UsageError("option --min-difference needs a number from 0 to 1, not " + Quoted(value));
   }
 }
 
 void SetMinGap(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.selection.min_gap_cm) || !(o.selection.min_gap_cm >= 0.0)) {
+  if (!ParseReal(value, o.selection.minGapCm) || !(o.selection.minGapCm >= 0.0)) {
     throw UsageError("option --min-gap needs a distance in cM, 0 or above, not " + Quoted(value));
   }
 }
 
 void SetMaxMissing(const std::string&, const std::string& value, PrepareOptions& o) {
-  if (!ParseReal(value, o.max_missing) || !(o.max_missing >= 0.0) || !(o.max_missing <= 1.0)) {
+  if (!ParseReal(value, o.maxMissing) || !(o.maxMissing >= 0.0) || !(o.maxMissing <= 1.0)) {
     throw UsageError("option --max-missing needs a share from 0 to 1, not " + Quoted(value));
   }
 }
@@ -66,7 +66,7 @@ void SetRegionOption(const std::string&, const std::string& value, PrepareOption
 
 // "3,1,2": each column once; checked against --ancestries once all are read.
 void SetPopulationOrder(const std::string& name, const std::string& value, PrepareOptions& o) {
-  o.population_order.clear();
+  o.populationOrder.clear();
   size_t at = 0;
   while (at <= value.size()) {
     const size_t comma = std::min(value.find(',', at), value.size());
@@ -75,7 +75,7 @@ void SetPopulationOrder(const std::string& name, const std::string& value, Prepa
       throw UsageError("option --" + name + " needs the .Q/.P columns in the order of the populations, as " +
                        "\"3,1,2\"; not " + Quoted(value));
     }
-    o.population_order.push_back(static_cast<int>(column));
+    o.populationOrder.push_back(static_cast<int>(column));
     at = comma + 1;
   }
 }
@@ -83,7 +83,7 @@ void SetPopulationOrder(const std::string& name, const std::string& value, Prepa
 // Repeatable: each a map file or a folder of them.
 void AddMap(const std::string& name, const std::string& value, PrepareOptions& o) {
   if (value.empty()) throw UsageError("option --" + name + " needs a value");
-  o.map_files.push_back(value);
+  o.mapFiles.push_back(value);
 }
 
 struct ValueOption {
@@ -94,25 +94,25 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"bfile", SetText<&PrepareOptions::bfile>},
     {"vcf", SetText<&PrepareOptions::vcf>},
-    {"q", SetText<&PrepareOptions::q_file>},
-    {"p", SetText<&PrepareOptions::p_file>},
+    {"q", SetText<&PrepareOptions::qFile>},
+    {"p", SetText<&PrepareOptions::pFile>},
     {"map", AddMap},
-    {"pheno", SetText<&PrepareOptions::pheno_file>},
-    {"pheno-name", SetText<&PrepareOptions::pheno_name>},
+    {"pheno", SetText<&PrepareOptions::phenoFile>},
+    {"pheno-name", SetText<&PrepareOptions::phenoName>},
     {"trait", SetText<&PrepareOptions::trait>},
-    {"covar", SetText<&PrepareOptions::covar_file>},
-    {"covar-name", SetText<&PrepareOptions::covar_names>},
+    {"covar", SetText<&PrepareOptions::covarFile>},
+    {"covar-name", SetText<&PrepareOptions::covarNames>},
     {"out", SetText<&PrepareOptions::out>},
     {"generations", SetGenerations},
     {"min-difference", SetMinDifference},
     {"min-gap", SetMinGap},
     {"ancestries", SetWhole<&PrepareOptions::ancestries, kLeastPopulations, kMostPopulations>},
-    {"first-population", SetWhole<&PrepareOptions::first_population, 1, kMostPopulations>},
+    {"first-population", SetWhole<&PrepareOptions::firstPopulation, 1, kMostPopulations>},
     {"population-order", SetPopulationOrder},
     {"mcreps", SetWhole<&PrepareOptions::mcreps, 0, 2147483647LL>},
     {"extremes", SetWhole<&PrepareOptions::extremes, 0, 2147483647LL>},
-    {"keep", SetText<&PrepareOptions::keep_file>},
-    {"remove", SetText<&PrepareOptions::remove_file>},
+    {"keep", SetText<&PrepareOptions::keepFile>},
+    {"remove", SetText<&PrepareOptions::removeFile>},
     {"chr", SetChromosomes},
     {"region", SetRegionOption},
     {"max-missing", SetMaxMissing},
@@ -125,11 +125,11 @@ struct FlagOption {
 };
 
 const FlagOption kFlagOptions[] = {
-    {"flip-p", &PrepareOptions::flip_p},
-    {"all-markers", &PrepareOptions::all_markers},
+    {"flip-p", &PrepareOptions::flipP},
+    {"all-markers", &PrepareOptions::allMarkers},
     {"unphased", &PrepareOptions::unphased},
     {"force", &PrepareOptions::force},
-    {"binary-genotypes", &PrepareOptions::binary_genotypes},
+    {"binary-genotypes", &PrepareOptions::binaryGenotypes},
 };
 
 // Every option's name, for the one closest to an unknown name; --help and
@@ -158,13 +158,13 @@ const FlagOption* FindFlagOption(const std::string& name) {
 
 void CheckPopulations(const PrepareOptions& o) {
   const std::string k = std::to_string(o.ancestries);
-  if (o.first_population > o.ancestries) {
+  if (o.firstPopulation > o.ancestries) {
     throw UsageError("option --first-population needs a column from 1 to " + k + " (--ancestries " + k + "), not " +
-                     std::to_string(o.first_population));
+                     std::to_string(o.firstPopulation));
   }
-  if (o.population_order.empty()) return;
-  if (o.first_population != 1) throw UsageError("give --first-population or --population-order, not both");
-  std::vector<int> sorted = o.population_order;
+  if (o.populationOrder.empty()) return;
+  if (o.firstPopulation != 1) throw UsageError("give --first-population or --population-order, not both");
+  std::vector<int> sorted = o.populationOrder;
   std::sort(sorted.begin(), sorted.end());
   for (size_t i = 0; i < sorted.size(); ++i) {
     if (sorted[i] != static_cast<int>(i) + 1 || sorted.size() != static_cast<size_t>(o.ancestries)) {
@@ -176,29 +176,29 @@ void CheckPopulations(const PrepareOptions& o) {
 
 void CheckRequired(const PrepareOptions& o) {
   if (o.bfile.empty() == o.vcf.empty()) throw UsageError("give exactly one of --bfile PREFIX and --vcf FILE");
-  if (o.q_file.empty() || o.p_file.empty()) {
+  if (o.qFile.empty() || o.pFile.empty()) {
     throw UsageError("--q FILE and --p FILE are required: the ancestry proportions and allele frequencies of a "
                        "clustering run with two populations on the same data (or K with --ancestries K)");
   }
-  if (o.generations == 0.0 && !o.estimate_generations) {
+  if (o.generations == 0.0 && !o.estimateGenerations) {
     throw UsageError("--generations G is required: the number of generations since admixture, which sets the rate "
                        "of ancestry switches per Morgan (typical values: about 6 for African Americans, 10 to 15 "
                        "for Latin Americans), or auto to estimate it from the data");
   }
   if (o.out.empty()) throw UsageError("--out DIR is required: the run folder to write");
   CheckPopulations(o);
-  if (o.estimate_generations && o.ancestries > 2) {
+  if (o.estimateGenerations && o.ancestries > 2) {
     throw UsageError("--generations auto estimates the rate under the two-population model; with --ancestries " +
                      std::to_string(o.ancestries) + " give the number of generations");
   }
-  if (!o.pheno_name.empty() && o.pheno_file.empty()) throw UsageError("--pheno-name needs --pheno FILE");
+  if (!o.phenoName.empty() && o.phenoFile.empty()) throw UsageError("--pheno-name needs --pheno FILE");
   if (!o.trait.empty() && o.trait != "quantitative" && o.trait != "binary") {
     throw UsageError("option --trait needs quantitative or binary, not " + Quoted(o.trait));
   }
-  if ((!o.trait.empty() || !o.covar_file.empty()) && o.pheno_file.empty()) {
+  if ((!o.trait.empty() || !o.covarFile.empty()) && o.phenoFile.empty()) {
     throw UsageError("--trait and --covar need --pheno FILE: the trait of the regression");
   }
-  if (!o.covar_names.empty() && o.covar_file.empty()) throw UsageError("--covar-name needs --covar FILE");
+  if (!o.covarNames.empty() && o.covarFile.empty()) throw UsageError("--covar-name needs --covar FILE");
   if (o.unphased && o.vcf.empty()) throw UsageError("--unphased is for --vcf (a PLINK fileset holds no phase)");
 }
 
@@ -206,11 +206,11 @@ void CheckRequired(const PrepareOptions& o) {
 
 std::vector<int> PopulationColumns(const PrepareOptions& o) {
   std::vector<int> columns;
-  for (int column : o.population_order) columns.push_back(column - 1);
+  for (int column : o.populationOrder) columns.push_back(column - 1);
   if (!columns.empty()) return columns;
-  columns.push_back(o.first_population - 1);
+  columns.push_back(o.firstPopulation - 1);
   for (int column = 0; column < o.ancestries; ++column) {
-    if (column != o.first_population - 1) columns.push_back(column);
+    if (column != o.firstPopulation - 1) columns.push_back(column);
   }
   return columns;
 }

@@ -1,6 +1,6 @@
 // Command line of `veltro prepare`: long options "--name value" (or
-// "--name=value") and the flags --flip-p, --unphased, --all-markers and --force;
-// --map may be given more than once.
+// "--name=value") and the flags --flip-p, --unphased, --all-markers, --force
+// and --binary-genotypes; --map may be given more than once.
 #pragma once
 
 #include <string>
@@ -15,33 +15,33 @@ namespace veltro::prepare {
 struct PrepareOptions {
   std::string bfile;            // PLINK fileset prefix; or
   std::string vcf;              // VCF/BCF file
-  std::string q_file;           // .Q: ancestry proportions per sample
-  std::string p_file;           // .P: allele-2 frequencies per marker
-  std::vector<std::string> map_files;  // genetic maps (files, or folders of them), when the input has no cM
-  std::string pheno_file;       // phenotypes in the PLINK layout
-  std::string pheno_name;       // its column; empty: the third
+  std::string qFile;           // .Q: ancestry proportions per sample
+  std::string pFile;           // .P: allele-2 frequencies per marker
+  std::vector<std::string> mapFiles;  // genetic maps (files, or folders of them), when the input has no cM
+  std::string phenoFile;       // phenotypes in the PLINK layout
+  std::string phenoName;       // its column; empty: the third
   std::string trait;            // --trait quantitative|binary for the regression; empty: detected
-  std::string covar_file;       // covariates of the regression in plink2's layout
-  std::string covar_names;      // their columns, comma-separated; empty: all
+  std::string covarFile;       // covariates of the regression in plink2's layout
+  std::string covarNames;      // their columns, comma-separated; empty: all
   std::string out;              // run folder to write
   double generations = 0.0;     // since admixture: the rate r per Morgan; required, one RateCarried accepts
-  bool estimate_generations = false;  // --generations auto: r of largest likelihood
+  bool estimateGenerations = false;  // --generations auto: r of largest likelihood
   int ancestries = 2;           // K: the populations of the clustering run, 2 to 8
-  int first_population = 1;     // the .Q/.P column of the first ancestral population (1 to K)
-  std::vector<int> population_order;  // --population-order: per population of the run its column, from 1; empty: none
-  bool flip_p = false;          // the .P gives the frequency of allele 1 instead
-  bool all_markers = false;     // keep every marker: no selection
+  int firstPopulation = 1;     // the .Q/.P column of the first ancestral population (1 to K)
+  std::vector<int> populationOrder;  // --population-order: per population of the run its column, from 1; empty: none
+  bool flipP = false;          // the .P gives the frequency of allele 1 instead
+  bool allMarkers = false;     // keep every marker: no selection
   SelectionRule selection;      // --min-difference, --min-gap
   int mcreps = 100;             // MCREPS of the analysis
   int extremes = 100;           // EXTREMES of the analysis
-  std::string keep_file;        // samples to keep: IID or FID IID per line; empty: all
-  std::string remove_file;      // samples to leave out, the same layout
+  std::string keepFile;        // samples to keep: IID or FID IID per line; empty: all
+  std::string removeFile;      // samples to leave out, the same layout
   GenomeRegion region;          // --chr and --region: the markers kept
-  double max_missing = 1.0;     // markers with a larger share of missing genotypes are dropped
+  double maxMissing = 1.0;     // markers with a larger share of missing genotypes are dropped
   bool unphased = false;        // read every VCF call as unphased
   int threads = 0;              // for --generations auto; 0: every core
   bool force = false;           // replace an existing folder
-  bool binary_genotypes = false;  // also write the binary genotype file beside the data file
+  bool binaryGenotypes = false;  // also write the binary genotype file beside the data file
 };
 
 // The .Q/.P column (from 0) of each ancestral population of the run, in the

@@ -8,12 +8,12 @@
 namespace veltro::prepare {
 namespace {
 
-constexpr size_t kLongestLabel = 11;
-constexpr size_t kLongestMarkerName = 14;
+constexpr std::size_t kLongestLabel = 11;
+constexpr std::size_t kLongestMarkerName = 14;
 
 // Why the names cannot all stand in the data file as they are ("" when they
 // can): the first that is ".", not a data-file field, too long or repeated.
-std::string NumberingReason(const std::vector<std::string>& names, size_t longest, const char* what) {
+std::string NumberingReason(const std::vector<std::string>& names, std::size_t longest, const char* what) {
   std::set<std::string> seen;
   for (const std::string& name : names) {
     std::string problem = name == "." ? "is missing" : DataFieldProblem(name);
@@ -27,19 +27,19 @@ std::string NumberingReason(const std::vector<std::string>& names, size_t longes
 // The given names when they can stand in the data file, else prefix + index.
 std::vector<std::string> ShortNames(std::vector<std::string> names, const std::string& reason, const char* prefix) {
   if (reason.empty()) return names;
-  for (size_t i = 0; i < names.size(); ++i) names[i] = prefix + std::to_string(i + 1);
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = prefix + std::to_string(i + 1);
   return names;
 }
 
 std::vector<std::string> SampleIds(const std::vector<Sample>& samples) {
   std::vector<std::string> ids;
-  for (const Sample& sample : samples) ids.push_back(sample.sample_id);
+  for (const Sample& sample : samples) ids.push_back(sample.sampleId);
   return ids;
 }
 
 std::vector<std::string> MarkerIds(const std::vector<Marker>& markers) {
   std::vector<std::string> ids;
-  for (const Marker& marker : markers) ids.push_back(marker.unique_id);
+  for (const Marker& marker : markers) ids.push_back(marker.uniqueId);
   return ids;
 }
 

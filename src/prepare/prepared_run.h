@@ -20,12 +20,12 @@ namespace veltro::prepare {
 struct LocusTally {
   std::array<std::uint8_t, 2> order{kNoAllele, kNoAllele};
   int observed = 0;  // alleles seen: 0, 1 or 2
-  long long missing_copies = 0;
+  long long missingCopies = 0;
 };
 
 struct Tallies {
   std::vector<LocusTally> loci;
-  std::vector<long long> sample_missing_copies;
+  std::vector<long long> sampleMissingCopies;
 };
 
 struct PreparedRun {
@@ -33,7 +33,7 @@ struct PreparedRun {
   std::vector<PopulationValues> q;      // per sample: proportion of each population, in the run's order
   std::vector<PopulationValues> p;      // per kept marker: allele-2 frequency in each population, in that order
   std::vector<std::string> labels;        // per sample, at most 11 characters
-  std::vector<std::string> marker_names;  // per marker, at most 14 characters
+  std::vector<std::string> markerNames;  // per marker, at most 14 characters
   Tallies tallies;                // of data
   MarkerSelection selection;      // how data's markers were chosen from the input's
   double generations = 0.0;
@@ -41,11 +41,11 @@ struct PreparedRun {
   int extremes = 100;
   std::string log;                // prepare.log
   bool regression = false;        // traits.tsv is written
-  bool binary_genotypes = false;  // the binary genotype file is written beside the data file
+  bool binaryGenotypes = false;  // the binary genotype file is written beside the data file
   TraitsTable traits;             // its rows: the samples in order
-  std::vector<int> q_columns;     // per population of the run: its .Q/.P column, from 0
+  std::vector<int> qColumns;     // per population of the run: its .Q/.P column, from 0
 
-  size_t Populations() const { return q_columns.size(); }
+  size_t Populations() const { return qColumns.size(); }
 };
 
 // The names in the run folder.

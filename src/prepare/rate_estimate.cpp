@@ -99,9 +99,9 @@ void FillEstimates(const Settings& s, const PreparedRun& run, Estimates& estimat
     }
     if (tally.observed != 2) continue;
     const PopulationValues& p = run.p[static_cast<size_t>(l)];
-    const bool allele2_first = tally.order[0] == kAllele2;
-    const std::array<long long, 2> columns[2] = {PrintableMillionths(p[0], allele2_first),
-                                                 PrintableMillionths(p[1], allele2_first)};
+    const bool allele2First = tally.order[0] == kAllele2;
+    const std::array<long long, 2> columns[2] = {PrintableMillionths(p[0], allele2First),
+                                                 PrintableMillionths(p[1], allele2First)};
     for (int k = 0; k < 2; ++k) {
       for (int a = 0; a < 2; ++a) {
         const long long millionths = columns[k][tally.order[static_cast<size_t>(a)]];

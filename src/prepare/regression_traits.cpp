@@ -35,9 +35,9 @@ std::string CodingText(TraitCoding coding) {
 std::string Count(long long n, const char* what) { return std::to_string(n) + " " + what; }
 
 SampleColumns ReadColumns(const std::string& file, const std::vector<std::string>& names, UnnamedColumns unnamed,
-                          bool family_ids, const std::vector<Sample>& samples, std::vector<std::string>& warnings) {
+                          bool familyIds, const std::vector<Sample>& samples, std::vector<std::string>& warnings) {
   std::ifstream in = OpenTextFile(file);
-  SampleColumns columns = ReadSampleColumns(in, file, names, unnamed, family_ids, samples);
+  SampleColumns columns = ReadSampleColumns(in, file, names, unnamed, familyIds, samples);
   if (!columns.mismatch.empty()) warnings.push_back("Warning: " + columns.mismatch);
   return columns;
 }
@@ -48,7 +48,7 @@ TraitCoding ChosenCoding(const RegressionInputs& inputs, const SampleColumns& co
   for (const std::vector<std::string>& row : column.texts) texts.push_back(row[0]);
   const TraitCoding detected = DetectTraitCoding(texts);
   if (detected == TraitCoding::kNotNumbers || (inputs.trait == "binary" && detected == TraitCoding::kQuantitative)) {
-    for (size_t n = 0; n < texts.size(); ++n) {
+    for (std::size_t n = 0; n < texts.size(); ++n) {
       double value = 0.0;
       const std::string& text = texts[n];
       if (text == "NA" || (IsNumber(text, value) && (inputs.trait != "binary" || value == 0.0 || value == 1.0 ||
@@ -66,7 +66,7 @@ TraitCoding ChosenCoding(const RegressionInputs& inputs, const SampleColumns& co
 }  // namespace
 
 TraitCoding DetectTraitCoding(const std::vector<std::string>& texts) {
-  bool two = false, zero = false, zero_one = true, plink = true;
+  bool two = false, zero = false, zeroOne = true, plink = true;
   for (const std::string& text : texts) {
     double value = 0.0;
     if (text == "NA") continue;
@@ -75,27 +75,27 @@ TraitCoding DetectTraitCoding(const std::vector<std::string>& texts) {
     two = two || value == 2.0;
     zero = zero || value == 0.0;
     plink = plink && (value == 0.0 || value == 1.0 || value == 2.0);
-    zero_one = zero_one && (value == 0.0 || value == 1.0);
+    zeroOne = zeroOne && (value == 0.0 || value == 1.0);
   }
   if (plink && (two || !zero)) return TraitCoding::kCaseControl;
-  return zero_one ? TraitCoding::kZeroOne : TraitCoding::kQuantitative;
+  return zeroOne ? TraitCoding::kZeroOne : TraitCoding::kQuantitative;
 }
 
 TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sample>& samples,
                                  std::vector<std::string>& log, std::vector<std::string>& warnings) {
-  const std::vector<std::string> trait_names =
-      inputs.pheno_name.empty() ? std::vector<std::string>{} : std::vector<std::string>{inputs.pheno_name};
+  const std::vector<std::string> traitNames =
+      inputs.phenoName.empty() ? std::vector<std::string>{} : std::vector<std::string>{inputs.phenoName};
   const SampleColumns trait =
-      ReadColumns(inputs.pheno_file, trait_names, UnnamedColumns::kFirst, inputs.family_ids, samples, warnings);
+      ReadColumns(inputs.phenoFile, traitNames, UnnamedColumns::kFirst, inputs.familyIds, samples, warnings);
   const TraitCoding coding = ChosenCoding(inputs, trait);
   TraitsTable table;
   table.kind = coding == TraitCoding::kQuantitative ? TraitKind::kQuantitative : TraitKind::kBinary;
   table.traitName = trait.names[0];
-  long long missing_trait = 0;
-  for (size_t n = 0; n < samples.size(); ++n) {
+  long long missingTrait = 0;
+  for (std::size_t n = 0; n < samples.size(); ++n) {
     const double value = TraitValue(coding, trait.texts[n][0]);
-    missing_trait += std::isnan(value);
-    table.sampleIds.push_back(samples[n].sample_id);
+    missingTrait += std::isnan(value);
+    table.sampleIds.push_back(samples[n].sampleId);
     table.trait.push_back(value);
     if (std::isnan(value)) {
       samples[n].phenotype = kNeither;
@@ -103,23 +103,23 @@ TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sam
       samples[n].phenotype = table.kind == TraitKind::kQuantitative || value == 1.0 ? kCase : kControl;
     }
   }
-  log.push_back("Trait: " + inputs.pheno_file + ", column " + table.traitName + ", " + CodingText(coding) +
+  log.push_back("Trait: " + inputs.phenoFile + ", column " + table.traitName + ", " + CodingText(coding) +
                 (inputs.trait.empty() ? " (detected from the values)" : " (--trait)") + "; " +
-                Count(missing_trait, "samples without a value (missing or not listed)"));
+                Count(missingTrait, "samples without a value (missing or not listed)"));
   if (table.kind == TraitKind::kQuantitative) {
     log.push_back("Data file: every sample with a trait value is a case (phenotype 1), so that the scan analyses it");
   }
   table.covariates.assign(samples.size(), {});
-  if (inputs.covar_file.empty()) {
+  if (inputs.covarFile.empty()) {
     log.push_back("Covariates: none besides the global ancestry proportion");
   } else {
     const SampleColumns covariates =
-        ReadColumns(inputs.covar_file, inputs.covar_names, UnnamedColumns::kEvery, inputs.family_ids, samples, warnings);
+        ReadColumns(inputs.covarFile, inputs.covarNames, UnnamedColumns::kEvery, inputs.familyIds, samples, warnings);
     table.covariateNames = covariates.names;
-    long long missing_covariate = 0;
-    for (size_t n = 0; n < samples.size(); ++n) {
+    long long missingCovariate = 0;
+    for (std::size_t n = 0; n < samples.size(); ++n) {
       bool missing = false;
-      for (size_t c = 0; c < covariates.names.size(); ++c) {
+      for (std::size_t c = 0; c < covariates.names.size(); ++c) {
         const std::string& text = covariates.texts[n][c];
         double value = kMissing;
         if (text != "NA" && !IsNumber(text, value)) {
@@ -129,15 +129,15 @@ TraitsTable ReadRegressionTraits(const RegressionInputs& inputs, std::vector<Sam
         missing = missing || std::isnan(value);
         table.covariates[n].push_back(value);
       }
-      missing_covariate += missing;
+      missingCovariate += missing;
     }
     std::string names;
     for (const std::string& name : covariates.names) names += (names.empty() ? "" : ",") + name;
-    log.push_back("Covariates: " + inputs.covar_file + ", columns " + names + "; " +
-                  Count(missing_covariate, "samples with a covariate missing (or not listed)"));
+    log.push_back("Covariates: " + inputs.covarFile + ", columns " + names + "; " +
+                  Count(missingCovariate, "samples with a covariate missing (or not listed)"));
   }
   long long complete = 0;
-  for (size_t n = 0; n < samples.size(); ++n) {
+  for (std::size_t n = 0; n < samples.size(); ++n) {
     bool known = !std::isnan(table.trait[n]);
     for (double value : table.covariates[n]) known = known && !std::isnan(value);
     complete += known;

@@ -23,11 +23,11 @@ enum class TraitCoding { kCaseControl, kZeroOne, kQuantitative, kNotNumbers };
 TraitCoding DetectTraitCoding(const std::vector<std::string>& texts);
 
 struct RegressionInputs {
-  std::string pheno_file, pheno_name;  // the trait: its file and column ("" the first after the IDs)
+  std::string phenoFile, phenoName;  // the trait: its file and column ("" the first after the IDs)
   std::string trait;                   // "quantitative", "binary" or "" (detected)
-  std::string covar_file;              // "" none
-  std::vector<std::string> covar_names;  // empty: every column of covar_file
-  bool family_ids = false;             // the genotypes give FIDs
+  std::string covarFile;               // "" none
+  std::vector<std::string> covarNames;  // empty: every column of covarFile
+  bool familyIds = false;              // the genotypes give FIDs
 };
 
 // The table for traits.tsv (labels left empty, for the caller to fill in

@@ -48,7 +48,7 @@ void WriteAncestryTable(Writer& w, const PreparedRun& run, const Tallies& tallie
   const long long copies = 2 * static_cast<long long>(run.data.markers.size());
   w.Line("Inferred ancestry (Ind (%Miss) Pop : " + PopulationHeadings(run.Populations()) + "):");
   for (size_t n = 0; n < run.q.size(); ++n) {
-    std::string line = std::to_string(n + 1) + " (" + std::to_string(Percent(tallies.sample_missing_copies[n], copies)) +
+    std::string line = std::to_string(n + 1) + " (" + std::to_string(Percent(tallies.sampleMissingCopies[n], copies)) +
                        ") 3 :";
     for (long long millionths : ProportionMillionths(run.q[n])) line += " " + MillionthsText(millionths);
     w.Line(line);
@@ -60,15 +60,15 @@ void WriteFrequencyTable(Writer& w, const PreparedRun& run, const LocusTally& ta
   const long long copies = 2 * static_cast<long long>(run.data.samples.size());
   w.Line("Locus " + std::to_string(l + 1));
   w.Line(std::to_string(tally.observed) + " alleles");
-  w.Line(PercentTenths(tally.missing_copies, copies) + "% missing data, marker " + run.marker_names[l]);
+  w.Line(PercentTenths(tally.missingCopies, copies) + "% missing data, marker " + run.markerNames[l]);
   if (tally.observed == 1) {
     std::string row = tally.order[0] == kAllele1 ? "1" : "2";
     for (size_t k = 0; k < run.Populations(); ++k) row += " 1.000000";
     w.Line(row);
   } else if (tally.observed == 2) {
-    const bool allele2_first = tally.order[0] == kAllele2;
+    const bool allele2First = tally.order[0] == kAllele2;
     std::vector<std::array<long long, 2>> columns;
-    for (double frequency : run.p[l]) columns.push_back(PrintableMillionths(frequency, allele2_first));
+    for (double frequency : run.p[l]) columns.push_back(PrintableMillionths(frequency, allele2First));
     for (int a = 0; a < 2; ++a) {
       const int code = tally.order[static_cast<size_t>(a)] == kAllele1 ? 1 : 2;
       std::string row = std::to_string(code);
@@ -85,14 +85,14 @@ Tallies TallyAlleles(const InputData& data) {
   const size_t samples = data.samples.size();
   Tallies tallies;
   tallies.loci.resize(data.markers.size());
-  tallies.sample_missing_copies.assign(samples, 0);
+  tallies.sampleMissingCopies.assign(samples, 0);
   for (size_t l = 0; l < data.markers.size(); ++l) {
     LocusTally& tally = tallies.loci[l];
     const std::uint8_t* genotypes = &data.genotypes[l * samples];
     for (size_t n = 0; n < samples; ++n) {
       const int missing = (CopyOf(genotypes[n], 0) == kNoAllele) + (CopyOf(genotypes[n], 1) == kNoAllele);
-      tally.missing_copies += missing;
-      tallies.sample_missing_copies[n] += missing;
+      tally.missingCopies += missing;
+      tallies.sampleMissingCopies[n] += missing;
     }
     // Both alleles are usually met within the first few samples.
     for (size_t n = 0; n < samples && tally.observed < 2; ++n) {
@@ -129,14 +129,14 @@ std::string MillionthsText(long long value) {
   return text;
 }
 
-std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool allele2_first) {
-  const long long nearest = std::llround(allele2_frequency * kMillion);
+std::array<long long, 2> PrintableMillionths(double allele2Frequency, bool allele2First) {
+  const long long nearest = std::llround(allele2Frequency * kMillion);
   for (long long step = 0; step <= 1000; ++step) {
     for (long long sign : {1LL, -1LL}) {
       const long long allele2 = nearest + sign * step;
       if (allele2 < 0 || allele2 > kMillion) continue;
       const long long allele1 = kMillion - allele2;
-      const float sum = allele2_first ? PrintedSum(allele2, allele1) : PrintedSum(allele1, allele2);
+      const float sum = allele2First ? PrintedSum(allele2, allele1) : PrintedSum(allele1, allele2);
       if (sum == 1.0f) return {allele1, allele2};
     }
   }

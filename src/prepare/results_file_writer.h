@@ -24,9 +24,9 @@ Tallies TallyAlleles(const InputData& data);
 
 // The two frequencies of a biallelic marker in one population, in
 // millionths summing to one million, with allele2 as close to
-// allele2_frequency as allows the "%f" texts, read back as floats and summed
+// allele2Frequency as allows the "%f" texts, read back as floats and summed
 // in single precision in the given order, to give exactly 1.
-std::array<long long, 2> PrintableMillionths(double allele2_frequency, bool allele2_first);
+std::array<long long, 2> PrintableMillionths(double allele2Frequency, bool allele2First);
 
 // A sample's proportions in millionths summing to one million: each but the
 // last rounded, the last the rest (taken from the largest should the

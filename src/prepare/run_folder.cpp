@@ -41,7 +41,7 @@ void WriteRunFolder(const PreparedRun& run, const OutputFolder& target, OutputRe
   StagedFolder staged(target, outputs);
   const fs::path& dir = staged.path();
   WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });
-  if (run.binary_genotypes) {
+  if (run.binaryGenotypes) {
     const std::string text = (dir / kDataFileName).string();
     WriteFile(GenotypeFilePath(text), [&](std::FILE* out) { return WriteBinaryGenotypes(out, run, text); });
   }

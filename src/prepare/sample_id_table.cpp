@@ -8,13 +8,13 @@
 namespace veltro::prepare {
 namespace {
 
-constexpr size_t kIdsShown = 3;
+constexpr std::size_t kIdsShown = 3;
 
 std::string FamilyKey(const std::string& fid, const std::string& iid) { return fid + '\t' + iid; }
 
 // The indices of the columns to read (names them in names); throws for a
 // header of another layout or without the columns.
-std::vector<size_t> ColumnIndices(const TextTable& table, const std::vector<std::string>& header, size_t ids,
+std::vector<std::size_t> ColumnIndices(const TextTable& table, const std::vector<std::string>& header, std::size_t ids,
                                   const std::vector<std::string>& columns, UnnamedColumns unnamed,
                                   std::vector<std::string>& names) {
   if (ids == 0) {
@@ -22,84 +22,84 @@ std::vector<size_t> ColumnIndices(const TextTable& table, const std::vector<std:
                        "\"#IID NAME ...\", found " + Quoted(header[0]));
   }
   if (header.size() == ids) throw PrepareError(table.Where() + "no column after the sample IDs");
-  std::vector<size_t> indices;
+  std::vector<std::size_t> indices;
   if (columns.empty()) {
-    const size_t end = unnamed == UnnamedColumns::kFirst ? ids + 1 : header.size();
-    for (size_t c = ids; c < end; ++c) indices.push_back(c);
+    const std::size_t end = unnamed == UnnamedColumns::kFirst ? ids + 1 : header.size();
+    for (std::size_t c = ids; c < end; ++c) indices.push_back(c);
   }
   for (const std::string& column : columns) {
     const auto found = std::find(header.begin() + static_cast<std::ptrdiff_t>(ids), header.end(), column);
     if (found == header.end()) throw PrepareError(table.Where() + "no column named " + Quoted(column) + " in the header");
-    indices.push_back(static_cast<size_t>(found - header.begin()));
+    indices.push_back(static_cast<std::size_t>(found - header.begin()));
   }
-  for (size_t index : indices) names.push_back(header[index]);
+  for (std::size_t index : indices) names.push_back(header[index]);
   return indices;
 }
 
 }  // namespace
 
-size_t SampleIdColumns(const std::vector<std::string>& header) {
+std::size_t SampleIdColumns(const std::vector<std::string>& header) {
   if (header.size() >= 2 && (header[0] == "FID" || header[0] == "#FID") && header[1] == "IID") return 2;
   if (!header.empty() && header[0] == "#IID") return 1;
   return 0;
 }
 
-SampleMatcher::SampleMatcher(const std::vector<Sample>& samples, bool family_ids)
-    : samples_(samples), family_ids_(family_ids) {
-  for (size_t n = 0; n < samples.size(); ++n) {
-    by_family_.emplace(FamilyKey(samples[n].family_id, samples[n].sample_id), n);
-    by_iid_.emplace(samples[n].sample_id, n);
-    ++iid_uses_[samples[n].sample_id];
+SampleMatcher::SampleMatcher(const std::vector<Sample>& samples, bool familyIds)
+    : samples_(samples), familyIds_(familyIds) {
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    byFamily_.emplace(FamilyKey(samples[n].familyId, samples[n].sampleId), n);
+    byIid_.emplace(samples[n].sampleId, n);
+    ++iidUses_[samples[n].sampleId];
   }
 }
 
-std::optional<size_t> SampleMatcher::Find(const TextTable& table, const std::vector<std::string>& fields,
-                                          size_t id_columns) {
-  const std::string& iid = fields[id_columns - 1];
-  const bool with_fid = id_columns == 2 && family_ids_;
-  if (with_fid) {
-    const auto found = by_family_.find(FamilyKey(fields[0], iid));
-    if (found != by_family_.end()) return found->second;
+std::optional<std::size_t> SampleMatcher::Find(const TextTable& table, const std::vector<std::string>& fields,
+                                          std::size_t idColumns) {
+  const std::string& iid = fields[idColumns - 1];
+  const bool withFid = idColumns == 2 && familyIds_;
+  if (withFid) {
+    const auto found = byFamily_.find(FamilyKey(fields[0], iid));
+    if (found != byFamily_.end()) return found->second;
   }
-  const auto found = by_iid_.find(iid);
+  const auto found = byIid_.find(iid);
   // A FID on both sides that is not "0" must match.
-  const bool iid_suffices =
-      found != by_iid_.end() && (!with_fid || fields[0] == "0" || samples_[found->second].family_id == "0");
-  if (iid_suffices && iid_uses_.at(iid) > 1) {
+  const bool iidSuffices =
+      found != byIid_.end() && (!withFid || fields[0] == "0" || samples_[found->second].familyId == "0");
+  if (iidSuffices && iidUses_.at(iid) > 1) {
     throw PrepareError(table.Where() + "IID " + Quoted(iid) +
                        " names several samples of the genotype file (in different families); give FID and IID");
   }
-  if (iid_suffices) return found->second;
-  if (unmatched_.size() < kIdsShown) unmatched_.push_back(id_columns == 2 ? fields[0] + " " + iid : iid);
-  ++unmatched_lines_;
+  if (iidSuffices) return found->second;
+  if (unmatched_.size() < kIdsShown) unmatched_.push_back(idColumns == 2 ? fields[0] + " " + iid : iid);
+  ++unmatchedLines_;
   return std::nullopt;
 }
 
-std::string SampleMatcher::MismatchNote(const std::string& table_name, long long unnamed) const {
+std::string SampleMatcher::MismatchNote(const std::string& tableName, long long unnamed) const {
   if (2 * unnamed <= static_cast<long long>(samples_.size())) return "";
   std::string expected;
-  for (size_t n = 0; n < std::min(kIdsShown, samples_.size()); ++n) {
-    expected += (n > 0 ? ", " : "") + (family_ids_ ? samples_[n].family_id + " " : std::string()) + samples_[n].sample_id;
+  for (std::size_t n = 0; n < std::min(kIdsShown, samples_.size()); ++n) {
+    expected += (n > 0 ? ", " : "") + (familyIds_ ? samples_[n].familyId + " " : std::string()) + samples_[n].sampleId;
   }
   std::string found;
   for (const std::string& ids : unmatched_) found += (found.empty() ? "" : ", ") + ids;
-  return table_name + " names " + std::to_string(static_cast<long long>(samples_.size()) - unnamed) + " of the " +
+  return tableName + " names " + std::to_string(static_cast<long long>(samples_.size()) - unnamed) + " of the " +
          std::to_string(samples_.size()) + " samples of the genotype file, whose IDs (" +
-         (family_ids_ ? "FID IID" : "IID") + ") begin " + expected +
+         (familyIds_ ? "FID IID" : "IID") + ") begin " + expected +
          (found.empty() ? std::string("; it has no other lines")
-                        : "; " + std::to_string(unmatched_lines_) + " of its lines name no sample, the first " + found);
+                        : "; " + std::to_string(unmatchedLines_) + " of its lines name no sample, the first " + found);
 }
 
 SampleColumns ReadSampleColumns(std::istream& in, const std::string& name, const std::vector<std::string>& columns,
-                                UnnamedColumns unnamed, bool family_ids, const std::vector<Sample>& samples) {
+                                UnnamedColumns unnamed, bool familyIds, const std::vector<Sample>& samples) {
   TextTable table(in, name);
   std::vector<std::string> fields;
   if (!table.Next(fields)) throw PrepareError(name + ": empty");
-  const size_t ids = SampleIdColumns(fields);
+  const std::size_t ids = SampleIdColumns(fields);
   SampleColumns result;
-  const std::vector<size_t> indices = ColumnIndices(table, fields, ids, columns, unnamed, result.names);
-  const size_t needed = *std::max_element(indices.begin(), indices.end()) + 1;
-  SampleMatcher matcher(samples, family_ids);
+  const std::vector<std::size_t> indices = ColumnIndices(table, fields, ids, columns, unnamed, result.names);
+  const std::size_t needed = *std::max_element(indices.begin(), indices.end()) + 1;
+  SampleMatcher matcher(samples, familyIds);
   result.texts.assign(samples.size(), std::vector<std::string>(indices.size(), "NA"));
   result.places.assign(samples.size(), "");
   while (table.Next(fields)) {
@@ -107,13 +107,13 @@ SampleColumns ReadSampleColumns(std::istream& in, const std::string& name, const
       throw PrepareError(table.Where() + "expected at least " + std::to_string(needed) + " fields, found " +
                          std::to_string(fields.size()));
     }
-    const std::optional<size_t> found = matcher.Find(table, fields, ids);
+    const std::optional<std::size_t> found = matcher.Find(table, fields, ids);
     if (!found) continue;
     if (!result.places[*found].empty()) {
       throw PrepareError(table.Where() + "sample " + fields[ids - 1] + " is listed twice");
     }
     result.places[*found] = table.Where();
-    for (size_t c = 0; c < indices.size(); ++c) result.texts[*found][c] = fields[indices[c]];
+    for (std::size_t c = 0; c < indices.size(); ++c) result.texts[*found][c] = fields[indices[c]];
   }
   result.unlisted = std::count(result.places.begin(), result.places.end(), std::string());
   result.mismatch = matcher.MismatchNote(name, result.unlisted);

@@ -21,34 +21,35 @@ namespace veltro::prepare {
 
 // The ID columns of a header line: 2 for "FID IID" or "#FID IID", 1 for
 // "#IID"; 0 for any other line.
-size_t SampleIdColumns(const std::vector<std::string>& header);
+std::size_t SampleIdColumns(const std::vector<std::string>& header);
 
 // Finds the samples of the genotype file that the lines of a table name, and
 // keeps what a message about lines that name none needs.
 class SampleMatcher {
  public:
-  // samples: the genotype file's, in order; family_ids: whether their FIDs
+  // samples: the genotype file's, in order; familyIds: whether their FIDs
   // are their own (false for a VCF, whose IDs serve as both).
-  SampleMatcher(const std::vector<Sample>& samples, bool family_ids);
+  SampleMatcher(const std::vector<Sample>& samples, bool familyIds);
 
-  // The sample that the ID fields of a line name (id_columns of them, 1 or
+  // The sample that the ID fields of a line name (idColumns of them, 1 or
   // 2, at the start of fields), or none. Throws PrepareError naming the line
   // when an IID alone names several samples.
-  std::optional<size_t> Find(const TextTable& table, const std::vector<std::string>& fields, size_t id_columns);
+  std::optional<std::size_t> Find(const TextTable& table, const std::vector<std::string>& fields,
+                                  std::size_t idColumns);
 
   // When more than half of the samples were not named, a sentence that says
   // which IDs the genotype file has and which the table named (the first
   // few of each); else "".
-  std::string MismatchNote(const std::string& table_name, long long unnamed) const;
+  std::string MismatchNote(const std::string& tableName, long long unnamed) const;
 
  private:
   const std::vector<Sample>& samples_;
-  bool family_ids_;
-  std::map<std::string, size_t> by_family_;  // "FID\tIID"
-  std::map<std::string, size_t> by_iid_;     // the first sample of each IID
-  std::map<std::string, int> iid_uses_;
+  bool familyIds_;
+  std::map<std::string, std::size_t> byFamily_;  // "FID\tIID"
+  std::map<std::string, std::size_t> byIid_;      // the first sample of each IID
+  std::map<std::string, int> iidUses_;
   std::vector<std::string> unmatched_;       // the first few unmatched lines' IDs
-  long long unmatched_lines_ = 0;
+  long long unmatchedLines_ = 0;
 };
 
 struct SampleColumns {
@@ -64,12 +65,12 @@ struct SampleColumns {
 enum class UnnamedColumns { kFirst, kEvery };
 
 // Reads the columns named in columns (when empty, as unnamed says) of a
-// table with a header line for samples, matched as above; family_ids as
+// table with a header line for samples, matched as above; familyIds as
 // for SampleMatcher. Lines that name no sample are passed over. Throws
 // PrepareError naming the file and the line for a header of another layout,
 // one with no column after the IDs, a column not in it, a line with too
 // few fields, a sample listed twice and an IID of several samples.
 SampleColumns ReadSampleColumns(std::istream& in, const std::string& name, const std::vector<std::string>& columns,
-                                UnnamedColumns unnamed, bool family_ids, const std::vector<Sample>& samples);
+                                UnnamedColumns unnamed, bool familyIds, const std::vector<Sample>& samples);
 
 }  // namespace veltro::prepare

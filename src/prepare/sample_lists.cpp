@@ -8,22 +8,22 @@
 namespace veltro::prepare {
 
 SampleList ReadSampleList(std::istream& in, const std::string& name, const std::vector<Sample>& samples,
-                          bool family_ids) {
+                          bool familyIds) {
   TextTable table(in, name);
-  SampleMatcher matcher(samples, family_ids);
+  SampleMatcher matcher(samples, familyIds);
   SampleList list;
   list.listed.assign(samples.size(), false);
-  size_t id_columns = 2;
+  size_t idColumns = 2;
   for (std::vector<std::string> fields; table.Next(fields);) {
     const bool first = table.Lines().lines - table.Lines().blank == 1;
     if (first && SampleIdColumns(fields) != 0) {
-      id_columns = SampleIdColumns(fields);
+      idColumns = SampleIdColumns(fields);
       continue;
     }
     if (first && fields[0][0] == '#') continue;
-    const std::optional<size_t> found = matcher.Find(table, fields, std::min(fields.size(), id_columns));
+    const std::optional<size_t> found = matcher.Find(table, fields, std::min(fields.size(), idColumns));
     if (found) list.listed[*found] = true;
-    list.unmatched_lines += !found;
+    list.unmatchedLines += !found;
   }
   list.mismatch =
       matcher.MismatchNote(name, std::count(list.listed.begin(), list.listed.end(), false));

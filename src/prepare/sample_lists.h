@@ -18,14 +18,14 @@ namespace veltro::prepare {
 
 struct SampleList {
   std::vector<bool> listed;    // per sample of the genotype file
-  long long unmatched_lines = 0;
+  long long unmatchedLines = 0;
   std::string mismatch;        // when most samples are unlisted (SampleMatcher::MismatchNote)
 };
 
-// Reads a list; family_ids is false when the genotype file has none (a VCF).
+// Reads a list; familyIds is false when the genotype file has none (a VCF).
 // Throws PrepareError naming the line when an IID alone names several samples.
 SampleList ReadSampleList(std::istream& in, const std::string& name, const std::vector<Sample>& samples,
-                          bool family_ids);
+                          bool familyIds);
 
 // Keeps the samples whose keep entry holds, with their genotypes and .Q rows
 // (q per sample, in sample order); returns how many were removed.

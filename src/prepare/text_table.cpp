@@ -30,15 +30,15 @@ bool TextTable::Next(std::vector<std::string>& fields) {
     if (tally_.lines == 1 && text_.compare(0, 3, kByteOrderMark) == 0) text_.erase(0, 3);
     if (!text_.empty() && text_.back() == '\r') text_.pop_back();
     fields.clear();
-    size_t at = 0;
+    std::size_t at = 0;
     while (at < text_.size()) {
       while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
-      const size_t begin = at;
+      const std::size_t begin = at;
       while (at < text_.size() && text_[at] != ' ' && text_[at] != '\t') ++at;
       if (at > begin) fields.emplace_back(text_, begin, at - begin);
     }
     if (!fields.empty()) return true;
-    if (tally_.blank++ == 0) tally_.first_blank = tally_.lines;
+    if (tally_.blank++ == 0) tally_.firstBlank = tally_.lines;
   }
   return false;
 }
@@ -51,7 +51,7 @@ std::string RowCount(const LineTally& lines) {
   const std::string all = std::to_string(lines.lines) + (lines.lines == 1 ? " line" : " lines");
   if (lines.blank == 0) return all;
   const std::string rows = std::to_string(lines.lines - lines.blank) + (lines.lines - lines.blank == 1 ? " row" : " rows");
-  const std::string first = std::to_string(lines.first_blank);
+  const std::string first = std::to_string(lines.firstBlank);
   return all + ", " + std::to_string(lines.blank) + " of them blank (" +
          (lines.blank == 1 ? "line " + first : "the first line " + first) + "): " + rows;
 }
@@ -79,15 +79,15 @@ bool ParseReal(const std::string& text, double& value) {
 }
 
 int Decimals(const std::string& text) {
-  const size_t point = text.find('.');
+  const std::size_t point = text.find('.');
   long long places = 0;
   if (point != std::string::npos) {
-    for (size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++places;
+    for (std::size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++places;
   }
-  const size_t exponent_mark = text.find_first_of("eE");
-  if (exponent_mark != std::string::npos) {
+  const std::size_t exponentMark = text.find_first_of("eE");
+  if (exponentMark != std::string::npos) {
     // strtoll saturates: an exponent beyond its range still counts as huge.
-    const long long exponent = std::strtoll(text.c_str() + exponent_mark + 1, nullptr, 10);
+    const long long exponent = std::strtoll(text.c_str() + exponentMark + 1, nullptr, 10);
     places -= std::clamp(exponent, -100000LL, 100000LL);
   }
   return static_cast<int>(std::clamp(places, 0LL, 100000LL));

@@ -16,7 +16,7 @@ namespace veltro::prepare {
 struct LineTally {
   long long lines = 0;        // every line
   long long blank = 0;        // lines holding no field, passed over
-  long long first_blank = 0;  // the number of the first of those, 0 for none
+  long long firstBlank = 0;  // the number of the first of those, 0 for none
 };
 
 class TextTable {

@@ -30,12 +30,12 @@ bool WrappedTwice(const std::string& path) {
 
 // The content inside the outer layer, in a buffer from malloc (which an
 // in-memory hFILE takes over); null when it cannot be read whole.
-char* UnwrappedContent(const std::string& path, size_t& length) {
+char* UnwrappedContent(const std::string& path, std::size_t& length) {
   std::unique_ptr<BGZF, BgzfCloser> stream(bgzf_open(path.c_str(), "r"));
   std::string content;
   char chunk[1 << 16];
   ssize_t got = 0;
-  while (stream && (got = bgzf_read(stream.get(), chunk, sizeof chunk)) > 0) content.append(chunk, static_cast<size_t>(got));
+  while (stream && (got = bgzf_read(stream.get(), chunk, sizeof chunk)) > 0) content.append(chunk, static_cast<std::size_t>(got));
   if (!stream || got < 0) return nullptr;
   char* buffer = static_cast<char*>(std::malloc(content.size()));
   if (buffer != nullptr) std::memcpy(buffer, content.data(), content.size());
@@ -54,7 +54,7 @@ VariantFile OpenVariantFile(const std::string& path) {
     if (!error) opened.size = size;
     return opened;
   }
-  size_t length = 0;
+  std::size_t length = 0;
   char* content = UnwrappedContent(path, length);
   hFILE* memory = content != nullptr ? hopen("mem:", "r:", content, length) : nullptr;
   if (memory == nullptr) {

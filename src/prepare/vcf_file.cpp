@@ -153,12 +153,12 @@ constexpr unsigned long long kLargestHeaderIndex = 1000000;
 // lies beyond kLargestHeaderIndex, naming the line.
 void RefuseOutlandishIndices(const std::string& text, const std::string& path) {
   long long number = 0;
-  for (size_t start = 0; start < text.size(); ++number) {
-    const size_t end = std::min(text.find('\n', start), text.size());
+  for (std::size_t start = 0; start < text.size(); ++number) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line(text.data() + start, end - start);
-    for (size_t at = line.find("IDX="); at != std::string_view::npos; at = line.find("IDX=", at + 4)) {
+    for (std::size_t at = line.find("IDX="); at != std::string_view::npos; at = line.find("IDX=", at + 4)) {
       if (at == 0 || (line[at - 1] != ',' && line[at - 1] != '<')) continue;
-      size_t digit = at + 4;
+      std::size_t digit = at + 4;
       unsigned long long index = 0;
       while (digit < line.size() && line[digit] >= '0' && line[digit] <= '9' && index <= kLargestHeaderIndex) {
         index = index * 10 + static_cast<unsigned long long>(line[digit++] - '0');
@@ -185,7 +185,7 @@ std::string BcfHeaderText(const std::string& path) {
   const std::uint64_t length = static_cast<std::uint64_t>(start[5]) | static_cast<std::uint64_t>(start[6]) << 8 |
                                static_cast<std::uint64_t>(start[7]) << 16 | static_cast<std::uint64_t>(start[8]) << 24;
   if (length > MostBytes(opened.size)) return "";
-  std::string text(static_cast<size_t>(length), '\0');
+  std::string text(static_cast<std::size_t>(length), '\0');
   if (bgzf_read(stream, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "";
   return text;
 }
@@ -225,23 +225,23 @@ class RecordReader {
         header_(header),
         reading_(reading),
         data_(data),
-        samples_(static_cast<size_t>(bcf_hdr_nsamples(header))),
+        samples_(static_cast<std::size_t>(bcf_hdr_nsamples(header))),
         phase_(samples_, Phase::kUnknown),
-        first_phase_record_(samples_, 0) {}
+        firstPhaseRecord_(samples_, 0) {}
   ~RecordReader() { std::free(gt_); }
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
-  // Every record of a text VCF whose header ends at line header_lines;
+  // Every record of a text VCF whose header ends at line headerLines;
   // returns the number of records.
-  long long ReadText(htsFile* file, long long header_lines) {
+  long long ReadText(htsFile* file, long long headerLines) {
     Line line;
     std::string copy;
     long long number = 0;
     int got = 0;
     for (errno = 0; (got = hts_getline(file, KS_SEP_LINE, &line.text)) >= 0; errno = 0) {
       const VcfLineFields fields = SplitVcfLine(line.View());
-      const Place place{path_, header_lines + number + 1, number + 1, std::string(fields.chrom), std::string(fields.pos)};
+      const Place place{path_, headerLines + number + 1, number + 1, std::string(fields.chrom), std::string(fields.pos)};
       ++number;
       const std::string problem = VcfLineProblem(fields, samples_);
       if (!problem.empty()) throw PrepareError(place.Text() + problem);
@@ -253,7 +253,7 @@ class RecordReader {
       Take(place);
     }
     if (got < -1) {
-      throw PrepareError(path_ + ": cannot read line " + std::to_string(header_lines + number + 1) + ErrnoText());
+      throw PrepareError(path_ + ": cannot read line " + std::to_string(headerLines + number + 1) + ErrnoText());
     }
     return number;
   }
@@ -323,14 +323,14 @@ class RecordReader {
     marker.chromosome = place.chrom;
     marker.autosome = AutosomeNumber(marker.chromosome);
     marker.bp = record->pos + 1;
-    marker.input_row = place.record - 1;
+    marker.inputRow = place.record - 1;
     if (marker.autosome == 0) {
       ++data_.skipped[marker.chromosome];
       return;
     }
-    marker.autosome_row = data_.autosome_markers++;
+    marker.autosomeRow = data_.autosomeMarkers++;
     if (!reading_.region.Contains(marker.autosome, marker.bp)) {
-      ++data_.outside_region;
+      ++data_.outsideRegion;
       return;
     }
     if (record->n_allele > 2) {
@@ -364,22 +364,22 @@ class RecordReader {
     }
   }
 
-  void NotePhase(size_t sample, bool phased, const Place& place) {
+  void NotePhase(std::size_t sample, bool phased, const Place& place) {
     const Phase now = phased ? Phase::kPhased : Phase::kUnphased;
     if (phase_[sample] == Phase::kUnknown) {
       phase_[sample] = now;
-      first_phase_record_[sample] = place.record;
+      firstPhaseRecord_[sample] = place.record;
     } else if (phase_[sample] != now) {
       throw PrepareError(place.Text() + "sample " + header_->samples[sample] + " has " +
                          (phased ? "a phased" : "an unphased") + " call, but its call at record " +
-                         std::to_string(first_phase_record_[sample]) + " was " + (phased ? "unphased" : "phased") +
+                         std::to_string(firstPhaseRecord_[sample]) + " was " + (phased ? "unphased" : "phased") +
                          "; a sample's calls must be all phased or all unphased (--unphased reads every call as "
                          "unphased)");
     }
   }
 
   // The allele copy value of one GT entry; refuses an allele the record lacks.
-  std::uint8_t Copy(int32_t entry, size_t sample, const Place& place) const {
+  std::uint8_t Copy(int32_t entry, std::size_t sample, const Place& place) const {
     if (entry == bcf_int32_missing || bcf_gt_is_missing(entry)) return kNoAllele;
     const int allele = bcf_gt_allele(entry);
     if (allele < 0 || allele >= record_->n_allele) {
@@ -400,12 +400,12 @@ class RecordReader {
       throw PrepareError(place.Text() + "GT is stored as type " + std::to_string(field->type) +
                          ", not as integers; the file is damaged");
     }
-    const int values = bcf_get_genotypes(header_, record_.get(), &gt_, &gt_capacity_);
+    const int values = bcf_get_genotypes(header_, record_.get(), &gt_, &gtCapacity_);
     if (values <= 0) throw PrepareError(place.Text() + "no GT field");
-    const size_t width = static_cast<size_t>(values) / samples_;  // the largest call's copies
-    for (size_t n = 0; n < samples_; ++n) {
+    const std::size_t width = static_cast<std::size_t>(values) / samples_;  // the largest call's copies
+    for (std::size_t n = 0; n < samples_; ++n) {
       const int32_t* call = gt_ + n * width;
-      size_t copies = 0;
+      std::size_t copies = 0;
       while (copies < width && call[copies] != bcf_int32_vector_end) ++copies;
       if (copies <= 1 && (copies == 0 || Copy(call[0], n, place) == kNoAllele)) {
         out[n] = GenotypeByte(kNoAllele, kNoAllele);
@@ -433,12 +433,12 @@ class RecordReader {
   bcf_hdr_t* header_;
   const VcfReading& reading_;
   InputData& data_;
-  size_t samples_;
+  std::size_t samples_;
   std::unique_ptr<bcf1_t, HtsCloser> record_{bcf_init()};
   std::vector<Phase> phase_;
-  std::vector<long long> first_phase_record_;  // where each sample's phase was first seen
+  std::vector<long long> firstPhaseRecord_;  // where each sample's phase was first seen
   int32_t* gt_ = nullptr;
-  int gt_capacity_ = 0;
+  int gtCapacity_ = 0;
 };
 
 }  // namespace
@@ -457,17 +457,17 @@ InputData ReadVcf(const std::string& path, const VcfReading& reading) {
   if (format != vcf && format != bcf) {
     throw PrepareError(path + ": not a VCF or BCF file (a VCF begins with a line ##fileformat=VCFv4.x)");
   }
-  long long header_lines = 0;
-  HeaderHandle header = ReadHeader(opened, path, header_lines);
+  long long headerLines = 0;
+  HeaderHandle header = ReadHeader(opened, path, headerLines);
   CheckHeader(header.get(), path);
   InputData data;
-  data.genotype_file = path;
+  data.genotypeFile = path;
   for (int n = 0; n < bcf_hdr_nsamples(header.get()); ++n) {
     data.samples.push_back({header->samples[n], header->samples[n], kNeither});
   }
   data.unwrapped = opened.unwrapped;
   RecordReader reader(path, header.get(), reading, data);
-  data.input_markers = format == bcf ? reader.ReadBinary(file, opened.size) : reader.ReadText(file, header_lines);
+  data.inputMarkers = format == bcf ? reader.ReadBinary(file, opened.size) : reader.ReadText(file, headerLines);
   data.phased = reader.Phased();
   return data;
 }

@@ -7,7 +7,7 @@
 namespace veltro::prepare {
 namespace {
 
-constexpr size_t kFixedColumns = 9;  // CHROM to FORMAT
+constexpr std::size_t kFixedColumns = 9;  // CHROM to FORMAT
 
 bool IsPosition(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
@@ -18,20 +18,20 @@ bool IsPosition(std::string_view text) {
 
 VcfLineFields SplitVcfLine(std::string_view line) {
   VcfLineFields fields;
-  fields.columns = 1 + static_cast<size_t>(std::count(line.begin(), line.end(), '\t'));
+  fields.columns = 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
   std::string_view* fixed[] = {&fields.chrom, &fields.pos, nullptr, nullptr, nullptr,
                                nullptr,       nullptr,     nullptr, &fields.format};
-  size_t begin = 0;
+  std::size_t begin = 0;
   for (std::string_view* field : fixed) {
     if (begin > line.size()) break;
-    const size_t end = std::min(line.find('\t', begin), line.size());
+    const std::size_t end = std::min(line.find('\t', begin), line.size());
     if (field != nullptr) *field = line.substr(begin, end - begin);
     begin = end + 1;
   }
   return fields;
 }
 
-std::string VcfLineProblem(const VcfLineFields& fields, size_t samples) {
+std::string VcfLineProblem(const VcfLineFields& fields, std::size_t samples) {
   if (fields.columns == 1 && fields.chrom.empty()) return "the line is empty (a VCF has no blank lines)";
   if (fields.columns != kFixedColumns + samples) {
     return std::to_string(fields.columns) + (fields.columns == 1 ? " column" : " columns") + ", expected " +
@@ -41,8 +41,8 @@ std::string VcfLineProblem(const VcfLineFields& fields, size_t samples) {
   if (fields.chrom.empty()) return "CHROM is empty";
   if (!IsPosition(fields.pos)) return "POS " + Quoted(std::string(fields.pos)) + " is not a position (a whole number from 1)";
   const std::string_view format = fields.format;
-  for (size_t begin = 0; begin <= format.size();) {
-    const size_t end = std::min(format.find(':', begin), format.size());
+  for (std::size_t begin = 0; begin <= format.size();) {
+    const std::size_t end = std::min(format.find(':', begin), format.size());
     if (end == begin) return "FORMAT " + Quoted(std::string(format)) + " has an empty key";
     begin = end + 1;
   }

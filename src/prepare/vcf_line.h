@@ -14,7 +14,7 @@ namespace veltro::prepare {
 // separated) it has.
 struct VcfLineFields {
   std::string_view chrom, pos, format;
-  size_t columns = 0;
+  std::size_t columns = 0;
 };
 
 // Splits line (without its line end) at tabs; fields beyond columns stay empty.
@@ -25,6 +25,6 @@ VcfLineFields SplitVcfLine(std::string_view line);
 // not empty and has 9 + samples columns (CHROM POS ID REF ALT QUAL FILTER
 // INFO FORMAT, then one per sample), a CHROM, a POS from 1 written in
 // digits, and FORMAT keys that are not empty.
-std::string VcfLineProblem(const VcfLineFields& fields, size_t samples);
+std::string VcfLineProblem(const VcfLineFields& fields, std::size_t samples);
 
 }  // namespace veltro::prepare

@@ -115,14 +115,14 @@ std::int64_t HmmDoubles(const Settings& s) {
 // members keep their values in the thread's buffer.
 void SizeBootstrapWork(const Settings& s, const UnitPlan& plan, BootstrapWork& work) {
   if (!plan.cut) {
-    work.ReplicateValues.resize(static_cast<size_t>(CountOf({ValuesPerReplicate(s), plan.unitReplicates})));
+    work.ReplicateValues.resize(static_cast<std::size_t>(CountOf({ValuesPerReplicate(s), plan.unitReplicates})));
   }
-  work.ReplicateGenotypes.resize(static_cast<size_t>(CountOf({kReplicateBatch, s.LINES, s.NUMLOCI})));
+  work.ReplicateGenotypes.resize(static_cast<std::size_t>(CountOf({kReplicateBatch, s.LINES, s.NUMLOCI})));
   work.ReplicateHmm.resize(kReplicateBatch);
   for (HmmWork& replicate : work.ReplicateHmm) {
-    replicate.ForwardProbs.resize(static_cast<size_t>(HmmStateCount(s)));
-    replicate.ScaleFactors.resize(static_cast<size_t>(HmmScaleCount(s)));
-    replicate.Posteriors.resize(static_cast<size_t>(HmmPosteriorCount(s)));
+    replicate.ForwardProbs.resize(static_cast<std::size_t>(HmmStateCount(s)));
+    replicate.ScaleFactors.resize(static_cast<std::size_t>(HmmScaleCount(s)));
+    replicate.Posteriors.resize(static_cast<std::size_t>(HmmPosteriorCount(s)));
   }
 }
 
@@ -153,7 +153,7 @@ void SimulateReplicates(const Settings& s, const Sets& source, int n, const Boot
     }
     MyHMMSets(s, n, model.data, model.estimates, batchSets, work.ReplicateHmm);
     for (int set = 0; set < batch; ++set) {
-      const std::vector<double>& posteriors = work.ReplicateHmm[static_cast<size_t>(set)].Posteriors;
+      const std::vector<double>& posteriors = work.ReplicateHmm[static_cast<std::size_t>(set)].Posteriors;
       double* const values = table + (at + set) * row;
       for (int l = 0; l < s.NUMLOCI; ++l) {
         for (int h = 0; h < copies; ++h) values[std::int64_t{l} * copies + h] = AncestryFromFirstPopulation(s, posteriors, h, l);
@@ -165,14 +165,14 @@ void SimulateReplicates(const Settings& s, const Sets& source, int n, const Boot
 // The variance per locus and copy of a table of MCREPS replicate rows.
 void MemberMoments(const Settings& s, const double* table, std::vector<double>& variances) {
   const std::int64_t row = ValuesPerReplicate(s);
-  variances.resize(static_cast<size_t>(row));
+  variances.resize(static_cast<std::size_t>(row));
   ReplicateMomentsByColumn(table, row, s.MCREPS, row, nullptr, variances.data());
 }
 
 // Member states for every member a cut run can have in flight, and no more
 // than the group has.
 std::vector<MemberState> MemberStates(const Settings& s, const UnitPlan& plan, std::int64_t members) {
-  std::vector<MemberState> pool(static_cast<size_t>(std::min<std::int64_t>(plan.states, members)));
+  std::vector<MemberState> pool(static_cast<std::size_t>(std::min<std::int64_t>(plan.states, members)));
   for (MemberState& state : pool) {
     Allocate(state.values, CountOf({ValuesPerReplicate(s), std::max(s.MCREPS, 0)}));
     Allocate(state.variances, ValuesPerReplicate(s));
@@ -211,17 +211,17 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
   const std::int64_t units = plan.unitsPerMember;
   std::vector<MemberState> pool = MemberStates(s, plan, static_cast<std::int64_t>(members.size()));
   const auto stateOf = [&pool](const BootstrapSlot& slot) -> MemberState& {
-    return pool[static_cast<size_t>(slot.position % static_cast<std::int64_t>(pool.size()))];
+    return pool[static_cast<std::size_t>(slot.position % static_cast<std::int64_t>(pool.size()))];
   };
-  std::vector<double> sums(static_cast<size_t>(s.NUMLOCI), 0.0);
-  std::vector<BootstrapSlot> slots(static_cast<size_t>(plan.window));
+  std::vector<double> sums(static_cast<std::size_t>(s.NUMLOCI), 0.0);
+  std::vector<BootstrapSlot> slots(static_cast<std::size_t>(plan.window));
   int progress = 0;
   StreamCut stream(random, model.counter, DrawPurpose::kBootstrap, threads);
   RunInOrder(
       threads, CountOf({static_cast<std::int64_t>(members.size()), units}), slots,
       [&](std::int64_t i, BootstrapSlot& slot) {
         slot.position = i / units;
-        slot.member = members[static_cast<size_t>(slot.position)];
+        slot.member = members[static_cast<std::size_t>(slot.position)];
         slot.first = (i % units) * plan.unitReplicates;
         slot.count = std::min(plan.unitReplicates, replicates - slot.first);
         if (plan.cut && slot.first == 0) stateOf(slot).unitsLeft.store(units, std::memory_order_relaxed);
@@ -233,7 +233,7 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
         });
       },
       [&](std::int64_t, BootstrapSlot& slot, int worker) {
-        BootstrapWork& work = run.workers[static_cast<size_t>(worker)];
+        BootstrapWork& work = run.workers[static_cast<std::size_t>(worker)];
         SizeBootstrapWork(s, plan, work);
         double* const table = plan.cut ? stateOf(slot).values.data() : work.ReplicateValues.data();
         stream.ForUnit(slot.random, [&](const auto& source) {
@@ -262,13 +262,14 @@ void GetGenomeMoments(const Settings& s, RandomSource& random, int v, std::vecto
         if (run.meter != nullptr) run.meter->Step();
         const std::vector<double>& variances = plan.cut ? stateOf(slot).variances : slot.variances;
         for (int l = 0; l < s.NUMLOCI; ++l) {
-          double& sum = sums[static_cast<size_t>(l)];
-          for (int h = 0; h < copies; ++h) sum += variances[static_cast<size_t>(std::int64_t{l} * copies + h)];
+          double& sum = sums[static_cast<std::size_t>(l)];
+          for (int h = 0; h < copies; ++h) sum += variances[static_cast<std::size_t>(std::int64_t{l} * copies + h)];
         }
       });
 
   const double divisor = std::pow(static_cast<double>(members.size()) * copies, 2.0);
-  for (int l = 0; l < s.NUMLOCI; ++l) nullVariance[static_cast<size_t>(l)] = sums[static_cast<size_t>(l)] / divisor;
+  for (int l = 0; l < s.NUMLOCI; ++l)
+    nullVariance[static_cast<std::size_t>(l)] = sums[static_cast<std::size_t>(l)] / divisor;
 }
 
 }  // namespace veltro

@@ -28,8 +28,9 @@ struct BootstrapWork {
   std::vector<HmmWork> ReplicateHmm;
 };
 
-// Replicates of a member analysed side by side.
-constexpr int kReplicateBatch = 4;
+// Replicates of a member analysed side by side: enough chains for the HMM's
+// AVX2 lanes to overlap two vectors (model/kernel.h).
+constexpr int kReplicateBatch = 8;
 
 // A member whose replicate values (H * NUMLOCI * MCREPS doubles) take at most
 // this many bytes is bootstrapped whole by one thread, in its

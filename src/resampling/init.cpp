@@ -31,16 +31,16 @@ void InitFromGeogPop(const Settings& s, RandomSource& random, const GenotypeTabl
     if (messages) std::printf("Starting from a random configuration because POP=0\n");
     return;
   }
-  int random_starts = 0;
+  int randomStarts = 0;
   for (int n = 0; n < s.NUMINDS; ++n) {
     if (ValidPopulation(s, Individuals[static_cast<std::size_t>(n)].pop)) continue;
     const std::int64_t drawn = PresentCopies(s, Genotypes, n);
     SkipBaseDraws(random, drawn);
-    if (drawn > 0) ++random_starts;
+    if (drawn > 0) ++randomStarts;
   }
   if (messages) {
     std::printf("USING GIVEN POPULATION INFO TO SET INITIAL CONDITION\n");
-    if (random_starts > 0) WarnRandomStarts(s, random_starts);
+    if (randomStarts > 0) WarnRandomStarts(s, randomStarts);
   }
 }
 

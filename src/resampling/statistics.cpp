@@ -7,7 +7,7 @@ namespace veltro {
 
 void GetTest1(std::vector<double>& output, double centre, const std::vector<double>& observed,
               const std::vector<double>& nullVariance) {
-  for (size_t l = 0; l < output.size(); ++l) {
+  for (std::size_t l = 0; l < output.size(); ++l) {
     const double departure = observed[l] - centre;
     const double deviation = std::sqrt(nullVariance[l]);
     output[l] = departure / deviation;
@@ -17,7 +17,7 @@ void GetTest1(std::vector<double>& output, double centre, const std::vector<doub
 void GetTest2(std::vector<double>& output, double caseCentre, double controlCentre,
               const std::vector<double>& cases, const std::vector<double>& controls,
               const std::vector<double>& caseVariance, const std::vector<double>& controlVariance) {
-  for (size_t l = 0; l < output.size(); ++l) {
+  for (std::size_t l = 0; l < output.size(); ++l) {
     const double caseDeparture = cases[l] - caseCentre;
     const double controlDeparture = controls[l] - controlCentre;
     const double difference = caseDeparture - controlDeparture;
@@ -51,7 +51,7 @@ double GenomeMean(const std::vector<double>& series) {
 double FindAbsMax(const std::vector<double>& series, int count) {
   double current = 0.0;
   for (int i = 0; i < count; ++i) {
-    const double value = series[static_cast<size_t>(i)];
+    const double value = series[static_cast<std::size_t>(i)];
     if (std::fabs(value) > std::fabs(current)) current = value;
   }
   return current;

@@ -223,10 +223,19 @@ std::int64_t ShardBytes(const Settings& s, std::int64_t shardLoci, int threads, 
 }
 
 std::int64_t MergeBytes(const Settings& s) {
-  // Each partial file is mapped and its series viewed in place.
-  const std::int64_t parts = CountOf({s.NUMLOCI, PartBytesPerLocus(s)});
-  const std::int64_t series = CountOf({7, s.NUMLOCI, static_cast<std::int64_t>(sizeof(double))});
-  return SumOfBytes(SumOfBytes(parts, series), ReportBytes(s));
+  const std::int64_t window = std::min(kMergeWindowBytes, CountOf({s.NUMLOCI, PartBytesPerLocus(s)}));
+  // The four group series, the three tests and the spread test, the sum of
+  // b and of b^2 of each group; a null data set's two sums come after the
+  // spread's are freed.
+  constexpr std::int64_t kGenomeDoubles = 4 + 3 + 1 + 2 * 2;
+  // A value's text ("%5.5f "), up to twice as the line grows and once more
+  // as the line is ended.
+  constexpr std::int64_t kSeriesTextBytes = 3 * 12;
+  const std::int64_t perLocus = SumOfBytes(CountOf({kGenomeDoubles, static_cast<std::int64_t>(sizeof(double))}),
+                                           kSeriesTextBytes);
+  // The run log's recorder digests the inputs on a thread of its own.
+  const std::int64_t report = SumOfBytes(ReportBytes(s), ThreadStackBytes());
+  return SumOfBytes(SumOfBytes(window, CountOf({s.NUMLOCI, perLocus})), report);
 }
 
 int ThreadsThatFit(const Settings& s, int threads, const KeptAncestry& kept, const std::vector<LocusSpan>& heldLoci) {

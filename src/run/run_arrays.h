@@ -82,9 +82,17 @@ std::int64_t PartBytesPerLocus(const Settings& settings);
 // loci, is held while it runs and written from them).
 std::int64_t ShardBytes(const Settings& settings, std::int64_t shardLoci, int threads, const KeptAncestry& kept);
 
-// The bytes `veltro merge` of such a run needs at most: every shard's
-// partial file (mapped, its series viewed in place), the series of the
-// genome and the report.
+// The bytes of the shards' partial files that `veltro merge` holds at once:
+// it maps them whole but walks the members' rows in blocks of about this
+// size over all shards, releasing each block's pages before the next.
+inline constexpr std::int64_t kMergeWindowBytes = std::int64_t{64} << 20;
+
+// The bytes `veltro merge` of such a run needs at most: one window of the
+// partial files (the whole of them when smaller), the genome's series and
+// the spread statistic's sums held at once with the text of a series file,
+// and the report (formed on this thread: the merge logs one) with the
+// stack of the thread that digests the inputs for its log. The mapping itself takes address space, not memory: it
+// is made before the merge measures what it still needs.
 std::int64_t MergeBytes(const Settings& settings);
 
 // The most threads, up to threads, whose run (RunBytes, at heldLoci) fits

@@ -364,6 +364,30 @@ TEST(CheckCommand, PlansShardsAndWritesTheirTable) {
   }
 }
 
+// With a marker table that names the chromosomes (m1 on 7, m2 m3 on X), the
+// plan's lists name them as a shard's --chromosomes does, and a shard run
+// with the list the plan gives it is accepted.
+TEST(CheckCommand, PlansShardsByTheNamesTheMarkerTableGives) {
+  ScratchDir dir;
+  for (const char* name : {"mainparams", "extraparams", "smalldata", "smalldata_f"}) dir.CopyIn(kSmall / name, name);
+  dir.Write("smalldata", kNames + "-1 -1 0.4\n" + kRows);
+  dir.Write("markers.tsv",
+            "chromosome\tbp\tid\tallele1\tallele2\n7\t100\tm1\t1\t2\nX\t100\tm2\t1\t2\nX\t200\tm3\t1\t2\n");
+  const auto result =
+      RunProgram(dir.path(), VELTRO_BINARY, {"check", "--shards", "2", "--cores", "1", "--plan-table", "plan.tsv"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  std::vector<std::string> lists;
+  std::istringstream table(dir.Read("plan.tsv"));
+  for (std::string line; std::getline(table, line);) {
+    const std::size_t tab = line.find('\t');
+    lists.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+  }
+  EXPECT_EQ(lists, (std::vector<std::string>{"chromosomes", "7-X", "7", "X", "7-X"}));
+  const auto shard = RunProgram(dir.path(), VELTRO_BINARY,
+                                {"--stream", "counter", "--seed", "1", "--chromosomes", "X", "--shard-out", "shard"});
+  EXPECT_EQ(shard.status, 0) << shard.output;
+}
+
 // A biobank's plan from the small folder's shape, without a data file of
 // that size:
 // the genotypes alone are 230,000 x 2 copies x 100,000 loci at a byte each,

@@ -82,16 +82,16 @@ TEST(MarkerSelection, ThinsRealHaplotypesToInformativeSpacedMarkers) {
   const ProgramResult prepared = RunProgram(dir.path(), VELTRO_BINARY, PrepareArgs("selected"));
   ASSERT_EQ(prepared.status, 0) << prepared.output;
 
-  std::map<std::pair<std::string, long long>, size_t> row_of;
-  for (size_t l = 0; l < input.size(); ++l) row_of[{input[l].chromosome, input[l].bp}] = l;
+  std::map<std::pair<std::string, long long>, size_t> rowOf;
+  for (size_t l = 0; l < input.size(); ++l) rowOf[{input[l].chromosome, input[l].bp}] = l;
   const auto table = Rows(dir.Read("selected/markers.tsv"), '\t');
   ASSERT_EQ(table[0], (std::vector<std::string>{"name", "chromosome", "bp", "cM", "id", "allele1", "allele2",
                                                 "unique_id", "f_difference", "gap_cM"}));
   std::vector<char> kept(input.size(), 0);
   const InputMarker* before = nullptr;
   for (size_t r = 1; r < table.size(); ++r) {
-    const auto found = row_of.find({table[r][1], std::stoll(table[r][2])});
-    ASSERT_NE(found, row_of.end()) << "markers.tsv line " << r + 1;
+    const auto found = rowOf.find({table[r][1], std::stoll(table[r][2])});
+    ASSERT_NE(found, rowOf.end()) << "markers.tsv line " << r + 1;
     const InputMarker& m = input[found->second];
     kept[found->second] = 1;
     EXPECT_EQ(table[r][4], m.id);

@@ -134,10 +134,10 @@ TEST(PrepareMaps, TheShippedMapsOfEveryChromosomePlaceTheMarkersAsAwkInterpolate
   std::string line, name, chromosome, id, bp;
   std::getline(markers, line);  // header
   int compared = 0;
-  for (double cm = 0, awk_cm = 0; markers >> name >> chromosome >> bp >> cm && std::getline(markers, line);) {
-    ASSERT_TRUE(awk >> id >> awk_cm);
+  for (double cm = 0, awkCm = 0; markers >> name >> chromosome >> bp >> cm && std::getline(markers, line);) {
+    ASSERT_TRUE(awk >> id >> awkCm);
     EXPECT_EQ(id, name);
-    EXPECT_NEAR(cm, awk_cm, 1e-6) << name;  // markers.tsv writes six decimals
+    EXPECT_NEAR(cm, awkCm, 1e-6) << name;  // markers.tsv writes six decimals
     ++compared;
   }
   EXPECT_EQ(compared, 50);

@@ -157,8 +157,8 @@ TEST(Prepare, AMonomorphicMarkerIsWrittenWithItsOneAllele) {
   ScratchDir dir;
   Simulate(dir, kCohort);
   std::string bed = dir.Read("sim/cohort.bed");
-  const size_t bytes_per_marker = (70 + 3) / 4;
-  for (size_t i = 0; i < bytes_per_marker; ++i) bed[3 + 2 * bytes_per_marker + i] = '\xff';  // marker 3: all 11
+  const size_t bytesPerMarker = (70 + 3) / 4;
+  for (size_t i = 0; i < bytesPerMarker; ++i) bed[3 + 2 * bytesPerMarker + i] = '\xff';  // marker 3: all 11
   dir.Write("sim/cohort.bed", bed);
   const ProgramResult result = Prepare(dir, PlinkArgs(dir, "out"));
   ASSERT_EQ(result.status, 0) << result.output;
@@ -234,9 +234,9 @@ TEST(Prepare, Plink2ConversionToVcfAndBackGivesTheSameFolder) {
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(FolderContents(dir.path() / "round_trip", "prepare.log"), FolderContents(dir.path() / "direct", "prepare.log"));
   // plink2's VCF decodes the simulator's .bed independently of our reader.
-  std::vector<std::string> from_vcf = VcfArgs(dir, "from_plink2_vcf");
-  from_vcf[2] = "converted.vcf";
-  ASSERT_EQ(Prepare(dir, from_vcf).status, 0);
+  std::vector<std::string> fromVcf = VcfArgs(dir, "from_plink2_vcf");
+  fromVcf[2] = "converted.vcf";
+  ASSERT_EQ(Prepare(dir, fromVcf).status, 0);
   EXPECT_EQ(FolderContents(dir.path() / "from_plink2_vcf", "prepare.log"), FolderContents(dir.path() / "direct", "prepare.log"));
 }
 
@@ -511,10 +511,10 @@ TEST(Prepare, OfTwoRunsIntoOneFolderOneWritesItAndTheOtherFails) {
         RunProgram(dir.path(), "/bin/sh", {"-c", run + " >first 2>&1 & " + run + " >second 2>&1 & wait"});
     ASSERT_EQ(result.status, 0);
     const std::string outputs[] = {dir.Read("first"), dir.Read("second")};
-    const bool first_wrote = outputs[0].find("Wrote both") != std::string::npos;
-    const bool second_wrote = outputs[1].find("Wrote both") != std::string::npos;
-    EXPECT_NE(first_wrote, second_wrote) << outputs[0] << outputs[1];
-    const std::string& refused = first_wrote ? outputs[1] : outputs[0];
+    const bool firstWrote = outputs[0].find("Wrote both") != std::string::npos;
+    const bool secondWrote = outputs[1].find("Wrote both") != std::string::npos;
+    EXPECT_NE(firstWrote, secondWrote) << outputs[0] << outputs[1];
+    const std::string& refused = firstWrote ? outputs[1] : outputs[0];
     EXPECT_TRUE(refused.find("veltro prepare: both exists; give --force") != std::string::npos ||
                 refused.find("appeared while prepare ran") != std::string::npos)
         << refused;
@@ -536,7 +536,7 @@ TEST(Prepare, AnInterruptedReplacementLeavesTheOldFolderOrTheNew) {
   const std::map<std::string, std::string> reference = FolderContents(dir.path() / "reference", "prepare.log");
   const fs::path out = dir.path() / "out";
   constexpr int kOldFiles = 3000;
-  const auto make_old = [&] {
+  const auto makeOld = [&] {
     fs::remove_all(out);
     fs::create_directory(out);
     for (int i = 0; i < kOldFiles; ++i) std::ofstream(out / ("old" + std::to_string(i)));
@@ -545,12 +545,12 @@ TEST(Prepare, AnInterruptedReplacementLeavesTheOldFolderOrTheNew) {
   args.push_back("--force");
   std::string command = testing_support::ShellQuote(VELTRO_BINARY);
   for (const std::string& arg : args) command += " " + testing_support::ShellQuote(arg);
-  make_old();
+  makeOld();
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Prepare(dir, args).status, 0);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (int i = 0; i <= 12; ++i) {
-    make_old();
+    makeOld();
     const std::string delay = std::to_string(seconds * i / 10);
     SCOPED_TRACE("SIGINT after " + delay + " s");
     RunProgram(dir.path(), "/bin/sh",
@@ -628,7 +628,7 @@ TEST(Prepare, AMisreadFrequencyFileIsCaught) {
   const std::string q = dir.Read("sim/cohort.Q");
   const std::string flipped = ReadColumns(p, [](double a, double b) { return Six(1.0 - a) + " " + Six(1.0 - b); });
   const std::string swapped = ReadColumns(p, [](double a, double b) { return Six(b) + " " + Six(a); });
-  const std::string swapped_q = ReadColumns(q, [](double a, double b) { return Six(b) + " " + Six(a); });
+  const std::string swappedQ = ReadColumns(q, [](double a, double b) { return Six(b) + " " + Six(a); });
   struct Case {
     const char* what;
     std::string p, q;
@@ -640,7 +640,7 @@ TEST(Prepare, AMisreadFrequencyFileIsCaught) {
       {"alleles flipped, with --flip-p", flipped, q, {"--flip-p"}, nullptr},
       {"--flip-p on a right .P", p, q, {"--flip-p"}, "leave out --flip-p"},
       {"columns swapped", swapped, q, {}, "they fit when its two columns are swapped"},
-      {"both files' columns swapped, with --first-population 2", swapped, swapped_q, {"--first-population", "2"}, nullptr},
+      {"both files' columns swapped, with --first-population 2", swapped, swappedQ, {"--first-population", "2"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

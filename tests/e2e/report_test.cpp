@@ -302,14 +302,14 @@ TEST(Report, MarkerTableGivesFullIdsChromosomeNamesAndPositions) {
 
   // A table that does not describe the run's markers: the analysis still ends
   // with "All done", and its log says why there is no report.
-  ScratchDir short_table;
-  CopySmallFixture(short_table);
-  short_table.Write("markers.tsv", header + "m1\tchr7\t1000\t0.000000\trs1\t1\t2\n");
-  const ProgramResult run = Veltro(short_table);
+  ScratchDir shortTable;
+  CopySmallFixture(shortTable);
+  shortTable.Write("markers.tsv", header + "m1\tchr7\t1000\t0.000000\trs1\t1\t2\n");
+  const ProgramResult run = Veltro(shortTable);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, Veltro(dir).output);
-  EXPECT_FALSE(short_table.Exists("small_results.tsv"));
-  EXPECT_EQ(LogValue(short_table.Read("small.log"), "report-error"),
+  EXPECT_FALSE(shortTable.Exists("small_results.tsv"));
+  EXPECT_EQ(LogValue(shortTable.Read("small.log"), "report-error"),
             "\"markers.tsv\" describes 1 markers, expected 3 (NUMLOCI)");
 }
 
@@ -378,9 +378,13 @@ TEST(Report, AnInterruptedRunLogsThatItWasInterrupted) {
                                 " -X 100000000 >console 2>/dev/null </dev/null";
     const pid_t pid = testing_support::StartShell(command);
     ASSERT_GT(pid, 0);
-    for (int waited = 0; waited < 600 && !dir.Exists("small_test2"); ++waited) {
+    // The spread statistic is the last file before the null data sets; the
+    // phase begins a moment after it is renamed into place (longer under the
+    // sanitizers on a loaded machine).
+    for (int waited = 0; waited < 600 && !dir.Exists("small_test2_spread"); ++waited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -162,5 +162,45 @@ TEST(ShardMerge, RefusesWhatIsNotOneWholeRun) {
   EXPECT_FALSE(run.Exists("x")) << "a refused shard made its folder";
 }
 
+// Under an address-space limit (as batch systems set one) the merge's own
+// memory check is the one that counts: at every limit from the least it
+// lets through, the merge finishes, report included (the thread that
+// digests the inputs for the log takes a stack from the same limit); just
+// below, it is refused with the reason before anything is written.
+TEST(ShardMerge, AMergeItsMemoryCheckLetsThroughFinishes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds need more address space than the limit";
+#endif
+  ScratchDir run, shards;
+  SimulateCohort(run);
+  const std::vector<std::string> folders = RunShards(run, shards, {"1-2", "3-4"}, "1");
+  const auto merge = [&](long long megabytes) {
+    std::string command = "exec prlimit --as=" + std::to_string(megabytes * 1000000) + " " +
+                          testing_support::ShellQuote(VELTRO_BINARY) + " merge";
+    for (const std::string& folder : folders) command += " " + testing_support::ShellQuote(folder);
+    return RunProgram(run.path(), "/bin/sh", {"-c", command + " 2>/dev/null </dev/null"});
+  };
+  const auto letThrough = [&](long long megabytes) {
+    return merge(megabytes).output.find("Merging 2 shards") != std::string::npos;
+  };
+  long long low = 1, high = 1024;  // stopped at low (the program cannot even start), let through at high
+  ASSERT_FALSE(letThrough(low));
+  ASSERT_TRUE(letThrough(high));
+  while (high - low > 1) {
+    const long long middle = (low + high) / 2;
+    (letThrough(middle) ? high : low) = middle;
+  }
+  for (long long megabytes = high; megabytes <= high + 16; ++megabytes) {
+    const ProgramResult merged = merge(megabytes);
+    EXPECT_EQ(merged.status, 0) << megabytes << " MB\n" << merged.output;
+  }
+  std::filesystem::remove(run.path() / "output_acas");
+  const ProgramResult below = merge(low);
+  EXPECT_EQ(below.status, 1) << below.output;
+  EXPECT_NE(below.output.find("veltro merge: not enough memory to merge the shards ("), std::string::npos)
+      << below.output;
+  EXPECT_FALSE(run.Exists("output_acas")) << "a refused merge wrote a series";
+}
+
 }  // namespace
 }  // namespace veltro

@@ -115,7 +115,7 @@ void ReadTable(Table table, int options, std::istream& in, const Rows& rows) {
         Require(markers[m].autosome == AutosomeNumber(markers[m].chromosome));
         Require(markers[m].autosome >= 0 && markers[m].autosome <= 22);
         Require(markers[m].bp >= 0 && std::isfinite(markers[m].cm));
-        Require(markers[m].input_row == static_cast<long long>(m));
+        Require(markers[m].inputRow == static_cast<long long>(m));
       }
       break;
     }
@@ -123,7 +123,7 @@ void ReadTable(Table table, int options, std::istream& in, const Rows& rows) {
       const std::vector<Sample> samples = ReadFam(in, "x.fam");
       Require(samples.size() == rows.fields.size());
       for (size_t n = 0; n < samples.size(); ++n) {
-        Require(samples[n].family_id == rows.fields[n][0] && samples[n].sample_id == rows.fields[n][1]);
+        Require(samples[n].familyId == rows.fields[n][0] && samples[n].sampleId == rows.fields[n][1]);
         CheckPhenotype(samples[n].phenotype);
       }
       break;

@@ -18,20 +18,20 @@ namespace {
 
 using veltro::prepare::InputData;
 
-char input_path[] = "/tmp/fuzz_vcf-XXXXXX";
+char inputPath[] = "/tmp/fuzz_vcf-XXXXXX";
 
-void RemoveInput() { std::remove(input_path); }
+void RemoveInput() { std::remove(inputPath); }
 
 // A file of this process for the input, made once and removed at exit.
 const char* InputPath() {
   static const bool made = [] {
-    const int fd = mkstemp(input_path);
+    const int fd = mkstemp(inputPath);
     if (fd < 0) std::abort();
     close(fd);
     std::atexit(RemoveInput);
     return true;
   }();
-  return made ? input_path : nullptr;
+  return made ? inputPath : nullptr;
 }
 
 void WriteInput(const std::uint8_t* data, std::size_t size) {
@@ -45,7 +45,7 @@ void RequireSound(const InputData& data) {
   using veltro::prepare::CopyOf;
   using veltro::prepare::kNoAllele;
   if (data.samples.empty() || data.genotypes.size() != data.markers.size() * data.samples.size()) std::abort();
-  if (data.input_markers < static_cast<long long>(data.markers.size())) std::abort();
+  if (data.inputMarkers < static_cast<long long>(data.markers.size())) std::abort();
   for (const auto& marker : data.markers) {
     if (marker.autosome < 1 || marker.autosome > 22 || marker.bp < 1 || marker.allele1.empty()) std::abort();
   }

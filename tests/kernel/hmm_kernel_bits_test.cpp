@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/kill.h"
 #include "hmm_fixture.h"
 #include "model/hmm.h"
+#include "model/kernel.h"
 #include "multiway/multiway_hmm.h"
 
 namespace veltro {
@@ -182,18 +184,19 @@ constexpr int kIndividuals = 2, kLoci = 40, kAlleles = 3;
 // Alleles drawn afresh for every copy of individual n, one in ten missing.
 void DrawGenotypes(HmmCase& c, int n, std::mt19937& engine) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int alleles = c.s.MAXALLELES;
   for (int line = 0; line < c.s.LINES; ++line) {
     for (int l = 0; l < kLoci; ++l)
-      c.SetGenotype(n, line, l, unit(engine) < 0.1 ? kMissing : static_cast<int>(unit(engine) * kAlleles) % kAlleles);
+      c.SetGenotype(n, line, l, unit(engine) < 0.1 ? kMissing : static_cast<int>(unit(engine) * alleles) % alleles);
   }
 }
 
 // A random cohort of two individuals with their own rates: linked, unlinked
-// and zero-distance loci, missing alleles, three alleles per locus, phase
-// values drawn with 1 among them.
-HmmCase RandomCase(const Model& model, std::mt19937& engine) {
+// and zero-distance loci, missing alleles, `alleles` alleles per locus (at
+// most kAlleles), phase values drawn with 1 among them.
+HmmCase RandomCase(const Model& model, std::mt19937& engine, int alleles = kAlleles) {
   std::uniform_real_distribution<double> unit(0.01, 1.0);
-  HmmCase c(kIndividuals, kLoci, model.lines, 2, kAlleles, model.phaseMixture);
+  HmmCase c(kIndividuals, kLoci, model.lines, 2, alleles, model.phaseMixture);
   for (int n = 0; n < kIndividuals; ++n) {
     c.est.R[static_cast<std::size_t>(n)] = 0.5 + 5 * unit(engine);
     const double q0 = unit(engine);
@@ -205,8 +208,8 @@ HmmCase RandomCase(const Model& model, std::mt19937& engine) {
     for (int n = 0; n < kIndividuals; ++n) c.SetPhase(n, l, kind > 0.9 ? 1.0 : unit(engine));
     for (int k = 0; k < 2; ++k) {
       double p[kAlleles], sum = 0;
-      for (double& v : p) sum += (v = unit(engine));
-      for (int a = 0; a < kAlleles; ++a) c.SetP(l, k, a, p[a] / sum);
+      for (int a = 0; a < alleles; ++a) sum += (p[a] = unit(engine));
+      for (int a = 0; a < alleles; ++a) c.SetP(l, k, a, p[a] / sum);
     }
   }
   for (int n = 0; n < kIndividuals; ++n) DrawGenotypes(c, n, engine);
@@ -289,6 +292,81 @@ TEST_P(KernelBits, SetsSideBySideEqualLoneRuns) {
     EXPECT_EQ(together[set].ForwardProbs, alone[set].ForwardProbs) << "set " << set;
     EXPECT_EQ(together[set].ScaleFactors, alone[set].ScaleFactors) << "set " << set;
     EXPECT_EQ(together[set].Posteriors, alone[set].Posteriors) << "set " << set;
+  }
+}
+
+// The sets of individual n (their copies one after another, as MyHMMSets
+// takes them) analysed over span with the chains carried as `lanes` says;
+// the message of a zero likelihood, or "".
+std::string AnalyseSets(HmmCase& c, int n, const std::vector<std::vector<int>>& sets, LocusSpan span,
+                        ChainLanes lanes, std::vector<HmmWork>& work) {
+  c.TabulateRetention(n);
+  std::vector<const int*> copies;
+  for (const std::vector<int>& set : sets) copies.push_back(set.data());
+  work.assign(sets.size(), c.work);
+  try {
+    if (c.Phased()) {
+      PhasedSets(c.s, n, c.est, copies.data(), static_cast<int>(sets.size()), work.data(), span, lanes);
+    } else {
+      UnphasedSets(c.s, n, c.data, c.est, copies.data(), static_cast<int>(sets.size()), work.data(), span,
+                   lanes);
+    }
+  } catch (const DeferredFailure& failure) {
+    return failure.message;
+  }
+  return "";
+}
+
+// Four chains to an AVX2 vector against the plain code, bit for bit: every
+// count of sets from 1 to 17, so that flights of four, two and one vectors
+// and vectors partly filled all occur (a set holds LINES chains when
+// phased), for an individual with proportions strictly between 0 and 1 and
+// one with a proportion of exactly 0, with three alleles per locus and with
+// two (whose frequencies the vectors read otherwise), over the genome and
+// over a chain of its own inside it (from an odd locus); then a set whose
+// likelihood vanishes, reported alike, at the genome's locus.
+TEST_P(KernelBits, VectorLanesEqualThePlainLanes) {
+  if (FastestChainLanes() != ChainLanes::kAvx2) GTEST_SKIP() << "this processor has no AVX2";
+  std::mt19937 engine(17);
+  const LocusSpan spans[] = {{0, kLoci}, {13, 21}};
+  for (int cohort = 0; cohort < 4; ++cohort) {
+    HmmCase c = RandomCase(GetParam(), engine, cohort < 2 ? 3 : 2);
+    c.SetQ(1, {0.0, 1.0});
+    const int n = cohort % 2;
+    const std::size_t setSize = static_cast<std::size_t>(c.s.LINES * kLoci);
+    std::vector<std::vector<int>> sets;
+    for (int count = 1; count <= 17; ++count) {
+      DrawGenotypes(c, n, engine);
+      const int* copies = c.CopiesOf(n);
+      sets.emplace_back(copies, copies + setSize);
+      for (const LocusSpan span : spans) {
+        std::vector<HmmWork> plain, vector;
+        ASSERT_EQ(AnalyseSets(c, n, sets, span, ChainLanes::kPlain, plain), "");
+        ASSERT_EQ(AnalyseSets(c, n, sets, span, ChainLanes::kAvx2, vector), "");
+        for (std::size_t set = 0; set < sets.size(); ++set) {
+          const std::string where = "cohort " + std::to_string(cohort) + ", " + std::to_string(count) +
+                                    " sets, set " + std::to_string(set) + ", chain from locus " +
+                                    std::to_string(span.first);
+          EXPECT_EQ(vector[set].ForwardProbs, plain[set].ForwardProbs) << where;
+          EXPECT_EQ(vector[set].ScaleFactors, plain[set].ScaleFactors) << where;
+          EXPECT_EQ(vector[set].Posteriors, plain[set].Posteriors) << where;
+        }
+      }
+    }
+    // Allele 0 made of frequency 0 in both populations at locus 30, and given
+    // to set 6's last copy there: the likelihood of every set with it
+    // vanishes at that locus, and both carriers name the same first one, the
+    // genome's locus 31 whichever chain holds it.
+    for (int k = 0; k < 2; ++k) c.SetP(30, k, 0, 0.0);
+    sets[6][setSize - kLoci + 30] = 0;
+    for (const LocusSpan span : spans) {
+      std::vector<HmmWork> plain, vector;
+      const std::string failure = AnalyseSets(c, n, sets, span, ChainLanes::kPlain, plain);
+      EXPECT_NE(failure.find("Zero likelihood! \n\nIndividual " + std::to_string(n + 1) + ", locus 31:"),
+                std::string::npos)
+          << failure;
+      EXPECT_EQ(AnalyseSets(c, n, sets, span, ChainLanes::kAvx2, vector), failure);
+    }
   }
 }
 

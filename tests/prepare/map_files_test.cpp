@@ -76,7 +76,7 @@ Outcome ReadMaps(const ScratchDir& dir, const std::vector<std::string>& argument
   } catch (const PrepareError& error) {
     outcome.refusal = error.what();
     const std::string folder = dir.path().string();
-    for (size_t at; (at = outcome.refusal.find(folder)) != std::string::npos;) outcome.refusal.replace(at, folder.size(), "DIR");
+    for (std::size_t at; (at = outcome.refusal.find(folder)) != std::string::npos;) outcome.refusal.replace(at, folder.size(), "DIR");
   }
   return outcome;
 }
@@ -86,7 +86,7 @@ struct MapCase {
   std::vector<std::pair<std::string, std::string>> files;  // name, text
   std::vector<std::string> arguments;                      // of --map
   std::string points;                                      // expected; empty when refused
-  std::string layout_or_refusal;                           // the first file's layout, or the refusal
+  std::string layoutOrRefusal;                             // the first file's layout, or the refusal
 };
 
 const MapCase kMapCases[] = {
@@ -210,7 +210,7 @@ TEST(PrepareMapFiles, EachLayoutAndQuirkGivesItsPointsOrItsRefusal) {
     for (const auto& [name, text] : c.files) WriteMapFile(dir, name, text);
     const Outcome outcome = ReadMaps(dir, c.arguments);
     EXPECT_EQ(outcome.points, c.points);
-    EXPECT_EQ(c.points.empty() ? outcome.refusal : outcome.layout, c.layout_or_refusal);
+    EXPECT_EQ(c.points.empty() ? outcome.refusal : outcome.layout, c.layoutOrRefusal);
   }
 }
 

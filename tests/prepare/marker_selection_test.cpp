@@ -26,7 +26,7 @@ struct SelectionCase {
 
 std::vector<Marker> Markers(const std::vector<Place>& places) {
   std::vector<Marker> markers;
-  for (size_t l = 0; l < places.size(); ++l) {
+  for (std::size_t l = 0; l < places.size(); ++l) {
     Marker m;
     m.autosome = places[l].autosome;
     m.chromosome = std::to_string(m.autosome);
@@ -81,10 +81,10 @@ TEST(MarkerSelection, AppliedRuleKeepsEachMarkersDataTogetherAndCountsReasons) {
   EXPECT_DOUBLE_EQ(p[1][0], 0.9);
   EXPECT_EQ(s.input, 4);
   EXPECT_EQ(s.uninformative, 1);
-  EXPECT_EQ(s.too_close, 1);
+  EXPECT_EQ(s.tooClose, 1);
   EXPECT_TRUE(s.Thinned());
   EXPECT_NEAR(s.difference[0], 0.5, 1e-12);
-  EXPECT_EQ(s.gap_cm, (std::vector<double>{-1.0, -1.0}));  // each the first of its chromosome
+  EXPECT_EQ(s.gapCm, (std::vector<double>{-1.0, -1.0}));  // each the first of its chromosome
   const std::vector<std::string> log = SelectionLog(s);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1], "  kept 2 of 4; dropped 1 with |f1 - f2| below 0.1, 1 within 0.3 cM of a more informative marker");

@@ -36,8 +36,8 @@ TEST(DataFileNames, IdsTheDataFileCannotCarryAreNumberedWithTheReason) {
     EXPECT_EQ(SampleLabels(samples), *c.reason == 0 ? c.ids : numbered);
   }
   std::vector<Marker> markers(2);
-  markers[0].unique_id = "rs1";
-  markers[1].unique_id = "rs 2";
+  markers[0].uniqueId = "rs1";
+  markers[1].uniqueId = "rs 2";
   EXPECT_EQ(WhyMarkersNumbered(markers), "marker ID \"rs 2\" holds a blank");
   EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"m1", "m2"}));
 }

@@ -26,11 +26,11 @@ TEST(PrepareOptions, ValuesAndFlags) {
   const PrepareOptions o = Parse({"--bfile", "set", "--q=set.Q", "--p", "set.P", "--generations", "6.5", "--out", "run",
                                   "--first-population", "2", "--flip-p", "--mcreps", "7", "--extremes", "0"});
   EXPECT_EQ(o.bfile, "set");
-  EXPECT_EQ(o.q_file, "set.Q");
+  EXPECT_EQ(o.qFile, "set.Q");
   EXPECT_EQ(o.generations, 6.5);
-  EXPECT_EQ(o.first_population, 2);
+  EXPECT_EQ(o.firstPopulation, 2);
   EXPECT_EQ(PopulationColumns(o), (std::vector<int>{1, 0}));
-  EXPECT_TRUE(o.flip_p);
+  EXPECT_TRUE(o.flipP);
   EXPECT_FALSE(o.force);
   EXPECT_EQ(o.mcreps, 7);
   EXPECT_EQ(o.extremes, 0);
@@ -55,11 +55,11 @@ TEST(PrepareOptions, ValuesAndFlags) {
   EXPECT_TRUE(chosen.region.Contains(2, 200));
   EXPECT_FALSE(chosen.region.Contains(2, 201));
   EXPECT_FALSE(chosen.region.Contains(22, 150));  // listed, but outside the region
-  EXPECT_EQ(chosen.max_missing, 0.05);
+  EXPECT_EQ(chosen.maxMissing, 0.05);
   EXPECT_EQ(chosen.threads, 3);
   EXPECT_TRUE(chosen.unphased);
-  EXPECT_EQ(chosen.keep_file, "k.txt");
-  EXPECT_EQ(chosen.remove_file, "r.txt");
+  EXPECT_EQ(chosen.keepFile, "k.txt");
+  EXPECT_EQ(chosen.removeFile, "r.txt");
   GenomeRegion listed;
   AddChromosomes("1-3,chr22", listed);
   EXPECT_TRUE(listed.Contains(22, 5));
@@ -68,9 +68,9 @@ TEST(PrepareOptions, ValuesAndFlags) {
   const std::vector<const char*> base = {"--bfile", "s", "--q", "s.Q", "--p", "s.P", "--out", "o"};
   std::vector<const char*> args = base;
   args.insert(args.end(), {"--generations", "auto"});
-  EXPECT_TRUE(Parse(args).estimate_generations);
+  EXPECT_TRUE(Parse(args).estimateGenerations);
   args.insert(args.end(), {"--generations", "8"});
-  EXPECT_FALSE(Parse(args).estimate_generations);
+  EXPECT_FALSE(Parse(args).estimateGenerations);
   EXPECT_EQ(Parse(args).generations, 8.0);
 }
 

@@ -39,10 +39,10 @@ std::vector<std::string> WrittenNames(const OutputRegistry& outputs) {
 // A staged folder holding one file, moved into place; the refusal's message,
 // or "" when it took its place.
 std::string Place(const OutputFolder& target, OutputRegistry& outputs, const std::string& file,
-                  fs::path* staged_path = nullptr) {
+                  fs::path* stagedPath = nullptr) {
   StagedFolder staged(target, outputs);
   std::ofstream(staged.path() / file) << file;
-  if (staged_path != nullptr) *staged_path = staged.path();
+  if (stagedPath != nullptr) *stagedPath = staged.path();
   try {
     staged.MoveIntoPlace();
   } catch (const PrepareError& error) {

@@ -32,9 +32,9 @@ TEST(PreparePositions, AMapValueThatIsNoFiniteNumberIsRefusedWithItsLine) {
   }
 }
 
-std::vector<Marker> Markers(const std::vector<std::pair<int, double>>& autosome_cm) {
+std::vector<Marker> Markers(const std::vector<std::pair<int, double>>& autosomeCm) {
   std::vector<Marker> markers;
-  for (const auto& [autosome, cm] : autosome_cm) {
+  for (const auto& [autosome, cm] : autosomeCm) {
     Marker m;
     m.autosome = autosome;
     m.chromosome = "chr" + std::to_string(autosome);

@@ -64,7 +64,7 @@ TEST(PrepareReaders, BimAllelesAndFamPhenotypes) {
   const std::vector<Sample> samples = ReadFam(fam, "x.fam");
   ASSERT_EQ(samples.size(), 4u);
   const int expected[] = {kCase, kControl, kNeither, kNeither};
-  for (size_t n = 0; n < 4; ++n) EXPECT_EQ(samples[n].phenotype, expected[n]) << n;
+  for (std::size_t n = 0; n < 4; ++n) EXPECT_EQ(samples[n].phenotype, expected[n]) << n;
   std::istringstream bad("f a 0 0 1\n");
   EXPECT_EQ(Refusal([&] { ReadFam(bad, "x.fam"); }),
             "x.fam line 1: expected 6 columns (FID IID father mother sex phenotype), found 5");
@@ -117,7 +117,7 @@ TEST(PrepareReaders, BlankLinesArePassedOverAndCounted) {
   EXPECT_EQ(q.rows[2][0], 1.0);
   EXPECT_EQ(q.lines.lines, 5);
   EXPECT_EQ(q.lines.blank, 2);
-  EXPECT_EQ(q.lines.first_blank, 2);
+  EXPECT_EQ(q.lines.firstBlank, 2);
   const std::pair<LineTally, const char*> counts[] = {
       {{40, 0, 0}, "40 lines"},
       {{1, 0, 0}, "1 line"},
@@ -134,7 +134,7 @@ TEST(PrepareReaders, AByteOrderMarkIsNotPartOfAnyTable) {
   EXPECT_EQ(markers[0].chromosome, "1");
   EXPECT_EQ(markers[0].autosome, 1);
   std::istringstream fam(mark + "f a 0 0 1 2\n");
-  EXPECT_EQ(ReadFam(fam, "x.fam")[0].family_id, "f");
+  EXPECT_EQ(ReadFam(fam, "x.fam")[0].familyId, "f");
   std::istringstream q(mark + "0.5 0.5\r\n");
   EXPECT_EQ(ReadQ(q, "x.Q").rows[0][0], 0.5);
   std::istringstream p(mark + "0.25 0.5\n");
@@ -176,7 +176,7 @@ TEST(PrepareReaders, MapLayoutsAndInterpolation) {
     const GeneticMap map = ReadGeneticMap(in, "x.map");
     std::vector<Marker> markers(4);
     const long long bp[] = {500, 1000, 2500, 4000};
-    for (size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       markers[i].chromosome = "1";
       markers[i].autosome = 1;
       markers[i].bp = bp[i];
@@ -202,8 +202,8 @@ TEST(PrepareReaders, PhenotypeFileMatchesFamilyAndSampleIds) {
   EXPECT_EQ(samples[0].phenotype, kControl);
   EXPECT_EQ(samples[1].phenotype, kCase);
   EXPECT_EQ(samples[2].phenotype, kNeither);  // f3 c is not listed
-  std::istringstream by_iid("FID IID status\n0 c 2\n");
-  EXPECT_EQ(ApplyPhenotypes(by_iid, "x.pheno", "", false, samples).unlisted, 2);
+  std::istringstream byIid("FID IID status\n0 c 2\n");
+  EXPECT_EQ(ApplyPhenotypes(byIid, "x.pheno", "", false, samples).unlisted, 2);
   EXPECT_EQ(samples[2].phenotype, kCase);
   std::istringstream bad("FID IID status\nf1 a 3\n");
   EXPECT_EQ(Refusal([&] { ApplyPhenotypes(bad, "x.pheno", "", true, samples); }),
@@ -215,10 +215,10 @@ TEST(PrepareReaders, LongOrRepeatedNamesGiveNumberedLabels) {
   EXPECT_EQ(SampleLabels({{"f", "a", 0}, {"f", "twelve_chars", 0}}), (std::vector<std::string>{"i1", "i2"}));
   EXPECT_EQ(SampleLabels({{"f1", "a", 0}, {"f2", "a", 0}}), (std::vector<std::string>{"i1", "i2"}));
   std::vector<Marker> markers(2);
-  markers[0].unique_id = "rs1";
-  markers[1].unique_id = ".";
+  markers[0].uniqueId = "rs1";
+  markers[1].uniqueId = ".";
   EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"m1", "m2"}));
-  markers[1].unique_id = "fourteen_chars";
+  markers[1].uniqueId = "fourteen_chars";
   EXPECT_EQ(MarkerNames(markers), (std::vector<std::string>{"rs1", "fourteen_chars"}));
 }
 
@@ -227,12 +227,12 @@ TEST(PrepareReaders, PrintedFrequenciesSumToOneInSinglePrecision) {
   // pair must come to exactly 1 in the order of the table's rows.
   for (int i = 0; i <= 2000; ++i) {
     const double f = i / 2000.0 + 1e-7 * (i % 7);
-    for (bool allele2_first : {false, true}) {
-      const auto m = PrintableMillionths(f, allele2_first);
+    for (bool allele2First : {false, true}) {
+      const auto m = PrintableMillionths(f, allele2First);
       EXPECT_EQ(m[0] + m[1], 1000000);
       EXPECT_LE(std::llabs(m[1] - std::llround(f * 1e6)), 5) << f;
-      const float a = std::strtof(MillionthsText(m[allele2_first ? 1 : 0]).c_str(), nullptr);
-      const float b = std::strtof(MillionthsText(m[allele2_first ? 0 : 1]).c_str(), nullptr);
+      const float a = std::strtof(MillionthsText(m[allele2First ? 1 : 0]).c_str(), nullptr);
+      const float b = std::strtof(MillionthsText(m[allele2First ? 0 : 1]).c_str(), nullptr);
       EXPECT_EQ(static_cast<float>(static_cast<double>(a) + static_cast<double>(b)), 1.0f) << f;
     }
   }
@@ -250,10 +250,10 @@ TEST(PrepareReaders, OrientationPrefersTheReadingThatFitsTheGenotypes) {
   const std::vector<PopulationValues> p = {{0.9, 0.1}};
   const OrientationCheck check = CheckOrientation(data, q, p);
   // As given every genotype has probability 0.81; any other reading 0.01.
-  EXPECT_NEAR(check.log_likelihood[kAsGiven], 4 * std::log(0.81), 1e-12);
-  EXPECT_NEAR(check.log_likelihood[kAllelesFlipped], 4 * std::log(0.01), 1e-12);
-  EXPECT_NEAR(check.log_likelihood[kColumnsSwapped], 4 * std::log(0.01), 1e-12);
-  EXPECT_NEAR(check.log_likelihood[kBothSwapped], 4 * std::log(0.81), 1e-12);
+  EXPECT_NEAR(check.logLikelihood[kAsGiven], 4 * std::log(0.81), 1e-12);
+  EXPECT_NEAR(check.logLikelihood[kAllelesFlipped], 4 * std::log(0.01), 1e-12);
+  EXPECT_NEAR(check.logLikelihood[kColumnsSwapped], 4 * std::log(0.01), 1e-12);
+  EXPECT_NEAR(check.logLikelihood[kBothSwapped], 4 * std::log(0.81), 1e-12);
   EXPECT_EQ(check.observed, (std::array<double, 3>{2, 0, 2}));
   EXPECT_NEAR(check.predicted[2], 2 * 0.81 + 2 * 0.01, 1e-12);
   EXPECT_EQ(Refusal([&] { RefuseMisfit(check, "x.P", false); }), "");
@@ -265,9 +265,9 @@ TEST(SampleMatching, FidsOfZeroOrNoneFallBackToTheIid) {
   struct Case {
     const char* what;
     std::vector<Sample> samples;
-    bool family_ids;
+    bool familyIds;
     std::vector<std::string> line;  // the ID fields
-    std::optional<size_t> expected;
+    std::optional<std::size_t> expected;
   };
   const std::vector<Sample> two = {{"f1", "a", kNeither}, {"f2", "b", kNeither}};
   const std::vector<Sample> unfamilied = {{"0", "a", kNeither}, {"0", "b", kNeither}};
@@ -286,7 +286,7 @@ TEST(SampleMatching, FidsOfZeroOrNoneFallBackToTheIid) {
     TextTable table(in, "x.txt");
     std::vector<std::string> fields;
     table.Next(fields);
-    SampleMatcher matcher(c.samples, c.family_ids);
+    SampleMatcher matcher(c.samples, c.familyIds);
     EXPECT_EQ(matcher.Find(table, c.line, c.line.size()), c.expected);
   }
   // An IID alone that two families share names no one sample.
@@ -327,10 +327,10 @@ TEST(SampleMatching, KeptSamplesTakeTheirGenotypesAndProportions) {
   std::vector<PopulationValues> q = {{0.1, 0.9}, {0.2, 0.8}, {0.3, 0.7}};
   std::istringstream list("# samples to keep\nc\nf a\nzz\n");
   const SampleList kept = ReadSampleList(list, "keep.txt", data.samples, true);
-  EXPECT_EQ(kept.unmatched_lines, 1);
+  EXPECT_EQ(kept.unmatchedLines, 1);
   EXPECT_EQ(KeepSamples(kept.listed, data, q), 1);
-  EXPECT_EQ(data.samples[0].sample_id, "a");
-  EXPECT_EQ(data.samples[1].sample_id, "c");
+  EXPECT_EQ(data.samples[0].sampleId, "a");
+  EXPECT_EQ(data.samples[1].sampleId, "c");
   EXPECT_EQ(data.genotypes, (std::vector<std::uint8_t>{10, 12, 20, 22}));
   EXPECT_EQ(q[1][0], 0.3);
 }
@@ -339,12 +339,12 @@ TEST(MarkerIds, MissingAndSharedIdsBecomeTheSiteAndAlleles) {
   std::vector<Marker> markers(4);
   const char* ids[] = {"rs1", ".", "rs7", "rs7"};
   const char* alts[] = {"G", "T", "TA", "TAA"};
-  for (size_t l = 0; l < markers.size(); ++l) {
+  for (std::size_t l = 0; l < markers.size(); ++l) {
     markers[l] = Marker{"20", 20, ids[l], "", 100 + static_cast<long long>(l / 2), 0.0, "T", alts[l], static_cast<long long>(l), 0};
   }
   EXPECT_EQ(AssignUniqueIds(markers, "x.vcf"), 3);
   const char* expected[] = {"rs1", "20:100:T:T", "20:101:T:TA", "20:101:T:TAA"};
-  for (size_t l = 0; l < markers.size(); ++l) EXPECT_EQ(markers[l].unique_id, expected[l]);
+  for (std::size_t l = 0; l < markers.size(); ++l) EXPECT_EQ(markers[l].uniqueId, expected[l]);
   // An input ID in the made-up form of another marker.
   markers[0].id = "20:100:T:T";
   EXPECT_EQ(Refusal([&] { AssignUniqueIds(markers, "x.vcf"); }),

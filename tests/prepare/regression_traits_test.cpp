@@ -17,11 +17,11 @@
 namespace veltro::prepare {
 namespace {
 
-std::string Refusal(const std::string& text, const std::vector<std::string>& columns, bool family_ids,
+std::string Refusal(const std::string& text, const std::vector<std::string>& columns, bool familyIds,
                     const std::vector<Sample>& samples) {
   std::istringstream in(text);
   try {
-    ReadSampleColumns(in, "t.txt", columns, UnnamedColumns::kEvery, family_ids, samples);
+    ReadSampleColumns(in, "t.txt", columns, UnnamedColumns::kEvery, familyIds, samples);
   } catch (const PrepareError& error) {
     return error.what();
   }
@@ -51,7 +51,7 @@ TEST(RegressionTraits, ThreeHeaderLayoutsMatchSamples) {
   const std::vector<Sample> samples = {{"f1", "a", kNeither}, {"f2", "b", kNeither}, {"f3", "c", kNeither}};
   struct Case {
     const char* text;
-    bool family_ids;
+    bool familyIds;
     std::vector<std::string> a, b, c;  // the columns read per sample
   };
   const Case cases[] = {
@@ -62,7 +62,7 @@ TEST(RegressionTraits, ThreeHeaderLayoutsMatchSamples) {
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
-    const SampleColumns read = ReadSampleColumns(in, "t.txt", {}, UnnamedColumns::kEvery, c.family_ids, samples);
+    const SampleColumns read = ReadSampleColumns(in, "t.txt", {}, UnnamedColumns::kEvery, c.familyIds, samples);
     EXPECT_EQ(read.names, (std::vector<std::string>{"x", "y"})) << c.text;
     EXPECT_EQ(read.texts, (std::vector<std::vector<std::string>>{c.a, c.b, c.c})) << c.text;
   }

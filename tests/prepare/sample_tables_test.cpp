@@ -37,21 +37,21 @@ Reading Read(Call call) {
   return reading;
 }
 
-Reading AsPhenotypes(const std::string& path, bool family_ids, std::vector<Sample> samples) {
+Reading AsPhenotypes(const std::string& path, bool familyIds, std::vector<Sample> samples) {
   return Read([&](Reading& reading) {
     std::ifstream in(path);
-    reading.mismatch = ApplyPhenotypes(in, path, "", family_ids, samples).mismatch;
+    reading.mismatch = ApplyPhenotypes(in, path, "", familyIds, samples).mismatch;
     for (const Sample& sample : samples) reading.named.push_back(sample.phenotype == kCase);
   });
 }
 
 // The trait (covariate false) or the covariate of the regression; the same
 // file gives both, so its warning comes once for each.
-Reading AsRegression(const std::string& path, bool family_ids, std::vector<Sample> samples, bool covariate) {
+Reading AsRegression(const std::string& path, bool familyIds, std::vector<Sample> samples, bool covariate) {
   return Read([&](Reading& reading) {
     std::vector<std::string> log, warnings;
-    const TraitsTable table = ReadRegressionTraits({path, "", "", path, {"v"}, family_ids}, samples, log, warnings);
-    for (size_t n = 0; n < samples.size(); ++n) {
+    const TraitsTable table = ReadRegressionTraits({path, "", "", path, {"v"}, familyIds}, samples, log, warnings);
+    for (std::size_t n = 0; n < samples.size(); ++n) {
       reading.named.push_back(!std::isnan(covariate ? table.covariates[n][0] : table.trait[n]));
     }
     if (!warnings.empty()) {
@@ -61,10 +61,10 @@ Reading AsRegression(const std::string& path, bool family_ids, std::vector<Sampl
   });
 }
 
-Reading AsList(const std::string& path, bool family_ids, const std::vector<Sample>& samples) {
+Reading AsList(const std::string& path, bool familyIds, const std::vector<Sample>& samples) {
   return Read([&](Reading& reading) {
     std::ifstream in(path);
-    const SampleList list = ReadSampleList(in, path, samples, family_ids);
+    const SampleList list = ReadSampleList(in, path, samples, familyIds);
     reading.named = list.listed;
     reading.mismatch = list.mismatch;
   });
@@ -78,7 +78,7 @@ TEST(SampleTables, EveryConsumerNamesTheSameSamples) {
   struct Case {
     const char* what;
     const std::vector<Sample>& samples;
-    bool family_ids;
+    bool familyIds;
     std::string text;
     std::vector<bool> named;
     bool warned;  // fewer than half of the samples named
@@ -100,10 +100,10 @@ TEST(SampleTables, EveryConsumerNamesTheSameSamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dir.Write("t.txt", c.text);
-    const Reading readings[] = {AsPhenotypes(path, c.family_ids, c.samples),
-                                AsRegression(path, c.family_ids, c.samples, false),
-                                AsRegression(path, c.family_ids, c.samples, true),
-                                AsList(path, c.family_ids, c.samples)};
+    const Reading readings[] = {AsPhenotypes(path, c.familyIds, c.samples),
+                                AsRegression(path, c.familyIds, c.samples, false),
+                                AsRegression(path, c.familyIds, c.samples, true),
+                                AsList(path, c.familyIds, c.samples)};
     for (const Reading& reading : readings) {
       EXPECT_EQ(reading.refusal, "");
       EXPECT_EQ(reading.named, c.named);

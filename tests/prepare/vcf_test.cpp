@@ -72,9 +72,9 @@ TEST(PrepareVcf, PlainBgzippedAndBcfReadAlike) {
     SCOPED_TRACE(path);
     const InputData data = ReadVcf(path);
     ASSERT_EQ(data.samples.size(), 3u);
-    EXPECT_EQ(data.samples[1].family_id, "s2");
-    EXPECT_EQ(data.samples[1].sample_id, "s2");
-    EXPECT_EQ(data.input_markers, 3);
+    EXPECT_EQ(data.samples[1].familyId, "s2");
+    EXPECT_EQ(data.samples[1].sampleId, "s2");
+    EXPECT_EQ(data.inputMarkers, 3);
     ASSERT_EQ(data.markers.size(), 2u);
     EXPECT_EQ(data.skipped.at("chrX"), 1);
     EXPECT_EQ(data.markers[1].chromosome, "chr1");
@@ -83,7 +83,7 @@ TEST(PrepareVcf, PlainBgzippedAndBcfReadAlike) {
     EXPECT_EQ(data.markers[1].id, ".");
     EXPECT_EQ(data.markers[1].allele1, "C");
     EXPECT_EQ(data.markers[1].allele2, "T");
-    EXPECT_EQ(data.markers[1].input_row, 1);
+    EXPECT_EQ(data.markers[1].inputRow, 1);
     EXPECT_TRUE(data.phased);
     const std::vector<std::uint8_t> expected = {
         GenotypeByte(kAllele1, kAllele2), GenotypeByte(kAllele2, kAllele2), GenotypeByte(kNoAllele, kNoAllele),
@@ -95,7 +95,7 @@ TEST(PrepareVcf, PlainBgzippedAndBcfReadAlike) {
 TEST(PrepareVcf, UnphasedCallsListAllele1FirstAndUnphaseTheData) {
   ScratchFolder dir;
   std::string text = kVcf;
-  for (size_t at; (at = text.find('|')) != std::string::npos;) text[at] = '/';
+  for (std::size_t at; (at = text.find('|')) != std::string::npos;) text[at] = '/';
   const InputData data = ReadVcf(dir.File("x.vcf", text));
   EXPECT_FALSE(data.phased);
   EXPECT_EQ(data.genotypes[3], GenotypeByte(kAllele1, kAllele2));  // "1/0" means the same as "0/1"
@@ -197,17 +197,18 @@ TEST(PrepareVcf, DamagedBcfRecordsAreRefusedWithTheReason) {
   }
   // Magic (5 bytes), header length (4), header text, then the first record's shared length.
   ASSERT_EQ(bytes.compare(0, 3, "BCF"), 0);
-  const size_t text = static_cast<unsigned char>(bytes[5]) | static_cast<unsigned char>(bytes[6]) << 8 |
-                      static_cast<unsigned char>(bytes[7]) << 16 | static_cast<size_t>(static_cast<unsigned char>(bytes[8])) << 24;
-  const auto word = [&](size_t at) {
-    return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+  const std::size_t text = static_cast<unsigned char>(bytes[5]) | static_cast<unsigned char>(bytes[6]) << 8 |
+                      static_cast<unsigned char>(bytes[7]) << 16 | static_cast<std::size_t>(static_cast<unsigned char>(bytes[8])) << 24;
+  const auto word = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                 << 8;
   };
   std::string oversized = bytes;
   oversized.replace(9 + text, 4, "\xf0\xff\xff\xff");
   // The per-sample part opens with GT's key (a typed int8 and its value),
   // then its type: two int8 values per sample (0x21), made two characters (0x27).
   std::string characters = bytes;
-  const size_t type = 9 + text + 8 + word(9 + text) + 2;
+  const std::size_t type = 9 + text + 8 + word(9 + text) + 2;
   ASSERT_EQ(characters[type], '\x21');
   characters[type] = '\x27';
   const std::pair<std::string, const char*> damaged[] = {

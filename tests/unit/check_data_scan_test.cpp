@@ -20,12 +20,13 @@ struct Layout {
   int onePerIndividual;
   int phase;
   int extra;
+  int individuals;
 };
 
 Settings SettingsFor(const Layout& layout) {
   Settings s;
   PresetValues(s);
-  s.NUMINDS = 40;
+  s.NUMINDS = layout.individuals;
   s.NUMLOCI = 5;
   s.LINES = 2;
   s.LABEL = 1;
@@ -115,8 +116,13 @@ void ExpectSameScan(const DataScan& a, const DataScan& b) {
 }
 
 TEST(CheckDataScan, PartsScannedApartGiveTheWholeFilesScan) {
-  const Layout layouts[] = {
-      {"one row per copy", 0, 0, 0}, {"one row per individual", 1, 0, 2}, {"phase rows", 0, 1, 1}};
+  // The last file (about 5 MB) spans several of the 1 MB blocks the scan
+  // reads at a time, so that entries run on from one block into the next,
+  // at other places in every cut into parts.
+  const Layout layouts[] = {{"one row per copy", 0, 0, 0, 40},
+                            {"one row per individual", 1, 0, 2, 40},
+                            {"phase rows", 0, 1, 1, 40},
+                            {"over blocks", 0, 0, 0, 100000}};
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
     const Settings s = SettingsFor(layout);

@@ -23,7 +23,7 @@ using testing_support::SettingsDifferences;
 const std::string& kExit = testing_support::kExitText;
 
 TEST(InputFileNames, ChoosesTheParameterFileNames) {
-  const std::string long_name(600, 'n');
+  const std::string longName(600, 'n');
   const struct {
     std::vector<std::string> args;
     const char* option;
@@ -38,7 +38,7 @@ TEST(InputFileNames, ChoosesTheParameterFileNames) {
       {{"-m", "a", "-m", "b"}, "-m", "a"},
       {{"-m", "\"my", "file\"x", "y"}, "-m", "my file"},
       {{"-m", "no\"close"}, "-m", "noclose"},
-      {{"-m", long_name}, "-m", long_name},
+      {{"-m", longName}, "-m", longName},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(InputFileNames(row.args, row.option), row.name) << row.name;
@@ -51,7 +51,7 @@ struct OptionRow {
 };
 
 TEST(CommandLineValues, AppliesTheOptions) {
-  const std::string long_seven = std::string(150, '0') + "7";
+  const std::string longSeven = std::string(150, '0') + "7";
   const OptionRow rows[] = {
       {{"-K", "2"}, [](Settings& s) { s.MAXPOPS = 2; }},
       {{"-K", "-2"}, [](Settings& s) { s.MAXPOPS = -2; }},
@@ -70,7 +70,7 @@ TEST(CommandLineValues, AppliesTheOptions) {
       {{"-T", "2"}, [](Settings& s) { s.WHICHTEST = 2; }},
       {{"-T", "258"}, [](Settings& s) { s.WHICHTEST = 2; }},
       {{"-m", "-K", "2"}, [](Settings& s) { s.MAXPOPS = 2; }},
-      {{"-R", long_seven}, [](Settings& s) { s.MCREPS = 7; }},
+      {{"-R", longSeven}, [](Settings& s) { s.MCREPS = 7; }},
       {{"-i", std::string(300, 'd')}, [](Settings& s) { s.DATAFILE = std::string(300, 'd'); }},
   };
   for (const OptionRow& row : rows) {
@@ -168,7 +168,7 @@ TEST(GetParams, NamedFilesWithJoinedWordsAndFullPaths) {
 TEST(GetParams, StopsOnAParameterFileThatCannotBeOpened) {
   InScratchDir here;
   const struct {
-    bool main_present;
+    bool mainPresent;
     std::vector<std::string> args;
     std::string output;
   } rows[] = {
@@ -180,7 +180,7 @@ TEST(GetParams, StopsOnAParameterFileThatCannotBeOpened) {
   };
   for (const auto& row : rows) {
     std::filesystem::remove(here.dir().path() / "mainparams");
-    if (row.main_present) here.dir().Write("mainparams", kCompleteMain);
+    if (row.mainPresent) here.dir().Write("mainparams", kCompleteMain);
     const AnalysisOptions options = ParseAnalysisOptions(row.args);
     Settings settings;
     const auto call = RunCaptured([&] { GetParams(options, settings); });

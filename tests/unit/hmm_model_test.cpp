@@ -13,6 +13,7 @@
 #include "hmm_fixture.h"
 #include "messages.h"
 #include "model/hmm.h"
+#include "model/chains.h"
 #include "model/kernel.h"
 #include "model/retention.h"
 

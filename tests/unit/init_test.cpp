@@ -69,27 +69,27 @@ const char kTwoAtRandom[] =
     "{1..2}.  These individuals were initialized at random.\n";
 
 TEST(Initialization, RecodesThenDrawsOneStatePerNonMissingCopy) {
-  SetUpRun set_up;
-  const auto result = set_up.Run();
+  SetUpRun setUp;
+  const auto result = setUp.Run();
 
   EXPECT_EQ(result.output, "");
-  EXPECT_EQ(set_up.s.MISSING, -9);
-  EXPECT_EQ(set_up.coding.NumAlleles, (std::vector<int>{2, 2}));
+  EXPECT_EQ(setUp.s.MISSING, -9);
+  EXPECT_EQ(setUp.coding.NumAlleles, (std::vector<int>{2, 2}));
   // Locus 0 meets 11 first, locus 1 meets 12 first.
-  EXPECT_EQ(set_up.coding.Translation, (std::vector<int>{11, 12, 12, 11}));
-  EXPECT_EQ(set_up.random.BaseDraw(), DrawAfter(11)) << "one draw per non-missing copy";
+  EXPECT_EQ(setUp.coding.Translation, (std::vector<int>{11, 12, 12, 11}));
+  EXPECT_EQ(setUp.random.BaseDraw(), DrawAfter(11)) << "one draw per non-missing copy";
 }
 
 TEST(Initialization, MissingTestUsesTheRecodedCode) {
   // The file's missing code 0 is an allele index, so it is moved to -9 first;
   // a recoded allele 0 must still draw a state.
-  SetUpRun set_up;
-  set_up.s.MISSING = 0;
-  set_up.genotypes = {0, 5, 5, 6, 0, 0, 6, 6, 5, 5, 5, 6};
-  set_up.Run();
+  SetUpRun setUp;
+  setUp.s.MISSING = 0;
+  setUp.genotypes = {0, 5, 5, 6, 0, 0, 6, 6, 5, 5, 5, 6};
+  setUp.Run();
 
-  EXPECT_EQ(set_up.s.MISSING, -9);
-  EXPECT_EQ(set_up.random.BaseDraw(), DrawAfter(9));
+  EXPECT_EQ(setUp.s.MISSING, -9);
+  EXPECT_EQ(setUp.random.BaseDraw(), DrawAfter(9));
 }
 
 TEST(Initialization, StartsFromPopulationInformation) {
@@ -97,7 +97,7 @@ TEST(Initialization, StartsFromPopulationInformation) {
     const char* name;
     int popdata;
     int useinfo;
-    bool all_valid;
+    bool allValid;
     std::string output;
     int draws;  // one per non-missing copy drawn at random, in every pass
   };
@@ -117,49 +117,49 @@ TEST(Initialization, StartsFromPopulationInformation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUpRun set_up;
-    set_up.s.STARTATPOPINFO = 1;
-    set_up.s.POPDATA = c.popdata;
-    set_up.s.USEPOPINFO = c.useinfo;
-    if (c.all_valid) {
-      set_up.data.Individuals[1].pop = 2;
-      set_up.data.Individuals[2].pop = 1;
+    SetUpRun setUp;
+    setUp.s.STARTATPOPINFO = 1;
+    setUp.s.POPDATA = c.popdata;
+    setUp.s.USEPOPINFO = c.useinfo;
+    if (c.allValid) {
+      setUp.data.Individuals[1].pop = 2;
+      setUp.data.Individuals[2].pop = 1;
     }
-    const auto result = set_up.Run();
+    const auto result = setUp.Run();
     EXPECT_FALSE(result.ended);
     EXPECT_EQ(result.output, c.output);
-    EXPECT_EQ(set_up.random.BaseDraw(), DrawAfter(c.draws));
+    EXPECT_EQ(setUp.random.BaseDraw(), DrawAfter(c.draws));
   }
 }
 
 TEST(Initialization, UsePopInfoWithoutFlagColumnFlagsTheValidOnes) {
-  SetUpRun set_up;
-  set_up.s.USEPOPINFO = 1;
-  set_up.s.POPFLAG = 0;
-  const auto result = set_up.Run();
+  SetUpRun setUp;
+  setUp.s.USEPOPINFO = 1;
+  setUp.s.POPFLAG = 0;
+  const auto result = setUp.Run();
 
   EXPECT_FALSE(result.ended);
-  EXPECT_EQ(set_up.data.Individuals[0].popflag, 1);
-  EXPECT_EQ(set_up.data.Individuals[1].popflag, 0);
-  EXPECT_EQ(set_up.data.Individuals[2].popflag, 0);
+  EXPECT_EQ(setUp.data.Individuals[0].popflag, 1);
+  EXPECT_EQ(setUp.data.Individuals[1].popflag, 0);
+  EXPECT_EQ(setUp.data.Individuals[2].popflag, 0);
   EXPECT_NE(result.output.find("population prior for individual 3 is 3"), std::string::npos);
 }
 
 TEST(Initialization, UsePopInfoWithFlagColumnWarnsOnlyFlaggedIndividuals) {
-  SetUpRun set_up;
-  set_up.s.USEPOPINFO = 1;
-  set_up.s.POPFLAG = 1;
-  set_up.data.Individuals[0].popflag = 1;
-  set_up.data.Individuals[1].popflag = 0;
-  set_up.data.Individuals[2].popflag = 1;
-  const auto result = set_up.Run();
+  SetUpRun setUp;
+  setUp.s.USEPOPINFO = 1;
+  setUp.s.POPFLAG = 1;
+  setUp.data.Individuals[0].popflag = 1;
+  setUp.data.Individuals[1].popflag = 0;
+  setUp.data.Individuals[2].popflag = 1;
+  const auto result = setUp.Run();
 
   EXPECT_EQ(result.output,
             "Warning: population prior for individual 3 is 3, which is not\n"
             "  in the range 1..2.  Population prior for this individual will\n"
             "  be ignored\n");
-  EXPECT_EQ(set_up.data.Individuals[0].popflag, 1);
-  EXPECT_EQ(set_up.data.Individuals[2].popflag, 0);
+  EXPECT_EQ(setUp.data.Individuals[0].popflag, 1);
+  EXPECT_EQ(setUp.data.Individuals[2].popflag, 0);
 }
 
 TEST(Initialization, UsePopInfoStops) {
@@ -175,11 +175,11 @@ TEST(Initialization, UsePopInfoStops) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    SetUpRun set_up;
-    set_up.s.USEPOPINFO = 1;
-    set_up.s.POPDATA = c.popdata;
-    set_up.s.MIGRPRIOR = c.migrprior;
-    const auto result = set_up.Run();
+    SetUpRun setUp;
+    setUp.s.USEPOPINFO = 1;
+    setUp.s.POPDATA = c.popdata;
+    setUp.s.MIGRPRIOR = c.migrprior;
+    const auto result = setUp.Run();
     EXPECT_TRUE(result.ended);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, c.message + testing_support::kExitText);
@@ -194,12 +194,12 @@ TEST(Initialization, PhaseInfoResetOnlyForUnphasedLinkage) {
   };
   for (const Case& c : {Case{1, 0, true}, Case{1, 1, false}, Case{0, 0, false}}) {
     SCOPED_TRACE("LINKAGE " + std::to_string(c.linkage) + " PHASED " + std::to_string(c.phased));
-    SetUpRun set_up;
-    set_up.s.LINKAGE = c.linkage;
-    set_up.s.PHASED = c.phased;
-    const std::vector<double> read = set_up.data.PhaseInfo;
-    set_up.Run();
-    EXPECT_EQ(set_up.data.PhaseInfo, c.reset ? std::vector<double>(6, 0.5) : read);
+    SetUpRun setUp;
+    setUp.s.LINKAGE = c.linkage;
+    setUp.s.PHASED = c.phased;
+    const std::vector<double> read = setUp.data.PhaseInfo;
+    setUp.Run();
+    EXPECT_EQ(setUp.data.PhaseInfo, c.reset ? std::vector<double>(6, 0.5) : read);
   }
 }
 

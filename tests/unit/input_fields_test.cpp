@@ -9,6 +9,7 @@
 
 #include "console.h"
 #include "input/diagnostics.h"
+#include "input/entry_split.h"
 #include "input/reader.h"
 
 namespace veltro {
@@ -112,6 +113,84 @@ TEST(InputFields, NumberTestTakesTheCharactersOfANumber) {
       {"1 2", false}, {"0x1", false},
   };
   for (const auto& [text, number] : cases) EXPECT_EQ(LooksLikeNumber(text), number) << '"' << text << '"';
+}
+
+// Bytes held in memory split as ReadField splits a stream: only blanks,
+// tabs and line feeds separate. Any cut of the bytes into two pieces counts
+// the same entries, and bytes cut after their last separator hold the
+// first entries whole.
+TEST(InputFields, BytesSplitIntoEntriesAsTheStreamIs) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"a b\tc\nd", {"a", "b", "c", "d"}},
+      {"  \n\t x  ", {"x"}},
+      {"1\r\n2\r", {"1\r", "2\r"}},  // a carriage return belongs to its entry
+      {"a\vb\fc", {"a\vb\fc"}},      // so do vertical tabs and form feeds
+      {std::string("x\0y z", 5), {std::string("x\0y", 3), "z"}},
+      {"abc", {"abc"}},
+      {"", {}},
+      {" \n ", {}},
+  };
+  for (const auto& [text, entries] : cases) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    std::vector<std::string> got;
+    ForEachEntry(begin, end, [&](const char* entry, std::size_t length) {
+      got.emplace_back(entry, length);
+      return true;
+    });
+    EXPECT_EQ(got, entries) << '"' << text << '"';
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      bool afterSeparator = true;
+      std::int64_t count = CountEntryStarts(begin, begin + cut, afterSeparator);
+      count += CountEntryStarts(begin + cut, end, afterSeparator);
+      EXPECT_EQ(count, static_cast<std::int64_t>(entries.size())) << '"' << text << "\" cut at " << cut;
+      std::size_t whole = 0;
+      ForEachEntry(begin, AfterLastSeparator(begin, begin + cut), [&](const char* entry, std::size_t length) {
+        EXPECT_EQ(std::string(entry, length), entries[whole++]) << '"' << text << "\" cut at " << cut;
+        return true;
+      });
+    }
+  }
+}
+
+struct PlainCase {
+  std::string text;  // an entry, then what follows it
+  bool plain;
+  int value;
+  std::size_t length;  // of the entry
+};
+
+// The one integer form every reader takes without a test of its own.
+TEST(InputFields, PlainIntegersAreShortRunsOfDigitsWithAnOptionalMinus) {
+  const std::vector<PlainCase> cases = {
+      {"7 8", true, 7, 1},
+      {"-12\t3", true, -12, 3},
+      {"123456789\n", true, 123456789, 9},  // the widest number field
+      {"-12345678 ", true, -12345678, 9},
+      {"007", true, 7, 3},                   // ends with the bytes
+      {"1234567890 ", false, 0, 0},          // wider than the field
+      {"-123456789", false, 0, 0},
+      {"-", false, 0, 0},
+      {"- 1", false, 0, 0},
+      {"", false, 0, 0},
+      {"+1", false, 0, 0},
+      {"--5", false, 0, 0},
+      {"1-2", false, 0, 0},
+      {"1a", false, 0, 0},
+      {"12\r\n", false, 0, 0},
+      {"1.5", false, 0, 0},
+  };
+  for (const PlainCase& c : cases) {
+    const char* const begin = c.text.data();
+    const char* at = begin;
+    int value = -1;
+    EXPECT_EQ(ReadPlainInteger(at, begin + c.text.size(), value), c.plain) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.plain ? c.value : -1) << '"' << c.text << '"';
+    EXPECT_EQ(static_cast<std::size_t>(at - begin), c.length) << '"' << c.text << '"';
+    const std::size_t entry = static_cast<std::size_t>(EntryEnd(begin, begin + c.text.size()) - begin);
+    int whole = -1;
+    EXPECT_EQ(PlainInteger(begin, entry, whole), c.plain) << '"' << c.text << '"';
+  }
 }
 
 TEST(InputFields, WarningTexts) {

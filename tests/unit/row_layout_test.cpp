@@ -52,6 +52,8 @@ TEST(RowLayout, PlacesEveryEntryOfTheRowsAndThePhaseRow) {
     EXPECT_EQ(layout.individualTokens, c.individualTokens);
     EXPECT_EQ(layout.headerRows, 1 + c.phase);
     EXPECT_EQ(layout.headerTokens, 3 * (1 + c.phase));
+    EXPECT_EQ(layout.leadingTokens, 2);
+    EXPECT_EQ(layout.copiesPerRow, c.oneRow != 0 ? 2 : 1);
     // The walk meets every place the seek gives, and says so at each row start.
     RowPlace walked = RowPlace::Of(layout, 0);
     for (std::int64_t token = 1; token < layout.total; ++token) {

@@ -190,5 +190,28 @@ TEST(ShardMemory, TheGenotypeTableIsMeasuredAtTheLociItHolds) {
   EXPECT_EQ(whole - shard, 10 * 2 * (100 - 40) / 4 - places + ReportBytes(s) - 40 * PartBytesPerLocus(s));
 }
 
+// The partial file's bytes per locus, counted by hand from its format: two
+// doubles per group (its ancestry and null variance), with controls a float
+// per member, and a float per group and null data set.
+TEST(ShardMemory, ThePartialFileIsCountedFromItsSeries) {
+  struct Case {
+    int whichTest, extremes;
+    std::int64_t bytes;
+  };
+  const Case cases[] = {
+      {0, 0, 2 * 8},                        // cases only: the settings of the test above
+      {1, 5, 2 * 8 + 5 * 4},                // cases only, five null data sets
+      {2, 3, 2 * 2 * 8 + (10 + 2 * 3) * 4},  // ten members' rows, three data sets of two groups
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    PresetValues(s);
+    s.NUMINDS = 10;
+    s.WHICHTEST = c.whichTest;
+    s.EXTREMES = c.extremes;
+    EXPECT_EQ(PartBytesPerLocus(s), c.bytes) << "WHICHTEST " << c.whichTest << ", EXTREMES " << c.extremes;
+  }
+}
+
 }  // namespace
 }  // namespace veltro

@@ -1,5 +1,6 @@
-// The field at each entry of a data file, as its settings lay it out. Used
-// by the data-file scan of `veltro check` (data_scan.cpp) only.
+// The field at each entry of a data file, as its settings lay it out: the
+// header rows, the individuals' rows as the row layout places them, and
+// what comes after them. Check's scan walks a file with it.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include "base/settings.h"
 #include "input/row_layout.h"
 
-namespace veltro::check {
+namespace veltro {
 
 enum class Field { kName, kDistance, kLabel, kPop, kPopflag, kPhenotype, kExtra, kGenotype, kPhase, kOther };
 
@@ -24,9 +25,7 @@ class FieldCursor {
         loci_(s.NUMLOCI),
         individuals_(s.NUMINDS),
         namesFirst_(s.MARKERNAMES != 0),
-        copiesPerRow_(layout_.oneRow ? s.LINES : 1),
-        columns_(ColumnsOf(layout_)),
-        prefix_(static_cast<std::int64_t>(columns_.size()) + layout_.extra) {
+        columns_(ColumnsOf(layout_)) {
     Seek(entry);
   }
 
@@ -37,10 +36,9 @@ class FieldCursor {
   const RowLayout& layout() const { return layout_; }
 
   void Advance() {
-    if (field_ == Field::kGenotype) {  // the common case first: a row's next allele code
-      if (place_.Advance(layout_)) {
-        StartRow();
-      } else if (++copy_ == copiesPerRow_) {
+    if (field_ == Field::kGenotype && place_.field + 1 < place_.width) {  // the common case: a row's next code
+      ++place_.field;
+      if (++copy_ == layout_.copiesPerRow) {
         copy_ = 0;
         ++locus_;
       }
@@ -96,9 +94,9 @@ class FieldCursor {
     part_ = kRows;
     if (place_.row == layout_.rows) {
       locus_ = place_.field;
-    } else if (place_.field > prefix_) {
-      locus_ = (place_.field - prefix_) / copiesPerRow_;
-      copy_ = static_cast<int>((place_.field - prefix_) % copiesPerRow_);
+    } else if (place_.field > layout_.leadingTokens) {
+      locus_ = (place_.field - layout_.leadingTokens) / layout_.copiesPerRow;
+      copy_ = static_cast<int>((place_.field - layout_.leadingTokens) % layout_.copiesPerRow);
     }
     field_ = RowField();
   }
@@ -124,16 +122,14 @@ class FieldCursor {
   Field RowField() const {
     if (place_.row == layout_.rows) return Field::kPhase;
     if (place_.field < static_cast<std::int64_t>(columns_.size())) return columns_[static_cast<std::size_t>(place_.field)];
-    return place_.field < prefix_ ? Field::kExtra : Field::kGenotype;
+    return place_.field < layout_.leadingTokens ? Field::kExtra : Field::kGenotype;
   }
 
   const RowLayout layout_;
   const std::int64_t loci_;
   const std::int64_t individuals_;
   const bool namesFirst_;  // the first header row holds the names
-  const int copiesPerRow_;
   const std::vector<Field> columns_;
-  const std::int64_t prefix_;  // columns and extra columns before the allele codes
   Part part_ = kHeader;
   int headerRow_ = 0;
   RowPlace place_;
@@ -142,4 +138,4 @@ class FieldCursor {
   Field field_ = Field::kOther;
 };
 
-}  // namespace veltro::check
+}  // namespace veltro

@@ -1,4 +1,4 @@
-#include "merge/shard_set.h"
+#include "driver/shard_set.h"
 
 #include <sstream>
 

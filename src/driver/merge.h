@@ -27,8 +27,9 @@ MergeOptions ParseMergeOptions(const CommandWords& words);
 // outputs and logged by recorder. Returns 0; 1 after printing why, naming the
 // shard folder, when the shards are not one whole run's (another run's
 // settings, seed or inputs, overlapping chromosomes, a chromosome in no
-// shard) or a file cannot be written; 2 when only the log or the report
-// could not be written whole.
+// shard), when the memory it needs beside the mapped partial files
+// (MergeBytes) cannot be had, or a file cannot be written; 2 when only the
+// log or the report could not be written whole.
 int RunMerge(const MergeOptions& options, OutputRegistry& outputs, RunRecorder& recorder);
 
 // The --help text.

@@ -1,4 +1,4 @@
-#include "merge/merge.h"
+#include "driver/merge.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,18 +6,20 @@
 #include <new>
 
 #include "base/kill.h"
+#include "base/memory_limit.h"
 #include "base/output_lock.h"
 #include "config/option_outputs.h"
 #include "config/output_names.h"
 #include "config/params.h"
 #include "driver/veltro.h"
-#include "merge/shard_set.h"
+#include "driver/shard_set.h"
 #include "model/group_spread.h"
 #include "report/report.h"
 #include "report/significance.h"
 #include "report/text_file.h"
 #include "resampling/extremes.h"
 #include "resampling/statistics.h"
+#include "run/run_arrays.h"
 
 namespace veltro {
 namespace {
@@ -25,6 +27,7 @@ namespace {
 // One chromosome of one shard: where its values are in the shard's series.
 struct Piece {
   const ShardPart* part;
+  const MappedFile* file;  // the shard's partial file, which part views
   LocusSpan loci;
   std::int64_t offset;  // of its first locus among the shard's loci
 };
@@ -32,10 +35,10 @@ struct Piece {
 // Every shard's chromosomes in map order.
 std::vector<Piece> PiecesInMapOrder(const ShardSet& set) {
   std::vector<Piece> pieces;
-  for (const ShardPart& part : set.parts) {
+  for (std::size_t s = 0; s < set.parts.size(); ++s) {
     std::int64_t offset = 0;
-    for (const Chromosome& chromosome : part.chromosomes) {
-      pieces.push_back(Piece{&part, chromosome.loci, offset});
+    for (const Chromosome& chromosome : set.parts[s].chromosomes) {
+      pieces.push_back(Piece{&set.parts[s], set.files[s].get(), chromosome.loci, offset});
       offset += chromosome.loci.loci;
     }
   }
@@ -44,35 +47,51 @@ std::vector<Piece> PiecesInMapOrder(const ShardSet& set) {
 }
 
 // The genome's series from one series of every shard: series(part) holds
-// the shard's loci, from `at` on (a null data set's block, a member's row).
+// the shard's loci, from `at` on (a null data set's block). The pages read
+// are released as each piece is copied, so that the merge holds no more of
+// the partial files than the piece at hand.
 template <class T, class Series>
 std::vector<T> Genome(const std::vector<Piece>& pieces, int loci, Series series) {
   std::vector<T> genome(static_cast<std::size_t>(loci));
   for (const Piece& piece : pieces) {
     const T* from = series(*piece.part) + piece.offset;
     std::copy(from, from + piece.loci.loci, genome.begin() + piece.loci.first);
+    piece.file->Release(from, static_cast<std::size_t>(piece.loci.loci) * sizeof(T));
   }
   return genome;
 }
 
 // The spread of one group's members (file order, first `first` of every
 // shard's member rows): each member's centre summed over the genome in map
-// order, then its b added at every locus.
-GroupSpread MergedSpread(const std::vector<Piece>& pieces, int loci, std::int64_t first, std::int64_t members) {
+// order, then its b added at every locus. The members' rows are walked in
+// blocks of at most kMergeWindowBytes over all shards (one member at least),
+// each block's pages released before the next, so that the merge holds one
+// block of the partial files however large they are.
+GroupSpread MergedSpread(const ShardSet& set, const std::vector<Piece>& pieces, int loci, std::int64_t first,
+                         std::int64_t members) {
   GroupSpread spread;
   spread.members = members;
   spread.sum.assign(static_cast<std::size_t>(loci), 0.0);
   spread.squares.assign(static_cast<std::size_t>(loci), 0.0);
-  const auto row = [](const Piece& piece, std::int64_t member) {
-    return piece.part->memberAncestry.values + member * ShardLoci(*piece.part) + piece.offset;
+  const auto row = [](const ShardPart& part, std::int64_t member) {
+    return part.memberAncestry.values + member * ShardLoci(part);
   };
-  for (std::int64_t m = first; m < first + members; ++m) {
-    double sum = 0.0;
-    for (const Piece& piece : pieces) sum = SumOfAncestry(row(piece, m), piece.loci.loci, sum);
-    const double centre = sum / loci;
-    for (const Piece& piece : pieces) {
-      AddMemberLoci(row(piece, m), centre, static_cast<std::size_t>(piece.loci.first),
-                    static_cast<std::size_t>(piece.loci.loci), spread);
+  const std::int64_t rowBytes = static_cast<std::int64_t>(loci) * static_cast<std::int64_t>(sizeof(float));
+  const std::int64_t block = std::max<std::int64_t>(1, kMergeWindowBytes / rowBytes);
+  for (std::int64_t start = first; start < first + members; start += block) {
+    const std::int64_t end = std::min(first + members, start + block);
+    for (std::int64_t m = start; m < end; ++m) {
+      double sum = 0.0;
+      for (const Piece& piece : pieces) sum = SumOfAncestry(row(*piece.part, m) + piece.offset, piece.loci.loci, sum);
+      const double centre = sum / loci;
+      for (const Piece& piece : pieces) {
+        AddMemberLoci(row(*piece.part, m) + piece.offset, centre, static_cast<std::size_t>(piece.loci.first),
+                      static_cast<std::size_t>(piece.loci.loci), spread);
+      }
+    }
+    for (std::size_t s = 0; s < set.parts.size(); ++s) {
+      const ShardPart& part = set.parts[s];
+      set.files[s]->Release(row(part, start), static_cast<std::size_t>((end - start) * ShardLoci(part)) * sizeof(float));
     }
   }
   return spread;
@@ -128,8 +147,8 @@ void WriteGenome(const Settings& s, const ShardSet& set, const std::string& firs
     SaveSeries(names.caseControlTest, caseControlTest, L, outputs);
     recorder.Inflation("casecontrol", GenomicInflation(caseControlTest));
     std::vector<double> spreadTest;
-    SpreadTest(MergedSpread(pieces, L, 0, first.caseMembers),
-               MergedSpread(pieces, L, first.caseMembers, first.controlMembers), L, spreadTest);
+    SpreadTest(MergedSpread(set, pieces, L, 0, first.caseMembers),
+               MergedSpread(set, pieces, L, first.caseMembers, first.controlMembers), L, spreadTest);
     ReplaceFile(optionNames.spreadTest, SeriesText(spreadTest, L), outputs);
     recorder.Inflation("casecontrol_spread", GenomicInflation(spreadTest));
   }
@@ -183,6 +202,15 @@ int Merge(const MergeOptions& options, OutputRegistry& outputs, RunRecorder& rec
   const RunLog& identity = set.parts.front().identity;
   RefuseOutputCollisions(EveryFileTheRunWrites(settings, RunOptions{}),
                          InputsOfTheRun(settings, InputName(identity, 0), InputName(identity, 1)));
+  // The partial files are mapped: what the merge still needs is measured
+  // beside them, before anything of the genome is formed.
+  const std::int64_t needed = MergeBytes(settings);
+  if (!FitsInMemory(0, needed)) {
+    std::printf("veltro merge: not enough memory to merge the shards (%lld MB needed beside the mapped partial "
+                "files, %lld MB left to this process).\n",
+                static_cast<long long>((needed + 999999) / 1000000), static_cast<long long>(MemoryLeft(0) / 1000000));
+    return 1;
+  }
   const std::string held = lock.Take(OutputLockName(settings));
   if (!held.empty()) {
     std::printf("%s\n", held.c_str());
@@ -232,7 +260,8 @@ const char* MergeUsage() {
          "the plots and OUTFILE_report.html, each as the whole run with --stream\n"
          "counter writes it. Refused, with exit status 1 and the shard folder named:\n"
          "shards of another run (settings, seed or inputs), overlapping chromosomes,\n"
-         "and a shard set that leaves a chromosome of the map out.\n"
+         "and a shard set that leaves a chromosome of the map out; also with status 1,\n"
+         "too little memory for the merge (veltro check --plan --shards N gives it).\n"
          "\n"
          "  --help, -h this text    --version  the version\n";
 }
