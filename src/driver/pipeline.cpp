@@ -104,7 +104,9 @@ void ReadAndPrepare(Settings& s, const RunOptions& options, RandomSource& random
   std::printf("\nReading data file \"%s\" ...\n\n", s.DATAFILE.c_str());
   BlockPlan plan;
   plan.threads = static_cast<int>(a.hmm.size());
-  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering, plan);
+  GenotypeSource source;
+  ReadInputFile(s, s.DATAFILE, a.data, a.Genotypes, a.numbering, plan, &source);
+  recorder.GenotypesFrom(GenotypeFilePath(s.DATAFILE), source);
   recorder.Groups(GroupSize(a.data, kCases), GroupSize(a.data, kControls));
   s.MAXALLELES = FindMaxAlleles(s, a.numbering);
   recorder.Phase("set-up");

@@ -124,6 +124,14 @@ void RunRecorder::Seeded(std::uint32_t seed, const char* source) {
   log_.seedSource = source;
 }
 
+void RunRecorder::GenotypesFrom(const std::string& binaryFile, const GenotypeSource& source) {
+  if (!source.binary && source.note.empty()) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  log_.genotypesFrom = source.binary ? "binary" : "text";
+  log_.genotypesFile = binaryFile;
+  log_.genotypesNote = source.note;
+}
+
 void RunRecorder::DrawsFrom(const char* stream) {
   const std::lock_guard<std::mutex> lock(mutex_);
   log_.stream = stream;

@@ -15,6 +15,7 @@
 
 #include "base/output_file.h"
 #include "base/settings.h"
+#include "input/genotype_file.h"
 #include "report/run_log.h"
 
 namespace veltro {
@@ -51,6 +52,9 @@ class RunRecorder {
   // the rate and the group counts; ending kShardIdentityEnding, nothing else.
   RunLog ShardIdentity();
   void Groups(int cases, int controls);
+  // Where the data file's individuals came from, when a binary genotype
+  // file was found (source.binary or a note): none found logs nothing.
+  void GenotypesFrom(const std::string& binaryFile, const GenotypeSource& source);
   // Ends the phase before and starts timing name.
   void Phase(const char* name);
   // The genomic inflation of the statistic named key (its file-name word).

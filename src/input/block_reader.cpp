@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -152,13 +153,12 @@ class BlockReader {
 
   // Checks every token and stores the genotypes whose codes the numbering
   // has; the codes it lacks are collected for numbering. The loop keeps what
-  // it reads in locals and writes the table's bytes through a pointer, since
-  // a byte store may alias anything the compiler would otherwise reload.
+  // it reads in locals, since a byte store may alias anything the compiler
+  // would otherwise reload. A missing copy is left as the table starts.
   void CheckAndStore(Part& part) {
     if (part.firstToken >= layout_.total) return;
     const std::int64_t columns = static_cast<std::int64_t>(layout_.columns.size());
     const std::int64_t genotypesFrom = layout_.leadingTokens;
-    std::uint8_t* const entries = table_.NarrowEntries();
     const KnownCodes::Lookup known = known_.LookupIn(numbering_);
     const int missing = s_.MISSING;
     const bool oneRow = layout_.oneRow;
@@ -179,12 +179,12 @@ class BlockReader {
         int locus = 0, line = 0;
         LocusOf(place, place.field - genotypesFrom, locus, line);
         const std::ptrdiff_t offset = table_.LocusOffset(locus);  // < 0: a locus the table does not hold
-        const int index = code == missing ? GenotypeTable::kNarrowMissing : known.Find(locus, code);
+        const int index = code == missing ? kMissingCopy : known.Find(locus, code);
         if (index >= 0) {
-          if (offset >= 0) {
+          if (offset >= 0 && index != kMissingCopy) {
             const std::size_t entry = oneRow ? table_.Entry(s_, place.individual * s_.LINES + line, offset)
                                              : rowStart + static_cast<std::size_t>(offset);
-            entries[entry] = static_cast<std::uint8_t>(index);
+            table_.StoreBesideOthers(entry, index);
           }
         } else {
           NoteNewCode(part, locus, code);
@@ -250,12 +250,15 @@ class BlockReader {
     return true;
   }
 
-  // Numbers the parts' new codes part after part, which is file order.
+  // Numbers the parts' new codes part after part, which is file order, and
+  // widens a packed table for an index it cannot hold.
   bool NumberNewCodes(const std::vector<Part>& parts) {
     bool numbered = false;
     for (const Part& part : parts) {
       for (const auto& [locus, code] : part.newCodes) {
-        if (numbering_.IndexOf(locus, code) >= kMostCodes) return false;
+        const int index = numbering_.IndexOf(locus, code);
+        if (index >= kMostCodes) return false;
+        table_.WidenFor(index);
         numbered = true;
       }
     }
@@ -272,8 +275,11 @@ class BlockReader {
     CheckAndStore(part);
   }
 
-  // Indices a one-byte table holds: widening is left to the token reader.
-  static constexpr int kMostCodes = 255;
+  // Indices a one-byte table holds: widening further is left to the token
+  // reader.
+  static constexpr int kMostCodes = GenotypeTable::kNarrowMissing;
+  // Stands for a missing copy among the indices: none reaches it.
+  static constexpr int kMissingCopy = std::numeric_limits<int>::max();
 
   const Settings& s_;
   const RowLayout layout_;
@@ -306,7 +312,7 @@ std::int64_t BlockBufferBytes(const BlockPlan& plan, std::int64_t fileBytes) {
 
 bool ReadIndividualsInBlocks(const Settings& s, std::FILE* stream, const BlockPlan& plan, InputData& data,
                              GenotypeTable& Genotypes, AlleleNumbering& numbering) {
-  if (s.PHASEINFO != 0 || Genotypes.BytesPerCopy() != 1) return false;
+  if (s.PHASEINFO != 0 || Genotypes.NarrowIndices() == 0) return false;
   const off_t start = ftello(stream);
   if (start < 0 || fseeko(stream, start, SEEK_SET) != 0) return false;
   BlockReader reader(s, data, Genotypes, numbering);

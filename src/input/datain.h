@@ -10,6 +10,7 @@
 #include "base/genotype_table.h"
 #include "input/allele_numbering.h"
 #include "input/block_reader.h"
+#include "input/genotype_file.h"
 
 namespace veltro {
 
@@ -23,8 +24,12 @@ namespace veltro {
 // plan.threads of 1 or more reads the individuals' rows of a clean file in
 // blocks on that many threads (input/block_reader.h): the same result, the
 // same console text.
+// With source, the individuals and genotypes come from the binary genotype
+// file beside path when it matches (input/genotype_file.h), the header rows
+// from path; source says which was read, and why a binary file was not.
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data,
-                   GenotypeTable& Genotypes, AlleleNumbering& numbering, const BlockPlan& plan = BlockPlan{});
+                   GenotypeTable& Genotypes, AlleleNumbering& numbering, const BlockPlan& plan = BlockPlan{},
+                   GenotypeSource* source = nullptr);
 
 // The map distances of the data file at path, from its header rows alone
 // (NUMLOCI zeros without MAPDISTANCES), so that a run knows its chromosomes

@@ -28,6 +28,7 @@
 #include "base/kill.h"
 #include "base/phase_rows.h"
 #include "input/block_reader.h"
+#include "input/genotype_file.h"
 #include "input/datain.h"
 #include "input/diagnostics.h"
 
@@ -323,11 +324,15 @@ void OpenData(const std::string& path, DataInput& input) {
 }
 
 void ReadData(const Settings& settings, DataInput& input, InputData& data, GenotypeTable& Genotypes,
-              AlleleNumbering& numbering, const BlockPlan& plan) {
+              AlleleNumbering& numbering, const BlockPlan& plan, GenotypeSource* source) {
   RequireSizes(settings, data, Genotypes);
   numbering.Reset(settings.NUMLOCI);
   bool valid = true;
   ReadMarkerHeader(settings, input, data);
+  if (source != nullptr) {
+    source->binary = ReadGenotypeFile(settings, input.path, data, Genotypes, numbering, source->note);
+    if (source->binary) return;
+  }
   if (!ReadRowsInBlocks(settings, input, plan, data, Genotypes, numbering)) {
     for (int i = 0; i < settings.NUMINDS; ++i) ReadIndividual(settings, input, i, data, Genotypes, numbering, valid);
   }
@@ -360,10 +365,10 @@ std::vector<double> ReadMapDistances(const Settings& settings, const std::string
 }
 
 void ReadInputFile(const Settings& settings, const std::string& path, InputData& data, GenotypeTable& Genotypes,
-                   AlleleNumbering& numbering, const BlockPlan& plan) {
+                   AlleleNumbering& numbering, const BlockPlan& plan, GenotypeSource* source) {
   DataInput input;
   OpenData(path, input);
-  ReadData(settings, input, data, Genotypes, numbering, plan);
+  ReadData(settings, input, data, Genotypes, numbering, plan, source);
   input.Close();
   if (settings.ECHODATA != 0) PrintSomeData(settings, Genotypes, numbering, data.Individuals, stdout);
 }

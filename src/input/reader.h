@@ -18,6 +18,7 @@
 #include "base/genotype_table.h"
 #include "input/allele_numbering.h"
 #include "input/data_format.h"
+#include "input/genotype_file.h"
 
 namespace veltro {
 
@@ -72,8 +73,9 @@ void OpenData(const std::string& path, DataInput& input);
 // was any, prints the layout report and calls Kill. An early end of the file
 // stops at once (WarnEOF). Returns only after a clean read.
 // With plan.threads of 1 or more the individuals' rows of a clean file are
-// read in blocks (input/block_reader.h), with the same result.
+// read in blocks (input/block_reader.h), with the same result. With source,
+// as ReadInputFile.
 void ReadData(const Settings& settings, DataInput& input, InputData& data, GenotypeTable& Genotypes,
-              AlleleNumbering& numbering, const BlockPlan& plan = BlockPlan{});
+              AlleleNumbering& numbering, const BlockPlan& plan = BlockPlan{}, GenotypeSource* source = nullptr);
 
 }  // namespace veltro

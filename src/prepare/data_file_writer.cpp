@@ -1,6 +1,9 @@
 #include "prepare/data_file_writer.h"
 
+#include "input/genotype_file.h"
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace veltro::prepare {
@@ -14,6 +17,40 @@ constexpr char kCodeText[4][4] = {{' ', '1', 0, 0}, {' ', '2', 0, 0}, {' ', '-',
 constexpr std::size_t kCodeLength[] = {2, 2, 3, 3};
 
 bool WriteRow(std::FILE* out, const std::string& text) { return std::fwrite(text.data(), 1, text.size(), out) == text.size(); }
+
+// The genotypes of count samples from begin, sample-major: block[b * loci + l].
+void TransposeBlock(const PreparedRun& run, std::size_t begin, std::size_t count, std::vector<std::uint8_t>& block) {
+  const std::size_t loci = run.data.markers.size();
+  const std::size_t samples = run.data.samples.size();
+  for (std::size_t l = 0; l < loci; ++l) {
+    const std::uint8_t* column = &run.data.genotypes[l * samples + begin];
+    for (std::size_t b = 0; b < count; ++b) block[b * loci + l] = column[b];
+  }
+}
+
+// The text code of each allele copy value; 0 missing.
+constexpr int kCode[4] = {1, 2, 0, 0};
+
+// Each locus's codes in order of first occurrence in the text file (sample
+// by sample, copy 0 before copy 1), and per locus the index of each copy
+// value in that list (3: missing).
+void NumberCodes(const PreparedRun& run, std::vector<std::vector<int>>& codes,
+                 std::vector<std::array<std::uint8_t, 4>>& index) {
+  const std::size_t loci = run.data.markers.size();
+  const std::size_t samples = run.data.samples.size();
+  codes.assign(loci, {});
+  index.assign(loci, {3, 3, 3, 3});
+  for (std::size_t l = 0; l < loci; ++l) {
+    for (std::size_t b = 0; b < samples && codes[l].size() < 2; ++b) {
+      for (int copy = 0; copy < 2; ++copy) {
+        const std::uint8_t value = CopyOf(run.data.genotypes[l * samples + b], copy);
+        if (kCode[value] == 0 || index[l][value] != 3) continue;
+        index[l][value] = static_cast<std::uint8_t>(codes[l].size());
+        codes[l].push_back(kCode[value]);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -52,10 +89,7 @@ bool WriteDataFile(std::FILE* out, const PreparedRun& run) {
   std::vector<char> text(3 * loci + 64);  // the head, three bytes per code, one spare for the last word
   for (std::size_t begin = 0; begin < samples; begin += kBlock) {
     const std::size_t count = std::min(kBlock, samples - begin);
-    for (std::size_t l = 0; l < loci; ++l) {
-      const std::uint8_t* column = &run.data.genotypes[l * samples + begin];
-      for (std::size_t b = 0; b < count; ++b) block[b * loci + l] = column[b];
-    }
+    TransposeBlock(run, begin, count, block);
     for (std::size_t b = 0; b < count; ++b) {
       const Sample& sample = run.data.samples[begin + b];
       const std::string head = run.labels[begin + b] + " 3 " + std::to_string(sample.phenotype);
@@ -71,6 +105,34 @@ bool WriteDataFile(std::FILE* out, const PreparedRun& run) {
         *at++ = '\n';
         const std::size_t length = static_cast<std::size_t>(at - text.data());
         if (std::fwrite(text.data(), 1, length, out) != length) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool WriteBinaryGenotypes(std::FILE* out, const PreparedRun& run, const std::string& textPath) {
+  const std::size_t loci = run.data.markers.size();
+  const std::size_t samples = run.data.samples.size();
+  GenotypeFileHeader header;
+  header.individuals = samples;
+  header.loci = loci;
+  if (!DescribeTextFile(textPath, header)) return false;
+  std::vector<std::vector<int>> codes;
+  std::vector<std::array<std::uint8_t, 4>> index;
+  NumberCodes(run, codes, index);
+  std::vector<GenotypeFileIndividual> individuals;
+  for (std::size_t b = 0; b < samples; ++b) individuals.push_back({run.labels[b], 3, run.data.samples[b].phenotype});
+  if (!WriteGenotypeFileHead(out, header, codes, individuals)) return false;
+  std::vector<std::uint8_t> block(kBlock * loci), indices(loci), row;
+  for (std::size_t begin = 0; begin < samples; begin += kBlock) {
+    const std::size_t count = std::min(kBlock, samples - begin);
+    TransposeBlock(run, begin, count, block);
+    for (std::size_t b = 0; b < count; ++b) {
+      for (int copy = 0; copy < 2; ++copy) {
+        for (std::size_t l = 0; l < loci; ++l) indices[l] = index[l][CopyOf(block[b * loci + l], copy)];
+        PackGenotypeRow(indices.data(), loci, row);
+        if (std::fwrite(row.data(), 1, row.size(), out) != row.size()) return false;
       }
     }
   }

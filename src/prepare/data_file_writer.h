@@ -24,4 +24,9 @@ std::string MapDistanceText(const std::vector<Marker>& markers, std::size_t l);
 // samples. Returns false when a write fails.
 bool WriteDataFile(std::FILE* out, const PreparedRun& run);
 
+// Writes the binary genotype file (input/genotype_file.h) of the data file
+// WriteDataFile wrote at textPath, which it reads for its size, time and
+// CRC-32. Returns false when textPath cannot be read or a write fails.
+bool WriteBinaryGenotypes(std::FILE* out, const PreparedRun& run, const std::string& textPath);
+
 }  // namespace veltro::prepare

@@ -353,6 +353,7 @@ PreparedRun Prepare(const PrepareOptions& o) {
                 o.mcreps, o.extremes);
   log.Line(settings);
   run.mcreps = o.mcreps;
+  run.binaryGenotypes = o.binaryGenotypes;
   run.extremes = o.extremes;
   run.log = log.text;
   return run;

@@ -129,6 +129,7 @@ const FlagOption kFlagOptions[] = {
     {"all-markers", &PrepareOptions::allMarkers},
     {"unphased", &PrepareOptions::unphased},
     {"force", &PrepareOptions::force},
+    {"binary-genotypes", &PrepareOptions::binaryGenotypes},
 };
 
 // Every option's name, for the one closest to an unknown name; --help and
@@ -314,6 +315,9 @@ const char* PrepareUsage() {
          "  --mcreps N          MCREPS of the analysis (default 100)\n"
          "  --extremes N        EXTREMES of the analysis (default 100)\n"
          "  --force             replace an existing DIR\n"
+         "  --binary-genotypes  also write genotypes.bin, the genotypes in two bits a\n"
+         "                      copy, which veltro reads in place of the data file's\n"
+         "                      rows while it matches them\n"
          "  --help              this text; --version the version\n"
          "\n"
          "Only autosomes (1-22, or chr1-chr22) are kept. Markers must be sorted by\n"

@@ -1,6 +1,6 @@
 // Command line of `veltro prepare`: long options "--name value" (or
-// "--name=value") and the flags --flip-p, --unphased, --all-markers and --force;
-// --map may be given more than once.
+// "--name=value") and the flags --flip-p, --unphased, --all-markers, --force
+// and --binary-genotypes; --map may be given more than once.
 #pragma once
 
 #include <string>
@@ -41,6 +41,7 @@ struct PrepareOptions {
   bool unphased = false;        // read every VCF call as unphased
   int threads = 0;              // for --generations auto; 0: every core
   bool force = false;           // replace an existing folder
+  bool binaryGenotypes = false;  // also write the binary genotype file beside the data file
 };
 
 // The .Q/.P column (from 0) of each ancestral population of the run, in the

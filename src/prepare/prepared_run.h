@@ -41,6 +41,7 @@ struct PreparedRun {
   int extremes = 100;
   std::string log;                // prepare.log
   bool regression = false;        // traits.tsv is written
+  bool binaryGenotypes = false;  // the binary genotype file is written beside the data file
   TraitsTable traits;             // its rows: the samples in order
   std::vector<int> qColumns;     // per population of the run: its .Q/.P column, from 0
 

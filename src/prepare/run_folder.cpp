@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/prepared_folder.h"
+#include "input/genotype_file.h"
 #include "prepare/data_file_writer.h"
 #include "base/file_handle.h"
 #include "prepare/folder_texts.h"
@@ -40,6 +41,10 @@ void WriteRunFolder(const PreparedRun& run, const OutputFolder& target, OutputRe
   StagedFolder staged(target, outputs);
   const fs::path& dir = staged.path();
   WriteFile(dir / kDataFileName, [&run](std::FILE* out) { return WriteDataFile(out, run); });
+  if (run.binaryGenotypes) {
+    const std::string text = (dir / kDataFileName).string();
+    WriteFile(GenotypeFilePath(text), [&](std::FILE* out) { return WriteBinaryGenotypes(out, run, text); });
+  }
   WriteFile(dir / kResultsFileName, [&run](std::FILE* out) { return WriteResultsFile(out, run); });
   WriteText(dir / "mainparams", MainParamsText(run));
   WriteText(dir / "extraparams", ExtraParamsText(run));

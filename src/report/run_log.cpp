@@ -123,6 +123,13 @@ bool ParseRecord(const std::vector<std::string>& f, RunLog& log) {
     log.command.assign(f.begin() + 1, f.end());
     return true;
   }
+  if (kind == "genotypes") {
+    if (n != 3 && n != 4) return false;
+    log.genotypesFrom = f[1];
+    log.genotypesFile = f[2];
+    log.genotypesNote = n == 4 ? f[3] : "";
+    return true;
+  }
   if (kind == "setting") {
     if (n != 3) return false;
     log.settings.emplace_back(f[1], f[2]);
@@ -241,6 +248,8 @@ std::string FormatRunLog(const RunLog& log) {
   Record(text, {"seed", std::to_string(log.seed), log.seedSource});
   if (!log.stream.empty()) Record(text, {"stream", log.stream});
   if (!log.rateSource.empty()) Record(text, {"rate", ShortestDouble(log.rate), log.rateSource});
+  if (log.genotypesFrom == "binary") Record(text, {"genotypes", log.genotypesFrom, log.genotypesFile});
+  if (log.genotypesFrom == "text") Record(text, {"genotypes", log.genotypesFrom, log.genotypesFile, log.genotypesNote});
   Record(text, {"threads", std::to_string(log.threads)});
   if (log.cases >= 0) Record(text, {"cases", std::to_string(log.cases)});
   if (log.controls >= 0) Record(text, {"controls", std::to_string(log.controls)});

@@ -13,6 +13,9 @@
 //                           mt (the run's generator) or counter (--stream)
 //   rate R SOURCE           the rate of ancestry switches per Morgan the run used;
 //                           SOURCE: results-file, or estimated (--estimate-rate)
+//   genotypes FROM FILE [WHY]  a run that found a binary genotype file FILE
+//                           beside its data file: FROM binary when it read
+//                           it, text when it read the text rows, WHY ignored
 //   threads N               cases N                controls N
 //   phase NAME SECONDS      peak-memory N KiB      (the unit written out; logs
 //                                                   before it held N alone, in KiB)
@@ -61,6 +64,8 @@ struct RunLog {
   std::string stream;      // "mt" or "counter"; "": the log has no stream record
   double rate = 0.0;
   std::string rateSource;  // "results-file" or "estimated"; "": the run read no rate
+  std::string genotypesFrom;  // "binary" or "text"; "": no binary genotype file was found
+  std::string genotypesFile, genotypesNote;  // the binary file; why it was ignored
   int threads = 0;
   int cases = -1, controls = -1;  // -1: the data file was not read
   std::vector<PhaseRecord> phases;

@@ -68,10 +68,10 @@ std::int64_t HeldLoci(const GenotypeTable& table) {
   return loci;
 }
 
-// The genotype table is counted at one byte a copy before it is read: a
-// widening, for a locus with more codes than a byte indexes, is met only
-// while reading, and fails there through OutOfMemory when it cannot be had.
-// Once read, it is counted at its width. A shard's table holds its own loci
+// The genotype table is counted packed, at two bits a copy, before it is
+// read: a widening, for a locus with more codes than two bits index, is met
+// only while reading, and fails there through OutOfMemory when it cannot be
+// had. Once read, it is counted at its width. A shard's table holds its own loci
 // only (HeldCopies of the map's copies), with the place of each locus of the
 // map.
 struct Measure {
@@ -82,7 +82,7 @@ struct Measure {
     bytes = SumOfBytes(bytes, CountOf({count, static_cast<std::int64_t>(sizeof(T))}));
   }
   void operator()(const GenotypeTable& table, std::int64_t count) {
-    bytes = SumOfBytes(bytes, CountOf({table.HeldCopies(count), table.BytesPerCopy()}));
+    bytes = SumOfBytes(bytes, table.HeldBytes(count));
     if (!table.HeldSpans().empty()) {
       bytes = SumOfBytes(bytes, CountOf({mapLoci, static_cast<std::int64_t>(sizeof(std::ptrdiff_t))}));
     }

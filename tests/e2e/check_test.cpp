@@ -414,10 +414,12 @@ TEST(CheckCommand, PlansACohortOfOtherDimensionsFromTheFoldersShape) {
     bytesOf.push_back(bytes);
   }
   ASSERT_EQ(lociOf, (std::vector<std::int64_t>{100000, 33334, 66666, 100000}));
-  EXPECT_GE(bytesOf[0], std::int64_t{46'000'000'000});
+  // Two copies of two bits per individual and locus: the packed table.
+  EXPECT_GE(bytesOf[0], std::int64_t{11'500'000'000});
   // A shard holds its loci's genotypes and, for its partial file, each
-  // member's ancestry there as a float: 2 + 4 bytes per individual and locus.
-  EXPECT_GE(bytesOf[2], std::int64_t{230000} * 66666 * 6);
+  // member's ancestry there as a float: 0.5 + 4 bytes per individual and
+  // locus.
+  EXPECT_GE(bytesOf[2], std::int64_t{230000} * 66666 * 9 / 2);
   EXPECT_LT(bytesOf[1], bytesOf[2]);
 }
 

@@ -78,7 +78,7 @@ Outcome Read(const Settings& s, const std::string& text, const BlockPlan& plan,
     for (int l = 0; l < s.NUMLOCI; ++l) out.counts.push_back(numbering.Count(l));
   }
   out.fixed = data.FixedAlleles;
-  out.width = table.BytesPerCopy();
+  out.width = table.BitsPerCopy();
   return out;
 }
 

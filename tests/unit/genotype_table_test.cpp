@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/arrays.h"
@@ -18,20 +19,22 @@ std::vector<int> Expanded(const GenotypeTable& table, int missing) {
   return out;
 }
 
-// Index 254 is the largest a byte holds beside its missing entry 255; 65534
-// the largest of two bytes. Every entry written before a widening keeps its
-// value, missing ones included.
+// Index 2 is the largest two bits hold beside their missing entry 3; 254
+// the largest of a byte beside 255; 65534 the largest of two bytes. Every
+// entry written before a widening keeps its value, missing ones included.
 TEST(GenotypeTable, WidensTheWholeTableOnlyForAnIndexItsWidthCannotHold) {
   struct Case {
     std::vector<int> indices;  // written in order to copies 0, 1, ...; -1 leaves a copy missing
-    int bytes;
+    int bits;
   };
   const Case cases[] = {
-      {{0, -1, 254, 3}, 1},
-      {{7, -1, 255, 0}, 2},
-      {{1, 65534, -1, 2}, 2},
-      {{254, 300, -1, 65535}, 4},
-      {{-1, 70000, 5, 255}, 4},
+      {{0, -1, 2, 1}, 2},
+      {{2, -1, 3, 0}, 8},
+      {{0, -1, 254, 3}, 8},
+      {{7, -1, 255, 0}, 16},
+      {{1, 65534, -1, 2}, 16},
+      {{2, 300, -1, 65535}, 32},
+      {{-1, 70000, 5, 255}, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.indices));
@@ -40,7 +43,7 @@ TEST(GenotypeTable, WidensTheWholeTableOnlyForAnIndexItsWidthCannotHold) {
     for (std::size_t at = 0; at < c.indices.size(); ++at) {
       if (c.indices[at] >= 0) table.SetAllele(at, c.indices[at]);
     }
-    EXPECT_EQ(table.BytesPerCopy(), c.bytes);
+    EXPECT_EQ(table.BitsPerCopy(), c.bits);
     std::vector<int> expected;
     for (int index : c.indices) expected.push_back(index >= 0 ? index : -9);
     expected.push_back(-9);  // never written
@@ -60,7 +63,61 @@ TEST(GenotypeTable, AnAlleleCanBeMadeMissingAgainAndTheMissingCodeIsTheCallers) 
   EXPECT_EQ(table.AlleleAt(1), 300);
   table.Release();
   EXPECT_TRUE(table.empty());
-  EXPECT_EQ(table.BytesPerCopy(), 1);
+  EXPECT_EQ(table.BitsPerCopy(), 2);
+}
+
+// A packed byte holds four copies: stretches that start and end inside a
+// byte, and a copy rewritten beside its neighbours, keep every other copy.
+// 75 copies: stretches of several 32-copy words too.
+TEST(GenotypeTable, PackedStretchesMayStartAndEndInsideAByte) {
+  std::vector<int> indices;  // -1: missing
+  for (int at = 0; at < 75; ++at) indices.push_back(at % 7 == 3 || at % 11 == 5 ? -1 : at % 3);
+  GenotypeTable table;
+  ASSERT_TRUE(table.TryAssignMissing(static_cast<std::int64_t>(indices.size())));
+  for (std::size_t at = 0; at < indices.size(); ++at) table.SetAllele(at, 2 - at % 3);  // overwritten next
+  for (std::size_t at = 0; at < indices.size(); ++at) {
+    if (indices[at] < 0) {
+      table.SetMissing(at);
+    } else {
+      table.SetAllele(at, indices[at]);
+    }
+  }
+  ASSERT_EQ(table.BitsPerCopy(), 2);
+  EXPECT_EQ(table.HeldBytes(static_cast<std::int64_t>(indices.size())), 19);
+  for (std::size_t first = 0; first <= indices.size(); ++first) {
+    for (std::size_t count = 0; first + count <= indices.size(); ++count) {
+      std::vector<int> got(count, 5);
+      table.Expand(first, count, -9, got.data());
+      std::vector<int> expected;
+      std::int64_t present = 0;
+      for (std::size_t at = first; at < first + count; ++at) {
+        expected.push_back(indices[at] < 0 ? -9 : indices[at]);
+        present += indices[at] < 0 ? 0 : 1;
+      }
+      EXPECT_EQ(got, expected) << first << " + " << count;
+      EXPECT_EQ(table.CountPresent(first, count), present) << first << " + " << count;
+    }
+  }
+}
+
+// Copies of one byte stored from different threads all arrive.
+TEST(GenotypeTable, PackedCopiesStoredFromSeveralThreadsAllArrive) {
+  constexpr std::size_t kCopies = 4 * 4096;
+  GenotypeTable table;
+  ASSERT_TRUE(table.TryAssignMissing(kCopies));
+  ASSERT_EQ(table.NarrowIndices(), 3);
+  std::vector<std::thread> threads;
+  for (std::size_t slot = 0; slot < 4; ++slot) {  // thread `slot` stores copy `slot` of every byte
+    threads.emplace_back([&table, slot] {
+      for (std::size_t at = slot; at < kCopies; at += 4) {
+        if (at % 7 != 0) table.StoreBesideOthers(at, static_cast<int>(at % 3));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<int> expected;
+  for (std::size_t at = 0; at < kCopies; ++at) expected.push_back(at % 7 != 0 ? static_cast<int>(at % 3) : -9);
+  EXPECT_EQ(Expanded(table, -9), expected);
 }
 
 TEST(GenotypeTable, ExpandsOneIndividualWithTheRunsMissingCode) {

@@ -170,9 +170,9 @@ TEST(ShardFile, RefusesAFileThatIsNotWhole) {
   }
 }
 
-// A shard's run is measured with its genotype table of its own loci: one
-// byte a copy fewer for every copy of the loci it does not hold, all else
-// the same.
+// A shard's run is measured with its genotype table of its own loci: a
+// quarter byte (the packed width) fewer for every copy of the loci it does
+// not hold, all else the same.
 TEST(ShardMemory, TheGenotypeTableIsMeasuredAtTheLociItHolds) {
   testing_support::ScratchDir dir;
   dir.Write("data", "1 2 1 2\n");
@@ -187,7 +187,7 @@ TEST(ShardMemory, TheGenotypeTableIsMeasuredAtTheLociItHolds) {
   // Beside its genotypes the shard keeps the place of each locus of the map,
   // and forms its partial file (of its 40 loci) in place of the report.
   const auto places = static_cast<std::int64_t>(100 * sizeof(std::ptrdiff_t));
-  EXPECT_EQ(whole - shard, 10 * 2 * (100 - 40) - places + ReportBytes(s) - 40 * PartBytesPerLocus(s));
+  EXPECT_EQ(whole - shard, 10 * 2 * (100 - 40) / 4 - places + ReportBytes(s) - 40 * PartBytesPerLocus(s));
 }
 
 // The partial file's bytes per locus, counted by hand from its format: two
