@@ -8,7 +8,9 @@
 # real-file quirks) and groff (the
 # test of the manual pages); with --bench also Google Benchmark, with --clang also
 # clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
-# also Chromium (for the test that opens the HTML report in a headless browser).
+# also Chromium (for the test that opens the HTML report in a headless browser),
+# with --panel-study also R's snpStats and shapeit4 (sim/studies/snpstats_panel.py:
+# a phased panel of two populations for the calibration study; not needed by CI).
 set -euo pipefail
 
 missing=()
@@ -40,6 +42,10 @@ if [ "${1:-}" = --fuzz ]; then
 fi
 if [ "${1:-}" = --browser ]; then
   command -v chromium >/dev/null || missing+=(chromium)
+fi
+if [ "${1:-}" = --panel-study ]; then
+  dpkg -s r-bioc-snpstats >/dev/null 2>&1 || missing+=(r-bioc-snpstats)
+  command -v shapeit4 >/dev/null || missing+=(shapeit4)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
