@@ -71,6 +71,18 @@ std::vector<Statistic> EveryStatistic(const RunResults& results) {
   return every;
 }
 
+// The null data sets are drawn from the model, whose markers are independent given ancestry. On real
+// genotypes the observed statistic's largest |z| ranks below their maxima more often than it would among
+// its own kind, so the genome-wide p-value they give errs large (docs/calibration.md measures it on null
+// cohorts of real haplotypes); the permutation test's null comes from the data and holds there.
+std::string NullDataSetsCaveat(const RunResults& results) {
+  std::string text =
+      "  The genome-wide p-values above come from null data sets of the model's independent markers: on real\n"
+      "  genotypes, whose markers are in linkage disequilibrium, they err large (conservative)";
+  if (results.bothGroups) text += ";\n  --permutations 999 gives calibrated ones, from the data's own labels";
+  return text + ".\n";
+}
+
 std::string TopLociText(const RunResults& results) {
   const Headline headline = ChooseHeadline(results);
   std::string text = "Top loci by the " + headline.statistic.title + " statistic";
@@ -108,6 +120,8 @@ std::string TopLociText(const RunResults& results) {
     text += line;
   }
   if (rank == 0) text += "  (no locus has a finite statistic)\n";
+  // After a blank line: the table ends at the first one.
+  if (headline.genomeSource == "null data sets" && !headline.genomeP.empty()) text += "\n" + NullDataSetsCaveat(results);
   return text;
 }
 
