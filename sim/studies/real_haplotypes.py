@@ -191,8 +191,15 @@ def maxima_line(design, markers, runs):
     observed = mean_and_error([r["max"] for r in runs])
     nulls = mean_and_error([statistics.mean(r["null_max"]) for r in runs])
     ranks = mean_and_error([sum(m < r["max"] for m in r["null_max"]) / len(r["null_max"]) for r in runs])
+    # Were the observed statistic the null data sets' scaled by the root of its mean z^2 (theirs taken as 1),
+    # each null maximum so scaled would beat the other K - 1 this often.
+    scale = math.sqrt(statistics.mean(r["z2"][2] for r in runs))
+    beaten = [scale * m > max(r["null_max"][:i] + r["null_max"][i + 1:])
+              for r in runs for i, m in enumerate(r["null_max"])]
     return ("%s, %s: largest |z| case-control %.3f ± %.3f, its null data sets' %.3f ± %.3f; share of null maxima "
-            "below the observed one %.3f ± %.3f" % ((design, markers) + observed + nulls + ranks))
+            "below the observed one %.3f ± %.3f; a null maximum scaled by %.4f (root mean z^2) beats the other %d "
+            "in %.1f%%" % ((design, markers) + observed + nulls + ranks +
+                          (scale, len(runs[0]["null_max"]) - 1, 100 * statistics.mean(beaten))))
 
 
 def paired_line(design, markers, runs):

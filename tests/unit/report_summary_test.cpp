@@ -121,10 +121,10 @@ TEST(Summary, APermutationTestHeadsTheSummaryWithTheBootstrapBeside) {
                          "permutations (the bootstrap case-control one beside)"),
             std::string::npos)
       << summary;
-  const std::string caveat = "they err large (conservative)";
+  const std::string caveat = "on real genotypes they are not exact";
   EXPECT_EQ(summary.find(caveat), std::string::npos) << summary;
 
-  // Without it, the bootstrap statistic with the null data sets' p-value, said to be conservative on real
+  // Without it, the bootstrap statistic with the null data sets' p-value, said to be inexact on real
   // genotypes, and the permutation test named as the calibrated one.
   results.permutation.clear();
   const Headline bootstrap = ChooseHeadline(results);
