@@ -32,8 +32,16 @@ a genome-wide p-value of at most 0.05 anywhere (the bootstrap statistics'
 from the null data sets: with EXTREMES 19 a cohort rejects when its largest
 |z| beats all 19 null maxima, exactly 5% when they are exchangeable; the
 permutation test's from its labellings) with its binomial standard error,
-the share whose top case-control locus lies on the planted chromosome, and
-the rate --generations auto estimated (mean, and the largest error).
+the share whose top case-control (and permutation) locus lies on the planted
+chromosome, and the rate --generations auto estimated (mean, and the largest
+error). Last, per design, the case-control statistic's largest |z| beside its
+null data sets' maxima (means, and the share of null maxima below it: 0.5
+when they are exchangeable), and how often a null maximum scaled by the root
+of the observed statistic's mean z^2 beats the others: what its variance
+alone would make of the family-wise error.
+
+--haplotypes and --haplotype-map take another phased panel of one region
+(sim/studies/snpstats_panel.py writes one of two populations).
 
     python3 sim/studies/real_haplotypes.py [--cohorts 40] [--exact 40] [--designs null,risk,exact]
         [--dense 0] [--jobs 3] [--threads 2] [--record FILE] [--first N]
