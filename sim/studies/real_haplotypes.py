@@ -153,7 +153,9 @@ def one_cohort(work):
 
 
 def mean_and_error(values):
-    return statistics.mean(values), statistics.stdev(values) / math.sqrt(len(values))
+    """The mean and its standard error (not a number from a single value)."""
+    error = statistics.stdev(values) / math.sqrt(len(values)) if len(values) > 1 else math.nan
+    return statistics.mean(values), error
 
 
 def exact_map_of(run):
