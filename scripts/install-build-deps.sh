@@ -9,7 +9,9 @@
 # test of the manual pages); with --bench also Google Benchmark, with --clang also
 # clang++, with --fuzz also clang++ and its libFuzzer runtime, with --browser
 # also Chromium (for the test that opens the HTML report in a headless browser),
-# with --workflow also Snakemake (the workflow in workflow/ and its test).
+# with --workflow also Snakemake (the workflow in workflow/ and its test),
+# with --panel-study also R's snpStats and shapeit4 (sim/studies/snpstats_panel.py:
+# a phased panel of two populations for the calibration study; not needed by CI).
 # Several flags may be given.
 set -euo pipefail
 flags=" $* "
@@ -47,6 +49,10 @@ if [[ $flags == *" --browser "* ]]; then
 fi
 if [[ $flags == *" --workflow "* ]]; then
   command -v snakemake >/dev/null || missing+=(snakemake)
+fi
+if [[ $flags == *" --panel-study "* ]]; then
+  dpkg -s r-bioc-snpstats >/dev/null 2>&1 || missing+=(r-bioc-snpstats)
+  command -v shapeit4 >/dev/null || missing+=(shapeit4)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -32,8 +32,16 @@ a genome-wide p-value of at most 0.05 anywhere (the bootstrap statistics'
 from the null data sets: with EXTREMES 19 a cohort rejects when its largest
 |z| beats all 19 null maxima, exactly 5% when they are exchangeable; the
 permutation test's from its labellings) with its binomial standard error,
-the share whose top case-control locus lies on the planted chromosome, and
-the rate --generations auto estimated (mean, and the largest error).
+the share whose top case-control (and permutation) locus lies on the planted
+chromosome, and the rate --generations auto estimated (mean, and the largest
+error). Last, per design, the case-control statistic's largest |z| beside its
+null data sets' maxima (means, and the share of null maxima below it: 0.5
+when they are exchangeable), and how often a null maximum scaled by the root
+of the observed statistic's mean z^2 beats the others: what its variance
+alone would make of the family-wise error.
+
+--haplotypes and --haplotype-map take another phased panel of one region
+(sim/studies/snpstats_panel.py writes one of two populations).
 
     python3 sim/studies/real_haplotypes.py [--cohorts 40] [--exact 40] [--designs null,risk,exact]
         [--dense 0] [--jobs 3] [--threads 2] [--record FILE] [--first N]
@@ -111,6 +119,15 @@ def analyse(veltro, cohort, out, extra, options):
         result["reject"].append(min(float(v) for v in p) <= LEVEL if p else None)
     z = [abs(float(v)) for v in table["casecontrol_z"]]
     result["top"] = int(table["chromosome"][z.index(max(z))])
+    if "casecontrol_perm_z" in table:
+        perm = [abs(float(v)) for v in table["casecontrol_perm_z"]]
+        result["top_perm"] = int(table["chromosome"][perm.index(max(perm))])
+    # The case-control statistic's largest |z| beside the null data sets' maxima, to see whether they are alike.
+    result["max"] = max(z)
+    extremes = os.path.join(folder, "output_extrs2")
+    if os.path.exists(extremes):
+        with open(extremes) as series:
+            result["null_max"] = [abs(float(v)) for v in series.read().split()]
     return result
 
 
@@ -118,7 +135,7 @@ def one_cohort(work):
     veltro, sim, design, seed, dense, exact_map, options = work
     folder = tempfile.mkdtemp(prefix="veltro-haplo-", dir=options.keep)
     if exact_map is None:
-        cohort = ["--haplotypes", EXAMPLE + "/reference.vcf.gz", "--haplotype-map", EXAMPLE + "/chr20.b37.gmap.gz",
+        cohort = ["--haplotypes", options.haplotypes, "--haplotype-map", options.haplotype_map,
                   "--region-copies", str(options.region_copies), "--min-maf", str(options.min_maf)]
     else:
         counts, lengths, delta = exact_map
@@ -136,7 +153,9 @@ def one_cohort(work):
 
 
 def mean_and_error(values):
-    return statistics.mean(values), statistics.stdev(values) / math.sqrt(len(values))
+    """The mean and its standard error (not a number from a single value)."""
+    error = statistics.stdev(values) / math.sqrt(len(values)) if len(values) > 1 else math.nan
+    return statistics.mean(values), error
 
 
 def exact_map_of(run):
@@ -165,9 +184,32 @@ def print_rows(design, markers, runs, inflation, errors):
         shares.append("%.1f%% ± %.1f" % (100 * share, 100 * math.sqrt(share * (1 - share) / len(runs))))
     rates = [r["rate"] for r in runs]
     planted = sum(r["top"] == 1 for r in runs) / len(runs)
+    permuted = [r["top_perm"] == 1 for r in runs if "top_perm" in r]
+    planted_permutation = "%.0f%%" % (100 * statistics.mean(permuted)) if len(permuted) == len(runs) else "-"
     worst = max(abs(r / GENERATIONS - 1) for r in rates)
-    errors.append("| %s | %s | %d | %s | %.0f%% | %.1f (%.0f%%) |" %
-                  (design, markers, len(runs), " | ".join(shares), 100 * planted, statistics.mean(rates), 100 * worst))
+    errors.append("| %s | %s | %d | %s | %.0f%% | %s | %.1f (%.0f%%) |" %
+                  (design, markers, len(runs), " | ".join(shares), 100 * planted, planted_permutation,
+                   statistics.mean(rates), 100 * worst))
+
+
+def maxima_line(design, markers, runs):
+    """The case-control statistic's largest |z| against its null data sets' maxima: their means, and where the
+    observed one ranks among them (the share of null maxima below it; 0.5 on average when they are exchangeable)."""
+    runs = [r for r in runs if r.get("null_max")]
+    if len(runs) < 2:
+        return None
+    observed = mean_and_error([r["max"] for r in runs])
+    nulls = mean_and_error([statistics.mean(r["null_max"]) for r in runs])
+    ranks = mean_and_error([sum(m < r["max"] for m in r["null_max"]) / len(r["null_max"]) for r in runs])
+    # Were the observed statistic the null data sets' scaled by the root of its mean z^2 (theirs taken as 1),
+    # each null maximum so scaled would beat the other K - 1 this often.
+    scale = math.sqrt(statistics.mean(r["z2"][2] for r in runs))
+    beaten = [scale * m > max(r["null_max"][:i] + r["null_max"][i + 1:])
+              for r in runs for i, m in enumerate(r["null_max"])]
+    return ("%s, %s: largest |z| case-control %.3f ± %.3f, its null data sets' %.3f ± %.3f; share of null maxima "
+            "below the observed one %.3f ± %.3f; a null maximum scaled by %.4f (root mean z^2) beats the other %d "
+            "in %.1f%%" % ((design, markers) + observed + nulls + ranks +
+                          (scale, len(runs[0]["null_max"]) - 1, 100 * statistics.mean(beaten))))
 
 
 def paired_line(design, markers, runs):
@@ -190,6 +232,7 @@ def print_tables(results, inflation, errors):
                 name = "independent" if design == "exact" else markers
                 print_rows(design, name, runs, inflation, errors)
                 paired.append(paired_line(design, name, runs))
+                paired.append(maxima_line(design, name, runs))
     print("\n".join(inflation) + "\n\n" + "\n".join(errors) + "\n\n" + "\n".join(p for p in paired if p))
 
 
@@ -209,6 +252,8 @@ def main():
     parser.add_argument("--exact", type=int, default=40, help="cohorts of the model's own null (40)")
     parser.add_argument("--designs", default="null,risk,exact", help="designs to run, in order (null,risk,exact)")
     parser.add_argument("--dense", type=int, default=0, help="real cohorts also analysed on every marker (0)")
+    parser.add_argument("--haplotypes", default=EXAMPLE + "/reference.vcf.gz", help="phased panel (shapeit4-example's)")
+    parser.add_argument("--haplotype-map", default=EXAMPLE + "/chr20.b37.gmap.gz", help="the panel's genetic map")
     parser.add_argument("--region-copies", type=int, default=24, help="copies of the region per chromosome (24)")
     parser.add_argument("--min-maf", type=float, default=0.46, help="least minor-allele frequency of a panel marker")
     parser.add_argument("--extremes", type=int, default=19, help="null data sets of each analysis (19)")
@@ -227,8 +272,8 @@ def main():
                  "|---|---|---|---|" + "---|" * len(STATISTICS)]
     errors = ["| design | markers | cohorts | " +
               " | ".join("family-wise %s" % name for name, _, p in STATISTICS if p is not None) +
-              " | top case-control locus on chr 1 | rate, auto (largest error) |",
-              "|---|---|---|---|---|---|---|---|"]
+              " | top case-control locus on chr 1 | top permutation locus on chr 1 | rate, auto (largest error) |",
+              "|---|---|---|---|---|---|---|---|---|"]
     if options.tables:
         print_tables(read_record(options.tables), inflation, errors)
         return

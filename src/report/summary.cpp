@@ -79,6 +79,21 @@ std::vector<Statistic> EveryStatistic(const RunResults& results) {
   return every;
 }
 
+// The null data sets are drawn from the model, whose markers are independent given ancestry, and their
+// statistic is divided by the model's variance, which is theirs. On real genotypes the observed statistic's
+// variance differs from the model's (at or below it on selected markers, far above on dense ones), so its largest
+// |z| is not one more draw of the null maxima (docs/calibration.md measures it on null cohorts of real
+// haplotypes); the permutation test's null comes from the data and holds there.
+std::string NullDataSetsCaveat(const RunResults& results) {
+  std::string text =
+      "  The genome-wide p-values above come from null data sets of the model, whose markers are\n"
+      "  independent: on real genotypes they are not exact (conservative or about right on markers that\n"
+      "  veltro prepare selected, too small on dense markers in linkage disequilibrium, as the inflation\n"
+      "  below shows)";
+  if (results.bothGroups) text += "; --permutations 999 gives calibrated ones, from the data's own labels";
+  return text + ".\n";
+}
+
 std::string TopLociText(const RunResults& results) {
   const Headline headline = ChooseHeadline(results);
   std::string text = "Top loci by the " + headline.statistic.title + " statistic";
@@ -116,6 +131,8 @@ std::string TopLociText(const RunResults& results) {
     text += line;
   }
   if (rank == 0) text += "  (no locus has a finite statistic)\n";
+  // After a blank line: the table ends at the first one.
+  if (headline.genomeSource == "null data sets" && !headline.genomeP.empty()) text += "\n" + NullDataSetsCaveat(results);
   return text;
 }
 

@@ -121,14 +121,29 @@ TEST(Summary, APermutationTestHeadsTheSummaryWithTheBootstrapBeside) {
                          "permutations (the bootstrap case-control one beside)"),
             std::string::npos)
       << summary;
+  const std::string caveat = "on real genotypes they are not exact";
+  EXPECT_EQ(summary.find(caveat), std::string::npos) << summary;
 
-  // Without it, the bootstrap statistic with the null data sets' p-value.
+  // Without it, the bootstrap statistic with the null data sets' p-value, said to be inexact on real
+  // genotypes, and the permutation test named as the calibrated one.
   results.permutation.clear();
   const Headline bootstrap = ChooseHeadline(results);
   EXPECT_EQ(bootstrap.genomeSource, "null data sets");
   EXPECT_EQ(bootstrap.beside, nullptr);
   // |z| = 1 at every locus is reached by the maxima 3 and -2: (1 + 2) / (1 + 3).
   EXPECT_EQ(bootstrap.genomeP, (std::vector<double>{0.75, 0.75, 0.75, 0.75}));
+  const std::string withoutPermutations = FormatSummary(results);
+  EXPECT_NE(withoutPermutations.find(caveat), std::string::npos) << withoutPermutations;
+  EXPECT_NE(withoutPermutations.find("--permutations 999 gives calibrated ones"), std::string::npos);
+
+  // Cases only: the same caveat, and no permutation test to offer; without null data sets, no caveat.
+  RunResults casesOnly = Alternating(4, 1.0, false, 3, 0);
+  casesOnly.statistics.back().nullMaxima = {3.0, -2.0, 0.5};
+  const std::string casesSummary = FormatSummary(casesOnly);
+  EXPECT_NE(casesSummary.find(caveat), std::string::npos) << casesSummary;
+  EXPECT_EQ(casesSummary.find("--permutations"), std::string::npos) << casesSummary;
+  casesOnly.statistics.back().nullMaxima.clear();
+  EXPECT_EQ(FormatSummary(casesOnly).find(caveat), std::string::npos);
 }
 
 TEST(Summary, TopLociAreTheLargestFiniteMagnitudesInMapOrderOnTies) {
