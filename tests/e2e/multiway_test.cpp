@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "browser.h"
 #include "scratch.h"
 
 namespace veltro {
@@ -216,8 +217,9 @@ std::string SummaryThreshold(const std::string& summary, int population, const s
   return at == std::string::npos ? "none" : line.substr(at + 10, line.find(':', at) - at - 10);
 }
 
-TEST(MultiwayPage, PlotsHoldADotPerLocusAndTheSummarysThresholdPerPopulation) {
-  ScratchDir dir;
+// A small three-population run with controls, null extremes and
+// permutations in dir/run.
+void RunSmallThreeWay(const ScratchDir& dir) {
   const ProgramResult sim = RunProgram(
       dir.path(), VELTRO_SIM_BINARY,
       {"--ancestries", "3", "--ancestry-means", "0.6,0.3,0.1", "--generations", "8", "--cases", "40", "--controls",
@@ -226,6 +228,11 @@ TEST(MultiwayPage, PlotsHoldADotPerLocusAndTheSummarysThresholdPerPopulation) {
   ASSERT_EQ(PrepareThreeWay(dir, "10", "39", "run").status, 0);
   const ProgramResult run = Multiway(dir, "run", "2", {"--permutations", "39"});
   ASSERT_EQ(run.status, 0) << run.output;
+}
+
+TEST(MultiwayPage, PlotsHoldADotPerLocusAndTheSummarysThresholdPerPopulation) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(RunSmallThreeWay(dir));
   const std::string summary = dir.Read("run/multiway_summary.txt");
   EXPECT_NE(summary.find("The page multiway_report.html shows"), std::string::npos) << summary;
   const size_t loci = PopulationColumn(Columns(dir.Read("run/multiway_results.tsv")), "cases_z", "1").size();
@@ -301,6 +308,29 @@ TEST(MultiwayPage, PlotsHoldADotPerLocusAndTheSummarysThresholdPerPopulation) {
   EXPECT_NE(page.find("Headline: the statistics whose family-wise error"), std::string::npos);
   EXPECT_NE(page.find("Strongest loci by the permutation statistic (headlined)"), std::string::npos);
   for (const std::string& name : plots) EXPECT_NE(page.find(dir.Read("run/" + name)), std::string::npos) << name;
+}
+
+// In a real browser the page loads without a console message and holds its
+// twelve plots under the three populations' headings. Skips where chromium
+// is not installed (scripts/install-build-deps.sh --browser installs it).
+TEST(MultiwayPage, LoadsInAHeadlessBrowserWithItsPlots) {
+  if (!testing_support::HaveChromium()) {
+    GTEST_SKIP() << "chromium is not installed; scripts/install-build-deps.sh --browser installs it";
+  }
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(RunSmallThreeWay(dir));
+  const std::filesystem::path run = dir.path() / "run";
+  ASSERT_EQ(testing_support::RunChromium(run, "multiway_report.html", "--dump-dom", "dom.html"), 0)
+      << dir.Read("run/browser.txt");
+  const std::string dom = dir.Read("run/dom.html");
+  size_t plots = 0;
+  for (size_t at = dom.find("<svg"); at != std::string::npos; at = dom.find("<svg", at + 1)) ++plots;
+  EXPECT_EQ(plots, 12u);
+  for (const char* heading : {">Population 1</h2>", ">Population 2</h2>", ">Population 3</h2>"}) {
+    EXPECT_NE(dom.find(heading), std::string::npos) << heading;
+  }
+  const std::string browser = dir.Read("run/browser.txt");
+  EXPECT_EQ(browser.find(":CONSOLE"), std::string::npos) << browser;
 }
 
 }  // namespace
