@@ -108,7 +108,8 @@ void Analyse(const MultiwayOptions& options, RandomSource& random, OutputRegistr
   }
   SaveWholeFile(options.out + "_results.tsv", ResultsTableText(r), outputs);
   SaveWholeFile(options.out + "_extremes.tsv", ExtremesTableText(r), outputs);
-  const std::string summary = SummaryText(r) + PageFilesText(options.out, r);
+  std::string summary = SummaryText(r);
+  summary += PageFilesText(options.out, r);
   SaveWholeFile(options.out + "_summary.txt", summary, outputs);
   WriteMultiwayPage(options.out, r, s.MAPDISTANCES != 0 ? folder.arrays.data.MapDistances : std::vector<double>{},
                     summary, outputs);
