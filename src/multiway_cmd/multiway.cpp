@@ -7,6 +7,7 @@
 #include "base/kill.h"
 #include "multiway/multiway_hmm.h"
 #include "multiway_cmd/multiway_folder.h"
+#include "multiway_cmd/multiway_page.h"
 #include "multiway_cmd/multiway_tables.h"
 #include "multiway_cmd/population_scan.h"
 #include "resampling/permutation.h"
@@ -107,7 +108,11 @@ void Analyse(const MultiwayOptions& options, RandomSource& random, OutputRegistr
   }
   SaveWholeFile(options.out + "_results.tsv", ResultsTableText(r), outputs);
   SaveWholeFile(options.out + "_extremes.tsv", ExtremesTableText(r), outputs);
-  SaveWholeFile(options.out + "_summary.txt", SummaryText(r), outputs);
+  std::string summary = SummaryText(r);
+  summary += PageFilesText(options.out, r);
+  SaveWholeFile(options.out + "_summary.txt", summary, outputs);
+  WriteMultiwayPage(options.out, r, s.MAPDISTANCES != 0 ? folder.arrays.data.MapDistances : std::vector<double>{},
+                    summary, outputs);
   std::printf("\n All done. \n");
 }
 

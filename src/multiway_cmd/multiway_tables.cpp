@@ -22,18 +22,6 @@ std::string Number(double value) {
 
 std::string Value(const PopulationSeries& series, std::size_t at) { return at < series.size() ? Number(series[at]) : "NA"; }
 
-// Per null data set, the largest |statistic| over every population: the
-// null distribution of the largest of the K populations' genome-wide largest.
-std::vector<double> JointExtremes(const std::vector<double>& table, int populations) {
-  std::vector<double> maxima;
-  for (std::size_t at = 0; at < table.size(); at += static_cast<std::size_t>(populations)) {
-    double largest = 0.0;
-    for (int k = 0; k < populations; ++k) largest = std::max(largest, std::fabs(table[at + static_cast<std::size_t>(k)]));
-    maxima.push_back(largest);
-  }
-  return maxima;
-}
-
 // One statistic's line: its strongest locus, z and corrected genome-wide p,
 // against the threshold.
 std::string StatisticLine(const MultiwayResults& r, const char* name, const PopulationSeries& tests, int k,
@@ -108,15 +96,6 @@ int StrongestPermutationPopulation(const MultiwayResults& r) {
   return best;
 }
 
-bool Exists(const MultiwayResults& r, CalibratedStatistic statistic) {
-  switch (statistic) {
-    case CalibratedStatistic::kCasesOnly: return true;
-    case CalibratedStatistic::kCaseControl: return r.both;
-    case CalibratedStatistic::kPermutation: return !r.permutation.empty();
-  }
-  return false;
-}
-
 // The population whose bootstrap statistic is strongest: the joint null
 // extremes make its genome-wide p-value the smallest.
 int StrongestPopulation(const MultiwayResults& r, const PopulationSeries& tests) {
@@ -176,6 +155,25 @@ std::string HeadlineText(const MultiwayResults& r, const std::vector<double>& ca
 }
 
 }  // namespace
+
+std::vector<double> JointExtremes(const std::vector<double>& table, int populations) {
+  std::vector<double> maxima;
+  for (std::size_t at = 0; at < table.size(); at += static_cast<std::size_t>(populations)) {
+    double largest = 0.0;
+    for (int k = 0; k < populations; ++k) largest = std::max(largest, std::fabs(table[at + static_cast<std::size_t>(k)]));
+    maxima.push_back(largest);
+  }
+  return maxima;
+}
+
+bool Exists(const MultiwayResults& r, CalibratedStatistic statistic) {
+  switch (statistic) {
+    case CalibratedStatistic::kCasesOnly: return true;
+    case CalibratedStatistic::kCaseControl: return r.both;
+    case CalibratedStatistic::kPermutation: return !r.permutation.empty();
+  }
+  return false;
+}
 
 std::string ResultsTableText(const MultiwayResults& r) {
   const bool permuted = !r.permutation.empty();

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "config/params.h"
+#include "multiway_cmd/multiway_calibration.h"
 #include "multiway_cmd/population_scan.h"
 #include "resampling/permutation.h"
 
@@ -57,6 +58,15 @@ struct MultiwayResults {
   std::vector<PermutationResult> permutation;  // per population; empty without --permutations
   int permutations = 0;                        // the labellings behind it
 };
+
+// Per null data set of table (extremes.cases or .caseControl: populations
+// values per set), the largest |statistic| over every population: the null
+// distribution behind the summary's genome-wide p-values and threshold.
+std::vector<double> JointExtremes(const std::vector<double>& table, int populations);
+
+// Whether the run has the statistic: cases-only always, case-control with
+// controls, permutation with --permutations.
+bool Exists(const MultiwayResults& results, CalibratedStatistic statistic);
 
 std::string ResultsTableText(const MultiwayResults& results);
 std::string ExtremesTableText(const MultiwayResults& results);

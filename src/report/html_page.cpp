@@ -52,13 +52,15 @@ std::string TopLociTable(const RunResults& results, const Headline& headline) {
 
 }  // namespace
 
+std::string HtmlPageStart(const std::string& title, const std::string& summary) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + EscapeXml(title) +
+         "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>" + EscapeXml(title) +
+         "</h1>\n<h2>Summary</h2>\n<pre id=\"summary\">" + EscapeXml(summary) + "</pre>\n";
+}
+
 std::string FormatHtmlReport(const RunResults& results, const std::string& summary,
                              const std::vector<std::string>& plots) {
-  const std::string title = "Veltro report: " + results.settings.OUTFILE;
-  std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
-                     EscapeXml(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>" +
-                     EscapeXml(title) + "</h1>\n<h2>Summary</h2>\n<pre id=\"summary\">" + EscapeXml(summary) +
-                     "</pre>\n<h2>Plots</h2>\n";
+  std::string html = HtmlPageStart("Veltro report: " + results.settings.OUTFILE, summary) + "<h2>Plots</h2>\n";
   for (const std::string& plot : plots) html += "<figure>\n" + plot + "</figure>\n";
   const Headline headline = ChooseHeadline(results);
   html += "<h2>Top loci by the " + EscapeXml(headline.statistic.title) + " statistic</h2>\n<p>The best locus of "

@@ -9,6 +9,10 @@
 
 namespace veltro {
 
+// The page up to its summary: the head with the style, the title as the
+// heading and the summary text, escaped, in a box of its own.
+std::string HtmlPageStart(const std::string& title, const std::string& summary);
+
 // summary: the text of the summary file; plots: SVG documents, shown in
 // order.
 std::string FormatHtmlReport(const RunResults& results, const std::string& summary,

@@ -125,23 +125,7 @@ std::string ReadMapRows(const std::string& folder, const Settings& s, RunResults
   std::fclose(file);
   if (!complete) return "data file \"" + name + "\" ends before its rows of marker names and map distances";
 
-  int chromosome = 1;
-  double position = 0.0;
-  for (int l = 0; l < s.NUMLOCI; ++l) {
-    LocusPlace& place = results.loci[static_cast<std::size_t>(l)];
-    if (s.MAPDISTANCES != 0 && l > 0) {
-      const double distance = distances[static_cast<std::size_t>(l)];
-      if (distance < 0) {
-        ++chromosome;
-        position = 0.0;
-      } else {
-        position += distance;
-      }
-    }
-    place.chromosome = std::to_string(chromosome);
-    place.positionCm = s.MAPDISTANCES != 0 ? 100.0 * position : kUnknown;
-  }
-  results.chromosomes = chromosome;
+  results.chromosomes = PlaceLoci(distances, results.loci);
   return "";
 }
 
@@ -401,6 +385,25 @@ std::string LoadRunResults(const std::string& folder, const std::string& logName
 std::vector<std::string> StatisticKeys(const Settings& settings) {
   if (settings.WHICHTEST != 2) return {"cases"};
   return {"cases", "controls", "casecontrol"};
+}
+
+int PlaceLoci(const std::vector<double>& distances, std::vector<LocusPlace>& loci) {
+  const bool mapped = !distances.empty();
+  int chromosome = 1;
+  double position = 0.0;
+  for (std::size_t l = 0; l < loci.size(); ++l) {
+    if (mapped && l > 0) {
+      if (distances[l] < 0) {
+        ++chromosome;
+        position = 0.0;
+      } else {
+        position += distances[l];
+      }
+    }
+    loci[l].chromosome = std::to_string(chromosome);
+    loci[l].positionCm = mapped ? 100.0 * position : kUnknown;
+  }
+  return chromosome;
 }
 
 const Statistic& LeadStatistic(const RunResults& results) { return results.statistics.back(); }

@@ -68,6 +68,13 @@ std::vector<std::string> StatisticKeys(const Settings& settings);
 // truncated, malformed or not the one the logged run wrote.
 std::string LoadRunResults(const std::string& folder, const std::string& logName, RunResults& results);
 
+// Sets the chromosome and cM of every locus from the data file's map
+// distances (Morgans from the locus before; < 0 starts a chromosome, counted
+// from 1); without distances (empty) every locus is on chromosome 1 at an
+// unknown position. Requires distances of loci.size() when given. Returns
+// the number of chromosomes.
+int PlaceLoci(const std::vector<double>& distances, std::vector<LocusPlace>& loci);
+
 // The bootstrap statistic shown first: case-control when there are
 // controls, else cases-only.
 const Statistic& LeadStatistic(const RunResults& results);

@@ -256,8 +256,12 @@ std::string EscapeXml(const std::string& text) {
 }
 
 std::string ManhattanSvg(const RunResults& results, const Statistic& statistic) {
+  return ManhattanSvg(results.loci, statistic, "Manhattan plot: " + statistic.title + " statistic");
+}
+
+std::string ManhattanSvg(const std::vector<LocusPlace>& loci, const Statistic& statistic, const std::string& title) {
   const Frame f{900, 320, 60, 96, 44, 45};
-  const std::vector<double> x = GenomeCoordinates(results.loci);
+  const std::vector<double> x = GenomeCoordinates(loci);
   const std::vector<double> thresholds = {GenomeWideThreshold(statistic.nullMaxima, 20),
                                           GenomeWideThreshold(statistic.nullMaxima, 100)};
   double highest = 0.0;
@@ -270,17 +274,17 @@ std::string ManhattanSvg(const RunResults& results, const Statistic& statistic) 
   const double yHigh = AxisTop(highest);
   const double xHigh = std::max(x.empty() ? 0.0 : x.back(), 1.0);
 
-  std::string svg = Open(f, "Manhattan plot: " + statistic.title + " statistic");
+  std::string svg = Open(f, title);
   svg += YAxis(f, yHigh, "-log10 p");
   svg += Line(f.left, f.height - f.bottom, f.width - f.right, f.height - f.bottom, "stroke=\"black\"");
-  svg += ChromosomeLabels(f, results.loci, x, xHigh);
+  svg += ChromosomeLabels(f, loci, x, xHigh);
   svg += Text(f.left + f.PlotWidth() / 2, f.height - 6, "middle", "chromosome");
   std::vector<Dots> dots = {Dots(kChromosomeColours[0]), Dots(kChromosomeColours[1])};
   Thinning thinning(f);
   int chromosome = 0;
   std::size_t top = statistic.z.size();
   for (std::size_t l = 0; l < statistic.z.size(); ++l) {
-    if (l > 0 && StartsChromosome(results.loci, l)) ++chromosome;
+    if (l > 0 && StartsChromosome(loci, l)) ++chromosome;
     const double z = statistic.z[l];
     if (!std::isfinite(z)) continue;
     if (top == statistic.z.size() || std::fabs(z) > std::fabs(statistic.z[top])) top = l;
@@ -290,7 +294,7 @@ std::string ManhattanSvg(const RunResults& results, const Statistic& statistic) 
   for (const Dots& colour : dots) svg += colour.Svg();
   svg += ThresholdLines(f, thresholds, yHigh);
   if (top < statistic.z.size()) {
-    const LocusPlace& place = results.loci[top];
+    const LocusPlace& place = loci[top];
     const std::string name = place.marker.empty() ? "locus " + std::to_string(top + 1) : place.marker;
     svg += TopLocusLabel(f, f.X(x[top], xHigh), f.Y(MinusLog10P(statistic.z[top]), yHigh),
                          name + " (chr " + place.chromosome + ")");

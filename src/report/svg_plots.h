@@ -19,6 +19,10 @@ namespace veltro {
 
 std::string ManhattanSvg(const RunResults& results, const Statistic& statistic);
 
+// The same plot of any loci (one place per value of statistic.z) under a
+// title of its own.
+std::string ManhattanSvg(const std::vector<LocusPlace>& loci, const Statistic& statistic, const std::string& title);
+
 std::string QqSvg(const RunResults& results);
 
 // text with &, <, > and " escaped for XML and HTML.

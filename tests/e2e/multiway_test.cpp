@@ -2,7 +2,9 @@
 // population is the analysis itself (every series at its printed digits) and
 // its second the mirror image; on a three-population cohort with a locus
 // planted for the minor ancestry it finds that locus; the files are the same
-// on any number of threads.
+// on any number of threads; the report page of a small three-population run
+// is well-formed, with a dot per locus and the summary's threshold in every
+// plot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "browser.h"
 #include "scratch.h"
 
 namespace veltro {
@@ -23,6 +26,7 @@ using testing_support::Numbers;
 using testing_support::ProgramResult;
 using testing_support::RunProgram;
 using testing_support::ScratchDir;
+using testing_support::ShellQuote;
 
 // The columns of a tab-separated table with a header, by name; "NA" reads as NaN.
 std::map<std::string, std::vector<std::string>> Columns(const std::string& text) {
@@ -200,6 +204,133 @@ TEST(Multiway, PermutationsWithoutControlsAreRefused) {
             std::string::npos)
       << run.output;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "cases" / "multiway_results.tsv"));
+}
+
+
+// The value after "threshold " on the line of statistic in the summary's
+// section of population (from 1); "none" when the line has no threshold.
+std::string SummaryThreshold(const std::string& summary, int population, const std::string& statistic) {
+  const std::string section = summary.substr(summary.find("\nPopulation " + std::to_string(population) + ":"));
+  const size_t begin = section.find("  " + statistic + " ");
+  const std::string line = section.substr(begin, section.find('\n', begin) - begin);
+  const size_t at = line.find("threshold ");
+  return at == std::string::npos ? "none" : line.substr(at + 10, line.find(':', at) - at - 10);
+}
+
+// A small three-population run with controls, null extremes and
+// permutations in dir/run.
+void RunSmallThreeWay(const ScratchDir& dir) {
+  const ProgramResult sim = RunProgram(
+      dir.path(), VELTRO_SIM_BINARY,
+      {"--ancestries", "3", "--ancestry-means", "0.6,0.3,0.1", "--generations", "8", "--cases", "40", "--controls",
+       "40", "--markers", "20", "--vcf", "--ancestry-files", "--genetic-map", "--out", "sim"});
+  ASSERT_EQ(sim.status, 0) << sim.output;
+  ASSERT_EQ(PrepareThreeWay(dir, "10", "39", "run").status, 0);
+  const ProgramResult run = Multiway(dir, "run", "2", {"--permutations", "39"});
+  ASSERT_EQ(run.status, 0) << run.output;
+}
+
+TEST(MultiwayPage, PlotsHoldADotPerLocusAndTheSummarysThresholdPerPopulation) {
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(RunSmallThreeWay(dir));
+  const std::string summary = dir.Read("run/multiway_summary.txt");
+  EXPECT_NE(summary.find("The page multiway_report.html shows"), std::string::npos) << summary;
+  const size_t loci = PopulationColumn(Columns(dir.Read("run/multiway_results.tsv")), "cases_z", "1").size();
+  ASSERT_GT(loci, 0u);
+
+  // Per plot: its dots, and whether its 5 % line (dashed "6 3") lies where
+  // the y axis's ticks put -log10 of the two-sided normal p of the
+  // summary's threshold, within a third of a pixel ("none": no line).
+  const std::string script =
+      "import math, sys, xml.etree.ElementTree as tree\n"
+      "ns = '{http://www.w3.org/2000/svg}'\n"
+      "for arg in sys.argv[1:]:\n"
+      "    name, threshold = arg.split('=')\n"
+      "    root = tree.parse(name).getroot()\n"
+      "    assert root.tag == ns + 'svg', name\n"
+      "    dots = sum(p.get('d').count('h0') for p in root.iter(ns + 'path') if p.get('class') == 'dots')\n"
+      "    ticks = [(float(t.text), float(t.get('y')) - 4) for t in root.iter(ns + 'text')\n"
+      "             if t.get('text-anchor') == 'end']\n"
+      "    (v0, y0), (v1, y1) = ticks[0], ticks[-1]\n"
+      "    lines = [float(l.get('y1')) for l in root.iter(ns + 'line') if l.get('stroke-dasharray') == '6 3']\n"
+      "    place = 'none'\n"
+      "    if lines:\n"
+      "        height = -math.log10(math.erfc(float(threshold) / math.sqrt(2)))\n"
+      "        place = 'at' if abs(y0 + (height - v0) / (v1 - v0) * (y1 - y0) - lines[0]) < 0.34 else 'off'\n"
+      "    print(name, dots, place)\n";
+  dir.Write("run/plots.py", script);
+  std::string command = "cd " + ShellQuote((dir.path() / "run").string()) + " && python3 plots.py";
+  std::string expected;
+  std::vector<std::string> plots;
+  for (int k = 1; k <= 3; ++k) {
+    for (const auto& [key, statistic] : std::vector<std::pair<std::string, std::string>>{
+             {"permutation", "permutation"}, {"cases", "cases-only"}, {"controls", "control-only"},
+             {"casecontrol", "case-control"}}) {
+      const std::string name = "multiway_manhattan_" + std::to_string(k) + "_" + key + ".svg";
+      const std::string threshold = key == "permutation" ? "none" : SummaryThreshold(summary, k, statistic);
+      command += " " + name + "=" + threshold;
+      plots.push_back(name);
+      expected += name + " " + std::to_string(loci) + (threshold == "none" ? " none\n" : " at\n");
+    }
+  }
+  ASSERT_EQ(std::system((command + " >plots.txt 2>&1").c_str()), 0) << dir.Read("run/plots.txt");
+  EXPECT_EQ(dir.Read("run/plots.txt"), expected);
+  // Bootstrap statistics with null extremes have a line: the table is not all "none".
+  EXPECT_NE(expected.find(" at\n"), std::string::npos);
+
+  // The page: every element closed in order (void elements aside), a
+  // section and a table of the strongest loci per population, the plots
+  // inline, the summary with its headline.
+  const std::string check =
+      "import html.parser, sys\n"
+      "class Check(html.parser.HTMLParser):\n"
+      "    void = {'meta', 'br', 'img', 'input', 'link', 'hr'}\n"
+      "    def __init__(self):\n"
+      "        super().__init__(); self.open = []; self.count = {}\n"
+      "    def handle_starttag(self, tag, attrs):\n"
+      "        self.count[tag] = self.count.get(tag, 0) + 1\n"
+      "        if tag not in self.void: self.open.append(tag)\n"
+      "    def handle_startendtag(self, tag, attrs):\n"
+      "        self.count[tag] = self.count.get(tag, 0) + 1\n"
+      "    def handle_endtag(self, tag):\n"
+      "        assert self.open and self.open.pop() == tag, tag\n"
+      "c = Check(); c.feed(open('multiway_report.html').read()); c.close()\n"
+      "assert not c.open, c.open\n"
+      "print(c.count.get('h2'), c.count.get('svg'), c.count.get('table'), c.count.get('script', 0))\n";
+  dir.Write("run/page.py", check);
+  ASSERT_EQ(std::system(("cd " + ShellQuote((dir.path() / "run").string()) + " && python3 page.py >page.txt 2>&1")
+                            .c_str()),
+            0)
+      << dir.Read("run/page.txt");
+  // Summary and three populations; four plots and one table each; no script.
+  EXPECT_EQ(dir.Read("run/page.txt"), "4 12 3 0\n");
+  const std::string page = dir.Read("run/multiway_report.html");
+  EXPECT_NE(page.find("Headline: the statistics whose family-wise error"), std::string::npos);
+  EXPECT_NE(page.find("Strongest loci by the permutation statistic (headlined)"), std::string::npos);
+  for (const std::string& name : plots) EXPECT_NE(page.find(dir.Read("run/" + name)), std::string::npos) << name;
+}
+
+// In a real browser the page loads without a console message and holds its
+// twelve plots under the three populations' headings. Skips where chromium
+// is not installed (scripts/install-build-deps.sh --browser installs it).
+TEST(MultiwayPage, LoadsInAHeadlessBrowserWithItsPlots) {
+  if (!testing_support::HaveChromium()) {
+    GTEST_SKIP() << "chromium is not installed; scripts/install-build-deps.sh --browser installs it";
+  }
+  ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(RunSmallThreeWay(dir));
+  const std::filesystem::path run = dir.path() / "run";
+  ASSERT_EQ(testing_support::RunChromium(run, "multiway_report.html", "--dump-dom", "dom.html"), 0)
+      << dir.Read("run/browser.txt");
+  const std::string dom = dir.Read("run/dom.html");
+  size_t plots = 0;
+  for (size_t at = dom.find("<svg"); at != std::string::npos; at = dom.find("<svg", at + 1)) ++plots;
+  EXPECT_EQ(plots, 12u);
+  for (const char* heading : {">Population 1</h2>", ">Population 2</h2>", ">Population 3</h2>"}) {
+    EXPECT_NE(dom.find(heading), std::string::npos) << heading;
+  }
+  const std::string browser = dir.Read("run/browser.txt");
+  EXPECT_EQ(browser.find(":CONSOLE"), std::string::npos) << browser;
 }
 
 }  // namespace

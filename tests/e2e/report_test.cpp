@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "browser.h"
 #include "scratch.h"
 
 namespace veltro {
@@ -663,7 +664,7 @@ std::vector<std::vector<std::string>> TopLociRows(const std::string& summary) {
 // screenshot is left beside the test binary. Skips where chromium is not
 // installed (scripts/install-build-deps.sh --browser installs it).
 TEST(ReportPage, LoadsInAHeadlessBrowserWithItsPlots) {
-  if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
+  if (!testing_support::HaveChromium()) {
     GTEST_SKIP() << "chromium is not installed; scripts/install-build-deps.sh --browser installs it";
   }
   constexpr int kLoci = 1000000;
@@ -681,15 +682,7 @@ TEST(ReportPage, LoadsInAHeadlessBrowserWithItsPlots) {
   const std::filesystem::path screenshot =
       std::filesystem::current_path() / ("report_page_" + std::to_string(kLoci) + "_markers.png");
   auto chromium = [&](const std::string& page, const std::string& mode, const std::string& output) {
-    const std::string command =
-        "cd " + ShellQuote(dir.path().string()) +
-        " && timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run"
-        " --disable-background-networking --disable-component-update --disable-sync" +
-        (geteuid() == 0 ? std::string(" --no-sandbox") : std::string()) +
-        " --user-data-dir=" + ShellQuote((dir.path() / "profile").string()) + " --enable-logging=stderr --v=0 " +
-        mode + " " + ShellQuote("file://" + (std::filesystem::canonical(dir.path()) / page).string()) + " >" +
-        output + " 2>>browser.txt </dev/null";
-    return std::system(command.c_str());
+    return testing_support::RunChromium(dir.path(), page, mode, output);
   };
   chromium("empty.html", "--dump-dom", "empty.txt");  // warms the profile and the disk cache
   const double emptySeconds = SecondsOf([&] { return chromium("empty.html", "--dump-dom", "empty.txt"); }, status);
