@@ -138,5 +138,16 @@ TEST_F(MultiwayRegressionRun, NoiseTraitGivesNullPValues) {
   EXPECT_NE(dir.Read("run/multiway_summary.txt").find("  population 1: strongest locus"), std::string::npos);
 }
 
+// A traits file that does not fit the folder ends the run before any scan,
+// with the reason, and writes nothing.
+TEST_F(MultiwayRegressionRun, TraitsFileOfAnotherCohortIsRefused) {
+  dir.Write("run/short.tsv", "# veltro traits: trait T2D binary\nlabel\tIID\tT2D\ni1\ts1\t1\n");
+  const ProgramResult run = Multiway({"--regression", "short.tsv"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("short.tsv: 1 individuals, but the data file has 600"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Estimating ancestry"), std::string::npos) << run.output;
+  EXPECT_FALSE(dir.Exists("run/multiway_results.tsv"));
+}
+
 }  // namespace
 }  // namespace veltro
