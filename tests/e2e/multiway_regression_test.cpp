@@ -149,5 +149,50 @@ TEST_F(MultiwayRegressionRun, TraitsFileOfAnotherCohortIsRefused) {
   EXPECT_FALSE(dir.Exists("run/multiway_results.tsv"));
 }
 
+// With two populations the model is the analysis's (the second
+// population's proportion is one minus the first's), on dosages formed
+// apart (the analysis sums the copies, the command doubles the kept mean):
+// population 1 agrees with `veltro --regression` to float rounding (beta
+// within 1e-5 of its se, se and p within 1e-5 relative), and
+// population 2, whose dosage is 2 minus the first's, has the opposite beta.
+TEST(MultiwayRegressionTwoPopulations, FirstPopulationIsTheAnalysisRegression) {
+  ScratchDir dir;
+  ASSERT_EQ(RunProgram(dir.path(), VELTRO_SIM_BINARY,
+                       {"--cases", "100", "--controls", "100", "--markers", "20", "--vcf", "--ancestry-files",
+                        "--genetic-map", "--out", "sim"})
+                .status,
+            0);
+  const ProgramResult prepared = RunProgram(
+      dir.path(), VELTRO_BINARY,
+      {"prepare", "--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map", "sim/cohort.map", "--q",
+       "sim/cohort.Q", "--p", "sim/cohort.P", "--generations", "8", "--mcreps", "4", "--extremes", "5",
+       "--all-markers", "--trait", "binary", "--out", "run"});
+  ASSERT_EQ(prepared.status, 0) << prepared.output;
+  ASSERT_EQ(RunProgram(dir.path() / "run", VELTRO_BINARY, {"--regression", "traits.tsv"}).status, 0);
+  ASSERT_EQ(RunProgram(dir.path() / "run", VELTRO_BINARY, {"multiway", "--regression", "traits.tsv"}).status, 0);
+  std::istringstream analysis(dir.Read("run/output_regression.tsv"));
+  std::string line;
+  std::getline(analysis, line);
+  const std::vector<RegressionRow> rows = ReadRegressionTable(dir.Read("run/multiway_regression.tsv"));
+  const std::size_t loci = rows.size() / 2;
+  ASSERT_EQ(rows.size(), 2 * loci);
+  for (std::size_t l = 0; l < loci; ++l) {
+    ASSERT_TRUE(std::getline(analysis, line));
+    std::istringstream fields(line);
+    int locus = 0;
+    double beta = 0.0, se = 0.0, z = 0.0, p = 0.0;
+    fields >> locus >> beta >> se >> z >> p;
+    const RegressionRow& first = rows[l];
+    const RegressionRow& second = rows[loci + l];
+    const std::string where = "locus " + std::to_string(l + 1);
+    EXPECT_NEAR(first.beta, beta, 1e-5 * se) << where;
+    EXPECT_NEAR(first.se, se, 1e-5 * se) << where;
+    EXPECT_NEAR(first.p, p, 1e-5 * p) << where;
+    EXPECT_NEAR(second.beta, -beta, 1e-5 * se) << where;
+    EXPECT_NEAR(second.se, se, 1e-5 * se) << where;
+    EXPECT_NEAR(second.p, p, 1e-5 * p) << where;
+  }
+}
+
 }  // namespace
 }  // namespace veltro
