@@ -41,6 +41,17 @@ std::vector<RegressionRow> ReadRegressionTable(const std::string& text) {
   return rows;
 }
 
+// veltro prepare of the cohort veltro-sim wrote into sim/, into run/, with
+// the phenotype as a binary trait.
+ProgramResult PrepareWithTrait(const ScratchDir& dir, std::vector<std::string> more) {
+  std::vector<std::string> args = {"prepare", "--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map",
+                                   "sim/cohort.map", "--q", "sim/cohort.Q", "--p", "sim/cohort.P", "--generations",
+                                   "8", "--mcreps", "4", "--extremes", "5", "--all-markers", "--trait", "binary",
+                                   "--out", "run"};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunProgram(dir.path(), VELTRO_BINARY, args);
+}
+
 class MultiwayRegressionRun : public testing::Test {
  protected:
   static constexpr int kLoci = 90;
@@ -52,11 +63,7 @@ class MultiwayRegressionRun : public testing::Test {
          "--generations", "8", "--cases", "300", "--controls", "300", "--markers", "30", "--vcf", "--ancestry-files", "--genetic-map",
          "--out", "sim"});
     ASSERT_EQ(sim.status, 0) << sim.output;
-    const ProgramResult prepared = RunProgram(
-        dir.path(), VELTRO_BINARY,
-        {"prepare", "--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map", "sim/cohort.map", "--q",
-         "sim/cohort.Q", "--p", "sim/cohort.P", "--ancestries", "3", "--generations", "8", "--mcreps", "4",
-         "--extremes", "5", "--all-markers", "--trait", "binary", "--out", "run"});
+    const ProgramResult prepared = PrepareWithTrait(dir, {"--ancestries", "3"});
     ASSERT_EQ(prepared.status, 0) << prepared.output;
   }
 
@@ -162,11 +169,7 @@ TEST(MultiwayRegressionTwoPopulations, FirstPopulationIsTheAnalysisRegression) {
                         "--genetic-map", "--out", "sim"})
                 .status,
             0);
-  const ProgramResult prepared = RunProgram(
-      dir.path(), VELTRO_BINARY,
-      {"prepare", "--vcf", "sim/cohort.vcf", "--pheno", "sim/cohort.pheno", "--map", "sim/cohort.map", "--q",
-       "sim/cohort.Q", "--p", "sim/cohort.P", "--generations", "8", "--mcreps", "4", "--extremes", "5",
-       "--all-markers", "--trait", "binary", "--out", "run"});
+  const ProgramResult prepared = PrepareWithTrait(dir, {});
   ASSERT_EQ(prepared.status, 0) << prepared.output;
   ASSERT_EQ(RunProgram(dir.path() / "run", VELTRO_BINARY, {"--regression", "traits.tsv"}).status, 0);
   ASSERT_EQ(RunProgram(dir.path() / "run", VELTRO_BINARY, {"multiway", "--regression", "traits.tsv"}).status, 0);
