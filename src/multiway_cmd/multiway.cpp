@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "base/kill.h"
@@ -9,6 +10,7 @@
 #include "multiway_cmd/multiway_folder.h"
 #include "multiway_cmd/multiway_page.h"
 #include "multiway_cmd/multiway_tables.h"
+#include "multiway_cmd/population_regression.h"
 #include "multiway_cmd/population_scan.h"
 #include "resampling/permutation.h"
 
@@ -63,11 +65,24 @@ void PermutePopulations(const MultiwayOptions& options, const Settings& s, const
   results = PermuteCaseControlJointly(populations, options.permutations, options.permutationSeed, threads);
 }
 
+// The covariate models of --regression FILE, fitted before any scan; a file
+// or model that cannot be used ends the run with the reason.
+void LoadRegression(const MultiwayOptions& options, const MultiwayFolder& f, PopulationRegression& regression) {
+  const std::string problem =
+      LoadPopulationRegression(f.settings, f.arrays.data, f.arrays.estimates, options.regressionFile, regression);
+  if (problem.empty()) return;
+  std::printf("%s\n", problem.c_str());
+  Kill();
+}
+
 void Analyse(const MultiwayOptions& options, RandomSource& random, OutputRegistry& outputs) {
   MultiwayFolder folder;
   ReadMultiwayFolder(options, random, outputs, folder);
   const Settings& s = folder.settings;
   CheckPermutations(options, s);
+  const bool regress = !options.regressionFile.empty();
+  PopulationRegression regression;
+  if (regress) LoadRegression(options, folder, regression);
   const MultiwayModel model = MultiwayModelOf(s, folder.arrays.data, folder.arrays.estimates);
   const PopulationModel pm{s, model, folder.arrays.data, folder.arrays.Genotypes, folder.arrays.coding.NumAlleles};
   std::vector<PopulationWork> workers(static_cast<std::size_t>(folder.threads));
@@ -82,12 +97,17 @@ void Analyse(const MultiwayOptions& options, RandomSource& random, OutputRegistr
   r.caseProportion = GroupProportions(folder, kCases);
   r.controlProportion = GroupProportions(folder, kControls);
   const bool permute = options.permutations > 0;
+  const bool keep = permute || regress;
   std::vector<std::vector<float>> caseKept(static_cast<std::size_t>(s.MAXPOPS)), controlKept(caseKept.size());
   std::printf("Estimating ancestry from %d populations in cases ... \n", r.populations);
-  ScanGroup(pm, kCases, workers, r.caseAncestry, permute ? &caseKept : nullptr);
+  ScanGroup(pm, kCases, workers, r.caseAncestry, keep ? &caseKept : nullptr);
   if (r.both) {
     std::printf("Estimating ancestry from %d populations in controls ... \n", r.populations);
-    ScanGroup(pm, kControls, workers, r.controlAncestry, permute ? &controlKept : nullptr);
+    ScanGroup(pm, kControls, workers, r.controlAncestry, keep ? &controlKept : nullptr);
+  }
+  if (regress) {
+    std::printf("Regressing %s on each population's local dosage ... \n", regression.traitName.c_str());
+    ScanPopulationRegression(s, folder.arrays.data, caseKept, controlKept, folder.threads, regression);
   }
   PopulationSeries caseVariance, controlVariance;
   std::printf("Running parametric bootstrap in cases (%d reps) ... \n", s.MCREPS);
@@ -110,6 +130,10 @@ void Analyse(const MultiwayOptions& options, RandomSource& random, OutputRegistr
   SaveWholeFile(options.out + "_extremes.tsv", ExtremesTableText(r), outputs);
   std::string summary = SummaryText(r);
   summary += PageFilesText(options.out, r);
+  if (regress) {
+    SaveWholeFile(options.out + "_regression.tsv", RegressionTableText(regression, r.markers), outputs);
+    summary += RegressionSummaryText(regression, r.markers);
+  }
   SaveWholeFile(options.out + "_summary.txt", summary, outputs);
   WriteMultiwayPage(options.out, r, s.MAPDISTANCES != 0 ? folder.arrays.data.MapDistances : std::vector<double>{},
                     summary, outputs);

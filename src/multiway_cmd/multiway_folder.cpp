@@ -46,7 +46,7 @@ void ReadMultiwayFolder(const MultiwayOptions& options, RandomSource& random, Ou
   ReadSettings(s);
   const ResultsLayout results = parseKinfoldOut(s, s.DATAFILE, outputs);
   KeptAncestry scans;
-  const ScanBytes held = PopulationScanBytes(s, options.permutations > 0);
+  const ScanBytes held = PopulationScanBytes(s, options.permutations > 0 || !options.regressionFile.empty());
   scans.commandBytes = held.run;
   scans.commandBytesPerThread = held.perThread;
   AllocateInputArrays(s, options.threads > 0 ? options.threads : UsableCores(), scans, a);

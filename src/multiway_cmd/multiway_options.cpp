@@ -30,14 +30,17 @@ void SetOption(const std::string& name, const std::string& value, MultiwayOption
     o.permutations = static_cast<int>(WholeNumber(name, value, 1, 100000000));
   } else if (name == "permutation-seed") {
     o.permutationSeed = static_cast<std::uint32_t>(WholeNumber(name, value, 0, 4294967295LL));
+  } else if (name == "regression") {
+    if (value.empty()) throw UsageError("option --regression needs a traits file, not \"\"");
+    o.regressionFile = value;
   } else {
     o.threads = static_cast<int>(WholeNumber(name, value, 1, 4096));
   }
 }
 
-const std::vector<std::string> kNames = {"out", "seed", "threads", "permutations", "permutation-seed", "help",
-                                         "version"};
-const std::vector<std::string> kValued = {"out", "seed", "threads", "permutations", "permutation-seed"};
+const std::vector<std::string> kNames = {"out", "seed", "threads", "permutations", "permutation-seed", "regression",
+                                         "help", "version"};
+const std::vector<std::string> kValued = {"out", "seed", "threads", "permutations", "permutation-seed", "regression"};
 
 }  // namespace
 
@@ -66,6 +69,7 @@ MultiwayOptions ParseMultiwayOptions(const CommandWords& words) {
 const char* MultiwayUsage() {
   return "Usage: veltro multiway [--out PREFIX] [--seed N] [--threads N]\n"
          "                       [--permutations N [--permutation-seed N]]\n"
+         "                       [--regression FILE]\n"
          "\n"
          "Analyses the run folder in the working directory for each of its K ancestral\n"
          "populations (a folder of veltro prepare --ancestries K, K from 2 to 8, or any\n"
@@ -79,7 +83,9 @@ const char* MultiwayUsage() {
          "null data sets simulated from the estimates. With --permutations N (cases\n"
          "and controls needed), also the permutation test of each population: the\n"
          "case and control labels shuffled N times within strata of similar global\n"
-         "ancestry, every population tested on the same labellings.\n"
+         "ancestry, every population tested on the same labellings. With --regression\n"
+         "FILE (the traits.tsv of veltro prepare --trait), also the regression of the\n"
+         "trait on each population's local dosage per locus.\n"
          "\n"
          "Files written (PREFIX default multiway):\n"
          "  PREFIX_results.tsv  one row per locus and population: the locus, its marker,\n"
@@ -97,6 +103,8 @@ const char* MultiwayUsage() {
          "  PREFIX_report.html  a page of the summary and, per population, a Manhattan\n"
          "                      plot of each statistic (the headlined first, also as\n"
          "                      PREFIX_manhattan_K_STAT.svg) and the strongest loci\n"
+         "  PREFIX_regression.tsv  with --regression: one row per population and locus,\n"
+         "                      the regression's beta, se and p\n"
          "\n"
          "Options:\n"
          "  --out PREFIX        prefix of the files written (default multiway)\n"
@@ -106,6 +114,9 @@ const char* MultiwayUsage() {
          "  --permutations N    case-control labellings of the permutation test\n"
          "                      (default 0: none)\n"
          "  --permutation-seed N  seed of the labellings' own generator (default 1)\n"
+         "  --regression FILE   regress the trait of FILE (traits.tsv) on each\n"
+         "                      population's local dosage, with the file's covariates\n"
+         "                      and the other populations' global proportions\n"
          "  --help              this text; --version the version\n"
          "\n"
          "The manual, for every command: man veltro\n";

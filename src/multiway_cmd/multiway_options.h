@@ -16,6 +16,7 @@ struct MultiwayOptions {
   int threads = 0;               // --threads N or VELTRO_THREADS; 0: every core the process may use
   int permutations = 0;          // --permutations N: case-control labellings, 1 .. 100000000; 0: no permutation test
   std::uint32_t permutationSeed = 1;  // --permutation-seed N: the labellings' own generator, 0 .. 4294967295
+  std::string regressionFile;         // --regression FILE: a traits.tsv; empty: no regression
 };
 
 // Reads the words after "multiway". Throws UsageError for an argument that

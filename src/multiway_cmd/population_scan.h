@@ -91,7 +91,9 @@ void NullExtremes(const PopulationModel& pm, RandomSource& random, const Populat
 // the slots in flight of each scan and of the labellings; for the run the
 // series and extremes of every population, the results table's text and,
 // with permutations, each member's ancestry from every population (held
-// twice while it is put in file order) and the test's per-locus sums.
+// twice while it is put in file order) and the test's per-locus sums. The
+// regression keeps the same ancestry and one population's dosages at a
+// time, within that count: callers pass true for it as well.
 struct ScanBytes {
   std::int64_t run = 0;
   std::int64_t perThread = 0;

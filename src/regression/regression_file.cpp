@@ -12,21 +12,14 @@ namespace {
 
 constexpr const char* kHeader = "locus\tbeta\tse\tz\tp\tscore\tfirth";
 
-std::string Field(double value) {
-  if (!std::isfinite(value)) return "NA";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.9g", value);
-  return text;
-}
-
 
 }  // namespace
 
 std::string FormatRegressionFile(const RegressionScan& scan) {
   std::string text = std::string(kHeader) + "\n";
   for (std::size_t l = 0; l < scan.z.size(); ++l) {
-    text += std::to_string(l + 1) + "\t" + Field(scan.beta[l]) + "\t" + Field(scan.se[l]) + "\t" + Field(scan.z[l]) +
-            "\t" + Field(scan.p[l]) + "\t" + Field(scan.score[l]) + "\t" + (scan.firth[l] != 0.0 ? "1" : "0") + "\n";
+    text += std::to_string(l + 1) + "\t" + NumberOrNA(scan.beta[l]) + "\t" + NumberOrNA(scan.se[l]) + "\t" + NumberOrNA(scan.z[l]) +
+            "\t" + NumberOrNA(scan.p[l]) + "\t" + NumberOrNA(scan.score[l]) + "\t" + (scan.firth[l] != 0.0 ? "1" : "0") + "\n";
   }
   return text;
 }

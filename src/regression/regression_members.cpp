@@ -50,12 +50,19 @@ std::string MatchRegressionMembers(const Settings& s, const std::vector<Individu
 
 std::string BuildGenomeRegression(const Settings& s, const InputData& data, const Estimates& estimates,
                                   const TraitsTable& table, const std::string& name, GenomeRegression& regression) {
+  return BuildGenomeRegression(s, data, estimates, table, name, {0}, regression);
+}
+
+std::string BuildGenomeRegression(const Settings& s, const InputData& data, const Estimates& estimates,
+                                  const TraitsTable& table, const std::string& name,
+                                  const std::vector<int>& proportions, GenomeRegression& regression) {
   regression = GenomeRegression{};
   const std::string unmatched = MatchRegressionMembers(s, data.Individuals, table, name, regression.rows);
   if (!unmatched.empty()) return unmatched;
   const std::vector<int> scanned = ScannedMembers(s, data);
   const Eigen::Index members = static_cast<Eigen::Index>(regression.rows.size());
-  const Eigen::Index k = static_cast<Eigen::Index>(2 + table.covariateNames.size());
+  const Eigen::Index first = static_cast<Eigen::Index>(1 + proportions.size());
+  const Eigen::Index k = first + static_cast<Eigen::Index>(table.covariateNames.size());
   regression.model.kind = table.kind;
   regression.model.trait.resize(members);
   regression.model.covariates.resize(members, k);
@@ -63,9 +70,12 @@ std::string BuildGenomeRegression(const Settings& s, const InputData& data, cons
     const std::size_t n = static_cast<std::size_t>(scanned[regression.rows[static_cast<std::size_t>(i)]]);
     regression.model.trait[i] = table.trait[n];
     regression.model.covariates(i, 0) = 1.0;
-    regression.model.covariates(i, 1) = estimates.Q[n * static_cast<std::size_t>(s.MAXPOPS)];
+    for (std::size_t j = 0; j < proportions.size(); ++j) {
+      regression.model.covariates(i, static_cast<Eigen::Index>(1 + j)) =
+          estimates.Q[n * static_cast<std::size_t>(s.MAXPOPS) + static_cast<std::size_t>(proportions[j])];
+    }
     for (std::size_t c = 0; c < table.covariateNames.size(); ++c) {
-      regression.model.covariates(i, static_cast<Eigen::Index>(2 + c)) = table.covariates[n][c];
+      regression.model.covariates(i, first + static_cast<Eigen::Index>(c)) = table.covariates[n][c];
     }
   }
   const std::string problem = FitCovariateModel(regression.model, regression.fit);

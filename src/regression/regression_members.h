@@ -31,4 +31,11 @@ std::string MatchRegressionMembers(const Settings& settings, const std::vector<I
 std::string BuildGenomeRegression(const Settings& settings, const InputData& data, const Estimates& estimates,
                                   const TraitsTable& table, const std::string& name, GenomeRegression& regression);
 
+// The same with the global proportions of the listed populations (columns
+// of the estimates' Q, each 0 .. MAXPOPS - 1) in place of the first
+// population's, in the order listed, before the table's covariates.
+std::string BuildGenomeRegression(const Settings& settings, const InputData& data, const Estimates& estimates,
+                                  const TraitsTable& table, const std::string& name,
+                                  const std::vector<int>& proportions, GenomeRegression& regression);
+
 }  // namespace veltro

@@ -27,6 +27,8 @@ TEST(MultiwayOptions, ValuesAndRefusals) {
   EXPECT_EQ(defaults.out, "multiway");
   EXPECT_EQ(defaults.permutations, 0);
   EXPECT_EQ(defaults.permutationSeed, 1u);
+  EXPECT_EQ(defaults.regressionFile, "");
+  EXPECT_EQ(ParseMultiwayOptions({"--regression", "traits.tsv"}).regressionFile, "traits.tsv");
   const MultiwayOptions permuted = ParseMultiwayOptions({"--permutations=500", "--permutation-seed", "4294967295"});
   EXPECT_EQ(permuted.permutations, 500);
   EXPECT_EQ(permuted.permutationSeed, 4294967295u);
@@ -37,6 +39,7 @@ TEST(MultiwayOptions, ValuesAndRefusals) {
       {{"--out"}, "option --out needs a value"},
       {{"--permutations", "0"}, "option --permutations needs a whole number from 1 to 100000000, not \"0\""},
       {{"--permutation-seed", "x"}, "option --permutation-seed needs a whole number from 0 to 4294967295, not \"x\""},
+      {{"--regression="}, "option --regression needs a traits file, not \"\""},
       {{"--seeds", "1"}, "unknown option --seeds (the closest known option is --seed)"},
       {{"stray"}, "unexpected argument \"stray\""},
   };
