@@ -3,11 +3,9 @@
 // defaults: 2,000 individuals x 5,000 loci on 5 chromosomes, MCREPS 20,
 // EXTREMES 20, --stream counter, one thread, as a whole and as a shard of
 // one chromosome; then four threads) on a 15-core AMD EPYC virtual machine,
-// release build: each total (whole run) under a load average of 6 to 12; its
-// split between the shard's loci and the genome's from a second measurement
-// (under a load of 50, whose totals were 1.3 to 1.5 times as large) once a
-// shard drew only its own loci. Measure again on the machine that runs the
-// jobs when it differs.
+// release build with the HMM kernels in AVX2 lanes, under a load average of
+// 5 to 11: the median of three runs. Measure again on the machine that runs
+// the jobs when it differs.
 #pragma once
 
 #include "base/settings.h"
@@ -28,8 +26,8 @@ struct UnitCosts {
 };
 
 // Threads share the machine's memory bandwidth and caches: on C cores a run
-// goes about this share of C times one core's speed (0.84 to 0.91 measured
-// at 4 threads; 6.4 to 6.9 times at 8 threads).
+// goes about this share of C times one core's speed (0.86 to 0.94 measured
+// at 4 threads; 6.4 to 6.9 times at 8 threads, before the AVX2 kernels).
 inline constexpr double kThreadEfficiency = 0.8;
 
 // veltro merge, per byte of the shards' partial files it reads (then the
@@ -39,15 +37,15 @@ inline constexpr double kThreadEfficiency = 0.8;
 inline constexpr double kMergeNsPerByte = 1.6;
 
 inline constexpr const char* kCostBasis =
-    "one core of a 15-core AMD EPYC virtual machine\n  (release build; 2,000 individuals x 5,000 loci, MCREPS 20, EXTREMES 20, --stream counter)";
+    "one core of a 15-core AMD EPYC virtual machine\n  (release build, AVX2 HMM kernels; 2,000 individuals x 5,000 loci, MCREPS 20, EXTREMES 20, --stream counter)";
 
 // The costs of the model the settings choose: phased haplotypes (PHASED),
 // else unphased genotypes with the Markov phase model (MARKOVPHASE) or with
 // the phase mixture.
 inline const UnitCosts& CostsOf(const Settings& s) {
-  static constexpr UnitCosts kPhased{"phased", 10.0, 9.3, 0.8, 11.9, 0.7};
-  static constexpr UnitCosts kMarkovPhase{"unphased, Markov phase", 10.2, 12.8, 0.6, 16.0, 0.9};
-  static constexpr UnitCosts kPhaseMixture{"unphased, phase mixture", 10.3, 14.0, 0.4, 20.1, 0.6};
+  static constexpr UnitCosts kPhased{"phased", 9.45, 6.65, 1.2, 11.85, 0.98};
+  static constexpr UnitCosts kMarkovPhase{"unphased, Markov phase", 9.5, 8.65, 0.91, 16.38, 0.89};
+  static constexpr UnitCosts kPhaseMixture{"unphased, phase mixture", 9.5, 9.1, 0.89, 19.58, 0.85};
   if (s.PHASED != 0) return kPhased;
   return s.MARKOVPHASE != 0 ? kMarkovPhase : kPhaseMixture;
 }

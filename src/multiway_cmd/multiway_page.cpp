@@ -50,7 +50,7 @@ std::vector<PopulationStatistic> StatisticsOf(const MultiwayResults& r, int k) {
   }
   if (!r.permutation.empty()) {
     const PermutationResult& p = r.permutation[static_cast<std::size_t>(k)];
-    all.push_back({{"permutation", "permutation", p.z, {}}, Headlined(r, CalibratedStatistic::kPermutation), p.genomeP});
+    all.push_back({{"permutation", "permutation", p.z, p.labellingMaxima}, Headlined(r, CalibratedStatistic::kPermutation), p.genomeP});
   }
   std::stable_partition(all.begin(), all.end(), [](const PopulationStatistic& s) { return s.headlined; });
   return all;

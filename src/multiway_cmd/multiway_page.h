@@ -7,9 +7,9 @@
 // The plots are the analysis's page's Manhattan plots; the dashed lines of
 // a bootstrap statistic are the genome-wide thresholds for testing K
 // populations, from the joint null extremes (JointExtremes), so that the 5 %
-// line is the summary's threshold. The permutation statistic's genome-wide
-// p-values come from the labellings' maxima, which the plot does not hold:
-// it has no line, and its table gives the p-values.
+// line is the summary's threshold. The permutation statistic's lines come
+// the same way from the labellings' maxima over every locus of every
+// population.
 #pragma once
 
 #include <string>

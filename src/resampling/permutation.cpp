@@ -222,6 +222,7 @@ std::vector<PermutationResult> PermuteCaseControlJointly(const std::vector<const
   std::sort(maxima.begin(), maxima.end());
   for (std::size_t k = 0; k < K; ++k) {
     PermutationResult& result = results[k];
+    result.labellingMaxima = maxima;
     for (std::size_t l = 0; l < result.z.size(); ++l) {
       const double z = result.z[l];
       if (std::isnan(z)) {

@@ -60,6 +60,10 @@ struct PermutationResult {
   std::vector<double> z;        // per locus; not a number where the statistic is not
   std::vector<double> locusP;   // per locus
   std::vector<double> genomeP;  // per locus
+  // Per labelling, its largest standardised departure over every locus (of
+  // every population tested with it), ascending: the null maxima genomeP
+  // ranks |z| among.
+  std::vector<double> labellingMaxima;
 };
 
 // The permutation test with B = permutations labellings, each shuffling the

@@ -7,6 +7,7 @@
 // plot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -240,7 +241,9 @@ TEST(MultiwayPage, PlotsHoldADotPerLocusAndTheSummarysThresholdPerPopulation) {
 
   // Per plot: its dots, and whether its 5 % line (dashed "6 3") lies where
   // the y axis's ticks put -log10 of the two-sided normal p of the
-  // summary's threshold, within a third of a pixel ("none": no line).
+  // summary's threshold, within a third of a pixel ("none": no line). A
+  // permutation plot's threshold is given as a range LOW:HIGH that its line
+  // must lie in.
   const std::string script =
       "import math, sys, xml.etree.ElementTree as tree\n"
       "ns = '{http://www.w3.org/2000/svg}'\n"
@@ -254,11 +257,36 @@ TEST(MultiwayPage, PlotsHoldADotPerLocusAndTheSummarysThresholdPerPopulation) {
       "    (v0, y0), (v1, y1) = ticks[0], ticks[-1]\n"
       "    lines = [float(l.get('y1')) for l in root.iter(ns + 'line') if l.get('stroke-dasharray') == '6 3']\n"
       "    place = 'none'\n"
-      "    if lines:\n"
-      "        height = -math.log10(math.erfc(float(threshold) / math.sqrt(2)))\n"
-      "        place = 'at' if abs(y0 + (height - v0) / (v1 - v0) * (y1 - y0) - lines[0]) < 0.34 else 'off'\n"
+      "    def y(z):\n"
+      "        return y0 + (-math.log10(math.erfc(z / math.sqrt(2))) - v0) / (v1 - v0) * (y1 - y0)\n"
+      "    if lines and ':' in threshold:\n"
+      "        low, high = (float(v) for v in threshold.split(':'))\n"
+      "        below = lines[0] < y(low) + 0.34\n"
+      "        place = 'at' if below and (math.isinf(high) or lines[0] > y(high) - 0.34) else 'off'\n"
+      "    elif lines:\n"
+      "        place = 'at' if abs(y(float(threshold)) - lines[0]) < 0.34 else 'off'\n"
       "    print(name, dots, place)\n";
   dir.Write("run/plots.py", script);
+  // The permutation's 5 % threshold T is the second largest of its 39
+  // labellings' maxima over every locus of every population; a locus's
+  // genome-wide p is (1 + the maxima at or above |z|) / 40, so T is at least
+  // the |z| of every locus with p above 5 % and below that of every locus
+  // at or under it.
+  double low = 0.0, high = INFINITY;
+  const auto table = Columns(dir.Read("run/multiway_results.tsv"));
+  for (const char* population : {"1", "2", "3"}) {
+    const std::vector<double> z = PopulationColumn(table, "permutation_z", population);
+    const std::vector<double> gw = PopulationColumn(table, "permutation_gw", population);
+    for (size_t l = 0; l < z.size(); ++l) {
+      if (!std::isfinite(z[l])) continue;
+      if (gw[l] * 20 > 1.0) low = std::max(low, std::fabs(z[l]));
+      else high = std::min(high, std::fabs(z[l]));
+    }
+  }
+  ASSERT_GT(low, 0.0);
+  char range[64];
+  std::snprintf(range, sizeof range, "%.17g:%.17g", low, high);
+  const std::string permutationRange = range;
   std::string command = "cd " + ShellQuote((dir.path() / "run").string()) + " && python3 plots.py";
   std::string expected;
   std::vector<std::string> plots;
@@ -267,7 +295,7 @@ TEST(MultiwayPage, PlotsHoldADotPerLocusAndTheSummarysThresholdPerPopulation) {
              {"permutation", "permutation"}, {"cases", "cases-only"}, {"controls", "control-only"},
              {"casecontrol", "case-control"}}) {
       const std::string name = "multiway_manhattan_" + std::to_string(k) + "_" + key + ".svg";
-      const std::string threshold = key == "permutation" ? "none" : SummaryThreshold(summary, k, statistic);
+      const std::string threshold = key == "permutation" ? permutationRange : SummaryThreshold(summary, k, statistic);
       command += " " + name + "=" + threshold;
       plots.push_back(name);
       expected += name + " " + std::to_string(loci) + (threshold == "none" ? " none\n" : " at\n");

@@ -41,15 +41,21 @@ workflow "$PWD/eight-threads" 8 8  # a work folder named by its absolute path
 (cd whole && "$veltro" --stream counter >console) || fail "veltro --stream counter on the whole folder"
 
 # Every file the whole run writes, the converted estimates and their dump
-# aside (a shard writes those in its own folder), must be the merge's.
+# aside (a shard writes those in its own folder), must be the merge's. The
+# workflow's folders also hold the binary genotypes, which record the data
+# file's modification time; each shard must have read its genotypes there.
 same() {  # FOLDER FOLDER
-  diff -r --exclude='*.log' --exclude='*_ests' --exclude=debugdatain --exclude=console "$1" "$2" >/dev/null ||
+  diff -r --exclude='*.log' --exclude='*_ests' --exclude=debugdatain --exclude=console --exclude=genotypes.bin \
+    "$1" "$2" >/dev/null ||
     fail "$1 and $2 differ: $(diff -rq --exclude='*.log' --exclude='*_ests' --exclude=debugdatain \
-      --exclude=console "$1" "$2" | head -5)"
+      --exclude=console --exclude=genotypes.bin "$1" "$2" | head -5)"
 }
 same whole one-thread/run
 same one-thread/run eight-threads/run
 [ -s one-thread/results/output_report.html ] || fail "the workflow wrote no report"
+for log in one-thread/shards/*/output.log eight-threads/shards/*/output.log; do
+  grep -q "^genotypes	binary	" "$log" || fail "$log: the shard did not read the binary genotypes"
+done
 
 # A shard set with a shard missing, and one with a shard of another seed.
 refused() {  # WHAT NAMED_IN_THE_MESSAGE SHARD...
