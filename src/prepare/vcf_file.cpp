@@ -158,7 +158,14 @@ void RefuseOutlandishIndices(const std::string& text, const std::string& path) {
     const std::string_view line(text.data() + start, end - start);
     for (std::size_t at = line.find("IDX="); at != std::string_view::npos; at = line.find("IDX=", at + 4)) {
       if (at == 0 || (line[at - 1] != ',' && line[at - 1] != '<')) continue;
+      // htslib reads the number as strtol does: blanks and a plus sign may
+      // come first.
       std::size_t digit = at + 4;
+      while (digit < line.size() && (line[digit] == ' ' || line[digit] == '\t' || line[digit] == '\v' ||
+                                     line[digit] == '\f' || line[digit] == '\r')) {
+        ++digit;
+      }
+      if (digit < line.size() && line[digit] == '+') ++digit;
       unsigned long long index = 0;
       while (digit < line.size() && line[digit] >= '0' && line[digit] <= '9' && index <= kLargestHeaderIndex) {
         index = index * 10 + static_cast<unsigned long long>(line[digit++] - '0');

@@ -151,6 +151,10 @@ TEST(PrepareVcf, MalformedFilesAreRefusedNamingTheLine) {
        "##fileformat=VCFv4.2\n##contig=<ID=1,length=1000,IDX=011111111111111111>\n"
        "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ts1\n",
        "header line 2: IDX beyond 1000000"},
+      {"an outlandish IDX after blanks and a sign, as strtol reads it",
+       "##fileformat=VCFv4.2\n##contig=<ID=1,length=1000,IDX= \t+11111111111111111>\n"
+       "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ts1\n",
+       "header line 2: IDX beyond 1000000"},
       {"a record before the column names", "##fileformat=VCFv4.2\nchr1\t100\n", "line 2: a record before the #CHROM line"},
       {"no column names", "##fileformat=VCFv4.2\n", "the header ends without a #CHROM line"},
       {"no VCF at all", "CHROM POS\n", "not a VCF or BCF file (a VCF begins with a line ##fileformat"},
