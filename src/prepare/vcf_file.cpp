@@ -150,21 +150,23 @@ std::string HeaderMessages(const std::string& path, const std::string& text) {
 constexpr unsigned long long kLargestHeaderIndex = 1000000;
 
 // Refuses a header line whose IDX (the BCF dictionary index htslib keeps)
-// lies beyond kLargestHeaderIndex, naming the line.
+// lies beyond kLargestHeaderIndex, naming the line. htslib matches the key
+// in any case and reads its number as strtol does (blanks and a plus sign
+// first), so every "idx", blanks, "=" is taken for one, even inside a
+// quoted text: a real header never carries such a number there.
 void RefuseOutlandishIndices(const std::string& text, const std::string& path) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; };
   long long number = 0;
   for (std::size_t start = 0; start < text.size(); ++number) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line(text.data() + start, end - start);
-    for (std::size_t at = line.find("IDX="); at != std::string_view::npos; at = line.find("IDX=", at + 4)) {
-      if (at == 0 || (line[at - 1] != ',' && line[at - 1] != '<')) continue;
-      // htslib reads the number as strtol does: blanks and a plus sign may
-      // come first.
-      std::size_t digit = at + 4;
-      while (digit < line.size() && (line[digit] == ' ' || line[digit] == '\t' || line[digit] == '\v' ||
-                                     line[digit] == '\f' || line[digit] == '\r')) {
-        ++digit;
-      }
+    for (std::size_t at = 0; at + 3 <= line.size(); ++at) {
+      if ((line[at] | 0x20) != 'i' || (line[at + 1] | 0x20) != 'd' || (line[at + 2] | 0x20) != 'x') continue;
+      std::size_t digit = at + 3;
+      while (digit < line.size() && blank(line[digit])) ++digit;
+      if (digit >= line.size() || line[digit] != '=') continue;
+      ++digit;
+      while (digit < line.size() && blank(line[digit])) ++digit;
       if (digit < line.size() && line[digit] == '+') ++digit;
       unsigned long long index = 0;
       while (digit < line.size() && line[digit] >= '0' && line[digit] <= '9' && index <= kLargestHeaderIndex) {

@@ -151,8 +151,8 @@ TEST(PrepareVcf, MalformedFilesAreRefusedNamingTheLine) {
        "##fileformat=VCFv4.2\n##contig=<ID=1,length=1000,IDX=011111111111111111>\n"
        "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ts1\n",
        "header line 2: IDX beyond 1000000"},
-      {"an outlandish IDX after blanks and a sign, as strtol reads it",
-       "##fileformat=VCFv4.2\n##contig=<ID=1,length=1000,IDX= \t+11111111111111111>\n"
+      {"an outlandish IDX in lower case after blanks and a sign, as htslib reads it",
+       "##fileformat=VCFv4.2\n##contig=<ID=1,length=1000,IdX = \t+11111111111111111>\n"
        "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ts1\n",
        "header line 2: IDX beyond 1000000"},
       {"a record before the column names", "##fileformat=VCFv4.2\nchr1\t100\n", "line 2: a record before the #CHROM line"},
